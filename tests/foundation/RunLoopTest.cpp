@@ -1,0 +1,99 @@
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using RunLoopTest = testenv::Test;
+
+TEST_F(RunLoopTest, TaskPostedInsideATaskRunsAfterIt) {
+    std::vector<std::string> order;
+    fnd::DispatchQueue::main()->async([&] {
+        order.push_back("outer begin");
+        fnd::DispatchQueue::main()->async([&] { order.push_back("inner"); });
+        order.push_back("outer end");
+    });
+    fnd::DispatchQueue::main()->async([&] { order.push_back("second"); });
+    fnd::RunLoop::main().runOnce();
+    EXPECT_EQ(order, (std::vector<std::string>{"outer begin", "outer end", "second", "inner"}));
+}
+
+TEST_F(RunLoopTest, TimersFireInTimeOrderUnderTheManualClock) {
+    std::vector<std::string> order;
+    auto slow = fnd::Timer::scheduled(1.0, false, [&] { order.push_back("1.0"); });
+    auto fast = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer& t) {
+        order.push_back("0.05");
+        if (order.size() >= 3) t.invalidate();
+    });
+    fnd::DispatchQueue::main()->asyncAfter(0.5, [&] { order.push_back("0.5"); });
+    runFor(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"0.05", "0.05", "0.05", "0.5", "1.0"}));
+    EXPECT_FALSE(slow->isValid());
+    EXPECT_FALSE(fast->isValid());
+}
+
+TEST_F(RunLoopTest, SixtySecondsOfTicksTakeNoRealTime) {
+    int ticks = 0;
+    auto timer = fnd::Timer::scheduled(1.0, true, [&] { ++ticks; });
+    double wallBefore = fnd::Clock::shared().now();
+    runFor(60);
+    EXPECT_EQ(ticks, 60);
+    EXPECT_DOUBLE_EQ(fnd::Clock::shared().now() - wallBefore, 60);
+    timer->invalidate();
+    runFor(5);
+    EXPECT_EQ(ticks, 60);
+}
+
+TEST_F(RunLoopTest, ManualClockWaitsForBackgroundWorkBeforeMovingOn) {
+    std::vector<std::string> order;
+    auto worker = fnd::DispatchQueue::serial("worker");
+    fnd::Timer::scheduled(0.02, false, [&] { order.push_back("timer"); });
+    worker->async([&] {
+        fnd::DispatchQueue::main()->async([&] { order.push_back("result"); });
+    });
+    runFor(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"result", "timer"}));
+}
+
+TEST_F(RunLoopTest, SyncOnASerialQueueRunsThereAndWaits) {
+    auto queue = fnd::DispatchQueue::serial("sync");
+    bool onQueue = false;
+    queue->sync([&] { onQueue = queue->isCurrent(); });
+    EXPECT_TRUE(onQueue);
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST_F(RunLoopTest, OperationQueueNeverRunsMoreThanItsLimit) {
+    fnd::OperationQueue queue(3);
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 12; ++i) {
+        queue.addOperation([&] {
+            int now = ++running;
+            int seen = peak.load();
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --running;
+            ++done;
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(done.load(), 12);
+    EXPECT_LE(peak.load(), 3);
+}
+
+TEST_F(RunLoopTest, RunUntilStopsWhenDoneOrTimesOut) {
+    bool flag = false;
+    fnd::DispatchQueue::main()->asyncAfter(3, [&] { flag = true; });
+    EXPECT_FALSE(runUntil([&] { return flag; }, 1));
+    EXPECT_TRUE(runUntil([&] { return flag; }, 5));
+}
+
+}  // namespace
