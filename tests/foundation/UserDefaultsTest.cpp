@@ -1,0 +1,77 @@
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using UserDefaultsTest = testenv::Test;
+
+TEST_F(UserDefaultsTest, AbsentKeysReadAsEmptyZeroAndNo) {
+    auto defaults = fnd::UserDefaults::standard();
+    defaults->set("number", 7);
+    EXPECT_TRUE(defaults->object("missing").isNull());
+    EXPECT_EQ(defaults->string("missing"), "");
+    EXPECT_EQ(defaults->integer("missing"), 0);
+    EXPECT_EQ(defaults->doubleValue("missing"), 0);
+    EXPECT_FALSE(defaults->boolValue("missing"));
+    EXPECT_TRUE(defaults->array("missing").empty());
+    EXPECT_TRUE(defaults->dictionary("missing").empty());
+    EXPECT_TRUE(defaults->data("missing").empty());
+    EXPECT_FALSE(defaults->date("missing"));
+    EXPECT_EQ(defaults->string("number"), "");  // a number is not a string
+}
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesAReopen) {
+    fnd::Array list{1, "two", 3.5};
+    fnd::Dictionary dict{{"b", 1}, {"a", "x"}};
+    {
+        auto defaults = fnd::UserDefaults::standard();
+        defaults->set("s", "文字");
+        defaults->set("i", int64_t{1} << 40);
+        defaults->set("d", 2.25);
+        defaults->set("b", true);
+        defaults->set("arr", list);
+        defaults->set("dict", dict);
+        defaults->set("data", fnd::Data{0, 1, 255});
+        defaults->set("date", fnd::Date{1449993600.5});
+        defaults->set("gone", 1);
+        defaults->remove("gone");
+        ASSERT_FALSE(defaults->synchronize());
+    }
+    std::string file = fnd::UserDefaults::standard()->file();
+    fnd::Singletons::reset();
+    auto settings = fnd::Singletons::shared<fnd::Settings>();
+    settings->set("app_home", env.root() + "/home");
+
+    auto reopened = fnd::UserDefaults::standard();
+    EXPECT_EQ(reopened->file(), file);
+    EXPECT_EQ(reopened->string("s"), "文字");
+    EXPECT_EQ(reopened->integer("i"), int64_t{1} << 40);
+    EXPECT_EQ(reopened->doubleValue("d"), 2.25);
+    EXPECT_TRUE(reopened->boolValue("b"));
+    EXPECT_EQ(reopened->array("arr"), list);
+    EXPECT_EQ(reopened->dictionary("dict").keys(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(reopened->data("data"), (fnd::Data{0, 1, 255}));
+    EXPECT_EQ(reopened->date("date"), fnd::Date{1449993600.5});
+    EXPECT_FALSE(reopened->contains("gone"));
+}
+
+TEST_F(UserDefaultsTest, UnsynchronizedChangesAreWrittenWhenTheInstanceGoesAway) {
+    fnd::UserDefaults::standard()->set("k", "v");
+    fnd::Singletons::reset();
+    fnd::Singletons::shared<fnd::Settings>()->set("app_home", env.root() + "/home");
+    EXPECT_EQ(fnd::UserDefaults::standard()->string("k"), "v");
+}
+
+TEST_F(UserDefaultsTest, DamagedFileReadsAsEmpty) {
+    std::string file = fnd::paths::join(fnd::paths::preferences(), "standard.json");
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(file, std::string("{not json")));
+    auto defaults = fnd::UserDefaults::standard();
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    defaults->set("k", 1);
+    EXPECT_FALSE(defaults->synchronize());
+}
+
+}  // namespace
