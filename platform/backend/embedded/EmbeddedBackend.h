@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdk/Client.h"
+
+namespace backend {
+
+class Service;
+class InProcessTransport;
+
+// The service of this process (a shared instance): one SQLite file in the data folder,
+// seeded from resources/seed on first start, served on its own thread, and registered with
+// fnd::UrlSession for the backend base URL (file URLs and the server clock's Date header).
+std::shared_ptr<Service> embeddedService();
+
+// A device on the embedded service keeping its state in `stateFile` under Library. The
+// default client is makeEmbeddedClient("BackendClient.json"); tests make peers this way.
+std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile);
+
+}  // namespace backend

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+using Json = nlohmann::ordered_json;
+
+// One call from a device to the service, as plain data (what would cross a socket).
+// `kind` names the handler and the operation ("records.save", "users.logIn", ...), so new
+// areas (messaging) add kinds without touching the transport.
+struct Request {
+    std::string kind;
+    Json body = Json::object();
+    std::string appId;
+    std::string clientKey;
+    std::string sessionToken;    // empty when nobody is signed in on the device
+    std::string installationId;  // the device's installation
+
+    Json toJson() const;
+    static Request fromJson(const Json& json);
+};
+
+// The service's answer: code 0 with a body, or an error code (the service's numeric codes,
+// or a URL-loading code when `domain` says so) with a message.
+struct Answer {
+    int64_t code = 0;
+    std::string domain;  // empty: the backend's own domain
+    std::string message;
+    Json body = Json::object();
+
+    bool ok() const { return code == 0; }
+    static Answer success(Json body = Json::object());
+    static Answer failure(int64_t code, std::string message);
+    static Answer unreachable(std::string message);
+
+    Json toJson() const;
+    static Answer fromJson(const Json& json);
+};
+
+}  // namespace backend

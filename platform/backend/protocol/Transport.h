@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/backend/protocol/Message.h"
+
+namespace backend {
+
+// How a device reaches the service. The in-process transport runs the service on its own
+// thread; a loopback server could take its place without the SDK noticing.
+class Transport {
+public:
+    using Completion = std::function<void(Answer)>;
+    using PushReceiver = std::function<void(const Json& payload)>;
+
+    virtual ~Transport() = default;
+    // Blocks the calling thread until the answer is there; never needs the main queue.
+    virtual Answer send(const Request& request) = 0;
+    // Answers on the main queue.
+    virtual void sendAsync(Request request, Completion completion) = 0;
+    // Remote notifications for a running device; called on a background thread.
+    // An empty receiver removes the device.
+    virtual void setPushReceiver(const std::string& installationId, PushReceiver receiver) = 0;
+    // The base URL under which the service serves files.
+    virtual std::string baseUrl() const = 0;
+};
+
+}  // namespace backend
