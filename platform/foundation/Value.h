@@ -39,9 +39,9 @@ public:
     void set(const std::string& key, Value value);
     bool erase(const std::string& key);
     std::vector<std::string> keys() const;
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    void clear() { items_.clear(); }
+    size_t size() const;
+    bool empty() const;
+    void clear();
 
     using Items = std::vector<std::pair<std::string, Value>>;
     Items::const_iterator begin() const { return items_.begin(); }
@@ -131,6 +131,11 @@ private:
                  std::shared_ptr<fnd::Array>, std::shared_ptr<fnd::Dictionary>, ObjectPtr>
         v_;
 };
+
+// Defined once Value is complete: clang's standard library needs it for these members.
+inline size_t Dictionary::size() const { return items_.size(); }
+inline bool Dictionary::empty() const { return items_.empty(); }
+inline void Dictionary::clear() { items_.clear(); }
 
 // ISO-8601 text of a date in UTC with milliseconds ("2015-12-13T08:00:00.000Z"), and back.
 std::string isoString(Date d);
