@@ -4,6 +4,8 @@
 
 #include "platform/ui/geometry/Geometry.h"
 
+typedef struct _cairo cairo_t;
+
 namespace ui {
 
 enum class LineJoin { Miter, Round, Bevel };
@@ -49,6 +51,8 @@ public:
     Point currentPoint() const { return current_; }
     const std::vector<Element>& elements() const { return elements_; }
     Rect bounds() const;  // of the control points (arcs by their boxes)
+    // Replays the path onto a Cairo context (no stroke or fill).
+    void addTo(cairo_t* cr) const;
 
 private:
     std::vector<Element> elements_;

@@ -7,6 +7,7 @@
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/Color.h"
+#include "platform/ui/text/TextTypes.h"
 
 typedef struct _cairo cairo_t;
 
@@ -15,8 +16,6 @@ namespace ui {
 class Image;
 class Font;
 class AttributedString;
-enum class TextAlignment;
-enum class LineBreakMode;
 
 enum class BlendMode {
     Normal, Clear, Copy, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn,
@@ -108,8 +107,6 @@ private:
     };
     template <class Op>
     void paint(const Op& op);
-    void applyOperator() const;
-    void setSource(const Color& c) const;
 
     cairo_t* cr_;
     double scale_;

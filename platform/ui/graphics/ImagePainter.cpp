@@ -1,0 +1,75 @@
+#include "platform/ui/graphics/ImagePainter.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/image/Image.h"
+
+namespace ui {
+
+namespace {
+
+// Draws the pixel rect `src` of the surface into the point rect `dst`.
+void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& dst,
+               bool tile, double scale, double alpha) {
+    if (sw <= 0 || sh <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_matrix_t m;
+    if (tile) {
+        cairo_matrix_init_scale(&m, scale, scale);
+        cairo_matrix_translate(&m, -dst.x(), -dst.y());
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    } else {
+        cairo_matrix_init_scale(&m, sw / dst.width(), sh / dst.height());
+        cairo_matrix_translate(&m, -dst.x(), -dst.y());
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    }
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern);
+    if (alpha >= 1)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(part);
+}
+
+}  // namespace
+
+void paintImage(cairo_t* cr, const Image& image, const Rect& r, double alpha) {
+    cairo_surface_t* surface = image.surface();
+    if (!surface || r.width() <= 0 || r.height() <= 0 || alpha <= 0) return;
+    double pw = image.pixelWidth(), ph = image.pixelHeight(), scale = image.scale();
+    EdgeInsets caps = image.isResizable() ? image.capInsets() : EdgeInsets{};
+    if (caps == EdgeInsets{}) {
+        paintPart(cr, surface, 0, 0, pw, ph, r, false, scale, alpha);
+        return;
+    }
+    bool tile = image.resizingMode() == ImageResizingMode::Tile;
+    // Caps never take more than the destination: shrink them in proportion when it is small.
+    double fx = std::min(1.0, r.width() / std::max(1e-9, caps.left + caps.right));
+    double fy = std::min(1.0, r.height() / std::max(1e-9, caps.top + caps.bottom));
+    double dl = caps.left * fx, dr = caps.right * fx, dt = caps.top * fy, db = caps.bottom * fy;
+    double sl = std::min(pw, caps.left * scale), sr = std::min(pw - sl, caps.right * scale);
+    double st = std::min(ph, caps.top * scale), sb = std::min(ph - st, caps.bottom * scale);
+    double sxs[3] = {0, sl, pw - sr}, sws[3] = {sl, pw - sl - sr, sr};
+    double sys[3] = {0, st, ph - sb}, shs[3] = {st, ph - st - sb, sb};
+    double dxs[3] = {r.x(), r.x() + dl, r.maxX() - dr}, dws[3] = {dl, r.width() - dl - dr, dr};
+    double dys[3] = {r.y(), r.y() + dt, r.maxY() - db}, dhs[3] = {dt, r.height() - dt - db, db};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            bool middle = row == 1 || col == 1;
+            paintPart(cr, surface, sxs[col], sys[row], sws[col], shs[row], Rect(dxs[col], dys[row], dws[col], dhs[row]),
+                      tile && middle, scale, alpha);
+        }
+}
+
+}  // namespace ui
