@@ -65,8 +65,11 @@ TEST_F(CryptoTest, BadKeysAndBadCiphertextFailCleanly) {
     auto cipher = *crypto::aes128EcbEncrypt(bytes("a secret message"), "right").first;
     auto [wrong, wrongErr] = crypto::aes128EcbDecrypt(cipher, "wrong");
     // A wrong key almost always breaks the padding; if it happens not to, the text is not ours.
-    if (wrong) EXPECT_NE(*wrong, bytes("a secret message"));
-    else EXPECT_TRUE(wrongErr);
+    if (wrong) {
+        EXPECT_NE(*wrong, bytes("a secret message"));
+    } else {
+        EXPECT_TRUE(wrongErr);
+    }
 
     const fnd::Data garbage[] = {{}, {1, 2, 3}, fnd::Data(17, 9), fnd::Data(16, 0), fnd::Data(48, 0xff)};
     int failures = 0;
