@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/Image.h"
+#include "platform/ui/text/Font.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using ui::Color;
+using ui::Image;
+using ui::ImagePtr;
+using ui::Rect;
+
+void expectColor(const Color& got, const Color& want, double tolerance = 0.02) {
+    EXPECT_NEAR(got.r, want.r, tolerance);
+    EXPECT_NEAR(got.g, want.g, tolerance);
+    EXPECT_NEAR(got.b, want.b, tolerance);
+    EXPECT_NEAR(got.a, want.a, tolerance);
+}
+
+const Color kYellow{1, 1, 0, 1};
+
+// 30 × 30 points: green corners, red edges, and a 10 × 10 middle that is blue on its left
+// half and yellow on its right half.
+ImagePtr capsImage() {
+    return Image::draw({30, 30}, 1, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::red());
+        g.fillRect(Rect(0, 0, 30, 30));
+        g.setFillColor(Color::green());
+        for (auto r : {Rect(0, 0, 10, 10), Rect(20, 0, 10, 10), Rect(0, 20, 10, 10), Rect(20, 20, 10, 10)}) g.fillRect(r);
+        g.setFillColor(Color::blue());
+        g.fillRect(Rect(10, 10, 5, 10));
+        g.setFillColor(kYellow);
+        g.fillRect(Rect(15, 10, 5, 10));
+    });
+}
+
+class GraphicsContextTest : public testenv::Test {};
+
+TEST_F(GraphicsContextTest, ResizableImagesKeepTheirCapsWhenStretchedOrTiled) {
+    ImagePtr source = capsImage();
+    ui::EdgeInsets caps{10, 10, 10, 10};
+    struct Case {
+        ui::ImageResizingMode mode;
+        Color at17;  // 7 points into the middle: tiled repeats the 10-point middle, stretched spreads it
+    } cases[] = {{ui::ImageResizingMode::Stretch, Color::blue()}, {ui::ImageResizingMode::Tile, kYellow}};
+    for (const auto& c : cases) {
+        ImagePtr resizable = source->resizable(caps, c.mode);
+        ImagePtr painted = Image::draw({100, 40}, 2, [&](ui::GraphicsContext& g) { g.drawImage(*resizable, Rect(0, 0, 100, 40)); });
+        auto at = [&](double x, double y) { return painted->colorAt(int(x * 2), int(y * 2)); };
+        for (auto corner : {ui::Point{5, 5}, {95, 5}, {5, 35}, {95, 35}, {9.5, 9.5}, {90.5, 30.5}}) expectColor(at(corner.x, corner.y), Color::green());
+        for (auto edge : {ui::Point{50, 5}, {50, 35}, {5, 20}, {95, 20}}) expectColor(at(edge.x, edge.y), Color::red());
+        expectColor(at(12, 20), Color::blue());
+        expectColor(at(17, 20), c.at17);
+        expectColor(at(88, 20), kYellow);
+    }
+    // A plain image stretches as a whole.
+    ImagePtr plain = Image::draw({100, 40}, 1, [&](ui::GraphicsContext& g) { g.drawImage(*source, Rect(0, 0, 100, 40)); });
+    expectColor(plain->colorAt(20, 5), Color::green());
+}
+
+TEST_F(GraphicsContextTest, BlendModesAlphaShadowsAndStateStack) {
+    ImagePtr image = Image::draw({40, 40}, 1, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::whiteColor());
+        g.fillRect(Rect(0, 0, 40, 40));
+        g.setBlendMode(ui::BlendMode::Clear);
+        g.fillRect(Rect(0, 0, 10, 10));
+        g.setBlendMode(ui::BlendMode::Normal);
+
+        g.saveState();
+        g.translate(20, 0);
+        g.setAlpha(0.5);
+        g.setFillColor(Color::black());
+        g.fillRect(Rect(0, 0, 10, 10));  // at 20…30
+        g.restoreState();
+
+        g.setFillColor(Color::green());
+        g.saveState();
+        g.setShadow({4, 4}, 0, Color::black());
+        g.setFillColor(Color::red());
+        g.fillRect(Rect(10, 20, 10, 10));
+        g.restoreState();
+        g.fillRect(Rect(30, 30, 2, 2));  // state restored: green, no shadow
+    });
+    EXPECT_EQ(image->colorAt(5, 5).a, 0);
+    expectColor(image->colorAt(25, 5), Color::white(0.5));
+    expectColor(image->colorAt(15, 25), Color::red());
+    expectColor(image->colorAt(22, 32), Color::black());  // shadow below and right
+    expectColor(image->colorAt(12, 32), Color::whiteColor());
+    expectColor(image->colorAt(31, 31), Color::green());
+    expectColor(image->colorAt(33, 33), Color::whiteColor());
+}
+
+TEST_F(GraphicsContextTest, TextDrawsInFillAndStrokeModes) {
+    auto draw = [](ui::TextDrawingMode mode) {
+        return Image::draw({60, 30}, 2, [&](ui::GraphicsContext& g) {
+            g.setTextDrawingMode(mode);
+            g.setStrokeColor(Color::blue());
+            g.setLineWidth(2);
+            g.drawText("卡片", Rect(0, 0, 60, 30), ui::Font::boldSystemFont(20), Color::red(), ui::TextAlignment::Left,
+                       ui::LineBreakMode::TruncateTail);
+        });
+    };
+    auto count = [](const ImagePtr& img, auto pred) {
+        int n = 0;
+        for (int y = 0; y < img->pixelHeight(); ++y)
+            for (int x = 0; x < img->pixelWidth(); ++x) n += pred(img->colorAt(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto red = [](Color c) { return c.a > 0.9 && c.r > 0.9 && c.b < 0.1; };
+    auto blue = [](Color c) { return c.a > 0.9 && c.b > 0.9 && c.r < 0.1; };
+    ImagePtr fill = draw(ui::TextDrawingMode::Fill), stroke = draw(ui::TextDrawingMode::Stroke),
+             both = draw(ui::TextDrawingMode::FillStroke);
+    EXPECT_GT(count(fill, red), 100);
+    EXPECT_EQ(count(fill, blue), 0);
+    EXPECT_GT(count(stroke, blue), 100);
+    EXPECT_EQ(count(stroke, red), 0);
+    EXPECT_GT(count(both, red), 20);
+    EXPECT_GT(count(both, blue), 100);
+}
+
+}  // namespace
