@@ -32,6 +32,7 @@ void Layer::addAnimation(const std::shared_ptr<LayerAnimationBase>& animation, c
     auto old = animationForKey(key);
     animations_[key] = animation;
     if (old && old != animation) old->wasRemoved();
+    animation->wasAdded(view_.weak_from_this(), key);
 }
 
 std::shared_ptr<LayerAnimationBase> Layer::animationForKey(const std::string& key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/geometry/Geometry.h"
 
@@ -41,6 +42,8 @@ public:
     virtual ~LayerAnimationBase() = default;
     // Called when the animation is removed or replaced before it ran to its end.
     virtual void wasRemoved() {}
+    // Called when the animation is put on the layer of `owner` under `key`; it starts here.
+    virtual void wasAdded(const std::weak_ptr<View>& /*owner*/, const std::string& /*key*/) {}
 };
 
 }  // namespace ui
