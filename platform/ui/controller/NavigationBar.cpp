@@ -1,0 +1,121 @@
+#include "platform/ui/controller/NavigationBar.h"
+
+#include "platform/ui/control/Button.h"
+#include "platform/ui/controller/NavigationItem.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/Image.h"
+
+namespace ui {
+
+NavigationBar::NavigationBar(Rect frame) : View(frame) { setAutoresizingMask(AutoresizingFlexibleWidth); }
+
+const std::string& NavigationBar::title() const {
+    static const std::string none;
+    return top_ ? top_->title() : none;
+}
+
+void NavigationBar::showItem(std::shared_ptr<NavigationItem> item, std::string backTitle) {
+    top_ = std::move(item);
+    backTitle_ = std::move(backTitle);
+    rebuild();
+}
+
+static std::shared_ptr<View> viewForItem(const BarButtonItemPtr& item, const Font& font) {
+    if (item->customView()) return item->customView();
+    auto button = std::make_shared<Button>(Rect(0, 0, 44, 44), Button::Type::System);
+    button->setTitle(item->title());
+    button->setTitleFont(font);
+    if (item->image()) button->setImage(item->image());
+    button->setEnabled(item->isEnabled());
+    std::weak_ptr<BarButtonItem> weak = item;
+    button->addAction("barButtonItem", [weak](const ControlPtr&) {
+        if (auto i = weak.lock()) i->tap();
+    }, ControlEvent::TouchUpInside);
+    button->sizeToFit();
+    Rect f = button->frame();
+    button->setFrame(Rect(0, 0, std::max(f.width() + 10, 44.0), NavigationBar::kHeight));
+    return button;
+}
+
+void NavigationBar::rebuild() {
+    for (auto& v : itemViews_) v->removeFromSuperview();
+    itemViews_.clear();
+    if (backButton_) backButton_->removeFromSuperview();
+    backButton_.reset();
+    if (titleView_) titleView_->removeFromSuperview();
+    titleView_.reset();
+    if (top_) {
+        std::weak_ptr<NavigationBar> weak = std::static_pointer_cast<NavigationBar>(shared_from_this());
+        top_->setOnChange([weak] {
+            if (auto bar = weak.lock()) bar->rebuild();
+        });
+        if (top_->leftBarButtonItems().empty() && !backTitle_.empty() && !top_->hidesBackButton()) {
+            backButton_ = std::make_shared<Button>(Rect(0, 0, 60, kHeight), Button::Type::System);
+            backButton_->setTitle("‹ " + backTitle_);
+            backButton_->addAction("back", [weak](const ControlPtr&) {
+                if (auto bar = weak.lock())
+                    if (bar->onBack_) bar->onBack_();
+            }, ControlEvent::TouchUpInside);
+            addSubview(backButton_);
+        }
+        for (auto& item : top_->leftBarButtonItems()) itemViews_.push_back(viewForItem(item, Font::systemFont(16)));
+        size_t leftCount = itemViews_.size();
+        for (auto& item : top_->rightBarButtonItems()) itemViews_.push_back(viewForItem(item, Font::systemFont(16)));
+        for (size_t i = 0; i < itemViews_.size(); ++i) {
+            addSubview(itemViews_[i]);
+        }
+        if (top_->titleView()) {
+            titleView_ = top_->titleView();
+            addSubview(titleView_);
+        }
+        leftCount_ = leftCount;
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews() {
+    Rect b = bounds();
+    double left = 8, right = b.width() - 8;
+    if (backButton_) {
+        backButton_->sizeToFit();
+        Rect f = backButton_->frame();
+        backButton_->setFrame(Rect(left, 0, std::max(f.width(), 44.0), b.height()));
+        left += backButton_->frame().width();
+    }
+    for (size_t i = 0; i < itemViews_.size(); ++i) {
+        auto& v = itemViews_[i];
+        Rect f = v->frame();
+        double y = (b.height() - f.height()) / 2;
+        if (i < leftCount_) {
+            v->setFrame(Rect(left, y, f.width(), f.height()));
+            left += f.width();
+        } else {
+            right -= f.width();
+            v->setFrame(Rect(right, y, f.width(), f.height()));
+        }
+    }
+    if (titleView_) {
+        Rect f = titleView_->frame();
+        titleView_->setCenter(Point{b.midX(), b.midY()});
+        (void)f;
+    }
+}
+
+void NavigationBar::drawRect(GraphicsContext& context, Rect) {
+    Rect b = bounds();
+    if (background_) {
+        context.drawImage(*background_, b);
+    } else {
+        context.setFillColor(barTint_);
+        context.fillRect(b);
+        context.setFillColor(Color::white(0, 0.3));
+        context.fillRect(Rect(0, b.height() - 0.5, b.width(), 0.5));
+    }
+    if (top_ && !titleView_ && !top_->title().empty())
+        context.drawText(top_->title(), Rect(70, (b.height() - titleFont_.lineHeight()) / 2, b.width() - 140,
+                                             titleFont_.lineHeight()),
+                         titleFont_, titleColor_, TextAlignment::Center, LineBreakMode::TruncateTail, 1);
+}
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/text/Font.h"
+#include "platform/ui/view/View.h"
+
+namespace ui {
+
+class Image;
+class NavigationItem;
+class Button;
+
+// The bar across the top of a navigation controller: the top item's title (or title view),
+// its bar button items and, below the root, a back button.
+class NavigationBar : public View {
+public:
+    static constexpr double kHeight = 44;
+
+    explicit NavigationBar(Rect frame);
+
+    Color barTintColor() const { return barTint_; }
+    void setBarTintColor(Color c) { barTint_ = c; setNeedsDisplay(); }
+    const std::shared_ptr<Image>& backgroundImage() const { return background_; }
+    void setBackgroundImage(std::shared_ptr<Image> i) { background_ = std::move(i); setNeedsDisplay(); }
+    Font titleFont() const { return titleFont_; }
+    void setTitleFont(Font f) { titleFont_ = f; setNeedsDisplay(); }
+    Color titleColor() const { return titleColor_; }
+    void setTitleColor(Color c) { titleColor_ = c; setNeedsDisplay(); }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool t) { translucent_ = t; }
+
+    // What the bar shows: the top item and the title of the back button (empty: none).
+    void showItem(std::shared_ptr<NavigationItem> item, std::string backTitle);
+    const std::shared_ptr<NavigationItem>& topItem() const { return top_; }
+    const std::string& title() const;
+    // The back button's action (the navigation controller pops).
+    void setOnBack(std::function<void()> fn) { onBack_ = std::move(fn); }
+    std::shared_ptr<Button> backButton() const { return backButton_; }
+    const std::vector<std::shared_ptr<View>>& itemViews() const { return itemViews_; }
+
+    void layoutSubviews() override;
+    void drawRect(GraphicsContext& context, Rect rect) override;
+    bool hasCustomDrawing() const override { return true; }
+
+private:
+    void rebuild();
+
+    Color barTint_ = Color::rgb(247, 247, 247);
+    std::shared_ptr<Image> background_;
+    Font titleFont_ = Font::boldSystemFont(17);
+    Color titleColor_ = Color::black();
+    bool translucent_ = true;
+    std::shared_ptr<NavigationItem> top_;
+    std::string backTitle_;
+    std::function<void()> onBack_;
+    std::shared_ptr<Button> backButton_;
+    std::vector<std::shared_ptr<View>> itemViews_;
+    std::shared_ptr<View> titleView_;
+    size_t leftCount_ = 0;
+};
+
+}  // namespace ui
