@@ -41,6 +41,7 @@ public:
 private:
     friend class Window;
     friend class TouchDispatch;
+    friend class GestureRecognizer;
     TouchPhase phase_ = TouchPhase::Began;
     std::weak_ptr<View> view_;
     std::weak_ptr<Window> window_;

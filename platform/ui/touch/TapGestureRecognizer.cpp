@@ -1,0 +1,63 @@
+#include "platform/ui/touch/TapGestureRecognizer.h"
+
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace ui {
+
+TapGestureRecognizer::~TapGestureRecognizer() { cancelTimer(); }
+
+void TapGestureRecognizer::cancelTimer() {
+    if (timer_) fnd::RunLoop::main().cancel(timer_);
+    timer_ = 0;
+}
+
+void TapGestureRecognizer::touchesBegan(const TouchList&, const Event&) {
+    if (state() != GestureRecognizerState::Possible) return;
+    cancelTimer();
+    size_t active = activeTouches().size();
+    if (active == 1) start_ = locationInView(nullptr);
+    maxTouches_ = std::max(maxTouches_, active);
+    if (int(active) > touchesRequired_) setState(GestureRecognizerState::Failed);
+}
+
+void TapGestureRecognizer::touchesMoved(const TouchList& touches, const Event&) {
+    if (state() != GestureRecognizerState::Possible) return;
+    for (auto& t : touches) {
+        Point p = t->locationInWindow();
+        if (std::hypot(p.x - start_.x, p.y - start_.y) > kAllowableMovement) {
+            setState(GestureRecognizerState::Failed);
+            return;
+        }
+    }
+}
+
+void TapGestureRecognizer::touchesEnded(const TouchList&, const Event&) {
+    if (state() != GestureRecognizerState::Possible || !activeTouches().empty()) return;
+    if (int(maxTouches_) != touchesRequired_) {
+        setState(GestureRecognizerState::Failed);
+        return;
+    }
+    maxTouches_ = 0;
+    if (++tapsSeen_ >= tapsRequired_) {
+        setState(GestureRecognizerState::Ended);
+        return;
+    }
+    std::weak_ptr<GestureRecognizer> weak = shared_from_this();
+    timer_ = fnd::RunLoop::main().postAfter(kTapInterval, [weak] {
+        auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock());
+        if (!self) return;
+        self->timer_ = 0;
+        if (self->state() == GestureRecognizerState::Possible) self->setState(GestureRecognizerState::Failed);
+    });
+}
+
+void TapGestureRecognizer::reset() {
+    cancelTimer();
+    tapsSeen_ = 0;
+    maxTouches_ = 0;
+    GestureRecognizer::reset();
+}
+
+}  // namespace ui
