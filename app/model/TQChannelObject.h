@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+class Image;
+}
+
+// A new channel on its way from the composer to the access layer; never stored.
+class TQChannelObject {
+public:
+    const std::string& channelName() const { return channelName_; }
+    void setChannelName(std::string v) { channelName_ = std::move(v); }
+    int64_t isSpecial() const { return isSpecial_; }
+    void setIsSpecial(int64_t v) { isSpecial_ = v; }
+    int64_t channelContentSum() const { return channelContentSum_; }
+    void setChannelContentSum(int64_t v) { channelContentSum_ = v; }
+    // 0 own picture, n >= 1 theme image n.
+    int64_t channelThemeType() const { return channelThemeType_; }
+    void setChannelThemeType(int64_t v) { channelThemeType_ = v; }
+    const std::shared_ptr<ui::Image>& channelCustomImage() const { return channelCustomImage_; }
+    void setChannelCustomImage(std::shared_ptr<ui::Image> v) { channelCustomImage_ = std::move(v); }
+
+    // Declared; never set or read.
+    std::optional<std::string> createrName;
+    std::optional<std::string> channelCustonImageUrlString;
+
+private:
+    std::string channelName_;
+    int64_t isSpecial_ = 0;
+    int64_t channelContentSum_ = 0;
+    int64_t channelThemeType_ = 0;
+    std::shared_ptr<ui::Image> channelCustomImage_;
+};
