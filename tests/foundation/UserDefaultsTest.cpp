@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
@@ -63,6 +65,25 @@ TEST_F(UserDefaultsTest, UnsynchronizedChangesAreWrittenWhenTheInstanceGoesAway)
     fnd::Singletons::reset();
     fnd::Singletons::shared<fnd::Settings>()->set("app_home", env.root() + "/home");
     EXPECT_EQ(fnd::UserDefaults::standard()->string("k"), "v");
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    auto defaults = fnd::UserDefaults::standard();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                defaults->set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                if (i % 50 == 0) {
+                    EXPECT_FALSE(defaults->synchronize());
+                }
+            }
+        });
+    for (auto& w : writers) w.join();
+    ASSERT_FALSE(defaults->synchronize());
+    fnd::UserDefaults reread(defaults->file());
+    EXPECT_EQ(reread.dictionaryRepresentation().size(), 800u);
+    EXPECT_EQ(reread.integer("k3-199"), 199);
 }
 
 TEST_F(UserDefaultsTest, DamagedFileReadsAsEmpty) {
