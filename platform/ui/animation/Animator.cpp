@@ -47,14 +47,13 @@ void Animator::animationEnded(const std::shared_ptr<AnimationGroup>& group, bool
     }
 }
 
-void Animator::start(const std::shared_ptr<AnimationGroup>& group, double endTime) {
+void Animator::start(const std::shared_ptr<AnimationGroup>& group, double seconds) {
     if (group->pending == 0) {
         group->timer = fnd::RunLoop::main().post([group] { runCompletion(group); });
         return;
     }
-    group->end = endTime;
-    double wait = std::max(0.0, endTime - fnd::Clock::shared().monotonic());
-    group->timer = fnd::RunLoop::main().postAfter(wait, [group] {
+    group->end = fnd::Clock::shared().monotonic() + seconds;
+    group->timer = fnd::RunLoop::main().postAfter(std::max(0.0, seconds), [group] {
         group->timer = 0;
         // Views still holding the group's animations drop them when they see the end time
         // passed; the group finishes here either way.

@@ -36,8 +36,9 @@ public:
     // Group life: one animation of the group ended (finished or not); the completion runs
     // when none is left.
     static void animationEnded(const std::shared_ptr<AnimationGroup>& group, bool finished);
-    // Schedules the group's end timer (or, with nothing recorded, a completion on the next turn).
-    static void start(const std::shared_ptr<AnimationGroup>& group, double endTime);
+    // Schedules the group's end `seconds` from now (or, with nothing recorded, a completion on
+    // the next turn).
+    static void start(const std::shared_ptr<AnimationGroup>& group, double seconds);
 
 private:
     static void detach(const std::shared_ptr<AnimationGroup>& group);

@@ -85,7 +85,7 @@ void View::animate(double duration, double delay, AnimationOptions options, cons
     animator->push(capture);
     if (changes) changes();
     animator->pop();
-    Animator::start(group, now() + capture.delay + capture.duration);
+    Animator::start(group, capture.delay + capture.duration);
 }
 
 void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion) {
@@ -127,7 +127,7 @@ void View::transition(const std::shared_ptr<View>& from, const std::shared_ptr<V
         container->insertSubview(to, index);
         from->removeFromSuperview();
     }
-    Animator::start(group, now() + std::max(0.0, duration));
+    Animator::start(group, std::max(0.0, duration));
 }
 
 void View::transitionWithView(const std::shared_ptr<View>& container, double duration, AnimationOptions options,
@@ -136,7 +136,7 @@ void View::transitionWithView(const std::shared_ptr<View>& container, double dur
     group->completion = std::move(completion);
     if (container) startTransition(container, duration, options, nullptr, nullptr, group, container->transition_);
     performWithoutAnimation(changes);
-    Animator::start(group, now() + std::max(0.0, duration));
+    Animator::start(group, std::max(0.0, duration));
 }
 
 void View::setAnimationsEnabled(bool enabled) { Animator::shared()->setEnabled(enabled); }
