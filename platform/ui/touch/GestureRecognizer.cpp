@@ -75,6 +75,10 @@ std::vector<std::shared_ptr<Touch>> GestureRecognizer::activeTouches() const {
     return out;
 }
 
+bool GestureRecognizer::isTracking(const Touch& touch) const {
+    return std::any_of(touches_.begin(), touches_.end(), [&](auto& t) { return t.get() == &touch; });
+}
+
 bool GestureRecognizer::hasActiveTouches() const {
     return std::any_of(touches_.begin(), touches_.end(), [](auto& t) { return isActive(*t); });
 }
@@ -158,7 +162,7 @@ void GestureRecognizer::didRecognize() {
     for (auto& t : touches) {
         auto others = t->recognizers_;
         for (auto& r : others) {
-            if (r == self || r->state_ != GestureRecognizerState::Possible) continue;
+            if (r == self || r->state_ != GestureRecognizerState::Possible || !r->isTracking(*t)) continue;
             bool together = (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*this, *r)) ||
                             (r->shouldRecognizeSimultaneously && r->shouldRecognizeSimultaneously(*r, *this));
             bool dependsOnThis = std::any_of(r->requiredToFail_.begin(), r->requiredToFail_.end(),
@@ -186,9 +190,9 @@ void GestureRecognizer::deliverDeferredEnds(const std::vector<std::shared_ptr<To
     auto copy = touches;
     for (auto& t : copy) {
         if (!t->endDeferred_) continue;
-        bool waiting = std::any_of(t->recognizers_.begin(), t->recognizers_.end(), [](auto& g) {
-            return g->enabled_ && g->delaysTouchesEnded_ &&
-                   (g->state_ == GestureRecognizerState::Possible);
+        bool waiting = std::any_of(t->recognizers_.begin(), t->recognizers_.end(), [&](auto& g) {
+            return g->enabled_ && g->delaysTouchesEnded_ && g->state_ == GestureRecognizerState::Possible &&
+                   g->isTracking(*t);
         });
         if (waiting) continue;
         t->endDeferred_ = false;

@@ -62,6 +62,8 @@ public:
     void attachToView(const std::shared_ptr<View>& view) { view_ = view; }
     void trackTouch(const std::shared_ptr<Touch>& touch);
     bool hasActiveTouches() const;
+    // True while the touch belongs to this recogniser's current attempt (not after a reset).
+    bool isTracking(const Touch& touch) const;
     void resetIfDone();
     static void deliverDeferredEnds(const std::vector<std::shared_ptr<Touch>>& touches);
 

@@ -50,7 +50,9 @@ bool controlBetween(const std::shared_ptr<View>& hit, const std::shared_ptr<View
 
 bool waitsForRecognizer(const Touch& touch) {
     for (auto& g : touch.gestureRecognizers())
-        if (g->state() == GestureRecognizerState::Possible && g->delaysTouchesEnded() && g->isEnabled()) return true;
+        if (g->state() == GestureRecognizerState::Possible && g->delaysTouchesEnded() && g->isEnabled() &&
+            g->isTracking(touch))
+            return true;
     return false;
 }
 
@@ -89,7 +91,7 @@ void Window::sendEvent(const Event& event) {
             auto s = g->state();
             bool live = s == GestureRecognizerState::Possible || s == GestureRecognizerState::Began ||
                         s == GestureRecognizerState::Changed;
-            if (!live || !g->isEnabled()) continue;
+            if (!live || !g->isEnabled() || !g->isTracking(*touch)) continue;
             switch (touch->phase()) {
                 case TouchPhase::Began: g->touchesBegan(one, event); break;
                 case TouchPhase::Moved: g->touchesMoved(one, event); break;
