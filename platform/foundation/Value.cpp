@@ -23,15 +23,17 @@ const Value& Dictionary::operator[](const std::string& key) const {
 }
 
 const Value* Dictionary::find(const std::string& key) const {
+    if (!index_.empty()) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
     for (const auto& item : items_)
         if (item.first == key) return &item.second;
     return nullptr;
 }
 
 Value* Dictionary::find(const std::string& key) {
-    for (auto& item : items_)
-        if (item.first == key) return &item.second;
-    return nullptr;
+    return const_cast<Value*>(static_cast<const Dictionary&>(*this).find(key));
 }
 
 void Dictionary::set(const std::string& key, Value value) {
@@ -40,16 +42,28 @@ void Dictionary::set(const std::string& key, Value value) {
         return;
     }
     items_.emplace_back(key, std::move(value));
+    if (!index_.empty())
+        index_.emplace(key, items_.size() - 1);
+    else if (items_.size() > kIndexThreshold)
+        rebuildIndex();
 }
 
 bool Dictionary::erase(const std::string& key) {
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->first == key) {
             items_.erase(it);
+            rebuildIndex();
             return true;
         }
     }
     return false;
+}
+
+void Dictionary::rebuildIndex() {
+    index_.clear();
+    if (items_.size() <= kIndexThreshold) return;
+    index_.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
 }
 
 std::vector<std::string> Dictionary::keys() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -50,7 +51,12 @@ public:
     bool operator==(const Dictionary& other) const;
 
 private:
+    // Past a few dozen keys a hash index keeps lookups constant-time, so a large object from
+    // outside cannot make decoding quadratic.
+    static constexpr size_t kIndexThreshold = 32;
+    void rebuildIndex();
     Items items_;
+    std::unordered_map<std::string, size_t> index_;
 };
 
 // The dynamic value carried by user info, defaults, attributes, parameters and payloads.
@@ -135,7 +141,10 @@ private:
 // Defined once Value is complete: clang's standard library needs it for these members.
 inline size_t Dictionary::size() const { return items_.size(); }
 inline bool Dictionary::empty() const { return items_.empty(); }
-inline void Dictionary::clear() { items_.clear(); }
+inline void Dictionary::clear() {
+    items_.clear();
+    index_.clear();
+}
 
 // ISO-8601 text of a date in UTC with milliseconds ("2015-12-13T08:00:00.000Z"), and back.
 std::string isoString(Date d);

@@ -1,0 +1,56 @@
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+TEST(ValueTest, DictionaryKeepsInsertionOrderAtEverySize) {
+    for (int count : {3, 40, 500}) {
+        fnd::Dictionary d;
+        for (int i = count - 1; i >= 0; --i) d.set("k" + std::to_string(i), i);
+        d.set("k0", "replaced");  // an existing key keeps its place
+        d.erase("k" + std::to_string(count - 1));
+        ASSERT_EQ(d.size(), static_cast<size_t>(count - 1)) << count;
+        EXPECT_EQ(d.keys().front(), "k" + std::to_string(count - 2)) << count;
+        EXPECT_EQ(d.keys().back(), "k0") << count;
+        EXPECT_EQ(d["k0"].asString(), "replaced") << count;
+        EXPECT_TRUE(d["k" + std::to_string(count - 1)].isNull()) << count;
+        for (int i = 1; i < count - 1; ++i) ASSERT_EQ(d["k" + std::to_string(i)].asInt(), i) << count;
+    }
+}
+
+TEST(ValueTest, CopiesAreIndependent) {
+    fnd::Value a(fnd::Dictionary{{"list", fnd::Array{1, 2}}});
+    fnd::Value b = a;
+    b.mutableDictionary().set("extra", true);
+    EXPECT_FALSE(a.asDictionary().contains("extra"));
+    EXPECT_TRUE(b["extra"].asBool());
+}
+
+TEST(ValueTest, JsonRoundTripKeepsEveryKind) {
+    fnd::Value original(fnd::Dictionary{{"null", nullptr},
+                                        {"bool", true},
+                                        {"int", int64_t{-42}},
+                                        {"double", 2.5},
+                                        {"text", "汉字"},
+                                        {"date", fnd::Date{1449993600.25}},
+                                        {"data", fnd::Data{0, 1, 255}},
+                                        {"array", fnd::Array{1, "two"}}});
+    auto parsed = fnd::Value::parseJson(original.toJsonString());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, original);
+    EXPECT_EQ(parsed->asDictionary().keys(), original.asDictionary().keys());
+}
+
+TEST(ValueTest, LenientReadersAndMalformedJson) {
+    EXPECT_EQ(fnd::Value().asInt(), 0);
+    EXPECT_EQ(fnd::Value("12").asInt(), 12);
+    EXPECT_EQ(fnd::Value("x").asDouble(), 0);
+    EXPECT_TRUE(fnd::Value(3).asArray().empty());
+    EXPECT_FALSE(fnd::Value::parseJson("{\"a\":"));
+    EXPECT_FALSE(fnd::base64Decode("ab$c"));
+    EXPECT_EQ(fnd::base64Encode(*fnd::base64Decode("aGVsbG8=")), "aGVsbG8=");
+}
+
+}  // namespace
