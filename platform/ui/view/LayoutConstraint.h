@@ -18,7 +18,8 @@ public:
         : firstItem_(first), attribute_(attribute), constant_(constant) {}
 
     double constant() const { return constant_; }
-    void setConstant(double c) { constant_ = c; }
+    // Marks the view holding the constraint (and the first item's superview) for layout.
+    void setConstant(double c);
     double multiplier() const { return multiplier_; }
     void setMultiplier(double m) { multiplier_ = m; }
     Attribute attribute() const { return attribute_; }
@@ -30,7 +31,11 @@ public:
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string id) { identifier_ = std::move(id); }
 
+    // Set by View::addConstraint.
+    void setOwner(const std::shared_ptr<View>& owner) { owner_ = owner; }
+
 private:
+    std::weak_ptr<View> owner_;
     std::weak_ptr<View> firstItem_;
     std::weak_ptr<View> secondItem_;
     Attribute attribute_ = Attribute::None;

@@ -197,7 +197,9 @@ void View::sizeToFit() {
 }
 
 void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c) {
-    if (c && std::find(constraints_.begin(), constraints_.end(), c) == constraints_.end()) constraints_.push_back(c);
+    if (!c) return;
+    if (std::find(constraints_.begin(), constraints_.end(), c) == constraints_.end()) constraints_.push_back(c);
+    if (auto self = shared_from_this_or_null()) c->setOwner(self);
     setNeedsLayout();
 }
 

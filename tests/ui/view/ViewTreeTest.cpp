@@ -286,3 +286,35 @@ TEST_F(ViewTreeTest, ApplicationLifeCycleWindowsAndPushRegistration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewTreeTest, ConstraintConstantDrivesTheNextLayoutPass) {
+    struct Bar : View {
+        using View::View;
+        std::shared_ptr<ui::LayoutConstraint> bottom;
+        std::shared_ptr<View> bar = std::make_shared<View>(Rect(0, 0, 320, 44));
+        void layoutSubviews() override {
+            bar->setFrame(Rect(0, bounds().height() - 44 - bottom->constant(), 320, 44));
+        }
+    };
+    auto host = std::make_shared<Bar>(Rect(0, 0, 320, 480));
+    host->addSubview(host->bar);
+    host->bottom = std::make_shared<ui::LayoutConstraint>(host->bar, ui::LayoutConstraint::Attribute::Bottom, 0);
+    host->addConstraint(host->bottom);
+    runFor(0);
+    EXPECT_EQ(host->bar->frame().y(), 436);
+    host->bottom->setConstant(216);
+    runFor(0);
+    EXPECT_EQ(host->bar->frame().y(), 220);
+
+    // Inside an animation block the pass moves the bar smoothly.
+    host->bottom->setConstant(0);
+    View::animate(0.25, [&] { host->layoutIfNeeded(); });
+    EXPECT_EQ(host->bar->frame().y(), 436);
+    EXPECT_EQ(host->bar->presentationFrame().y(), 220);
+    runFor(0.3);
+    EXPECT_EQ(host->bar->presentationFrame().y(), 436);
+}
+
+}  // namespace
