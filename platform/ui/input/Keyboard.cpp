@@ -1,0 +1,218 @@
+#include "platform/ui/input/Keyboard.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/Device.h"
+#include "platform/ui/app/Screen.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/input/RectValue.h"
+#include "platform/ui/input/TextInput.h"
+#include "platform/ui/view/Window.h"
+
+namespace ui {
+
+namespace {
+
+// The keyboard's window covers the screen but only the keyboard takes touches.
+class KeyboardWindow : public Window {
+public:
+    using Window::Window;
+    std::shared_ptr<View> hitTest(Point point, const Event* event) override {
+        auto hit = Window::hitTest(point, event);
+        return hit.get() == this ? nullptr : hit;
+    }
+};
+
+// The drawn keys: three rows of letters and a row with space and return.
+class KeysView : public View {
+public:
+    using View::View;
+    void drawRect(GraphicsContext& c, Rect) override {
+        Rect b = bounds();
+        c.setFillColor(Color::rgb(209, 213, 219));
+        c.fillRect(b);
+        double rowH = b.height() / 4;
+        const int counts[] = {10, 9, 7, 3};
+        for (int row = 0; row < 4; ++row) {
+            int n = counts[row];
+            double w = row == 3 ? b.width() / 4 : b.width() / 10;
+            double x0 = (b.width() - w * n) / 2;
+            for (int i = 0; i < n; ++i) {
+                double kw = row == 3 && i == 1 ? w * 2 : w;
+                double kx = row == 3 ? (i == 0 ? 3 : i == 1 ? w + 3 : w * 3 + 3) : x0 + i * w + 3;
+                c.setFillColor(Color::whiteColor());
+                c.fillPath(BezierPath::roundedRect(Rect(kx, row * rowH + 6, kw - 6, rowH - 12), 5));
+            }
+        }
+    }
+    bool hasCustomDrawing() const override { return true; }
+};
+
+}  // namespace
+
+std::shared_ptr<Keyboard> Keyboard::shared() { return fnd::Singletons::shared<Keyboard>(); }
+
+Keyboard::~Keyboard() {
+    if (window_ && fnd::Singletons::exists<Application>()) Application::shared()->removeWindow(window_);
+}
+
+std::shared_ptr<View> Keyboard::hostView() {
+    auto k = shared();
+    k->window();
+    return k->host_;
+}
+
+double Keyboard::keyboardHeight() const {
+    return Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad ? kPadHeight : kPhoneHeight;
+}
+
+std::shared_ptr<Window> Keyboard::window() {
+    if (!window_) {
+        Size s = Screen::mainScreen()->size();
+        window_ = std::make_shared<KeyboardWindow>(Rect(0, 0, s.width, s.height));
+        window_->setBackgroundColor(Color::clear());
+        window_->setOpaque(false);
+        window_->setWindowLevel(kWindowLevel);
+        double h = keyboardHeight();
+        host_ = std::make_shared<View>(Rect(0, s.height, s.width, h));
+        keys_ = std::make_shared<KeysView>(Rect(0, 0, s.width, h));
+        keys_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        host_->addSubview(keys_);
+        host_->setHidden(true);
+        window_->addSubview(host_);
+        window_->setHidden(true);
+    }
+    return window_;
+}
+
+Rect Keyboard::shownFrame() const {
+    Size s = Screen::mainScreen()->size();
+    double h = keyboardHeight();
+    if (content_) h = content_->frame().height();
+    if (accessory_) h += accessory_->frame().height();
+    return Rect(0, s.height - h, s.width, h);
+}
+
+Rect Keyboard::hiddenFrame() const {
+    Rect shown = shownFrame();
+    return Rect(0, Screen::mainScreen()->size().height, shown.width(), shown.height());
+}
+
+void Keyboard::setHostFrame(Rect frame) {
+    window();
+    host_->setFrame(frame);
+}
+
+void Keyboard::restoreHostFrame() {
+    window();
+    host_->setFrame(visible_ ? shownFrame() : hiddenFrame());
+}
+
+std::shared_ptr<TextInput> Keyboard::currentInput() const { return visible_ ? input_.lock() : nullptr; }
+
+void Keyboard::installContent(const std::shared_ptr<TextInput>& input) {
+    if (content_ && content_ != keys_) content_->removeFromSuperview();
+    if (accessory_) accessory_->removeFromSuperview();
+    content_.reset();
+    accessory_.reset();
+    Size s = Screen::mainScreen()->size();
+    double top = 0;
+    if (auto acc = input->inputAccessoryView()) {
+        accessory_ = acc;
+        accessory_->setFrame(Rect(0, 0, s.width, acc->frame().height()));
+        host_->addSubview(accessory_);
+        top = acc->frame().height();
+    }
+    if (auto custom = input->inputView()) {
+        content_ = custom;
+        keys_->setHidden(true);
+        double h = custom->frame().height() > 0 ? custom->frame().height() : keyboardHeight();
+        custom->setFrame(Rect(0, top, s.width, h));
+        host_->addSubview(custom);
+    } else {
+        keys_->setHidden(false);
+        keys_->setFrame(Rect(0, top, s.width, keyboardHeight()));
+    }
+}
+
+void Keyboard::post(const char* name, Rect begin, Rect end) {
+    fnd::Dictionary info{{kFrameBeginUserInfoKey, valueWithRect(begin)},
+                         {kFrameEndUserInfoKey, valueWithRect(end)},
+                         {kAnimationDurationUserInfoKey, kAnimationDuration},
+                         {kAnimationCurveUserInfoKey, kAnimationCurve}};
+    fnd::NotificationCenter::defaultCenter()->post(name, {}, info);
+}
+
+void Keyboard::inputDidBecomeFirstResponder(const std::shared_ptr<TextInput>& input) {
+    window();
+    input_ = input;
+    ++generation_;
+    Rect before = visible_ ? host_->frame() : hiddenFrame();
+    installContent(input);
+    if (visible_) {
+        Rect after = shownFrame();
+        if (after != before) {
+            post(kWillChangeFrameNotification, before, after);
+            host_->setFrame(after);
+            post(kDidChangeFrameNotification, before, after);
+        }
+        return;
+    }
+    show();
+}
+
+void Keyboard::inputDidResignFirstResponder() {
+    // Another input taking over resigns this one first; only hide if none is first afterwards.
+    uint64_t gen = ++generation_;
+    std::weak_ptr<Keyboard> weak = shared();
+    fnd::RunLoop::main().post([weak, gen] {
+        auto k = weak.lock();
+        if (!k || k->generation_ != gen || !k->visible_) return;
+        k->hide();
+    });
+}
+
+void Keyboard::show() {
+    visible_ = true;
+    Rect begin = hiddenFrame(), end = shownFrame();
+    host_->setFrame(begin);
+    host_->setHidden(false);
+    window_->setHidden(false);
+    Application::shared()->addWindow(window_);
+    post(kWillShowNotification, begin, end);
+    post(kWillChangeFrameNotification, begin, end);
+    uint64_t gen = generation_;
+    auto host = host_;
+    View::animate(kAnimationDuration, 0, animationOptionsForCurve(AnimationCurve::Keyboard), [host, end] { host->setFrame(end); });
+    std::weak_ptr<Keyboard> weak = shared();
+    fnd::RunLoop::main().postAfter(kAnimationDuration, [weak, gen, begin, end] {
+        auto k = weak.lock();
+        if (!k || !k->visible_ || k->generation_ != gen) return;
+        k->post(kDidChangeFrameNotification, begin, end);
+        k->post(kDidShowNotification, begin, end);
+    });
+}
+
+void Keyboard::hide() {
+    visible_ = false;
+    Rect begin = host_->frame(), end = hiddenFrame();
+    post(kWillHideNotification, begin, end);
+    post(kWillChangeFrameNotification, begin, end);
+    uint64_t gen = generation_;
+    auto host = host_;
+    View::animate(kAnimationDuration, 0, animationOptionsForCurve(AnimationCurve::Keyboard), [host, end] { host->setFrame(end); });
+    std::weak_ptr<Keyboard> weak = shared();
+    fnd::RunLoop::main().postAfter(kAnimationDuration, [weak, gen, begin, end] {
+        auto k = weak.lock();
+        if (!k || k->visible_ || k->generation_ != gen) return;
+        k->host_->setHidden(true);
+        k->window_->setHidden(true);
+        Application::shared()->removeWindow(k->window_);
+        k->post(kDidChangeFrameNotification, begin, end);
+        k->post(kDidHideNotification, begin, end);
+    });
+}
+
+}  // namespace ui
