@@ -12,12 +12,17 @@ using ui::Image;
 using ui::ImagePtr;
 using ui::Rect;
 
-void expectColor(const Color& got, const Color& want, double tolerance = 0.02) {
+void expectColorNear(const Color& got, const Color& want, double tolerance = 0.02) {
     EXPECT_NEAR(got.r, want.r, tolerance);
     EXPECT_NEAR(got.g, want.g, tolerance);
     EXPECT_NEAR(got.b, want.b, tolerance);
     EXPECT_NEAR(got.a, want.a, tolerance);
 }
+#define EXPECT_COLOR(...)           \
+    do {                            \
+        SCOPED_TRACE("colour");     \
+        expectColorNear(__VA_ARGS__); \
+    } while (0)
 
 const Color kYellow{1, 1, 0, 1};
 
@@ -49,15 +54,15 @@ TEST_F(GraphicsContextTest, ResizableImagesKeepTheirCapsWhenStretchedOrTiled) {
         ImagePtr resizable = source->resizable(caps, c.mode);
         ImagePtr painted = Image::draw({100, 40}, 2, [&](ui::GraphicsContext& g) { g.drawImage(*resizable, Rect(0, 0, 100, 40)); });
         auto at = [&](double x, double y) { return painted->colorAt(int(x * 2), int(y * 2)); };
-        for (auto corner : {ui::Point{5, 5}, {95, 5}, {5, 35}, {95, 35}, {9.5, 9.5}, {90.5, 30.5}}) expectColor(at(corner.x, corner.y), Color::green());
-        for (auto edge : {ui::Point{50, 5}, {50, 35}, {5, 20}, {95, 20}}) expectColor(at(edge.x, edge.y), Color::red());
-        expectColor(at(12, 20), Color::blue());
-        expectColor(at(17, 20), c.at17);
-        expectColor(at(88, 20), kYellow);
+        for (auto corner : {ui::Point{5, 5}, {95, 5}, {5, 35}, {95, 35}, {9.5, 9.5}, {90.5, 30.5}}) EXPECT_COLOR(at(corner.x, corner.y), Color::green());
+        for (auto edge : {ui::Point{50, 5}, {50, 35}, {5, 20}, {95, 20}}) EXPECT_COLOR(at(edge.x, edge.y), Color::red());
+        EXPECT_COLOR(at(12, 20), Color::blue());
+        EXPECT_COLOR(at(17, 20), c.at17);
+        EXPECT_COLOR(at(88, 20), kYellow);
     }
     // A plain image stretches as a whole.
     ImagePtr plain = Image::draw({100, 40}, 1, [&](ui::GraphicsContext& g) { g.drawImage(*source, Rect(0, 0, 100, 40)); });
-    expectColor(plain->colorAt(20, 5), Color::green());
+    EXPECT_COLOR(plain->colorAt(20, 5), Color::green());
 }
 
 TEST_F(GraphicsContextTest, BlendModesAlphaShadowsAndStateStack) {
@@ -84,12 +89,12 @@ TEST_F(GraphicsContextTest, BlendModesAlphaShadowsAndStateStack) {
         g.fillRect(Rect(30, 30, 2, 2));  // state restored: green, no shadow
     });
     EXPECT_EQ(image->colorAt(5, 5).a, 0);
-    expectColor(image->colorAt(25, 5), Color::white(0.5));
-    expectColor(image->colorAt(15, 25), Color::red());
-    expectColor(image->colorAt(22, 32), Color::black());  // shadow below and right
-    expectColor(image->colorAt(12, 32), Color::whiteColor());
-    expectColor(image->colorAt(31, 31), Color::green());
-    expectColor(image->colorAt(33, 33), Color::whiteColor());
+    EXPECT_COLOR(image->colorAt(25, 5), Color::white(0.5));
+    EXPECT_COLOR(image->colorAt(15, 25), Color::red());
+    EXPECT_COLOR(image->colorAt(22, 32), Color::black());  // shadow below and right
+    EXPECT_COLOR(image->colorAt(12, 32), Color::whiteColor());
+    EXPECT_COLOR(image->colorAt(31, 31), Color::green());
+    EXPECT_COLOR(image->colorAt(33, 33), Color::whiteColor());
 }
 
 TEST_F(GraphicsContextTest, TextDrawsInFillAndStrokeModes) {

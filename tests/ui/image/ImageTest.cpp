@@ -16,12 +16,17 @@ using ui::Image;
 using ui::ImagePtr;
 using ui::Rect;
 
-void expectColor(const Color& got, const Color& want, double tolerance = 0.02) {
+void expectColorNear(const Color& got, const Color& want, double tolerance = 0.02) {
     EXPECT_NEAR(got.r, want.r, tolerance);
     EXPECT_NEAR(got.g, want.g, tolerance);
     EXPECT_NEAR(got.b, want.b, tolerance);
     EXPECT_NEAR(got.a, want.a, tolerance);
 }
+#define EXPECT_COLOR(...)           \
+    do {                            \
+        SCOPED_TRACE("colour");     \
+        expectColorNear(__VA_ARGS__); \
+    } while (0)
 
 // Left half red, right half blue.
 ImagePtr halves(ui::Size size, double scale) {
@@ -83,16 +88,16 @@ TEST_F(ImageTest, PngAndJpegRoundTripKeepSizeAndColours) {
     ImagePtr fromPng = Image::fromData(*png, 2);
     ASSERT_TRUE(fromPng);
     EXPECT_EQ(fromPng->size(), image->size());
-    expectColor(fromPng->colorAt(5, 5), Color::red(), 0);
-    expectColor(fromPng->colorAt(35, 15), Color::blue(), 0);
+    EXPECT_COLOR(fromPng->colorAt(5, 5), Color::red(), 0);
+    EXPECT_COLOR(fromPng->colorAt(35, 15), Color::blue(), 0);
 
     auto jpeg = image->jpegData(0.9);
     ASSERT_TRUE(jpeg);
     ImagePtr fromJpeg = Image::fromData(*jpeg);
     ASSERT_TRUE(fromJpeg);
     EXPECT_EQ(fromJpeg->size(), (ui::Size{40, 20}));
-    expectColor(fromJpeg->colorAt(5, 10), Color::red(), 0.08);
-    expectColor(fromJpeg->colorAt(34, 10), Color::blue(), 0.08);
+    EXPECT_COLOR(fromJpeg->colorAt(5, 10), Color::red(), 0.08);
+    EXPECT_COLOR(fromJpeg->colorAt(34, 10), Color::blue(), 0.08);
     EXPECT_LT(image->jpegData(0.1)->size(), jpeg->size());
 }
 
@@ -117,10 +122,10 @@ TEST_F(ImageTest, GifFramesDecodeAsAnAnimatedImage) {
     ASSERT_EQ(image->frames().size(), 3u);
     EXPECT_NEAR(image->duration(), 0.6, 1e-9);
     EXPECT_EQ(image->size(), (ui::Size{4, 4}));
-    expectColor(image->frames()[0]->colorAt(1, 1), Color::red(), 0);
-    expectColor(image->frames()[1]->colorAt(1, 1), Color::green(), 0);
-    expectColor(image->frames()[2]->colorAt(1, 1), Color::blue(), 0);
-    expectColor(image->colorAt(1, 1), Color::red(), 0);  // shows its first frame
+    EXPECT_COLOR(image->frames()[0]->colorAt(1, 1), Color::red(), 0);
+    EXPECT_COLOR(image->frames()[1]->colorAt(1, 1), Color::green(), 0);
+    EXPECT_COLOR(image->frames()[2]->colorAt(1, 1), Color::blue(), 0);
+    EXPECT_COLOR(image->colorAt(1, 1), Color::red(), 0);  // shows its first frame
 
     ImagePtr still = Image::fromData(makeGif({{0, 255, 0}}, 0));
     ASSERT_TRUE(still);
@@ -144,7 +149,7 @@ TEST_F(ImageTest, NamedImagesPreferTwiceScaleAndKeepNamesAsTheyAre) {
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->scale(), 2);
     EXPECT_EQ(icon->size(), (ui::Size{10, 10}));
-    expectColor(icon->colorAt(3, 3), Color::blue(), 0);
+    EXPECT_COLOR(icon->colorAt(3, 3), Color::blue(), 0);
     EXPECT_EQ(Image::named("icon.png")->scale(), 2);
 
     ImagePtr photo = Image::named("photo-1&2.jpg");
@@ -164,24 +169,24 @@ TEST_F(ImageTest, ScalingCroppingRoundingAndBlur) {
     EXPECT_EQ(image->scaledToFit({20, 20})->size(), (ui::Size{20, 10}));
     ImagePtr fill = image->scaledToFill({20, 20});
     EXPECT_EQ(fill->size(), (ui::Size{20, 20}));
-    expectColor(fill->colorAt(2, 10), Color::red());
-    expectColor(fill->colorAt(17, 10), Color::blue());
+    EXPECT_COLOR(fill->colorAt(2, 10), Color::red());
+    EXPECT_COLOR(fill->colorAt(17, 10), Color::blue());
 
     ImagePtr crop = image->cropped(Rect(25, 5, 10, 10));
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->size(), (ui::Size{10, 10}));
-    expectColor(crop->colorAt(5, 5), Color::blue(), 0);
+    EXPECT_COLOR(crop->colorAt(5, 5), Color::blue(), 0);
     EXPECT_EQ(image->cropped(Rect(100, 100, 5, 5)), nullptr);
 
     ImagePtr round = image->withRoundedCorners(8);
     EXPECT_EQ(round->colorAt(0, 0).a, 0);
-    expectColor(round->colorAt(20, 10), Color::blue(), 0.1);
+    EXPECT_COLOR(round->colorAt(20, 10), Color::blue(), 0.1);
 
     ImagePtr blurred = image->blurred(6);
     Color edge = blurred->colorAt(20, 10);
     EXPECT_GT(edge.r, 0.2);
     EXPECT_GT(edge.b, 0.2);
-    expectColor(blurred->colorAt(2, 10), Color::red(), 0.02);
+    EXPECT_COLOR(blurred->colorAt(2, 10), Color::red(), 0.02);
     Color tinted = image->blurred(6, Color::white(1, 0.5))->colorAt(2, 10);
     EXPECT_NEAR(tinted.g, 0.5, 0.05);
 }

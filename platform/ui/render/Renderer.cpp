@@ -1,0 +1,172 @@
+#include "platform/ui/render/Renderer.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/Screen.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/layer/BasicAnimation.h"
+#include "platform/ui/view/View.h"
+#include "platform/ui/view/Window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr uint32_t kFlipFromLeft = 1, kFlipFromRight = 2, kCrossDissolve = 5;
+
+double screenScale(double scale) { return scale > 0 ? scale : Screen::mainScreen()->scale(); }
+
+BezierPath layerShape(const View& view, Size size) {
+    return BezierPath::roundedRect(Rect(Point{}, size), view.layer().cornerRadius());
+}
+
+void paintSubviews(View& view, GraphicsContext& g, const std::optional<TransitionState>& transition) {
+    if (!transition) {
+        for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
+        return;
+    }
+    double p = transition->progress;
+    auto from = transition->fromView.lock();
+    Rect b = view.bounds();
+    if (transition->kind == kFlipFromLeft || transition->kind == kFlipFromRight) {
+        // The first half turns the old face away, the second half brings the new one in.
+        double squeeze = std::fabs(std::cos(M_PI * p));
+        g.saveState();
+        g.translate(b.midX(), b.midY());
+        g.scaleBy(std::max(squeeze, 1e-3), 1);
+        g.translate(-b.midX(), -b.midY());
+        if (p < 0.5 && from) {
+            Renderer::paint(*from, g);
+        } else if (p >= 0.5) {
+            for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
+        }
+        g.restoreState();
+        return;
+    }
+    if (transition->kind == kCrossDissolve && from) {
+        cairo_push_group(g.cairo());
+        Renderer::paint(*from, g);
+        cairo_pop_group_to_source(g.cairo());
+        cairo_paint_with_alpha(g.cairo(), 1 - p);
+        cairo_push_group(g.cairo());
+        for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
+        cairo_pop_group_to_source(g.cairo());
+        cairo_paint_with_alpha(g.cairo(), p);
+        return;
+    }
+    for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
+}
+
+}  // namespace
+
+void Renderer::paintContents(View& view, GraphicsContext& g) {
+    ViewPresentation p = view.presentation();
+    Size size = p.bounds.size;
+    const Layer& layer = view.layer();
+    BezierPath shape = layerShape(view, size);
+
+    if (!p.backgroundColor.isClear()) {
+        g.saveState();
+        if (layer.shadowOpacity() > 0 && !layer.shadowColor().isClear())
+            g.setShadow(layer.shadowOffset(), layer.shadowRadius(), layer.shadowColor().withAlpha(layer.shadowColor().a * layer.shadowOpacity()));
+        g.setFillColor(p.backgroundColor);
+        g.fillPath(shape);
+        g.restoreState();
+    }
+
+    g.saveState();
+    if (view.clipsToBounds()) g.clipToPath(shape);
+    g.translate(-p.bounds.origin.x, -p.bounds.origin.y);
+    if (view.hasCustomDrawing()) {
+        g.saveState();
+        view.drawRect(g, p.bounds);
+        g.restoreState();
+    }
+    for (auto& sublayer : std::vector<std::shared_ptr<LayerBase>>(layer.sublayers())) {
+        if (sublayer->isHidden()) continue;
+        g.saveState();
+        sublayer->draw(g);
+        g.restoreState();
+    }
+    paintSubviews(view, g, view.activeTransition());
+    g.restoreState();
+
+    if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
+        // The border lies inside the bounds, above the content.
+        double w = layer.borderWidth();
+        BezierPath border = BezierPath::roundedRect(Rect(w / 2, w / 2, size.width - w, size.height - w),
+                                                    std::max(0.0, layer.cornerRadius() - w / 2));
+        border.setLineWidth(w);
+        g.saveState();
+        g.setStrokeColor(layer.borderColor());
+        g.strokePath(border);
+        g.restoreState();
+    }
+    view.clearNeedsDisplay();
+}
+
+void Renderer::paint(View& view, GraphicsContext& g) {
+    if (view.isHidden()) return;
+    ViewPresentation p = view.presentation();
+    LayerAnimationEffect effect = evaluateAnimations(view.layer().animations(), p.alpha, mediaTime());
+    double opacity = effect.opacity ? *effect.opacity : p.alpha;
+    if (opacity <= 0) return;
+    Size size = p.bounds.size;
+
+    g.saveState();
+    g.translate(p.center.x, p.center.y);
+    if (!p.transform.isIdentity()) g.concat(p.transform);
+    if (effect.rotation != 0) g.rotate(effect.rotation);
+    if (effect.scale != 1) g.scaleBy(effect.scale, effect.scale);
+    g.translate(-size.width / 2, -size.height / 2);
+    if (opacity < 1) {
+        cairo_push_group(g.cairo());
+        paintContents(view, g);
+        cairo_pop_group_to_source(g.cairo());
+        cairo_paint_with_alpha(g.cairo(), opacity);
+    } else {
+        paintContents(view, g);
+    }
+    g.restoreState();
+}
+
+ImagePtr Renderer::render(const View& constView, double scale) {
+    View& view = const_cast<View&>(constView);
+    view.layoutIfNeeded();
+    Size size = view.bounds().size;
+    return Image::draw(size, screenScale(scale), [&](GraphicsContext& g) {
+        if (view.isHidden()) return;
+        ViewPresentation p = view.presentation();
+        double opacity = p.alpha;
+        if (opacity <= 0) return;
+        if (opacity < 1) {
+            cairo_push_group(g.cairo());
+            paintContents(view, g);
+            cairo_pop_group_to_source(g.cairo());
+            cairo_paint_with_alpha(g.cairo(), opacity);
+        } else {
+            paintContents(view, g);
+        }
+    });
+}
+
+ImagePtr Renderer::renderScreen(double scale) {
+    auto screen = Screen::mainScreen();
+    auto windows = Application::shared()->windows();
+    return Image::draw(screen->size(), screenScale(scale), [&](GraphicsContext& g) {
+        for (auto& w : windows) {
+            w->layoutIfNeeded();
+            paint(*w, g);
+        }
+    });
+}
+
+bool Renderer::writePNG(const View& view, const std::string& path, double scale) {
+    ImagePtr image = render(view, scale);
+    return image && image->writePNG(path);
+}
+
+}  // namespace ui
