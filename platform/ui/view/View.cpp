@@ -132,7 +132,7 @@ void View::setAlpha(double a) {
 void View::setHidden(bool h) {
     if (h == hidden_) return;
     hidden_ = h;
-    if (h) endEditing(true);
+    if (auto s = superview()) s->setNeedsDisplay();
 }
 
 void View::setBackgroundColor(Color c) {
