@@ -45,7 +45,7 @@ private:
     std::string id_;
     fnd::Data data_;
     bool hasData_ = false;
-    std::shared_ptr<Client> client_;
+    std::weak_ptr<Client> client_;  // weak: the client's current user points back at it
 };
 
 }  // namespace backend

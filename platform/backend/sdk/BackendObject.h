@@ -105,23 +105,38 @@ public:
 protected:
     friend class ClassRegistry;
     void setClassName(std::string name) { className_ = std::move(name); }
-    // Reading fields for subclasses that want to veto or add local-only keys.
     const fnd::Dictionary& fields() const { return fields_; }
+    // Drops a field here only (nothing is sent).
+    void removeLocalField(const std::string& key) { fields_.erase(key); }
 
 private:
-    Result<bool> saveChildrenBlocking();
-    Request saveRequest() const;
-    void applySaveAnswer(const Json& body);
+    struct PendingOp {
+        std::string op;  // "Increment", "Add", "AddUnique", "Remove"
+        int64_t amount = 0;
+        fnd::Array objects;
+    };
+    // What one save sends; put back when the save fails.
+    struct Changes {
+        std::vector<std::string> dirty;
+        std::map<std::string, std::vector<PendingOp>> ops;
+    };
+    void markDirty(const std::string& key);
+    std::vector<fnd::ObjectPtr> unsavedChildren() const;
+    Changes takeChanges();
+    void restoreChanges(Changes sent);
+    Json changesJson(const Changes& changes) const;
+    Request saveRequest(const Changes& changes) const;
+    void applySaveAnswer(const Json& record, const Changes& sent);
 
     std::string className_;
-    std::shared_ptr<Client> client_;
+    std::weak_ptr<Client> client_;  // weak: the client's current user points back at it
     std::string objectId_;
     std::optional<fnd::Date> createdAt_;
     std::optional<fnd::Date> updatedAt_;
     bool dataAvailable_ = true;
     fnd::Dictionary fields_;
     std::vector<std::string> dirtyKeys_;                // set() or removeObjectForKey()
-    std::map<std::string, std::vector<Json>> pendingOps_;  // operations in the order made
+    std::map<std::string, std::vector<PendingOp>> pendingOps_;  // operations in the order made
 };
 
 }  // namespace backend

@@ -59,6 +59,9 @@ public:
     // Marks the phone of the code's account as verified (and the current user when it is that account).
     static void verifyMobilePhone(const std::string& code, BoolCallback callback,
                                   std::shared_ptr<Client> client = nullptr);
+
+private:
+    void erasePassword();
 };
 
 }  // namespace backend

@@ -12,6 +12,7 @@
 
 namespace backend {
 
+class BackendObject;
 class BackendUser;
 class PushInstallation;
 
@@ -55,6 +56,9 @@ public:
     void setCurrentUser(std::shared_ptr<BackendUser> user, const std::string& sessionToken);
     std::string sessionToken();
     void saveCurrentUserState();  // after the current user record changed
+    // A record was saved or fetched: keeps the device state when it is the current user or
+    // this device's installation.
+    void noteStored(const BackendObject* record);
     void setOnlineParameters(fnd::Dictionary params);
 
     // The query cache behind "network, else cache".

@@ -1,0 +1,82 @@
+#include "platform/backend/embedded/EmbeddedBackend.h"
+
+#include "platform/backend/service/InProcessTransport.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/UserAccounts.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UrlSession.h"
+
+namespace backend {
+
+namespace {
+
+// The process's service, as a shared instance (tests reset it with the other singletons).
+struct EmbeddedService {
+    std::shared_ptr<Service> service;
+
+    EmbeddedService() {
+        auto settings = fnd::Settings::shared();
+        ServiceConfig config;
+        config.databasePath = fnd::paths::join(fnd::paths::dataFolder(), "backend.sqlite");
+        config.baseUrl = settings->get("backend_base_url");
+        if (config.baseUrl.empty()) config.baseUrl = "https://backend.local";
+        config.appId = settings->get("backend_app_id");
+        config.clientKey = settings->get("backend_client_key");
+        config.seedDir = fnd::paths::join(fnd::paths::resourceDir(), "seed");
+        auto [opened, error] = Service::open(config);
+        if (error) {
+            fnd::Log::line("backend: cannot open the service: " + error->localizedDescription());
+            return;
+        }
+        service = opened;
+        // The seeded welcome account is the first-run chat partner unless a setting names one.
+        if (settings->get("welcome_account_id").empty()) {
+            std::lock_guard lock(service->lock());
+            if (auto welcome = service->users().findBy("username", "welcome")) settings->set("welcome_account_id", welcome->objectId);
+        }
+        std::weak_ptr<Service> weak = service;
+        fnd::UrlSession::shared()->registerHandler(
+            service->config().baseUrl,
+            [weak](const fnd::UrlRequest& request) -> std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError> {
+                auto s = weak.lock();
+                if (!s || s->faults().unreachable())
+                    return {std::nullopt, fnd::Error(fnd::url_error::kCannotConnect, fnd::kUrlErrorDomain,
+                                                     "The backend service cannot be reached.")};
+                return {s->answerHttp(request), std::nullopt};
+            });
+    }
+};
+
+struct DefaultClientHolder {
+    std::shared_ptr<Client> client = makeEmbeddedClient("BackendClient.json");
+};
+
+// A transport that always fails: the service could not be opened.
+class DeadTransport : public Transport {
+public:
+    Answer send(const Request&) override { return Answer::unreachable("The backend service is not available."); }
+    void sendAsync(Request request, Completion completion) override {
+        fnd::DispatchQueue::main()->async([completion = std::move(completion), r = send(request)] { completion(r); });
+    }
+    void setPushReceiver(const std::string&, PushReceiver) override {}
+    std::string baseUrl() const override { return fnd::Settings::shared()->get("backend_base_url"); }
+};
+
+}  // namespace
+
+std::shared_ptr<Service> embeddedService() { return fnd::Singletons::shared<EmbeddedService>()->service; }
+
+std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile) {
+    auto service = embeddedService();
+    std::shared_ptr<Transport> transport;
+    if (service) transport = std::make_shared<InProcessTransport>(service);
+    else transport = std::make_shared<DeadTransport>();
+    return Client::make(std::move(transport), stateFile);
+}
+
+std::shared_ptr<Client> Client::defaultClient() { return fnd::Singletons::shared<DefaultClientHolder>()->client; }
+
+}  // namespace backend

@@ -1,0 +1,66 @@
+#include "platform/backend/protocol/Message.h"
+
+#include "platform/foundation/Error.h"
+
+namespace backend {
+
+namespace {
+std::string stringAt(const Json& json, const char* key) {
+    auto it = json.find(key);
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+Json Request::toJson() const {
+    return Json{{"kind", kind}, {"body", body}, {"appId", appId}, {"clientKey", clientKey},
+                {"sessionToken", sessionToken}, {"installationId", installationId}};
+}
+
+Request Request::fromJson(const Json& json) {
+    Request r;
+    if (!json.is_object()) return r;
+    r.kind = stringAt(json, "kind");
+    if (auto it = json.find("body"); it != json.end() && it->is_object()) r.body = *it;
+    r.appId = stringAt(json, "appId");
+    r.clientKey = stringAt(json, "clientKey");
+    r.sessionToken = stringAt(json, "sessionToken");
+    r.installationId = stringAt(json, "installationId");
+    return r;
+}
+
+Answer Answer::success(Json body) {
+    Answer a;
+    a.body = std::move(body);
+    return a;
+}
+
+Answer Answer::failure(int64_t code, std::string message) {
+    Answer a;
+    a.code = code;
+    a.message = std::move(message);
+    return a;
+}
+
+Answer Answer::unreachable(std::string message) {
+    Answer a;
+    a.code = fnd::url_error::kNotConnected;
+    a.domain = fnd::kUrlErrorDomain;
+    a.message = std::move(message);
+    return a;
+}
+
+Json Answer::toJson() const {
+    return Json{{"code", code}, {"domain", domain}, {"message", message}, {"body", body}};
+}
+
+Answer Answer::fromJson(const Json& json) {
+    Answer a;
+    if (!json.is_object()) return failure(1, "malformed answer");
+    if (auto it = json.find("code"); it != json.end() && it->is_number_integer()) a.code = it->get<int64_t>();
+    a.domain = stringAt(json, "domain");
+    a.message = stringAt(json, "message");
+    if (auto it = json.find("body"); it != json.end()) a.body = *it;
+    return a;
+}
+
+}  // namespace backend

@@ -1,0 +1,141 @@
+#include "platform/backend/service/Database.h"
+
+#include <sqlite3.h>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+
+namespace backend {
+
+Statement::~Statement() {
+    if (stmt_ && owned_) {
+        sqlite3_finalize(stmt_);
+    } else if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+void Statement::bind(int index, const SqlValue& value) {
+    if (!stmt_) return;
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) sqlite3_bind_null(stmt_, index);
+            else if constexpr (std::is_same_v<T, int64_t>) sqlite3_bind_int64(stmt_, index, v);
+            else if constexpr (std::is_same_v<T, double>) sqlite3_bind_double(stmt_, index, v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_blob(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        },
+        value);
+}
+
+void Statement::bindAll(const std::vector<SqlValue>& values) {
+    for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+}
+
+bool Statement::step() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+
+fnd::MaybeError Statement::run() {
+    if (!stmt_) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_->lastError());
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_->lastError());
+    return std::nullopt;
+}
+
+int64_t Statement::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
+double Statement::columnDouble(int i) const { return sqlite3_column_double(stmt_, i); }
+std::string Statement::columnText(int i) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+}
+std::vector<uint8_t> Statement::columnBlob(int i) const {
+    auto data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, i));
+    return data ? std::vector<uint8_t>(data, data + sqlite3_column_bytes(stmt_, i)) : std::vector<uint8_t>();
+}
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
+        sqlite3_close(db);
+        return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
+    }
+    std::unique_ptr<Database> out(new Database(db));
+    sqlite3_busy_timeout(db, 5000);
+    if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
+    out->exec("PRAGMA synchronous=NORMAL");
+    out->exec("PRAGMA foreign_keys=ON");
+    return {std::move(out), std::nullopt};
+}
+
+Database::~Database() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+Statement Database::prepare(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return Statement(*this, it->second);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return Statement(*this, nullptr);
+    }
+    // Dynamic query texts vary with the conditions; keep the cache bounded.
+    if (cache_.size() >= 512) return Statement(*this, stmt, true);
+    cache_.emplace(sql, stmt);
+    return Statement(*this, stmt);
+}
+
+fnd::MaybeError Database::exec(const std::string& sql, const std::vector<SqlValue>& params) {
+    if (params.empty()) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string text = message ? message : "sqlite error";
+            sqlite3_free(message);
+            return fnd::Error(errc::kInternal, kBackendErrorDomain, text);
+        }
+        return std::nullopt;
+    }
+    auto stmt = prepare(sql);
+    if (!stmt.valid()) return fnd::Error(errc::kInternal, kBackendErrorDomain, lastError());
+    stmt.bindAll(params);
+    return stmt.run();
+}
+
+std::string Database::lastError() const { return sqlite3_errmsg(db_); }
+int64_t Database::changes() const { return sqlite3_changes(db_); }
+
+Transaction::Transaction(Database& db) : db_(db) {
+    nested_ = sqlite3_get_autocommit(db_.handle()) == 0;
+    began_ = !db_.exec(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (!began_ || done_) return;
+    if (nested_) {
+        db_.exec("ROLLBACK TO nested");
+        db_.exec("RELEASE nested");
+    } else {
+        db_.exec("ROLLBACK");
+    }
+}
+
+fnd::MaybeError Transaction::commit() {
+    if (!began_) return fnd::Error(errc::kInternal, kBackendErrorDomain, "no transaction");
+    done_ = true;
+    if (auto e = db_.exec(nested_ ? "RELEASE nested" : "COMMIT")) {
+        db_.exec(nested_ ? "ROLLBACK TO nested" : "ROLLBACK");
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace backend

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace backend {
+
+// A value bound to a statement parameter. Values always travel as parameters.
+using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string, std::vector<uint8_t>>;
+
+class Database;
+
+// A prepared statement from the database's cache; reset when the handle goes.
+class Statement {
+public:
+    Statement(Database& db, sqlite3_stmt* stmt, bool owned = false) : db_(&db), stmt_(stmt), owned_(owned) {}
+    ~Statement();
+    Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), owned_(other.owned_) {
+        other.stmt_ = nullptr;
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return stmt_ != nullptr; }
+    void bind(int index, const SqlValue& value);  // 1-based
+    void bindAll(const std::vector<SqlValue>& values);
+    bool step();                                  // true while a row is there
+    fnd::MaybeError run();                        // steps to the end
+
+    int64_t columnInt(int i) const;
+    double columnDouble(int i) const;
+    std::string columnText(int i) const;
+    std::vector<uint8_t> columnBlob(int i) const;
+    bool columnIsNull(int i) const;
+
+private:
+    Database* db_;
+    sqlite3_stmt* stmt_;
+    bool owned_;  // not cached: finalized with the handle
+};
+
+// One SQLite connection in WAL mode with a cache of prepared statements.
+class Database {
+public:
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> open(const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Statement text is fixed by the caller's code; values are bound to its parameters.
+    Statement prepare(const std::string& sql);
+    fnd::MaybeError exec(const std::string& sql, const std::vector<SqlValue>& params = {});
+    std::string lastError() const;
+    int64_t changes() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit Database(sqlite3* db) : db_(db) {}
+    sqlite3* db_;
+    std::map<std::string, sqlite3_stmt*> cache_;
+};
+
+// BEGIN IMMEDIATE … COMMIT, rolled back unless committed; inside another transaction it is a
+// savepoint of it.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    fnd::MaybeError commit();
+    bool began() const { return began_; }
+
+private:
+    Database& db_;
+    bool began_ = false;
+    bool done_ = false;
+    bool nested_ = false;
+};
+
+}  // namespace backend

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/backend/protocol/Message.h"
+
+namespace backend {
+
+// Failures injected by tests: the service unreachable (a URL-loading error), the next call
+// (or the next call of a kind) failing with a chosen code, added latency.
+class Faults {
+public:
+    void setUnreachable(bool unreachable);
+    bool unreachable() const;
+    // `kindPrefix` empty: any call; "records" or "records.save": calls of that kind.
+    void failNext(int64_t code, std::string kindPrefix = {}, std::string message = "injected failure");
+    void setLatency(double seconds);
+    double latency() const;
+    void clear();
+
+    // The injected answer for this request, when one applies (consumed).
+    std::optional<Answer> take(const Request& request);
+
+private:
+    struct Failure {
+        int64_t code;
+        std::string prefix;
+        std::string message;
+    };
+    mutable std::mutex mutex_;
+    bool unreachable_ = false;
+    double latency_ = 0;
+    std::deque<Failure> failures_;
+};
+
+}  // namespace backend

@@ -1,0 +1,117 @@
+#include "platform/backend/service/FieldOps.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+
+namespace backend::fieldops {
+
+namespace {
+bool validIdentifier(const std::string& s, size_t maxLength) {
+    if (s.empty() || s.size() > maxLength) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+fnd::Error badOp(const std::string& text) { return fnd::Error(errc::kInvalidJson, kBackendErrorDomain, text); }
+
+const Json* objectsOf(const Json& change) {
+    auto it = change.find("objects");
+    return it != change.end() && it->is_array() ? &*it : nullptr;
+}
+}  // namespace
+
+bool validClassName(const std::string& name) { return validIdentifier(name, 64); }
+bool validKey(const std::string& key) { return validIdentifier(key, 128); }
+
+bool isPointer(const Json& value) {
+    if (!value.is_object()) return false;
+    auto type = value.find("__type");
+    return type != value.end() && type->is_string() && (*type == "Pointer" || *type == "Object") &&
+           value.contains("objectId") && value.contains("className");
+}
+
+bool sameValue(const Json& a, const Json& b) {
+    if (isPointer(a) && isPointer(b)) return a["className"] == b["className"] && a["objectId"] == b["objectId"];
+    return a == b;
+}
+
+Json storedForm(const Json& value) {
+    if (isPointer(value))
+        return Json{{"__type", "Pointer"}, {"className", value["className"]}, {"objectId", value["objectId"]}};
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : value) out.push_back(storedForm(item));
+        return out;
+    }
+    if (value.is_object()) {
+        auto type = value.find("__type");
+        if (type != value.end()) return value;  // dates, bytes, files keep their form
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = storedForm(it.value());
+        return out;
+    }
+    return value;
+}
+
+fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change) {
+    if (!change.is_object() || !change.contains("__op")) {
+        doc[key] = storedForm(change);
+        return std::nullopt;
+    }
+    const std::string op = change["__op"].is_string() ? change["__op"].get<std::string>() : "";
+    if (op == "Delete") {
+        doc.erase(key);
+        return std::nullopt;
+    }
+    if (op == "Batch") {
+        auto ops = change.find("ops");
+        if (ops == change.end() || !ops->is_array()) return badOp("Batch without ops");
+        for (const auto& item : *ops)
+            if (auto e = apply(doc, key, item)) return e;
+        return std::nullopt;
+    }
+    if (op == "Increment") {
+        auto amount = change.find("amount");
+        if (amount == change.end() || !amount->is_number()) return badOp("Increment without amount");
+        auto current = doc.find(key);
+        if (current == doc.end() || current->is_null()) {
+            doc[key] = *amount;
+        } else if (!current->is_number()) {
+            return fnd::Error(errc::kIncorrectType, kBackendErrorDomain, "cannot increment a non-number field " + key);
+        } else if (current->is_number_float() || amount->is_number_float()) {
+            doc[key] = current->get<double>() + amount->get<double>();
+        } else {
+            doc[key] = current->get<int64_t>() + amount->get<int64_t>();
+        }
+        return std::nullopt;
+    }
+    const Json* objects = objectsOf(change);
+    if (!objects) return badOp(op + " without objects");
+    Json array = doc.contains(key) && doc[key].is_array() ? doc[key] : Json::array();
+    if (doc.contains(key) && !doc[key].is_array() && !doc[key].is_null())
+        return fnd::Error(errc::kIncorrectType, kBackendErrorDomain, "field " + key + " is not an array");
+    if (op == "Add") {
+        for (const auto& o : *objects) array.push_back(storedForm(o));
+    } else if (op == "AddUnique") {
+        for (const auto& o : *objects) {
+            bool present = false;
+            for (const auto& e : array) present = present || sameValue(e, o);
+            if (!present) array.push_back(storedForm(o));
+        }
+    } else if (op == "Remove") {
+        Json kept = Json::array();
+        for (const auto& e : array) {
+            bool drop = false;
+            for (const auto& o : *objects) drop = drop || sameValue(e, o);
+            if (!drop) kept.push_back(e);
+        }
+        array = std::move(kept);
+    } else {
+        return badOp("unknown operation " + op);
+    }
+    doc[key] = std::move(array);
+    return std::nullopt;
+}
+
+}  // namespace backend::fieldops

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/foundation/Error.h"
+
+namespace backend::fieldops {
+
+// Names the service accepts for classes and fields: letters, digits and "_", not starting
+// with a digit. They become identifiers, never values, in SQL.
+bool validClassName(const std::string& name);
+bool validKey(const std::string& key);
+
+bool isPointer(const Json& value);  // {"__type":"Pointer"|"Object", "className", "objectId"}
+// Equality of stored values: pointers by class and objectId, the rest as JSON.
+bool sameValue(const Json& a, const Json& b);
+// A full record or pointer turned into the pointer form kept in storage.
+Json storedForm(const Json& value);
+
+// Applies one change to a stored document: a plain value, or an operation
+// {"__op":"Increment"|"Add"|"AddUnique"|"Remove"|"Delete"|"Batch", ...}.
+fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change);
+
+}  // namespace backend::fieldops

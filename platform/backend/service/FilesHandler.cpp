@@ -1,0 +1,74 @@
+#include "platform/backend/service/FilesHandler.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/Random.h"
+#include "platform/backend/service/Service.h"
+#include "platform/foundation/Value.h"
+
+namespace backend {
+
+namespace {
+std::string text(const Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string percentEncode(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string FilesHandler::urlFor(const std::string& baseUrl, const std::string& id, const std::string& name) {
+    return baseUrl + "/files/" + id + "/" + percentEncode(name.empty() ? "file" : name);
+}
+
+Answer FilesHandler::handle(const std::string& operation, const Json& body, const Context& context) {
+    auto& db = service_.db();
+    if (operation == "upload") {
+        std::string name = text(body, "name");
+        if (name.empty() || name.size() > 255) return Answer::failure(errc::kInvalidFileName, "invalid file name");
+        auto data = fnd::base64Decode(text(body, "data"));
+        if (!data) return Answer::failure(errc::kInvalidJson, "file data is not base64");
+        std::string id = random::token(12);
+        if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, ?, ?, ?)",
+                             {id, name, std::vector<uint8_t>(data->begin(), data->end()), context.userId, service_.now()}))
+            return Answer::failure(e->code, e->description);
+        return Answer::success(
+            Json{{"__type", "File"}, {"id", id}, {"name", name}, {"url", urlFor(service_.config().baseUrl, id, name)}});
+    }
+    if (operation == "get") {
+        auto stmt = db.prepare("SELECT name, data FROM files WHERE id = ?");
+        stmt.bind(1, text(body, "id"));
+        if (!stmt.step()) return Answer::failure(errc::kObjectNotFound, "file not found");
+        auto bytes = stmt.columnBlob(1);
+        return Answer::success(Json{{"name", stmt.columnText(0)}, {"data", fnd::base64Encode(fnd::Data(bytes.begin(), bytes.end()))}});
+    }
+    if (operation == "delete") {
+        std::string id = text(body, "id");
+        std::string owner;
+        {
+            auto stmt = db.prepare("SELECT ownerId FROM files WHERE id = ?");
+            stmt.bind(1, id);
+            if (!stmt.step()) return Answer::success();  // already gone
+            owner = stmt.columnText(0);
+        }
+        if (!context.master && !owner.empty() && owner != context.userId)
+            return Answer::failure(errc::kOperationForbidden, "only the uploader deletes a file");
+        db.exec("DELETE FROM files WHERE id = ?", {id});
+        return Answer::success();
+    }
+    return Answer::failure(errc::kCommandUnavailable, "unknown operation files." + operation);
+}
+
+}  // namespace backend

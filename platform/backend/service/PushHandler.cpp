@@ -1,0 +1,82 @@
+#include "platform/backend/service/PushHandler.h"
+
+#include <set>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/Service.h"
+
+namespace backend {
+
+namespace {
+// User ids named by pointers anywhere in a condition.
+void namedUsers(const Json& where, std::set<std::string>& out) {
+    if (fieldops::isPointer(where)) {
+        if (where["className"] == "_User" && where["objectId"].is_string()) out.insert(where["objectId"].get<std::string>());
+        return;
+    }
+    if (where.is_object() || where.is_array())
+        for (const auto& item : where) namedUsers(item, out);
+}
+}  // namespace
+
+Answer PushHandler::handle(const std::string& operation, const Json& body, const Context& context) {
+    if (operation != "send") return Answer::failure(errc::kCommandUnavailable, "unknown operation push." + operation);
+    if (!context.signedIn()) return Answer::failure(errc::kSessionMissing, "sign in first");
+    Json where = body.contains("where") && body["where"].is_object() ? body["where"] : Json::object();
+    Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
+    bool increment = data.contains("badge") && data["badge"] == "Increment";
+
+    QuerySpec query;
+    query.className = "_Installation";
+    query.where = where;
+    query.limit = QuerySpec::kMaxLimit;
+    auto& records = service_.records();
+    std::vector<std::pair<std::string, Json>> deliveries;  // installation id → payload
+    std::set<std::string> targets;
+    namedUsers(where, targets);
+    {
+        Transaction tx(service_.db());
+        records.ensureClass("_Installation");
+        auto found = records.find(query);
+        if (found.error) return Answer::failure(found.error->code, found.error->description);
+        for (auto& installation : found.value) {
+            Json payload = data;
+            if (increment) {
+                auto updated = records.update("_Installation", installation.objectId,
+                                              Json{{"badge", Json{{"__op", "Increment"}, {"amount", 1}}}}, service_.now());
+                if (!updated.error) installation = std::move(updated.value);
+                payload["badge"] = installation.fields.value("badge", Json(0));
+            }
+            auto owner = installation.fields.find("owner");
+            if (owner != installation.fields.end() && fieldops::isPointer(*owner) && (*owner)["objectId"].is_string())
+                targets.insert((*owner)["objectId"].get<std::string>());
+            auto id = installation.fields.find("installationId");
+            if (id != installation.fields.end() && id->is_string()) deliveries.emplace_back(id->get<std::string>(), payload);
+        }
+        auto logged = records.create("_Notification", Json{{"where", where.dump()}, {"data", data}}, service_.now());
+        if (logged.error) return Answer::failure(logged.error->code, logged.error->description);
+        for (const auto& user : targets)
+            service_.db().exec("INSERT OR IGNORE INTO notification_targets (notificationId, userId) VALUES (?, ?)",
+                               {logged.value.objectId, user});
+        if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
+    }
+    for (const auto& [installationId, payload] : deliveries) service_.deliverPush(installationId, payload);
+    return Answer::success(Json{{"installations", deliveries.size()}});
+}
+
+Answer ParamsHandler::handle(const std::string& operation, const Json&, const Context&) {
+    if (operation != "fetch") return Answer::failure(errc::kCommandUnavailable, "unknown operation params." + operation);
+    return Answer::success(Json{{"params", service_.parameters()}});
+}
+
+Answer FunctionsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
+    if (operation != "call") return Answer::failure(errc::kCommandUnavailable, "unknown operation functions." + operation);
+    std::string name = body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "";
+    auto function = service_.function(name);
+    if (!function) return Answer::failure(errc::kScriptFailed, "function \"" + name + "\" is not installed");
+    Json params = body.contains("params") && body["params"].is_object() ? body["params"] : Json::object();
+    return (*function)(params, context);
+}
+
+}  // namespace backend

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/backend/service/Handler.h"
+
+namespace backend {
+
+class Service;
+
+// "push.send": {"where": installation conditions, "data": payload}. Raises the badge of the
+// matching installations for "badge":"Increment", logs one "_Notification" row for the users
+// the push targets, and hands the payload to each matching device that runs.
+class PushHandler : public Handler {
+public:
+    explicit PushHandler(Service& service) : service_(service) {}
+    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+
+private:
+    Service& service_;
+};
+
+// "params.fetch": every online parameter.
+class ParamsHandler : public Handler {
+public:
+    explicit ParamsHandler(Service& service) : service_(service) {}
+    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+
+private:
+    Service& service_;
+};
+
+// "functions.call": {"name", "params"} → {"result"}.
+class FunctionsHandler : public Handler {
+public:
+    explicit FunctionsHandler(Service& service) : service_(service) {}
+    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+
+private:
+    Service& service_;
+};
+
+}  // namespace backend

@@ -1,0 +1,167 @@
+#include "platform/backend/service/RecordsHandler.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AccessRules.h"
+#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/UserAccounts.h"
+
+namespace backend {
+
+namespace {
+Answer fail(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
+
+std::string text(const Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isReserved(const std::string& key) {
+    return key == "objectId" || key == "createdAt" || key == "updatedAt" || key == "className" || key == "__type";
+}
+
+bool isPlainValue(const Json& change) { return !(change.is_object() && change.contains("__op")); }
+}  // namespace
+
+Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
+    if (operation == "save") return save(body, context);
+    if (operation == "fetch") return fetch(body, context);
+    if (operation == "find") return find(body, context, false);
+    if (operation == "count") return find(body, context, true);
+    if (operation == "delete") return remove(body, context);
+    return Answer::failure(errc::kCommandUnavailable, "unknown operation records." + operation);
+}
+
+Answer RecordsHandler::save(const Json& body, const Context& context) {
+    const std::string className = text(body, "className");
+    std::string objectId = text(body, "objectId");
+    if (!fieldops::validClassName(className)) return Answer::failure(errc::kInvalidClassName, "invalid class name");
+    Json changes = Json::object();
+    if (auto it = body.find("changes"); it != body.end() && it->is_object()) {
+        for (auto c = it->begin(); c != it->end(); ++c) {
+            if (isReserved(c.key())) continue;
+            if (!fieldops::validKey(c.key())) return Answer::failure(errc::kInvalidKeyName, "invalid key " + c.key());
+            changes[c.key()] = c.value();
+        }
+    }
+    auto& rules = service_.rules();
+    auto& records = service_.records();
+    Transaction tx(service_.db());
+    std::string newPassword;
+    if (className == "_User") {
+        // The account's secrets and the verified flag are the service's own.
+        changes.erase("sessionToken");
+        if (!context.master) changes.erase("mobilePhoneVerified");
+        if (changes.contains("password")) {
+            if (!changes["password"].is_string() || changes["password"].get<std::string>().empty())
+                return Answer::failure(errc::kPasswordMissing, "password is missing");
+            newPassword = changes["password"];
+            changes.erase("password");
+        }
+    }
+    if (className == "_Installation" && !context.master) {
+        changes["installationId"] = context.installationId;
+        if (objectId.empty()) {
+            // A device that lost its record id finds its installation again.
+            QuerySpec q;
+            q.className = "_Installation";
+            q.where = Json{{"installationId", context.installationId}};
+            q.limit = 1;
+            auto found = records.find(q);
+            if (!found.error && !found.value.empty()) objectId = found.value.front().objectId;
+        }
+    }
+    Result<StoredRecord> saved;
+    if (objectId.empty()) {
+        if (auto e = rules.checkCreate(className, context)) return fail(*e);
+        if (className == "_User") {
+            if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
+            changes["password"] = newPassword;
+            auto session = service_.users().signUp(changes);
+            if (session.error) return fail(*session.error);
+            if (auto e = tx.commit()) return fail(*e);
+            return Answer::success(Json{{"record", session.value.user.toWire()}});
+        }
+        saved = records.create(className, changes, service_.now());
+    } else {
+        auto current = records.get(className, objectId);
+        if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
+        if (auto e = rules.checkUpdate(*current, context)) return fail(*e);
+        if (className == "_User") {
+            if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
+            auto phone = changes.find("mobilePhoneNumber");
+            if (phone != changes.end() && isPlainValue(*phone) && current->fields.value("mobilePhoneNumber", Json()) != *phone)
+                changes["mobilePhoneVerified"] = false;
+            if (!newPassword.empty())
+                if (auto e = service_.users().setPassword(objectId, newPassword)) return fail(*e);
+        }
+        saved = records.update(className, objectId, changes, service_.now());
+    }
+    if (saved.error) return fail(*saved.error);
+    if (auto e = tx.commit()) return fail(*e);
+    return Answer::success(Json{{"record", saved.value.toWire()}});
+}
+
+Answer RecordsHandler::fetch(const Json& body, const Context& context) {
+    Json query = Json::object();
+    query["className"] = text(body, "className");
+    query["where"] = Json{{"objectId", text(body, "objectId")}};
+    query["limit"] = 1;
+    if (auto it = body.find("include"); it != body.end()) query["include"] = *it;
+    auto answer = find(query, context, false);
+    if (!answer.ok()) return answer;
+    auto& results = answer.body["results"];
+    if (results.empty()) return Answer::failure(errc::kObjectNotFound, "object not found");
+    return Answer::success(Json{{"record", results[0]}});
+}
+
+Answer RecordsHandler::find(const Json& body, const Context& context, bool count) {
+    auto [query, error] = QuerySpec::fromJson(body);
+    if (error) return fail(*error);
+    auto& rules = service_.rules();
+    if (auto e = rules.checkRead(query.className, context)) return fail(*e);
+    auto restriction = rules.readRestriction(query.className, context);
+    if (count) {
+        auto n = service_.records().count(query, restriction);
+        if (n.error) return fail(*n.error);
+        return Answer::success(Json{{"count", n.value}});
+    }
+    auto found = service_.records().find(query, restriction);
+    if (found.error) return fail(*found.error);
+    std::vector<Json> wire;
+    wire.reserve(found.value.size());
+    for (const auto& r : found.value) wire.push_back(r.toWire());
+    if (!query.include.empty())
+        service_.records().resolveIncludes(wire, query.include,
+                                           [&](const std::string& c) { return rules.mayInclude(c, context); });
+    Json results = Json::array();
+    for (auto& w : wire) results.push_back(std::move(w));
+    return Answer::success(Json{{"results", std::move(results)}});
+}
+
+Answer RecordsHandler::remove(const Json& body, const Context& context) {
+    auto list = body.find("objects");
+    if (list == body.end() || !list->is_array()) return Answer::failure(errc::kInvalidJson, "objects are missing");
+    Transaction tx(service_.db());
+    for (const auto& item : *list) {
+        const std::string className = text(item, "className");
+        const std::string objectId = text(item, "objectId");
+        if (!fieldops::validClassName(className)) return Answer::failure(errc::kInvalidClassName, "invalid class name");
+        auto current = service_.records().get(className, objectId);
+        if (!current) continue;  // already gone
+        bool targeted = false;
+        if (className == "_Notification") {
+            auto stmt = service_.db().prepare("SELECT 1 FROM notification_targets WHERE notificationId = ? AND userId = ?");
+            stmt.bindAll({objectId, context.userId});
+            targeted = stmt.step();
+        }
+        if (auto e = service_.rules().checkDelete(*current, context, targeted)) return fail(*e);
+        service_.records().remove(className, objectId);
+        if (className == "_Notification")
+            service_.db().exec("DELETE FROM notification_targets WHERE notificationId = ?", {objectId});
+    }
+    if (auto e = tx.commit()) return fail(*e);
+    return Answer::success();
+}
+
+}  // namespace backend

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/backend/service/Handler.h"
+
+namespace backend {
+
+class Service;
+
+// "records.save" / "fetch" / "find" / "count" / "delete".
+class RecordsHandler : public Handler {
+public:
+    explicit RecordsHandler(Service& service) : service_(service) {}
+    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+
+private:
+    Answer save(const Json& body, const Context& context);
+    Answer fetch(const Json& body, const Context& context);
+    Answer find(const Json& body, const Context& context, bool count);
+    Answer remove(const Json& body, const Context& context);
+    Service& service_;
+};
+
+}  // namespace backend

@@ -1,0 +1,264 @@
+#include "platform/backend/service/Service.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <re2/re2.h>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AccessRules.h"
+#include "platform/backend/service/FilesHandler.h"
+#include "platform/backend/service/PushHandler.h"
+#include "platform/backend/service/RecordsHandler.h"
+#include "platform/backend/service/Seeder.h"
+#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/UsersHandler.h"
+#include "platform/foundation/Clock.h"
+
+namespace backend {
+
+namespace {
+
+// re2_match(pattern, text): linear-time matching, so no pattern can stall the service.
+void re2Match(sqlite3_context* context, int, sqlite3_value** args) {
+    auto text = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+    if (!text) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    auto* re = static_cast<RE2*>(sqlite3_get_auxdata(context, 0));
+    if (!re) {
+        auto pattern = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+        RE2::Options options;
+        options.set_log_errors(false);
+        re = new RE2(pattern ? pattern : "", options);
+        if (!re->ok()) {
+            delete re;
+            sqlite3_result_error(context, "invalid regular expression", -1);
+            return;
+        }
+        sqlite3_set_auxdata(context, 0, re, [](void* p) { delete static_cast<RE2*>(p); });
+    }
+    sqlite3_result_int(context, RE2::PartialMatch(text, *re) ? 1 : 0);
+}
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value);
+CREATE TABLE IF NOT EXISTS user_auth (userId TEXT PRIMARY KEY, salt TEXT NOT NULL, iterations INTEGER NOT NULL, hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (tokenDigest TEXT PRIMARY KEY, userId TEXT NOT NULL, createdAt REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS sms_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, phone TEXT NOT NULL, code TEXT NOT NULL, purpose TEXT NOT NULL, createdAt REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS sms_outbox_code ON sms_outbox (code, purpose);
+CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, name TEXT NOT NULL, data BLOB NOT NULL, ownerId TEXT NOT NULL DEFAULT '', createdAt REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS params (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS notification_targets (notificationId TEXT NOT NULL, userId TEXT NOT NULL, PRIMARY KEY (notificationId, userId));
+CREATE INDEX IF NOT EXISTS notification_targets_user ON notification_targets (userId);
+)SQL";
+
+std::string contentType(const std::string& name) {
+    auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "png") return "image/png";
+    if (ext == "gif") return "image/gif";
+    if (ext == "caf") return "audio/x-caf";
+    if (ext == "json") return "application/json";
+    if (ext == "txt") return "text/plain; charset=utf-8";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+std::string httpDate(double seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
+                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buffer;
+}
+
+Service::Service(ServiceConfig config) : config_(std::move(config)) {
+    while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
+}
+
+Service::~Service() = default;
+
+std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig config) {
+    std::shared_ptr<Service> service(new Service(std::move(config)));
+    auto [db, error] = Database::open(service->config_.databasePath);
+    if (error) return {nullptr, error};
+    service->db_ = std::move(db);
+    sqlite3_create_function_v2(service->db_->handle(), "re2_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               re2Match, nullptr, nullptr, nullptr);
+    if (auto e = service->createSchema()) return {nullptr, e};
+    service->records_ = std::make_unique<RecordStore>(*service->db_);
+    service->users_ = std::make_unique<UserAccounts>(*service);
+    service->rules_ = std::make_unique<AccessRules>();
+    service->addHandler("records", std::make_shared<RecordsHandler>(*service));
+    service->addHandler("users", std::make_shared<UsersHandler>(*service));
+    service->addHandler("files", std::make_shared<FilesHandler>(*service));
+    service->addHandler("push", std::make_shared<PushHandler>(*service));
+    service->addHandler("params", std::make_shared<ParamsHandler>(*service));
+    service->addHandler("functions", std::make_shared<FunctionsHandler>(*service));
+    for (const char* cls : {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
+                            "TQSkillProperty"})
+        if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
+    if (!service->config_.seedDir.empty())
+        if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
+    service->queue_ = fnd::DispatchQueue::serial("backend.service");
+    return {service, std::nullopt};
+}
+
+fnd::MaybeError Service::createSchema() { return db_->exec(kSchema); }
+
+double Service::now() const { return fnd::Clock::shared().now(); }
+
+void Service::addHandler(const std::string& area, std::shared_ptr<Handler> handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[area] = std::move(handler);
+}
+
+void Service::installFunction(const std::string& name, Function function) {
+    std::lock_guard lock(mutex_);
+    functions_[name] = std::move(function);
+}
+
+std::optional<Service::Function> Service::function(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = functions_.find(name);
+    if (it == functions_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::pair<Context, std::optional<Answer>> Service::contextFor(const Request& request) {
+    Context context;
+    context.installationId = request.installationId;
+    context.sessionToken = request.sessionToken;
+    if ((!config_.appId.empty() && request.appId != config_.appId) ||
+        (!config_.clientKey.empty() && request.clientKey != config_.clientKey))
+        return {context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
+    if (!request.sessionToken.empty()) {
+        auto user = users_->userForToken(request.sessionToken);
+        if (!user && request.kind != "users.logOut")
+            return {context, Answer::failure(errc::kInvalidSession, "invalid session token")};
+        if (user) context.userId = *user;
+    }
+    return {context, std::nullopt};
+}
+
+Answer Service::dispatch(const std::string& kind, const Json& body, const Context& context) {
+    auto dot = kind.find('.');
+    std::string area = kind.substr(0, dot);
+    std::string operation = dot == std::string::npos ? "" : kind.substr(dot + 1);
+    std::shared_ptr<Handler> handler;
+    {
+        auto it = handlers_.find(area);
+        if (it != handlers_.end()) handler = it->second;
+    }
+    if (!handler) return Answer::failure(errc::kCommandUnavailable, "unknown request " + kind);
+    try {
+        return handler->handle(operation, body, context);
+    } catch (const std::exception& e) {
+        // Malformed input reaches JSON accessors that throw; it fails this call only.
+        return Answer::failure(errc::kInvalidJson, e.what());
+    }
+}
+
+Answer Service::handle(const Request& request) {
+    std::lock_guard lock(mutex_);
+    auto [context, refusal] = contextFor(request);
+    if (refusal) return *refusal;
+    return dispatch(request.kind, request.body, context);
+}
+
+Answer Service::handleAsOperator(const std::string& kind, const Json& body) {
+    std::lock_guard lock(mutex_);
+    return dispatch(kind, body, Context::operatorContext());
+}
+
+void Service::setPushReceiver(const std::string& installationId, PushReceiver receiver) {
+    std::lock_guard lock(receiversMutex_);
+    if (receiver) receivers_[installationId] = std::move(receiver);
+    else receivers_.erase(installationId);
+}
+
+void Service::deliverPush(const std::string& installationId, const Json& payload) {
+    PushReceiver receiver;
+    {
+        std::lock_guard lock(receiversMutex_);
+        auto it = receivers_.find(installationId);
+        if (it == receivers_.end()) return;
+        receiver = it->second;
+    }
+    receiver(payload);
+}
+
+std::vector<SmsMessage> Service::smsOutbox() {
+    std::lock_guard lock(mutex_);
+    std::vector<SmsMessage> out;
+    auto stmt = db_->prepare("SELECT phone, code, purpose, createdAt, used FROM sms_outbox ORDER BY id");
+    while (stmt.step())
+        out.push_back({stmt.columnText(0), stmt.columnText(1), stmt.columnText(2), stmt.columnDouble(3), stmt.columnInt(4) != 0});
+    return out;
+}
+
+std::optional<std::string> Service::latestSmsCode(const std::string& phone) {
+    std::lock_guard lock(mutex_);
+    auto stmt = db_->prepare("SELECT code FROM sms_outbox WHERE phone = ? ORDER BY id DESC LIMIT 1");
+    stmt.bind(1, phone);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.columnText(0);
+}
+
+fnd::MaybeError Service::setParameter(const std::string& name, const Json& value) {
+    std::lock_guard lock(mutex_);
+    if (name.empty()) return fnd::Error(errc::kInvalidKeyName, kBackendErrorDomain, "parameter without a name");
+    return db_->exec("INSERT INTO params (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+                     {name, value.dump()});
+}
+
+Json Service::parameters() {
+    std::lock_guard lock(mutex_);
+    Json out = Json::object();
+    auto stmt = db_->prepare("SELECT name, value FROM params ORDER BY name");
+    while (stmt.step()) {
+        auto value = Json::parse(stmt.columnText(1), nullptr, false);
+        out[stmt.columnText(0)] = value.is_discarded() ? Json() : value;
+    }
+    return out;
+}
+
+fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
+    fnd::UrlResponse response;
+    response.headers["Date"] = httpDate(now());
+    response.headers["Server"] = "backend";
+    std::string path = request.url.substr(std::min(request.url.size(), config_.baseUrl.size()));
+    auto query = path.find_first_of("?#");
+    if (query != std::string::npos) path.resize(query);
+    const std::string prefix = "/files/";
+    if (!path.starts_with(prefix)) {
+        response.status = 200;
+        return response;
+    }
+    std::string id = path.substr(prefix.size());
+    id = id.substr(0, id.find('/'));
+    std::lock_guard lock(mutex_);
+    auto stmt = db_->prepare("SELECT name, data FROM files WHERE id = ?");
+    stmt.bind(1, id);
+    if (!stmt.step()) {
+        response.status = 404;
+        return response;
+    }
+    response.status = 200;
+    response.headers["Content-Type"] = contentType(stmt.columnText(0));
+    auto bytes = stmt.columnBlob(1);
+    response.headers["Content-Length"] = std::to_string(bytes.size());
+    if (request.method != "HEAD") response.body.assign(bytes.begin(), bytes.end());
+    return response;
+}
+
+}  // namespace backend

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/service/Context.h"
+#include "platform/backend/service/Database.h"
+#include "platform/backend/service/Faults.h"
+#include "platform/backend/service/Handler.h"
+#include "platform/backend/service/RecordStore.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/UrlSession.h"
+
+namespace backend {
+
+class AccessRules;
+class UserAccounts;
+
+struct ServiceConfig {
+    std::string databasePath;
+    std::string baseUrl = "https://backend.local";
+    std::string appId;      // empty: any application may call
+    std::string clientKey;  // empty: any key
+    std::string seedDir;    // seed files for an empty database; empty: no seeding
+};
+
+struct SmsMessage {
+    std::string phone;
+    std::string code;
+    std::string purpose;  // "reset" or "verify"
+    double createdAt = 0;
+    bool used = false;
+};
+
+// The backend service on one SQLite file. handle() may be called from any thread; calls are
+// serialised. The in-process transport calls it on the service's own queue.
+class Service : public std::enable_shared_from_this<Service> {
+public:
+    using Function = std::function<Answer(const Json& params, const Context& context)>;
+    using PushReceiver = std::function<void(const Json& payload)>;
+
+    static std::pair<std::shared_ptr<Service>, fnd::MaybeError> open(ServiceConfig config);
+    ~Service();
+
+    Answer handle(const Request& request);
+    // The operator's calls (CLI, seeding, tests): every access rule waived.
+    Answer handleAsOperator(const std::string& kind, const Json& body);
+
+    const ServiceConfig& config() const { return config_; }
+    std::shared_ptr<fnd::DispatchQueue> queue() const { return queue_; }
+    Faults& faults() { return faults_; }
+    double now() const;
+
+    // Areas; a later area (messaging) adds its handler here.
+    void addHandler(const std::string& area, std::shared_ptr<Handler> handler);
+    void installFunction(const std::string& name, Function function);
+    std::optional<Function> function(const std::string& name);
+
+    // Devices running in this process that take remote notifications.
+    void setPushReceiver(const std::string& installationId, PushReceiver receiver);
+    void deliverPush(const std::string& installationId, const Json& payload);
+
+    // Operator views.
+    std::vector<SmsMessage> smsOutbox();
+    std::optional<std::string> latestSmsCode(const std::string& phone);
+    fnd::MaybeError setParameter(const std::string& name, const Json& value);
+    Json parameters();
+
+    // Files served under the base URL, and a plain GET of anything else under it (the
+    // answer's "Date" header is the service's clock).
+    fnd::UrlResponse answerHttp(const fnd::UrlRequest& request);
+
+    // Internals shared by the handlers (hold lock() while using them).
+    std::recursive_mutex& lock() { return mutex_; }
+    Database& db() { return *db_; }
+    RecordStore& records() { return *records_; }
+    UserAccounts& users() { return *users_; }
+    AccessRules& rules() { return *rules_; }
+
+private:
+    explicit Service(ServiceConfig config);
+    fnd::MaybeError createSchema();
+    Answer dispatch(const std::string& kind, const Json& body, const Context& context);
+    std::pair<Context, std::optional<Answer>> contextFor(const Request& request);
+
+    ServiceConfig config_;
+    std::recursive_mutex mutex_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<RecordStore> records_;
+    std::unique_ptr<UserAccounts> users_;
+    std::unique_ptr<AccessRules> rules_;
+    std::map<std::string, std::shared_ptr<Handler>> handlers_;
+    std::map<std::string, Function> functions_;
+    std::mutex receiversMutex_;
+    std::map<std::string, PushReceiver> receivers_;
+    Faults faults_;
+    std::shared_ptr<fnd::DispatchQueue> queue_;
+};
+
+// RFC 7231 form of an instant ("Sun, 13 Dec 2015 08:00:00 GMT").
+std::string httpDate(double seconds);
+
+}  // namespace backend

@@ -1,0 +1,181 @@
+#include "platform/backend/service/UserAccounts.h"
+
+#include <openssl/evp.h>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/PasswordHasher.h"
+#include "platform/backend/service/Random.h"
+#include "platform/backend/service/Service.h"
+
+namespace backend {
+
+namespace {
+fnd::Error error(int64_t code, const std::string& text) { return fnd::Error(code, kBackendErrorDomain, text); }
+
+std::string stringField(const Json& fields, const char* key) {
+    auto it = fields.find(key);
+    return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Session tokens are kept as SHA-256 digests, so the database alone opens no session.
+std::string digest(const std::string& token) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(token.data(), token.size(), out, &length, EVP_sha256(), nullptr);
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < length; ++i) {
+        hex.push_back(digits[out[i] >> 4]);
+        hex.push_back(digits[out[i] & 15]);
+    }
+    return hex;
+}
+}  // namespace
+
+std::optional<StoredRecord> UserAccounts::findBy(const std::string& field, const std::string& value) {
+    QuerySpec q;
+    q.className = "_User";
+    q.where = Json{{field, value}};
+    q.limit = 1;
+    auto found = service_.records().find(q);
+    if (found.error || found.value.empty()) return std::nullopt;
+    return found.value.front();
+}
+
+fnd::MaybeError UserAccounts::checkUnique(const Json& changes, const std::string& selfId) {
+    auto name = changes.find("username");
+    if (name != changes.end() && name->is_string()) {
+        auto other = findBy("username", *name);
+        if (other && other->objectId != selfId) return error(errc::kUsernameTaken, "username has already been taken");
+    }
+    auto phone = changes.find("mobilePhoneNumber");
+    if (phone != changes.end() && phone->is_string() && !phone->get<std::string>().empty()) {
+        auto other = findBy("mobilePhoneNumber", *phone);
+        if (other && other->objectId != selfId)
+            return error(errc::kMobilePhoneTaken, "mobile phone number has already been taken");
+    }
+    return std::nullopt;
+}
+
+fnd::MaybeError UserAccounts::setPassword(const std::string& userId, const std::string& password) {
+    auto h = PasswordHasher::hash(password);
+    return service_.db().exec(
+        "INSERT INTO user_auth (userId, salt, iterations, hash) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT(userId) DO UPDATE SET salt = excluded.salt, iterations = excluded.iterations, hash = excluded.hash",
+        {userId, h.salt, int64_t{h.iterations}, h.hash});
+}
+
+Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std::string& objectId) {
+    std::string username = stringField(input, "username");
+    std::string password = stringField(input, "password");
+    if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
+    if (password.empty()) return {{}, error(errc::kPasswordMissing, "password is missing")};
+    Json fields = input;
+    fields.erase("password");
+    fields.erase("sessionToken");
+    fields["mobilePhoneVerified"] = false;
+    Transaction tx(service_.db());
+    if (auto e = checkUnique(fields, "")) return {{}, e};
+    auto made = service_.records().create("_User", fields, service_.now(), objectId);
+    if (made.error) return {{}, made.error};
+    if (auto e = setPassword(made.value.objectId, password)) return {{}, e};
+    auto session = openSession(std::move(made.value));
+    if (session.error) return session;
+    if (auto e = tx.commit()) return {{}, e};
+    return session;
+}
+
+Result<UserAccounts::Session> UserAccounts::openSession(StoredRecord user) {
+    Session s;
+    s.token = random::token();
+    if (auto e = service_.db().exec("INSERT INTO sessions (tokenDigest, userId, createdAt) VALUES (?, ?, ?)",
+                                    {digest(s.token), user.objectId, service_.now()}))
+        return {{}, e};
+    s.user = std::move(user);
+    return {std::move(s), std::nullopt};
+}
+
+Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRecord> user, const std::string& password,
+                                                          int64_t notFoundCode) {
+    if (!user) return {{}, error(notFoundCode, "could not find user")};
+    auto stmt = service_.db().prepare("SELECT salt, iterations, hash FROM user_auth WHERE userId = ?");
+    stmt.bind(1, user->objectId);
+    PasswordHash stored;
+    if (stmt.step()) {
+        stored.salt = stmt.columnText(0);
+        stored.iterations = static_cast<int>(stmt.columnInt(1));
+        stored.hash = stmt.columnText(2);
+    }
+    if (!PasswordHasher::verify(password, stored))
+        return {{}, error(errc::kUsernamePasswordMismatch, "the username and password mismatch")};
+    return openSession(std::move(*user));
+}
+
+Result<UserAccounts::Session> UserAccounts::logIn(const std::string& username, const std::string& password) {
+    if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
+    return checkPassword(findBy("username", username), password, errc::kUserMobilePhoneNotFound);
+}
+
+Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::string& number, const std::string& password) {
+    if (number.empty()) return {{}, error(errc::kUserMobilePhoneMissing, "mobile phone number is missing")};
+    return checkPassword(findBy("mobilePhoneNumber", number), password, errc::kUserMobilePhoneNotFound);
+}
+
+std::optional<std::string> UserAccounts::userForToken(const std::string& token) {
+    auto stmt = service_.db().prepare("SELECT userId FROM sessions WHERE tokenDigest = ?");
+    stmt.bind(1, digest(token));
+    if (!stmt.step()) return std::nullopt;
+    return stmt.columnText(0);
+}
+
+void UserAccounts::endSession(const std::string& token) {
+    service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
+}
+
+fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose) {
+    if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
+    if (!findBy("mobilePhoneNumber", number)) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
+    return service_.db().exec("INSERT INTO sms_outbox (phone, code, purpose, createdAt, used) VALUES (?, ?, ?, ?, 0)",
+                              {number, random::smsCode(), purpose, service_.now()});
+}
+
+std::optional<std::string> UserAccounts::takeCode(const std::string& code, const std::string& purpose) {
+    int64_t id = 0;
+    std::string phone;
+    {
+        auto stmt = service_.db().prepare(
+            "SELECT id, phone FROM sms_outbox WHERE code = ? AND purpose = ? AND used = 0 AND createdAt >= ? "
+            "ORDER BY id DESC LIMIT 1");
+        stmt.bindAll({code, purpose, service_.now() - kSmsValidity});
+        if (!stmt.step()) return std::nullopt;
+        id = stmt.columnInt(0);
+        phone = stmt.columnText(1);
+    }
+    service_.db().exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {id});
+    return phone;
+}
+
+fnd::MaybeError UserAccounts::resetPassword(const std::string& code, const std::string& newPassword) {
+    if (newPassword.empty()) return error(errc::kPasswordMissing, "password is missing");
+    Transaction tx(service_.db());
+    auto phone = takeCode(code, "reset");
+    if (!phone) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
+    auto user = findBy("mobilePhoneNumber", *phone);
+    if (!user) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
+    if (auto e = setPassword(user->objectId, newPassword)) return e;
+    return tx.commit();
+}
+
+Result<StoredRecord> UserAccounts::verifyPhone(const std::string& code) {
+    Transaction tx(service_.db());
+    auto phone = takeCode(code, "verify");
+    if (!phone) return {{}, error(errc::kInvalidSmsCode, "invalid or expired SMS code")};
+    auto user = findBy("mobilePhoneNumber", *phone);
+    if (!user) return {{}, error(errc::kUserMobilePhoneNotFound, "no account has this number")};
+    auto updated = service_.records().update("_User", user->objectId, Json{{"mobilePhoneVerified", true}}, service_.now());
+    if (updated.error) return updated;
+    if (auto e = tx.commit()) return {{}, e};
+    return updated;
+}
+
+}  // namespace backend

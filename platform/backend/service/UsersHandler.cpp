@@ -1,0 +1,52 @@
+#include "platform/backend/service/UsersHandler.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/UserAccounts.h"
+
+namespace backend {
+
+namespace {
+Answer fail(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
+
+std::string text(const Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+Answer sessionAnswer(const Result<UserAccounts::Session>& session) {
+    if (session.error) return fail(*session.error);
+    return Answer::success(Json{{"record", session.value.user.toWire()}, {"sessionToken", session.value.token}});
+}
+}  // namespace
+
+Answer UsersHandler::handle(const std::string& operation, const Json& body, const Context& context) {
+    auto& users = service_.users();
+    if (operation == "signUp") {
+        Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
+        return sessionAnswer(users.signUp(fields));
+    }
+    if (operation == "logIn") return sessionAnswer(users.logIn(text(body, "username"), text(body, "password")));
+    if (operation == "logInMobile")
+        return sessionAnswer(users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password")));
+    if (operation == "logOut") {
+        if (!context.sessionToken.empty()) users.endSession(context.sessionToken);
+        return Answer::success();
+    }
+    if (operation == "requestPasswordReset" || operation == "requestPhoneVerify") {
+        auto e = users.requestSms(text(body, "mobilePhoneNumber"), operation == "requestPasswordReset" ? "reset" : "verify");
+        return e ? fail(*e) : Answer::success();
+    }
+    if (operation == "resetPassword") {
+        auto e = users.resetPassword(text(body, "code"), text(body, "password"));
+        return e ? fail(*e) : Answer::success();
+    }
+    if (operation == "verifyPhone") {
+        auto verified = users.verifyPhone(text(body, "code"));
+        if (verified.error) return fail(*verified.error);
+        return Answer::success(Json{{"record", verified.value.toWire()}});
+    }
+    return Answer::failure(errc::kCommandUnavailable, "unknown operation users." + operation);
+}
+
+}  // namespace backend
