@@ -9,6 +9,9 @@ namespace fnd {
 namespace {
 // How long the loop waits, in real time, for background work before moving the manual clock anyway.
 constexpr double kExternalWorkPatience = 20.0;
+// Sums of decimal steps (0.3 + 0.3) land a hair short of the entry they aim at; anything due
+// within this slack of the end of a run counts as due by then.
+constexpr double kDueSlack = 1e-7;
 }  // namespace
 
 RunLoop& RunLoop::main() {
@@ -111,7 +114,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
             patienceStart = std::chrono::steady_clock::now();
             double due;
             double now = clock.monotonic();
-            if (nextDue(due) && due <= deadline) {
+            if (nextDue(due) && due <= deadline + kDueSlack) {
                 if (due > now) clock.advance(due - now);
                 continue;
             }

@@ -97,3 +97,16 @@ TEST_F(RunLoopTest, RunUntilStopsWhenDoneOrTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunLoopTest, DecimalStepsReachAnEntryDueAtTheirSum) {
+    bool fired = false;
+    fnd::DispatchQueue::main()->asyncAfter(0.6, [&] { fired = true; });
+    runFor(0.3);
+    EXPECT_FALSE(fired);
+    runFor(0.3);
+    EXPECT_TRUE(fired);
+}
+
+}  // namespace
