@@ -50,12 +50,13 @@ std::vector<uint8_t> rgbaFromSurface(cairo_surface_t* s, bool opaqueOnBlack) {
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     int stride = cairo_image_surface_get_stride(s);
     const uint8_t* data = cairo_image_surface_get_data(s);
+    bool noAlpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
     std::vector<uint8_t> out(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
         for (int x = 0; x < w; ++x) {
             uint32_t p = row[x];
-            uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            uint32_t a = noAlpha ? 255 : p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
             if (!opaqueOnBlack && a > 0 && a < 255) {
                 r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
                 g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);

@@ -133,8 +133,7 @@ void Renderer::paint(View& view, GraphicsContext& g) {
     g.restoreState();
 }
 
-ImagePtr Renderer::render(const View& constView, double scale) {
-    View& view = const_cast<View&>(constView);
+ImagePtr Renderer::render(View& view, double scale) {
     view.layoutIfNeeded();
     Size size = view.bounds().size;
     return Image::draw(size, screenScale(scale), [&](GraphicsContext& g) {
@@ -164,7 +163,7 @@ ImagePtr Renderer::renderScreen(double scale) {
     });
 }
 
-bool Renderer::writePNG(const View& view, const std::string& path, double scale) {
+bool Renderer::writePNG(View& view, const std::string& path, double scale) {
     ImagePtr image = render(view, scale);
     return image && image->writePNG(path);
 }

@@ -18,7 +18,7 @@ class Window;
 class Renderer {
 public:
     // The view's bounds at `scale` (0: the main screen's scale), the view at the origin.
-    static ImagePtr render(const View& view, double scale = 0);
+    static ImagePtr render(View& view, double scale = 0);
     // Every visible window of the application, back to front, over the screen's bounds.
     static ImagePtr renderScreen(double scale = 0);
     // Paints `view` into a context whose user space is the view's superview's bounds space.
@@ -27,7 +27,7 @@ public:
     // context whose user space is the view's layer space (0,0 at the top-left of its bounds).
     static void paintContents(View& view, GraphicsContext& context);
 
-    static bool writePNG(const View& view, const std::string& path, double scale = 0);
+    static bool writePNG(View& view, const std::string& path, double scale = 0);
 };
 
 }  // namespace ui

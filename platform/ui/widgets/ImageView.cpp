@@ -126,7 +126,8 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
 
 void ImageView::scheduleTicks(double interval) {
     stopTicks();
-    if (!(interval > 0)) return;
+    // Not yet owned (still in the constructor): painters read the frame from the clock anyway.
+    if (!(interval > 0) || weak_from_this().expired()) return;
     // Repaint requests at each frame; the frame itself comes from the clock.
     std::weak_ptr<View> weak = weak_from_this();
     ticks_ = fnd::Timer::scheduled(interval, true, [weak](fnd::Timer& timer) {

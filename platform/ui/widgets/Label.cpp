@@ -113,20 +113,17 @@ void Label::drawTextInRect(GraphicsContext& g, Rect rect) {
     AttributedString s = effectiveText();
     Color color = *s.defaults().color;
     if (!enabled_) color = color.withAlpha(color.a * 0.5);
-    if (g.textDrawingMode() != TextDrawingMode::Fill) {
-        // Stroking draws the outline in the text colour; the runs' own colours are for filling.
-        TextAttributes d = s.defaults();
-        d.color = color;
-        s.setDefaults(d);
-    }
-    TextLayout layout(s, wrapWidth(numberOfLines_, rect.width()), numberOfLines_ == 1 ? 0 : rect.height(), numberOfLines_);
-    double h = std::min(layout.size().height, rect.height());
-    Rect textRect(rect.x(), rect.y() + (rect.height() - h) / 2, rect.width(), std::max(h, layout.size().height));
+    TextAttributes d = s.defaults();
+    d.color = color;
+    s.setDefaults(d);
+    Rect textRect = textRectForBounds(rect, numberOfLines_);
     g.saveState();
     g.setFillColor(color);
-    g.setStrokeColor(color);
+    g.setStrokeColor(color);  // stroking outlines in the text colour too
     if (shadowColor_ && !shadowColor_->isClear()) g.setShadow(shadowOffset_, 0, *shadowColor_);
-    g.drawText(s, numberOfLines_ == 1 ? Rect(textRect.x(), textRect.y(), textRect.width(), 0) : textRect, numberOfLines_);
+    // One line is never cut by the height; more lines keep to the rect.
+    if (numberOfLines_ == 1) textRect.size.height = 0;
+    g.drawText(s, textRect, numberOfLines_);
     g.restoreState();
 }
 
