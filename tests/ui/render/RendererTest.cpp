@@ -133,6 +133,15 @@ TEST_F(RendererTest, FrameAnimationShowsTheFrameOfTheClockThenTheStillImage) {
     auto token = view->imageProperty().observe([&](const ui::ImagePtr& now, const ui::ImagePtr&) { heard += now ? 1 : 0; });
     view->setImage(frame(Color::red()));
     EXPECT_EQ(heard, 1);
+
+    // An animated image plays by itself, one frame after the other by their durations.
+    view->setHighlighted(false);
+    view->setImage(ui::Image::animated({frame(Color::red()), frame(Color::green())}, 1));
+    EXPECT_COLOR(at(ui::Renderer::render(*view), 2, 2), Color::red());
+    runFor(0.6);
+    EXPECT_COLOR(at(ui::Renderer::render(*view), 2, 2), Color::green());
+    runFor(0.5);
+    EXPECT_COLOR(at(ui::Renderer::render(*view), 2, 2), Color::red());
 }
 
 TEST_F(RendererTest, ContentModesPlaceTheImage) {
