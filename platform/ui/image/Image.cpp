@@ -47,9 +47,8 @@ std::shared_ptr<cairo_surface_t> adopt(cairo_surface_t* s) {
 
 }  // namespace
 
-Image::Image(std::shared_ptr<cairo_surface_t> surface, double scale) : surface_(std::move(surface)), scale_(scale > 0 ? scale : 1) {
-    frames_.clear();
-}
+Image::Image(std::shared_ptr<cairo_surface_t> surface, double scale)
+    : surface_(std::move(surface)), scale_(scale > 0 ? scale : 1) {}
 
 ImagePtr Image::named(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos) return nullptr;
