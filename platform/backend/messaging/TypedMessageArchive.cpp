@@ -1,99 +1,76 @@
-// The device-local archive form of a typed message.
+// The device-local archive form of a typed message (a keyed archive of its fields).
 #include "platform/backend/messaging/TypedMessage.h"
 
-#include "platform/backend/messaging/JsonLimits.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 namespace backend {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+constexpr int64_t kArchiveVersion = 1;
 
-constexpr int kArchiveVersion = 1;
-
-const Json* member(const Json& json, const char* key, Json::value_t type) {
-    auto it = json.find(key);
-    if (it == json.end()) return nullptr;
-    if (it->type() == type) return &*it;
-    // Integers may come back signed or unsigned.
-    if ((type == Json::value_t::number_integer && it->is_number_unsigned()) ||
-        (type == Json::value_t::number_float && it->is_number())) {
-        return &*it;
-    }
-    return nullptr;
-}
-
-bool readString(const Json& json, const char* key, std::string& out) {
-    auto* v = member(json, key, Json::value_t::string);
-    if (!v) return false;
-    out = v->get<std::string>();
-    return true;
-}
-
-bool readInt(const Json& json, const char* key, int64_t& out) {
-    auto* v = member(json, key, Json::value_t::number_integer);
-    if (!v) return false;
-    if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
-    out = v->get<int64_t>();
-    return true;
+bool has(const fnd::KeyedUnarchiver& in, const char* key, fnd::Value::Kind kind) {
+    const fnd::Value* v = in.fields().find(key);
+    return v && v->kind() == kind;
 }
 
 }  // namespace
 
 fnd::Data TypedMessage::archive() const {
-    Json json = Json::object();
-    json["v"] = kArchiveVersion;
-    json["type"] = static_cast<int>(mediaType_);
-    json["id"] = messageId();
-    json["conv"] = conversationId();
-    json["from"] = clientId();
-    json["content"] = content();
-    json["sent"] = sendTimestamp();
-    json["delivered"] = deliveredTimestamp();
-    json["status"] = static_cast<int>(status());
-    json["text"] = text_;
-    json["attrs"] = fnd::Value(attributes_).toJson();
-    json["file"] = fnd::Value(file_).toJson();
-    if (location_) json["loc"] = Json::array({location_->first, location_->second});
-    json["path"] = localFilePath_;
-    std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return fnd::Data(text.begin(), text.end());
+    fnd::KeyedArchiver out;
+    out.encodeInt64("v", kArchiveVersion);
+    out.encodeInt64("type", static_cast<int64_t>(mediaType_));
+    out.encodeString("id", messageId());
+    out.encodeString("conv", conversationId());
+    out.encodeString("from", clientId());
+    out.encodeString("content", content());
+    out.encodeInt64("sent", sendTimestamp());
+    out.encodeInt64("delivered", deliveredTimestamp());
+    out.encodeInt64("status", static_cast<int64_t>(status()));
+    out.encodeString("text", text_);
+    out.encodeValue("attrs", fnd::Value(attributes_));
+    out.encodeValue("file", fnd::Value(file_));
+    if (location_) {
+        out.encodeDouble("lat", location_->first);
+        out.encodeDouble("lon", location_->second);
+    }
+    out.encodeString("path", localFilePath_);
+    // Attributes and files hold plain values only, so the archive always succeeds.
+    return out.archivedData().value_or(fnd::Data{});
 }
 
 std::shared_ptr<TypedMessage> TypedMessage::unarchive(const fnd::Data& bytes) {
     if (bytes.empty()) return nullptr;
-    Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json_limits::withinDepth(json)) return nullptr;
-    int64_t version = 0, type = 0, sent = 0, delivered = 0, status = 0;
-    if (!readInt(json, "v", version) || version != kArchiveVersion) return nullptr;
-    if (!readInt(json, "type", type) || !isKnownMediaType(type)) return nullptr;
-    if (!readInt(json, "status", status) || status < 0 || status > 4) return nullptr;
-    std::string id, conv, from, content, text, path;
-    if (!readString(json, "id", id) || !readString(json, "conv", conv) || !readString(json, "from", from) ||
-        !readString(json, "content", content) || !readString(json, "text", text) || !readString(json, "path", path) ||
-        !readInt(json, "sent", sent) || !readInt(json, "delivered", delivered)) {
-        return nullptr;
+    auto in = fnd::KeyedUnarchiver::fromData(bytes);
+    if (!in) return nullptr;
+    using K = fnd::Value::Kind;
+    for (const char* key : {"v", "type", "sent", "delivered", "status"}) {
+        if (!has(*in, key, K::Int)) return nullptr;
     }
-    auto* attrs = member(json, "attrs", Json::value_t::object);
-    auto* file = member(json, "file", Json::value_t::object);
-    if (!attrs || !file) return nullptr;
+    for (const char* key : {"id", "conv", "from", "content", "text", "path"}) {
+        if (!has(*in, key, K::String)) return nullptr;
+    }
+    if (!has(*in, "attrs", K::Dictionary) || !has(*in, "file", K::Dictionary)) return nullptr;
+    int64_t type = in->decodeInt64("type");
+    int64_t status = in->decodeInt64("status");
+    if (in->decodeInt64("v") != kArchiveVersion || !isKnownMediaType(type) || status < 0 || status > 4) return nullptr;
+    bool hasLat = has(*in, "lat", K::Double), hasLon = has(*in, "lon", K::Double);
+    if (hasLat != hasLon) return nullptr;
 
     auto message = withMediaType(static_cast<MediaType>(type));
-    message->setMessageId(std::move(id));
-    message->setConversationId(std::move(conv));
-    message->setClientId(std::move(from));
-    message->setContent(std::move(content));
-    message->setSendTimestamp(sent);
-    message->setDeliveredTimestamp(delivered);
+    message->setMessageId(in->decodeString("id"));
+    message->setConversationId(in->decodeString("conv"));
+    message->setClientId(in->decodeString("from"));
+    message->setContent(in->decodeString("content"));
+    message->setSendTimestamp(in->decodeInt64("sent"));
+    message->setDeliveredTimestamp(in->decodeInt64("delivered"));
     message->setStatus(static_cast<MessageStatus>(status));
-    message->text_ = std::move(text);
-    message->attributes_ = fnd::Value::fromJson(*attrs).asDictionary();
-    message->file_ = fnd::Value::fromJson(*file).asDictionary();
-    if (auto loc = json.find("loc"); loc != json.end()) {
-        if (!loc->is_array() || loc->size() != 2 || !(*loc)[0].is_number() || !(*loc)[1].is_number()) return nullptr;
-        message->location_ = std::make_pair((*loc)[0].get<double>(), (*loc)[1].get<double>());
-    }
-    message->localFilePath_ = std::move(path);
+    message->text_ = in->decodeString("text");
+    message->attributes_ = in->decodeValue("attrs").asDictionary();
+    message->file_ = in->decodeValue("file").asDictionary();
+    if (hasLat) message->location_ = std::make_pair(in->decodeDouble("lat"), in->decodeDouble("lon"));
+    message->localFilePath_ = in->decodeString("path");
     return message;
 }
 
