@@ -35,7 +35,12 @@ void Statement::bindAll(const std::vector<SqlValue>& values) {
     for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
 }
 
-bool Statement::step() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+bool Statement::step() {
+    if (!stmt_) return false;
+    int rc = sqlite3_step(stmt_);
+    failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    return rc == SQLITE_ROW;
+}
 
 fnd::MaybeError Statement::run() {
     if (!stmt_) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_->lastError());

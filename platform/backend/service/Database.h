@@ -35,6 +35,7 @@ public:
     void bind(int index, const SqlValue& value);  // 1-based
     void bindAll(const std::vector<SqlValue>& values);
     bool step();                                  // true while a row is there
+    bool failed() const { return failed_; }       // the last step ended in an error
     fnd::MaybeError run();                        // steps to the end
 
     int64_t columnInt(int i) const;
@@ -47,6 +48,7 @@ private:
     Database* db_;
     sqlite3_stmt* stmt_;
     bool owned_;  // not cached: finalized with the handle
+    bool failed_ = false;
 };
 
 // One SQLite connection in WAL mode with a cache of prepared statements.

@@ -179,6 +179,7 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
     stmt.bind(index++, query.skip);
     while (stmt.step())
         if (auto r = readRow(query.className, stmt)) out.push_back(std::move(*r));
+    if (stmt.failed()) return {{}, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     return {std::move(out), std::nullopt};
 }
 
