@@ -10,7 +10,11 @@
 #include "app/model/TQActivity.h"
 #include "app/model/TQActivityObject.h"
 #include "app/model/TQChannel.h"
+#include "app/model/TQChannelObject.h"
 #include "app/model/TQComment.h"
+#include "app/model/TQConfig_Card.h"
+#include "app/model/ZTQChannelRank.h"
+#include "app/model/ZTQChannelRecommend.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/sdk/Result.h"
@@ -65,6 +69,44 @@ public:
     // Comments on the activity (a reply when `toUser` is given).
     void commentToUser(const std::shared_ptr<backend::BackendUser>& toUser, const std::optional<std::string>& toUserName,
                        const std::shared_ptr<TQActivity>& activity, const std::string& content, CommentBlock block);
+
+    // ---- channels, follow list, nickname check and card catalogue ----
+    using ChannelList = std::vector<std::shared_ptr<TQChannel>>;
+    using ChannelListBlock = std::function<void(std::optional<ChannelList> channels, fnd::MaybeError error)>;
+    using ChannelBlock = std::function<void(std::shared_ptr<TQChannel> channel, fnd::MaybeError error)>;
+    using RankListBlock = std::function<void(std::optional<std::vector<std::shared_ptr<ZTQChannelRank>>> ranks,
+                                             fnd::MaybeError error)>;
+    using RecommendListBlock = std::function<void(
+        std::optional<std::vector<std::shared_ptr<ZTQChannelRecommend>>> recommendations, fnd::MaybeError error)>;
+    // The followed channels as stored (pointers to channel records).
+    using ValueListBlock = std::function<void(std::optional<fnd::Array> values, fnd::MaybeError error)>;
+    using UserBlock = std::function<void(std::shared_ptr<backend::BackendUser> user, fnd::MaybeError error)>;
+    using CardListBlock = std::function<void(std::optional<std::vector<std::shared_ptr<TQConfig_Card>>> cards,
+                                             fnd::MaybeError error)>;
+
+    // The newest and hottest channel lists come in pages of this many.
+    static constexpr int64_t kChannelPageSize = 20;
+    // The catalogue comes whole, up to this many cards.
+    static constexpr int64_t kCardConfigLimit = 1000;
+
+    // Creates a channel that its creator then follows; a custom picture is uploaded first
+    // (blocking the caller). The callback gets the channel when every step succeeded.
+    void createChannelWithObject(const TQChannelObject& object, ChannelBlock block);
+    void fetchChannelRankWithBlock(RankListBlock block);
+    void fetchChannelRecommendWithBlock(RecommendListBlock block);
+    // The current user's followed channels; an empty array when the user follows none.
+    void fetchUserFollowChannelWithBlock(ValueListBlock block);
+    // One page of channels, most recently updated / most activities first; special 2 means all.
+    void fetchNewestChannelFromIndex(int64_t index, int64_t special, ChannelListBlock block);
+    void fetchHotestChannelFromIndex(int64_t index, int64_t special, ChannelListBlock block);
+    // The first user with exactly that nickname; nobody → nothing and the no-result error.
+    void isNicknameHasUsed(const std::string& nickname, UserBlock block);
+    // The card catalogue by card number, from the class "ReviewSwitch" selects.
+    void fetchCardConfigWithBlock(CardListBlock block);
+    // The user record read with a blocking fetch; nothing when it fails.
+    std::shared_ptr<backend::BackendUser> fetchUserWithId(const std::string& userId);
+    // The object ids of the records, in order.
+    static std::vector<std::string> getObjectIds(const backend::ObjectList& records);
 
     const std::shared_ptr<backend::Client>& client() const { return client_; }
 
