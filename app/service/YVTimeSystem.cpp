@@ -36,7 +36,7 @@ std::shared_ptr<YVTimeSystem> YVTimeSystem::sharedInstance() {
     return clock;
 }
 
-YVTimeSystem::YVTimeSystem() : alert_(YVTimeSystemAlert::makeDefault()) {}
+YVTimeSystem::YVTimeSystem() = default;
 
 YVTimeSystem::~YVTimeSystem() {
     if (curTimer_) curTimer_->invalidate();
@@ -82,14 +82,13 @@ void YVTimeSystem::setTime(fnd::Date serverNow) {
 
 void YVTimeSystem::didFailWithError(const fnd::Error& error) {
     fnd::Log::line("YVTimeSystem: server time request failed: " + error.localizedDescription());
-    if (!alert_) return;
-    std::weak_ptr<YVTimeSystem> weak = weak_from_this();
-    alert_->show(kAlertTitle, kAlertMessage, kAlertButton, [weak](int64_t index) {
-        if (auto self = weak.lock()) self->didDismissWithButtonIndex(index);
-    });
+    std::weak_ptr<ui::AlertViewDelegate> delegate;
+    if (auto self = weak_from_this().lock()) delegate = std::static_pointer_cast<ui::AlertViewDelegate>(self);
+    auto alert = std::make_shared<ui::AlertView>(std::string(kAlertTitle), kAlertMessage, delegate, std::string(kAlertButton));
+    alert->show();
 }
 
-void YVTimeSystem::didDismissWithButtonIndex(int64_t buttonIndex) {
+void YVTimeSystem::didDismissWithButtonIndex(ui::AlertView&, long buttonIndex) {
     if (buttonIndex == 0) getRealTime();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/model/TQServerTime.h"
-#include "app/service/YVTimeSystemAlert.h"
+#include "platform/ui/alert/AlertView.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UrlSession.h"
@@ -18,7 +18,9 @@
 // server time plus the monotonic time elapsed since, so ticks the main loop missed lose nothing.
 // Times are "yyyy-MM-dd HH:mm:ss" strings in the device zone and compare as text.
 // Main thread only.
-class YVTimeSystem : public TQServerTime, public std::enable_shared_from_this<YVTimeSystem> {
+class YVTimeSystem : public TQServerTime,
+                     public ui::AlertViewDelegate,
+                     public std::enable_shared_from_this<YVTimeSystem> {
 public:
     // Date styles of getDateString / getDate.
     static constexpr int64_t kStyleTime = 1;       // "HH:mm:ss"
@@ -63,10 +65,7 @@ public:
     void didReceiveResponse(const fnd::UrlResponse& response);
     void didFailWithError(const fnd::Error& error);
     // The failure alert's delegate: button 0 ("重新加载") asks again.
-    void didDismissWithButtonIndex(int64_t buttonIndex);
-
-    void setAlert(std::shared_ptr<YVTimeSystemAlert> alert) { alert_ = std::move(alert); }
-    const std::shared_ptr<YVTimeSystemAlert>& alert() const { return alert_; }
+    void didDismissWithButtonIndex(ui::AlertView& alert, long buttonIndex) override;
 
     static constexpr const char* kAlertTitle = "友情提示";
     static constexpr const char* kAlertMessage = "网络连接错误";
@@ -82,5 +81,4 @@ private:
     // The synchronisation point: server time (whole seconds) and the monotonic time it was taken.
     std::optional<fnd::Date> syncDate_;
     double syncMonotonic_ = 0;
-    std::shared_ptr<YVTimeSystemAlert> alert_;
 };

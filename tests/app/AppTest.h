@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/model/TQCustomUser.h"
+#include "app/model/TQRecordClasses.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/sdk/BackendUser.h"
+#include "platform/backend/sdk/Client.h"
+#include "platform/backend/service/Service.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace apptest {
+
+// The fresh world plus the in-process backend with the record classes registered, as
+// start-up leaves them.
+class AppTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        service = backend::embeddedService();
+        ASSERT_TRUE(service);
+        tq::registerRecordClasses();
+    }
+
+    // Signs up and signs in an account on `client` (the default client when none is given).
+    std::shared_ptr<backend::BackendUser> signUp(const std::string& name, std::shared_ptr<backend::Client> client = nullptr,
+                                                 int64_t gender = 0, const std::string& location = "北京") {
+        auto user = backend::BackendUser::user(client);
+        user->setUsername(name);
+        user->setPassword("secret-" + name);
+        TQCustomUser fields(user);
+        fields.setNickname(name + "的昵称");
+        fields.setGender(gender);
+        fields.setLocationStr(location);
+        fields.setCardNo(7);
+        fields.setCardNumber("0420");
+        auto result = user->signUp();
+        EXPECT_TRUE(result.ok()) << (result.error ? result.error->localizedDescription() : "");
+        return user;
+    }
+
+    std::shared_ptr<backend::Service> service;
+};
+
+}  // namespace apptest
