@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/service/chat/CDUser.h"
+#include "app/service/chat/CDUserDelegate.h"
+
+// The chat's user source: chat users built from user records, which CDCache keeps.
+class CDIMService : public CDUserDelegate {
+public:
+    static std::shared_ptr<CDIMService> shareInstance();
+
+    // Blocking: the cached record, else one query (network, else cache) with the skill
+    // property included. Never nothing.
+    std::shared_ptr<CDUserModel> getUserById(const std::string& userId) override;
+    std::shared_ptr<CDUser> chatUserById(const std::string& userId);
+    void cacheUserByIds(const std::set<std::string>& userIds, BoolBlock block) override;
+};
