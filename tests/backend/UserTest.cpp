@@ -1,0 +1,139 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
+#include "tests/backend/BackendFixture.h"
+
+namespace backendtest {
+namespace {
+
+using backend::BackendQuery;
+using backend::BackendUser;
+
+class UserTest : public BackendTest {};
+
+TEST_F(UserTest, SignUpAndLogInErrorCodes) {
+    auto a = device("a");
+    signUp(a, "alice", "13800000001");
+    auto b = device("b");
+    // 202: the user name is taken.
+    auto twin = BackendUser::user(b);
+    twin->setUsername("alice");
+    twin->setPassword("x");
+    auto taken = twin->signUp();
+    ASSERT_TRUE(taken.error);
+    EXPECT_EQ(taken.error->code, backend::errc::kUsernameTaken);
+    // 211: no account has the number; 210: wrong password.
+    auto noNumber = BackendUser::logInWithMobilePhoneNumber("13999999999", "x", b);
+    ASSERT_TRUE(noNumber.error);
+    EXPECT_EQ(noNumber.error->code, backend::errc::kUserMobilePhoneNotFound);
+    auto wrong = BackendUser::logInWithMobilePhoneNumber("13800000001", "wrong", b);
+    ASSERT_TRUE(wrong.error);
+    EXPECT_EQ(wrong.error->code, backend::errc::kUsernamePasswordMismatch);
+    EXPECT_FALSE(BackendUser::currentUser(b));
+    auto right = BackendUser::logInWithMobilePhoneNumber("13800000001", "secret-alice", b);
+    ASSERT_TRUE(right.ok());
+    EXPECT_EQ(BackendUser::currentUser(b)->getString("nickname"), "alice");
+    // 214: a number another account holds.
+    auto c = device("c");  // records keep a weak link to their device: keep it alive
+    auto bob = signUp(c, "bob");
+    bob->setMobilePhoneNumber("13800000001");
+    auto clash = bob->save();
+    ASSERT_TRUE(clash.error);
+    EXPECT_EQ(clash.error->code, backend::errc::kMobilePhoneTaken);
+    // Log in by name in the background.
+    std::shared_ptr<BackendUser> logged;
+    bool done = false;
+    BackendUser::logInInBackground("bob", "secret-bob", [&](std::shared_ptr<BackendUser> u, fnd::MaybeError e) {
+        EXPECT_FALSE(e);
+        logged = u;
+        done = true;
+    }, device("d"));
+    waitFor([&] { return done; });
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->username(), "bob");
+}
+
+TEST_F(UserTest, SessionSurvivesARestartOfTheClient) {
+    std::string id;
+    {
+        auto a = device("phone");
+        id = signUp(a, "alice")->objectId();
+        auto user = BackendUser::currentUser(a);
+        user->set("gender", 1);
+        ASSERT_TRUE(user->save().ok());
+        auto state = fnd::paths::readFile(fnd::paths::join(fnd::paths::library(), "phone.json"));
+        ASSERT_TRUE(state);
+        EXPECT_EQ(std::string(state->begin(), state->end()).find("secret-alice"), std::string::npos);
+    }
+    auto again = device("phone");
+    auto user = BackendUser::currentUser(again);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->objectId(), id);
+    EXPECT_EQ(user->getInt("gender"), 1);
+    EXPECT_TRUE(user->isAuthenticated());
+    // The session still works: the user may write his record.
+    user->set("nickname", "艾丽丝");
+    EXPECT_TRUE(user->save().ok());
+    BackendUser::logOut(again);
+    EXPECT_FALSE(BackendUser::currentUser(again));
+    EXPECT_FALSE(BackendUser::currentUser(device("phone")));
+}
+
+TEST_F(UserTest, PasswordResetAndPhoneVerificationBySms) {
+    auto a = device("a");
+    auto alice = signUp(a, "alice", "13800000002");
+    EXPECT_FALSE(alice->mobilePhoneVerified());
+
+    bool requested = false;
+    BackendUser::requestPasswordResetWithPhoneNumber("13800000002", [&](bool ok, fnd::MaybeError e) {
+        EXPECT_TRUE(ok) << (e ? e->description : "");
+        requested = true;
+    }, a);
+    waitFor([&] { return requested; });
+    auto outbox = service()->smsOutbox();
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].purpose, "reset");
+    EXPECT_EQ(outbox[0].code.size(), 6u);
+
+    std::optional<fnd::MaybeError> outcome;
+    BackendUser::resetPasswordWithSmsCode("000000" == outbox[0].code ? "111111" : "000000", "new", [&](bool, fnd::MaybeError e) { outcome = e; }, a);
+    waitFor([&] { return outcome.has_value(); });
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->code, backend::errc::kInvalidSmsCode);
+    outcome.reset();
+    BackendUser::resetPasswordWithSmsCode(outbox[0].code, "new-password", [&](bool, fnd::MaybeError e) { outcome = e; }, a);
+    waitFor([&] { return outcome.has_value(); });
+    EXPECT_FALSE(*outcome);
+    EXPECT_TRUE(BackendUser::logInWithMobilePhoneNumber("13800000002", "new-password", device("b")).ok());
+    EXPECT_EQ(BackendUser::logIn("alice", "secret-alice", device("c")).error->code, backend::errc::kUsernamePasswordMismatch);
+
+    // A code is valid ten minutes.
+    requested = false;
+    BackendUser::requestMobilePhoneVerify("13800000002", [&](bool ok, fnd::MaybeError) { requested = ok; }, a);
+    waitFor([&] { return requested; });
+    auto code = service()->latestSmsCode("13800000002");
+    ASSERT_TRUE(code);
+    fnd::Clock::shared().advance(601);
+    outcome.reset();
+    BackendUser::verifyMobilePhone(*code, [&](bool, fnd::MaybeError e) { outcome = e; }, a);
+    waitFor([&] { return outcome.has_value(); });
+    EXPECT_TRUE(*outcome);
+
+    requested = false;
+    BackendUser::requestMobilePhoneVerify("13800000002", [&](bool ok, fnd::MaybeError) { requested = ok; }, a);
+    waitFor([&] { return requested; });
+    outcome.reset();
+    BackendUser::verifyMobilePhone(*service()->latestSmsCode("13800000002"), [&](bool, fnd::MaybeError e) { outcome = e; }, a);
+    waitFor([&] { return outcome.has_value(); });
+    EXPECT_FALSE(*outcome);
+    EXPECT_TRUE(BackendUser::currentUser(a)->mobilePhoneVerified());
+    EXPECT_TRUE(BackendQuery::userQuery(a).getObjectWithId(alice->objectId()).value->getBool("mobilePhoneVerified"));
+    // A device cannot mark its phone verified by itself.
+    auto d = device("d");
+    auto other = signUp(d, "dave", "13800000003");
+    other->set("mobilePhoneVerified", true);
+    ASSERT_TRUE(other->save().ok());
+    EXPECT_FALSE(other->mobilePhoneVerified());
+}
+
+}  // namespace
+}  // namespace backendtest
