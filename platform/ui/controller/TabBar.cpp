@@ -20,9 +20,15 @@ public:
 
 TabBar::TabBar(Rect frame) : View(frame) {
     background_ = std::make_shared<TabBarBackgroundView>(Rect(0, 0, frame.width(), frame.height()));
-    addSubview(background_);
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
 }
+
+// The background goes in first, below the buttons, once the bar can take subviews.
+void TabBar::attachBackground() {
+    if (!background_->superview()) insertSubview(background_, 0);
+}
+
+void TabBar::willMoveToSuperview(const std::shared_ptr<View>&) { attachBackground(); }
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
     items_ = std::move(items);
@@ -31,6 +37,7 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
 }
 
 void TabBar::rebuildButtons() {
+    attachBackground();
     for (auto& b : buttons_) b->removeFromSuperview();
     buttons_.clear();
     std::weak_ptr<TabBar> weak = std::static_pointer_cast<TabBar>(shared_from_this());
@@ -74,6 +81,7 @@ void TabBar::setSelectedTint(Color c) {
 }
 
 void TabBar::layoutSubviews() {
+    attachBackground();
     Rect b = bounds();
     background_->setFrame(b);
     if (buttons_.empty()) return;

@@ -42,11 +42,13 @@ public:
     void setOnTap(std::function<void(long index)> fn) { onTap_ = std::move(fn); }
 
     void layoutSubviews() override;
+    void willMoveToSuperview(const std::shared_ptr<View>& superview) override;
     void drawRect(GraphicsContext& context, Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
 
 private:
     void rebuildButtons();
+    void attachBackground();
 
     std::vector<std::shared_ptr<TabBarItem>> items_;
     std::vector<std::shared_ptr<TabBarButton>> buttons_;

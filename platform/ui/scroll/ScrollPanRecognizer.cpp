@@ -77,6 +77,9 @@ Point ScrollPanRecognizer::velocity() const {
 }
 
 void ScrollPanRecognizer::touchesEnded(const TouchList& touches, const Event& event) {
+    // The base may reset this recogniser; keep what the stroke was first.
+    bool swiping = swiping_;
+    Point start = start_, translation = translation_;
     GestureRecognizer::touchesEnded(touches, event);
     auto sv = scrollView_.lock();
     if (sv) sv->tracking_ = false;
@@ -85,8 +88,8 @@ void ScrollPanRecognizer::touchesEnded(const TouchList& touches, const Event& ev
         setState(GestureRecognizerState::Ended);
         if (sv) sv->endDragging(v);
     } else {
-        if (sv && swiping_) sv->horizontalSwipe(sv->convertPointFromView(start_, nullptr), translation_.x);
-        setState(GestureRecognizerState::Failed);
+        if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+        if (sv && swiping) sv->horizontalSwipe(sv->convertPointFromView(start, nullptr), translation.x);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/scroll/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/foundation/Log.h"
@@ -568,6 +569,7 @@ bool TableView::horizontalSwipe(Point start, double dx) {
 void TableView::touchesBegan(const TouchList& touches, const Event&) {
     touchedRow_.reset();
     if (touches.empty()) return;
+    touchStart_ = touches.front()->locationInWindow();
     touchedRow_ = indexPathForRowAtPoint(touches.front()->locationInView(shared_from_this()));
     if (touchedRow_ && allowsSelection_ && !deleteRow_)
         if (auto c = cellForRowAtIndexPath(*touchedRow_))
@@ -583,6 +585,9 @@ void TableView::touchesEnded(const TouchList& touches, const Event&) {
     }
     if (auto c = cellForRowAtIndexPath(*row)) c->setHighlighted(false);
     if (touches.empty() || isDragging()) return;
+    // A finger that travelled was a swipe or a drag, not a tap.
+    Point end = touches.front()->locationInWindow();
+    if (std::hypot(end.x - touchStart_.x, end.y - touchStart_.y) > 10) return;
     auto now = indexPathForRowAtPoint(touches.front()->locationInView(shared_from_this()));
     if (now == row) tapRowAtIndexPath(*row);
 }

@@ -157,6 +157,7 @@ private:
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> deleteRow_;
     std::optional<IndexPath> touchedRow_;
+    Point touchStart_;
     int updateDepth_ = 0;
     PendingUpdate pending_;
     size_t heightQueries_ = 0;

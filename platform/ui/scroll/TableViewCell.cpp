@@ -12,8 +12,21 @@ TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
     setBackgroundColor(Color::whiteColor());
     contentView_ = std::make_shared<View>(bounds());
     contentView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    addSubview(contentView_);
 }
+
+// Views cannot take subviews while they are being made, so the content view joins on first use.
+void TableViewCell::attachContentView() {
+    if (contentView_->superview()) return;
+    contentView_->setFrame(bounds());
+    insertSubview(contentView_, backgroundView_ && backgroundView_->superview() ? 1 : 0);
+}
+
+const std::shared_ptr<View>& TableViewCell::contentView() {
+    attachContentView();
+    return contentView_;
+}
+
+void TableViewCell::willMoveToSuperview(const std::shared_ptr<View>&) { attachContentView(); }
 
 void TableViewCell::setSelected(bool selected, bool) {
     selected_ = selected;
@@ -53,6 +66,7 @@ void TableViewCell::showDeleteConfirmation(const std::string& title, std::functi
     deleteButton_->addAction("commitDelete", [onDelete](const std::shared_ptr<Control>&) {
         if (onDelete) onDelete();
     }, ControlEvent::TouchUpInside);
+    attachContentView();
     contentView_->setFrame(b.offsetBy(-w, 0));
     addSubview(deleteButton_);
 }
@@ -65,6 +79,7 @@ void TableViewCell::hideDeleteConfirmation() {
 }
 
 void TableViewCell::layoutSubviews() {
+    attachContentView();
     Rect b = bounds();
     if (backgroundView_) backgroundView_->setFrame(b);
     if (deleteButton_) {

@@ -28,7 +28,7 @@ public:
     void setReuseIdentifier(std::string id) { reuseIdentifier_ = std::move(id); }
     Style style() const { return style_; }
 
-    const std::shared_ptr<View>& contentView() const { return contentView_; }
+    const std::shared_ptr<View>& contentView();
     // The default text, detail text and image (drawn by the cell when set).
     const std::string& text() const { return text_; }
     void setText(std::string t) { text_ = std::move(t); setNeedsDisplay(); }
@@ -69,6 +69,7 @@ public:
     bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
 
     void layoutSubviews() override;
+    void willMoveToSuperview(const std::shared_ptr<View>& superview) override;
     void drawRect(GraphicsContext& context, Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
 
@@ -80,6 +81,7 @@ private:
     }
     void showDeleteConfirmation(const std::string& title, std::function<void()> onDelete);
     void hideDeleteConfirmation();
+    void attachContentView();
 
     std::string reuseIdentifier_;
     Style style_;
