@@ -1,0 +1,111 @@
+#include "platform/kinds/image/ImageCache.h"
+
+#include <filesystem>
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Singletons.h"
+
+namespace kinds {
+
+namespace {
+std::string cacheFolder() { return fnd::paths::join(fnd::paths::caches(), "RemoteImages"); }
+}  // namespace
+
+std::shared_ptr<ImageCache> ImageCache::shared() { return fnd::Singletons::shared<ImageCache>(); }
+
+std::string ImageCache::diskPath(const std::string& key) const {
+    return fnd::paths::join(cacheFolder(), fnd::crypto::md5Hex(key));
+}
+
+size_t ImageCache::costOf(const ui::ImagePtr& image) {
+    if (!image) return 0;
+    size_t cost = static_cast<size_t>(image->pixelWidth()) * static_cast<size_t>(image->pixelHeight()) * 4;
+    for (const auto& frame : image->frames())
+        if (frame != image) cost += static_cast<size_t>(frame->pixelWidth()) * frame->pixelHeight() * 4;
+    return cost;
+}
+
+ui::ImagePtr ImageCache::imageFromMemory(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->second;
+}
+
+ui::ImagePtr ImageCache::imageFromCache(const std::string& key) {
+    if (auto image = imageFromMemory(key)) return image;
+    auto bytes = fnd::paths::readFile(diskPath(key));
+    if (!bytes) return nullptr;
+    auto image = ui::Image::fromData(*bytes);
+    if (!image) return nullptr;
+    keepInMemory(key, image);
+    return image;
+}
+
+void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const fnd::Data& bytes) {
+    if (!image) return;
+    keepInMemory(key, image);
+    if (bytes.empty()) return;
+    if (!fnd::paths::ensureDirectory(cacheFolder())) {
+        // A cache that cannot be written only costs a later download.
+        (void)fnd::paths::writeFileAtomically(diskPath(key), bytes);
+    }
+}
+
+void ImageCache::keepInMemory(const std::string& key, const ui::ImagePtr& image) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        cost_ -= costOf(it->second->second);
+        lru_.erase(it->second);
+        index_.erase(it);
+    }
+    lru_.emplace_front(key, image);
+    index_[key] = lru_.begin();
+    cost_ += costOf(image);
+    while (cost_ > budget_ && lru_.size() > 1) {
+        auto& last = lru_.back();
+        cost_ -= costOf(last.second);
+        index_.erase(last.first);
+        lru_.pop_back();
+    }
+}
+
+void ImageCache::removeImage(const std::string& key) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            cost_ -= costOf(it->second->second);
+            lru_.erase(it->second);
+            index_.erase(it);
+        }
+    }
+    fnd::paths::removeFile(diskPath(key));
+}
+
+void ImageCache::clearMemory() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    index_.clear();
+    cost_ = 0;
+}
+
+void ImageCache::clearDisk() {
+    std::error_code ec;
+    std::filesystem::remove_all(cacheFolder(), ec);
+}
+
+size_t ImageCache::memoryCost() const {
+    std::lock_guard lock(mutex_);
+    return cost_;
+}
+
+void ImageCache::setMemoryBudget(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    budget_ = bytes;
+}
+
+}  // namespace kinds

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/image/Image.h"
+
+namespace kinds {
+
+// Pictures by URL: in memory (least recently used go first beyond the budget) and on disk
+// under Library/Caches/RemoteImages, one file per URL named by the MD5 of the URL, holding
+// the bytes as downloaded. Safe from any thread.
+class ImageCache {
+public:
+    static constexpr size_t kDefaultMemoryBudget = 48u << 20;  // bytes of decoded pixels
+
+    static std::shared_ptr<ImageCache> shared();
+
+    ui::ImagePtr imageFromMemory(const std::string& key);
+    // Memory first, then disk (a disk hit is kept in memory).
+    ui::ImagePtr imageFromCache(const std::string& key);
+    void store(const std::string& key, const ui::ImagePtr& image, const fnd::Data& bytes);
+    void removeImage(const std::string& key);
+    void clearMemory();
+    void clearDisk();
+
+    std::string diskPath(const std::string& key) const;
+    size_t memoryCost() const;
+    void setMemoryBudget(size_t bytes);
+
+private:
+    void keepInMemory(const std::string& key, const ui::ImagePtr& image);
+    static size_t costOf(const ui::ImagePtr& image);
+
+    mutable std::mutex mutex_;
+    std::list<std::pair<std::string, ui::ImagePtr>> lru_;  // front = most recent
+    std::map<std::string, std::list<std::pair<std::string, ui::ImagePtr>>::iterator> index_;
+    size_t cost_ = 0;
+    size_t budget_ = kDefaultMemoryBudget;
+};
+
+}  // namespace kinds
