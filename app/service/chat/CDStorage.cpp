@@ -1,0 +1,215 @@
+#include "app/service/chat/CDStorage.h"
+
+#include <charconv>
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/sqlite/Database.h"
+
+namespace {
+
+constexpr const char* kCreateMsgs =
+    "CREATE TABLE IF NOT EXISTS `msgs` (`id` INTEGER PRIMARY KEY AUTOINCREMENT,`msg_id` VARCHAR(63) UNIQUE NOT "
+    "NULL,`convid` VARCHAR(63) NOT NULL,`object` BLOB NOT NULL,`time` VARCHAR(63) NOT NULL)";
+constexpr const char* kCreateRooms =
+    "CREATE TABLE IF NOT EXISTS `rooms` (`id` INTEGER PRIMARY KEY AUTOINCREMENT,`convid` VARCHAR(63) UNIQUE NOT "
+    "NULL,`unread_count` INTEGER DEFAULT 0)";
+// Page loads and the room list would otherwise scan every stored message.
+constexpr const char* kCreateMsgsIndex = "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`)";
+
+constexpr const char* kSelectPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
+constexpr const char* kSelectMsg = "SELECT * FROM msgs where msg_id=?";
+constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
+constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
+constexpr const char* kInsertMsg = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
+constexpr const char* kDeleteMsgs = "DELETE FROM msgs where convid=?";
+constexpr const char* kSelectRooms =
+    "SELECT * FROM rooms LEFT JOIN (SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP "
+    "BY msgs.convid) ON rooms.convid=msg_convid ORDER BY time DESC";
+constexpr const char* kSumUnread = "SELECT SUM(rooms.unread_count) FROM rooms";
+constexpr const char* kSelectRoom = "SELECT * FROM rooms WHERE convid=?";
+constexpr const char* kInsertRoom = "INSERT INTO rooms (convid) VALUES(?) ";
+constexpr const char* kDeleteRoom = "DELETE FROM rooms WHERE convid=?";
+constexpr const char* kIncrementUnread = "UPDATE rooms SET unread_count=unread_count+1 WHERE convid=?";
+constexpr const char* kClearUnread = "UPDATE rooms SET unread_count=0 WHERE convid=?";
+
+}  // namespace
+
+std::shared_ptr<CDStorage> CDStorage::sharedInstance() { return fnd::Singletons::shared<CDStorage>(); }
+
+void CDStorage::close() { fnd::Singletons::install(std::make_shared<CDStorage>()); }
+
+std::shared_ptr<sqlite::DatabaseQueue> CDStorage::dbQueue() const {
+    std::lock_guard lock(queueMutex_);
+    return dbQueue_;
+}
+
+std::string CDStorage::dbPathWithUserId(const std::string& userId) const {
+    return fnd::paths::join(fnd::paths::library(), "chat_" + userId);
+}
+
+void CDStorage::setupWithUserId(const std::string& userId) {
+    auto queue = sqlite::DatabaseQueue::databaseQueueWithPath(dbPathWithUserId(userId));
+    if (queue) {
+        queue->inDatabase([](sqlite::Database& db) {
+            db.executeUpdate(kCreateMsgs);
+            db.executeUpdate(kCreateRooms);
+            db.executeUpdate(kCreateMsgsIndex);
+        });
+    }
+    std::lock_guard lock(queueMutex_);
+    dbQueue_ = std::move(queue);
+}
+
+std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvid(const std::string& convid,
+                                                                                   int64_t maxTime, int64_t limit) {
+    auto queue = dbQueue();
+    if (!queue) return std::nullopt;
+    std::vector<backend::TypedMessagePtr> page;
+    queue->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQueryWith(kSelectPage, convid, strOfInt64(maxTime), limit);
+        page = getMsgsByResultSet(rs);
+    });
+    return reverseArray(page);
+}
+
+backend::TypedMessagePtr CDStorage::getMsgByMsgId(const std::string& msgId) {
+    auto queue = dbQueue();
+    if (!queue) return nullptr;
+    backend::TypedMessagePtr message;
+    queue->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQueryWith(kSelectMsg, msgId);
+        if (rs.next()) message = getMsgByResultSet(rs);
+        rs.close();
+    });
+    return message;
+}
+
+bool CDStorage::updateMsg(const backend::TypedMessage& msg, const std::string& msgId) {
+    auto queue = dbQueue();
+    if (!queue) return false;
+    bool ok = false;
+    queue->inDatabase([&](sqlite::Database& db) { ok = db.executeUpdateWith(kUpdateObject, msg.archive(), msgId); });
+    return ok;
+}
+
+bool CDStorage::updateFailedMsg(const backend::TypedMessage& msg, const std::string& tmpId) {
+    auto queue = dbQueue();
+    if (!queue) return false;
+    bool ok = false;
+    queue->inDatabase([&](sqlite::Database& db) {
+        ok = db.executeUpdateWith(kUpdateResent, msg.archive(), strOfInt64(msg.sendTimestamp()), msg.messageId(), tmpId);
+    });
+    return ok;
+}
+
+bool CDStorage::updateStatus(int status, const std::string& msgId) {
+    auto queue = dbQueue();
+    if (!queue) return false;
+    bool ok = false;
+    // Read and write back in one block, so no other caller's change comes between.
+    queue->inDatabase([&](sqlite::Database&) {
+        auto message = getMsgByMsgId(msgId);
+        if (!message) return;
+        message->setStatus(static_cast<backend::MessageStatus>(status));
+        ok = updateMsg(*message, msgId);
+    });
+    return ok;
+}
+
+int64_t CDStorage::insertMsg(const backend::TypedMessage& msg) {
+    auto queue = dbQueue();
+    if (!queue) return 0;
+    int64_t rowId = 0;
+    queue->inDatabase([&](sqlite::Database& db) {
+        bool ok = db.executeUpdateWith(kInsertMsg, msg.messageId(), msg.conversationId(), msg.archive(),
+                                       strOfInt64(msg.sendTimestamp()));
+        // A refused insert (the id is already stored) answers 0, not an older row's id.
+        rowId = ok ? db.lastInsertRowId() : 0;
+    });
+    return rowId;
+}
+
+void CDStorage::deleteMsgsByConvid(const std::string& convid) {
+    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kDeleteMsgs, convid); });
+}
+
+std::vector<CDRoomPtr> CDStorage::getRooms() {
+    std::vector<CDRoomPtr> rooms;
+    auto queue = dbQueue();
+    if (!queue) return rooms;
+    queue->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQuery(kSelectRooms);
+        while (rs.next()) rooms.push_back(getRoomByResultSet(rs));
+        rs.close();
+    });
+    return rooms;
+}
+
+int64_t CDStorage::countUnread() {
+    auto queue = dbQueue();
+    if (!queue) return 0;
+    int64_t count = 0;
+    queue->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQuery(kSumUnread);
+        if (rs.next()) count = rs.longLongIntForColumnIndex(0);
+        rs.close();
+    });
+    return count;
+}
+
+void CDStorage::insertRoomWithConvid(const std::string& convid) {
+    auto queue = dbQueue();
+    if (!queue) return;
+    queue->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQueryWith(kSelectRoom, convid);
+        bool present = rs.next();
+        rs.close();
+        if (!present) db.executeUpdateWith(kInsertRoom, convid);
+    });
+}
+
+void CDStorage::deleteRoomByConvid(const std::string& convid) {
+    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kDeleteRoom, convid); });
+}
+
+void CDStorage::incrementUnreadWithConvid(const std::string& convid) {
+    if (auto queue = dbQueue()) {
+        queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kIncrementUnread, convid); });
+    }
+}
+
+void CDStorage::clearUnreadWithConvid(const std::string& convid) {
+    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kClearUnread, convid); });
+}
+
+std::vector<backend::TypedMessagePtr> CDStorage::getMsgsByResultSet(sqlite::ResultSet& rs) {
+    std::vector<backend::TypedMessagePtr> messages;
+    while (rs.next()) {
+        if (auto message = getMsgByResultSet(rs)) messages.push_back(std::move(message));
+    }
+    rs.close();
+    return messages;
+}
+
+backend::TypedMessagePtr CDStorage::getMsgByResultSet(sqlite::ResultSet& rs) {
+    fnd::Value object = rs.objectForColumnName("object");
+    if (!object.isData() || object.asData().empty()) return nullptr;
+    return backend::TypedMessage::unarchive(object.asData());
+}
+
+CDRoomPtr CDStorage::getRoomByResultSet(sqlite::ResultSet& rs) {
+    auto room = std::make_shared<CDRoom>();
+    room->convid = rs.stringForColumn("convid");
+    room->unreadCount = rs.longLongIntForColumn("unread_count");
+    room->lastMsg = getMsgByResultSet(rs);
+    return room;
+}
+
+std::string CDStorage::strOfInt64(int64_t value) { return std::to_string(value); }
+
+int64_t CDStorage::int64OfStr(const std::string& text) {
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
