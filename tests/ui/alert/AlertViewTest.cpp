@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/alert/ActionSheet.h"
+#include "platform/ui/alert/AlertView.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/control/Button.h"
+#include "platform/ui/touch/TouchSimulator.h"
+#include "platform/ui/view/Window.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+struct Dismissal {
+    const void* alert;
+    long index;
+};
+
+class Screen : public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
+public:
+    std::vector<Dismissal> alerts, sheets;
+    void didDismissWithButtonIndex(ui::AlertView& a, long index) override {
+        EXPECT_FALSE(a.isVisible());  // gone from the screen before the delegate hears of it
+        alerts.push_back({&a, index});
+    }
+    void didDismissWithButtonIndex(ui::ActionSheet& s, long index) override { sheets.push_back({&s, index}); }
+};
+
+struct AlertCase {
+    const char* name;
+    std::function<bool(ui::AlertView&)> tap;
+    long expected;
+};
+
+class AlertViewTest : public testenv::Test, public ::testing::WithParamInterface<AlertCase> {};
+
+TEST_P(AlertViewTest, DelegateGetsTheButtonIndex) {
+    auto screen = std::make_shared<Screen>();
+    auto alert = std::make_shared<ui::AlertView>("五星好评送抽卡", "五星好评，立刻免费获得3次抽卡！只有一次机会哦！", screen,
+                                                 "骄傲滴拒绝", std::vector<std::string>{"赏个五星"});
+    alert->show();
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->window()->windowLevel(), ui::WindowLevelAlert);
+    EXPECT_EQ(ui::AlertView::topAlert(), alert);
+    ASSERT_TRUE(GetParam().tap(*alert));
+    ASSERT_EQ(screen->alerts.size(), 1u);
+    EXPECT_EQ(screen->alerts[0].alert, alert.get());
+    EXPECT_EQ(screen->alerts[0].index, GetParam().expected);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, AlertViewTest,
+    ::testing::Values(AlertCase{"by title", [](ui::AlertView& a) { return a.tapButtonWithTitle("赏个五星"); }, 1},
+                      AlertCase{"by index", [](ui::AlertView& a) { return a.tapButtonAtIndex(0); }, 0},
+                      AlertCase{"through the touch simulator",
+                                [](ui::AlertView& a) { return ui::TouchSimulator::tap(a.buttonViewAtIndex(1)); }, 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+class AlertTest : public testenv::Test {};
+
+TEST_F(AlertTest, TwoAlertsAreToldApartAndNoTitleIsFine) {
+    auto screen = std::make_shared<Screen>();
+    auto skill = std::make_shared<ui::AlertView>(std::nullopt, "skill", screen, "取消", std::vector<std::string>{"确定"});
+    auto reveal = std::make_shared<ui::AlertView>(std::nullopt, "当前为变身，是否请求现身？", screen, "取消",
+                                                  std::vector<std::string>{"确定"});
+    skill->show();
+    reveal->show();
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 2u);
+    EXPECT_EQ(ui::AlertView::topAlert(), reveal);
+    EXPECT_FALSE(skill->tapButtonWithTitle("no such button"));
+    ASSERT_TRUE(reveal->tapButtonWithTitle("确定"));
+    ASSERT_TRUE(skill->tapButtonWithTitle("取消"));
+    ASSERT_EQ(screen->alerts.size(), 2u);
+    EXPECT_EQ(screen->alerts[0].alert, reveal.get());
+    EXPECT_EQ(screen->alerts[0].index, 1);
+    EXPECT_EQ(screen->alerts[1].alert, skill.get());
+    EXPECT_EQ(screen->alerts[1].index, 0);
+}
+
+TEST_F(AlertTest, ShownAlertNeedsNoOtherOwner) {
+    auto screen = std::make_shared<Screen>();
+    std::weak_ptr<ui::AlertView> weak;
+    {
+        auto alert = std::make_shared<ui::AlertView>("t", "m", screen, "OK");
+        alert->show();
+        weak = alert;
+    }
+    ASSERT_FALSE(weak.expired());
+    ASSERT_TRUE(weak.lock()->tapButtonAtIndex(0));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(screen->alerts.size(), 1u);
+}
+
+TEST_F(AlertTest, ActionSheetPutsCancelLast) {
+    auto screen = std::make_shared<Screen>();
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto sheet = std::make_shared<ui::ActionSheet>(std::nullopt, screen, "取消", std::nullopt,
+                                                   std::vector<std::string>{"广告", "色情", "反动"});
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    sheet->showInView(window);
+    ASSERT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(sheet->tapButtonWithTitle("色情"));
+    ASSERT_EQ(screen->sheets.size(), 1u);
+    EXPECT_EQ(screen->sheets[0].index, 1);
+    EXPECT_TRUE(screen->alerts.empty());
+}
+
+}  // namespace
