@@ -9,6 +9,8 @@
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace apptest {
@@ -38,6 +40,19 @@ protected:
         auto result = user->signUp();
         EXPECT_TRUE(result.ok()) << (result.error ? result.error->localizedDescription() : "");
         return user;
+    }
+
+    // A new run of the app on the same device: every shared instance is dropped and made
+    // again from disk (the test's folders and zone stay in place).
+    void restartApp() {
+        fnd::Singletons::reset();
+        auto settings = fnd::Settings::shared();
+        settings->set("app_home", env.root() + "/home");
+        settings->set("data_folder", env.root() + "/data");
+        settings->set("keychain_folder", env.root() + "/keychain");
+        settings->set("time_zone", "Asia/Shanghai");
+        service = backend::embeddedService();
+        tq::registerRecordClasses();
     }
 
     std::shared_ptr<backend::Service> service;
