@@ -1,0 +1,51 @@
+#include "app/viewmodel/TQActivityInfoView.h"
+
+#include "app/viewmodel/TQInfoLabelWidth.h"
+#include "platform/ui/controller/Nib.h"
+
+namespace {
+constexpr double kRowHeight = 20;
+constexpr double kIconPart = 15;  // icon and the gap after it
+}  // namespace
+
+TQActivityInfoView::TQActivityInfoView(ui::Rect frame) : ui::View(frame) {}
+
+void TQActivityInfoView::registerNib() {
+    ui::Nib::registerNib(kNibName, [](const std::shared_ptr<void>& owner) {
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 100, kRowHeight));
+        content->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+        content->setBackgroundColor(ui::Color::clear());
+        auto icon = std::make_shared<ui::ImageView>(ui::Rect(0, 4, 10, 12));
+        icon->setContentMode(ui::ContentMode::ScaleAspectFit);
+        auto label = std::make_shared<ui::Label>(ui::Rect(kIconPart, 0, 100 - kIconPart, kRowHeight));
+        label->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+        label->setFont(ui::Font::systemFont(12));
+        label->setTextColor(ui::Color::whiteColor());
+        content->addSubview(icon);
+        content->addSubview(label);
+        // The owner of this nib is always the info view that loads it.
+        if (auto view = std::static_pointer_cast<TQActivityInfoView>(owner)) {
+            view->setLocIconImageView(icon);
+            view->setInfoLabel(label);
+        }
+        return std::vector<std::shared_ptr<ui::View>>{content};
+    });
+}
+
+void TQActivityInfoView::awakeFromNib() {
+    if (!ui::Nib::nibWithName(kNibName)) registerNib();
+    auto self = std::static_pointer_cast<TQActivityInfoView>(weak_from_this().lock());
+    if (!self) return;
+    auto loaded = ui::Nib::loadFirstView(kNibName, self);
+    if (!loaded) return;
+    infoView_ = loaded.value;
+    addSubview(infoView_);
+}
+
+double TQActivityInfoView::getWidthForInfoViewByLayoutInfoLabelWithStr(const std::optional<std::string>& text) {
+    if (!text) return kIconPart;
+    auto label = infoLabel();
+    if (!label) return kIconPart;
+    label->setText(*text);
+    return tq::infoLabelWidth(*label) + kIconPart;
+}
