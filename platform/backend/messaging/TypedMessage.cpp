@@ -26,11 +26,13 @@ std::optional<Json> parseObject(const std::string& text) {
 }
 
 std::optional<int64_t> integerOf(const Json& j) {
-    if (j.is_number_integer()) return j.get<int64_t>();
+    // is_number_integer() is also true for unsigned numbers, so those are checked first.
     if (j.is_number_unsigned()) {
         auto u = j.get<uint64_t>();
         if (u <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(u);
+        return std::nullopt;
     }
+    if (j.is_number_integer()) return j.get<int64_t>();
     return std::nullopt;
 }
 

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+
+#include "app/service/chat/CDAttachmentPaths.h"
+#include "app/service/chat/CDStorage.h"
+#include "platform/backend/messaging/ImageMessage.h"
+#include "platform/backend/messaging/LocationMessage.h"
+#include "platform/backend/messaging/TextMessage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/sqlite/Database.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using backend::MessageStatus;
+using backend::TypedMessagePtr;
+
+constexpr int64_t kT0 = 1449993600000;  // 13-digit millisecond times
+
+TypedMessagePtr textMessage(const std::string& id, const std::string& conv, int64_t time, const std::string& text = "hi") {
+    auto m = backend::TextMessage::messageWithText(text);
+    m->setMessageId(id);
+    m->setConversationId(conv);
+    m->setClientId("alice");
+    m->setSendTimestamp(time);
+    m->setStatus(MessageStatus::Sent);
+    m->setContent(m->encodeContent());
+    return m;
+}
+
+std::vector<std::string> idsOf(const std::vector<TypedMessagePtr>& messages) {
+    std::vector<std::string> ids;
+    for (auto& m : messages) ids.push_back(m->messageId());
+    return ids;
+}
+
+class CDStorageTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        store = CDStorage::sharedInstance();
+        store->setupWithUserId("u1");
+    }
+    // Writes a row directly, the way a damaged file would hold it.
+    void insertRawRow(const std::string& msgId, const std::string& conv, const fnd::Data& object, int64_t time) {
+        store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+            ASSERT_TRUE(db.executeUpdateWith("INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)", msgId,
+                                             conv, object, CDStorage::strOfInt64(time)));
+        });
+    }
+    std::shared_ptr<CDStorage> store;
+};
+
+TEST_F(CDStorageTest, FileIsPerUserInLibrary) {
+    EXPECT_EQ(store->dbPathWithUserId("u1"), fnd::paths::join(fnd::paths::library(), "chat_u1"));
+    EXPECT_TRUE(fnd::paths::fileExists(store->dbPathWithUserId("u1")));
+    store->insertMsg(*textMessage("m1", "c1", kT0));
+    store->setupWithUserId("u2");
+    EXPECT_TRUE(store->getMsgsWithConvid("c1", kT0 + 1, 10)->empty());
+    store->setupWithUserId("u1");
+    EXPECT_EQ(store->getMsgsWithConvid("c1", kT0 + 1, 10)->size(), 1u);
+}
+
+TEST_F(CDStorageTest, PageBoundsAndOrder) {
+    for (int i = 0; i < 5; ++i) store->insertMsg(*textMessage("m" + std::to_string(i), "c1", kT0 + i * 1000));
+    store->insertMsg(*textMessage("other", "c2", kT0 + 500));
+    struct Case {
+        int64_t maxTime;
+        int64_t limit;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {kT0, 10, {}},                                    // below every stored time
+        {kT0 + 100000, 10, {"m0", "m1", "m2", "m3", "m4"}},  // fewer rows than the limit: all, oldest first
+        {kT0 + 100000, 2, {"m3", "m4"}},                   // the newest two
+        {kT0 + 3000, 2, {"m1", "m2"}},                     // strictly before the max time
+        {kT0 + 3001, 3, {"m1", "m2", "m3"}},
+    };
+    for (const auto& c : cases) {
+        auto page = store->getMsgsWithConvid("c1", c.maxTime, c.limit);
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(idsOf(*page), c.ids) << "maxTime " << c.maxTime << " limit " << c.limit;
+    }
+}
+
+TEST_F(CDStorageTest, EveryFieldComesBackUnchanged) {
+    auto image = backend::ImageMessage::messageWithText("look", "/tmp/origin.jpg", {{"isSkillMessage", true}});
+    image->setFile({{"url", "http://files/abc"}, {"objId", "f1"},
+                    {"metaData", fnd::Dictionary{{"width", 640}, {"height", 480}, {"size", 1234}, {"format", "jpg"}}}});
+    image->setMessageId("img1");
+    image->setConversationId("c1");
+    image->setClientId("bob");
+    image->setSendTimestamp(kT0 + 5);
+    image->setDeliveredTimestamp(kT0 + 9);
+    image->setStatus(MessageStatus::Delivered);
+    image->setContent(image->encodeContent());
+    auto location = backend::LocationMessage::messageWithLatitude(31.2304, 121.4737);
+    location->setMessageId("loc1");
+    location->setConversationId("c1");
+    location->setSendTimestamp(kT0 + 6);
+    location->setStatus(MessageStatus::Failed);
+    location->setContent("{\"_qztype\":-5,\"_qzloc\":{\"latitude\":31.2304,\"longitude\":121.4737},\"extra\":1}");
+
+    ASSERT_GT(store->insertMsg(*image), 0);
+    ASSERT_GT(store->insertMsg(*location), 0);
+    auto back = std::dynamic_pointer_cast<backend::ImageMessage>(store->getMsgByMsgId("img1"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mediaType(), backend::MediaType::Image);
+    EXPECT_EQ(back->messageId(), "img1");
+    EXPECT_EQ(back->conversationId(), "c1");
+    EXPECT_EQ(back->clientId(), "bob");
+    EXPECT_EQ(back->content(), image->content());
+    EXPECT_EQ(back->sendTimestamp(), kT0 + 5);
+    EXPECT_EQ(back->deliveredTimestamp(), kT0 + 9);
+    EXPECT_EQ(back->status(), MessageStatus::Delivered);
+    EXPECT_EQ(back->text(), "look");
+    EXPECT_EQ(back->attributes(), image->attributes());
+    EXPECT_EQ(back->file(), image->file());
+    EXPECT_EQ(back->width(), 640);
+    EXPECT_EQ(back->localFilePath(), "/tmp/origin.jpg");
+    auto loc = std::dynamic_pointer_cast<backend::LocationMessage>(store->getMsgByMsgId("loc1"));
+    ASSERT_TRUE(loc);
+    EXPECT_DOUBLE_EQ(loc->latitude(), 31.2304);
+    EXPECT_DOUBLE_EQ(loc->longitude(), 121.4737);
+    EXPECT_EQ(loc->content(), location->content());
+    EXPECT_EQ(loc->status(), MessageStatus::Failed);
+    EXPECT_FALSE(store->getMsgByMsgId("missing"));
+}
+
+TEST_F(CDStorageTest, RoomsWithMessagesComeFirstWithTheirNewestMessage) {
+    store->insertRoomWithConvid("empty");
+    store->insertRoomWithConvid("old");
+    store->insertRoomWithConvid("new");
+    store->insertMsg(*textMessage("o1", "old", kT0 + 1));
+    store->insertMsg(*textMessage("o2", "old", kT0 + 2));
+    store->insertMsg(*textMessage("n1", "new", kT0 + 10));
+    store->insertMsg(*textMessage("orphan", "noroom", kT0 + 50));  // messages without a room list nothing
+    store->incrementUnreadWithConvid("old");
+    store->incrementUnreadWithConvid("old");
+
+    auto rooms = store->getRooms();
+    ASSERT_EQ(rooms.size(), 3u);
+    EXPECT_EQ(rooms[0]->convid, "new");
+    ASSERT_TRUE(rooms[0]->lastMsg);
+    EXPECT_EQ(rooms[0]->lastMsg->messageId(), "n1");
+    EXPECT_EQ(rooms[1]->convid, "old");
+    ASSERT_TRUE(rooms[1]->lastMsg);
+    EXPECT_EQ(rooms[1]->lastMsg->messageId(), "o2");
+    EXPECT_EQ(rooms[1]->unreadCount, 2);
+    EXPECT_EQ(rooms[2]->convid, "empty");
+    EXPECT_FALSE(rooms[2]->lastMsg);
+    EXPECT_EQ(rooms[2]->unreadCount, 0);
+    EXPECT_FALSE(rooms[2]->conv);
+    EXPECT_EQ(store->countUnread(), 2);
+}
+
+TEST_F(CDStorageTest, RoomRowsAndUnreadCounters) {
+    EXPECT_EQ(store->countUnread(), 0);  // no room at all
+    store->insertRoomWithConvid("c1");
+    store->insertRoomWithConvid("c1");
+    EXPECT_EQ(store->getRooms().size(), 1u);
+
+    store->incrementUnreadWithConvid("missing");  // no room row: nothing changes
+    EXPECT_EQ(store->getRooms().size(), 1u);
+    EXPECT_EQ(store->countUnread(), 0);
+
+    store->incrementUnreadWithConvid("c1");
+    store->incrementUnreadWithConvid("c1");
+    EXPECT_EQ(store->countUnread(), 2);
+    store->clearUnreadWithConvid("c1");
+    EXPECT_EQ(store->countUnread(), 0);
+}
+
+TEST_F(CDStorageTest, DeletingARoomKeepsItsMessages) {
+    store->insertRoomWithConvid("c1");
+    store->insertMsg(*textMessage("m1", "c1", kT0 + 1));
+    store->insertMsg(*textMessage("m2", "c1", kT0 + 2));
+    store->incrementUnreadWithConvid("c1");
+    store->deleteRoomByConvid("c1");
+    EXPECT_TRUE(store->getRooms().empty());
+    store->insertRoomWithConvid("c1");
+    auto rooms = store->getRooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    ASSERT_TRUE(rooms[0]->lastMsg);
+    EXPECT_EQ(rooms[0]->lastMsg->messageId(), "m2");
+    EXPECT_EQ(rooms[0]->unreadCount, 0);
+
+    store->deleteMsgsByConvid("c1");
+    EXPECT_TRUE(store->getMsgsWithConvid("c1", kT0 + 10, 10)->empty());
+    EXPECT_FALSE(store->getRooms()[0]->lastMsg);
+}
+
+TEST_F(CDStorageTest, StatusUpdateChangesOnlyTheStatus) {
+    EXPECT_FALSE(store->updateStatus(3, "missing"));
+    EXPECT_FALSE(store->getMsgByMsgId("missing"));
+
+    auto original = textMessage("m1", "c1", kT0 + 1, "hello");
+    original->setAttributes({{"hasChoosed", false}});
+    store->insertMsg(*original);
+    EXPECT_TRUE(store->updateStatus(3, "m1"));
+    auto back = store->getMsgByMsgId("m1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status(), MessageStatus::Delivered);
+    EXPECT_EQ(back->text(), "hello");
+    EXPECT_EQ(back->attributes(), original->attributes());
+    EXPECT_EQ(back->sendTimestamp(), kT0 + 1);
+    EXPECT_EQ(back->content(), original->content());
+}
+
+TEST_F(CDStorageTest, ResendUnderTheServiceIdEndsAsOneRow) {
+    auto failed = textMessage("TMPabcdefghijklmnopqrstu", "c1", kT0 + 1);
+    failed->setStatus(MessageStatus::Failed);
+    ASSERT_GT(store->insertMsg(*failed), 0);
+
+    auto sent = textMessage("service-id-1", "c1", kT0 + 500);
+    EXPECT_TRUE(store->updateFailedMsg(*sent, "TMPabcdefghijklmnopqrstu"));
+    auto page = *store->getMsgsWithConvid("c1", kT0 + 1000, 10);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0]->messageId(), "service-id-1");
+    EXPECT_EQ(page[0]->sendTimestamp(), kT0 + 500);
+    EXPECT_EQ(page[0]->status(), MessageStatus::Sent);
+    EXPECT_FALSE(store->getMsgByMsgId("TMPabcdefghijklmnopqrstu"));
+    // The new time is what the page query sees.
+    EXPECT_TRUE(store->getMsgsWithConvid("c1", kT0 + 500, 10)->empty());
+
+    // A resend whose new id is already stored is refused.
+    store->insertMsg(*textMessage("tmp2", "c1", kT0 + 600));
+    EXPECT_FALSE(store->updateFailedMsg(*sent, "tmp2"));
+    EXPECT_TRUE(store->getMsgByMsgId("tmp2"));
+}
+
+TEST_F(CDStorageTest, DuplicateInsertKeepsTheFirstRowAndAnswersZero) {
+    int64_t first = store->insertMsg(*textMessage("m1", "c1", kT0 + 1, "first"));
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(store->insertMsg(*textMessage("m1", "c1", kT0 + 2, "second")), 0);
+    auto back = store->getMsgByMsgId("m1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), "first");
+    EXPECT_EQ(back->sendTimestamp(), kT0 + 1);
+    EXPECT_GT(store->insertMsg(*textMessage("m2", "c1", kT0 + 3)), first);
+}
+
+TEST_F(CDStorageTest, UnreadableObjectRowsAreSkipped) {
+    store->insertRoomWithConvid("c1");
+    store->insertMsg(*textMessage("good1", "c1", kT0 + 1));
+    insertRawRow("bad1", "c1", fnd::Data{1, 2, 3, 4}, kT0 + 2);
+    insertRawRow("bad2", "c1", fnd::Data{}, kT0 + 3);
+    store->insertMsg(*textMessage("good2", "c1", kT0 + 4));
+    insertRawRow("bad3", "c1", fnd::Data{'F', 'K', 'A', 'R'}, kT0 + 5);
+
+    EXPECT_EQ(idsOf(*store->getMsgsWithConvid("c1", kT0 + 100, 10)), (std::vector<std::string>{"good1", "good2"}));
+    EXPECT_FALSE(store->getMsgByMsgId("bad1"));
+    auto rooms = store->getRooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_FALSE(rooms[0]->lastMsg);  // the newest row is unreadable
+    EXPECT_FALSE(store->updateStatus(3, "bad1"));
+}
+
+TEST(CDStorageBeforeSetup, EveryOperationGivesTheEmptyAnswer) {
+    testenv::Environment env;
+    auto store = CDStorage::sharedInstance();
+    auto m = textMessage("m1", "c1", kT0);
+    EXPECT_FALSE(store->dbQueue());
+    EXPECT_FALSE(store->getMsgsWithConvid("c1", kT0 + 1, 10).has_value());
+    EXPECT_FALSE(store->getMsgByMsgId("m1"));
+    EXPECT_TRUE(store->getRooms().empty());
+    EXPECT_EQ(store->countUnread(), 0);
+    EXPECT_EQ(store->insertMsg(*m), 0);
+    EXPECT_FALSE(store->updateMsg(*m, "m1"));
+    EXPECT_FALSE(store->updateFailedMsg(*m, "t"));
+    EXPECT_FALSE(store->updateStatus(3, "m1"));
+    store->insertRoomWithConvid("c1");
+    store->incrementUnreadWithConvid("c1");
+    store->clearUnreadWithConvid("c1");
+    store->deleteRoomByConvid("c1");
+    store->deleteMsgsByConvid("c1");
+    EXPECT_TRUE(store->getRooms().empty());
+
+    // After close, holders keep the old store; the shared one starts without a database.
+    store->setupWithUserId("u1");
+    CDStorage::close();
+    auto fresh = CDStorage::sharedInstance();
+    EXPECT_NE(fresh, store);
+    EXPECT_FALSE(fresh->dbQueue());
+    EXPECT_TRUE(store->dbQueue());
+}
+
+TEST(CDStorageHelpers, NumbersTextAndReversal) {
+    EXPECT_EQ(CDStorage::strOfInt64(1449993600123), "1449993600123");
+    EXPECT_EQ(CDStorage::int64OfStr("1449993600123"), 1449993600123);
+    EXPECT_EQ(CDStorage::reverseArray(std::vector<int>{1, 2, 3}), (std::vector<int>{3, 2, 1}));
+}
+
+TEST(CDAttachmentPathsTest, OnlyPlainIdsBecomePaths) {
+    testenv::Environment env;
+    auto folder = CDAttachmentPaths::filesPath();
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fnd::paths::fileExists(folder));
+    EXPECT_EQ(CDAttachmentPaths::pathByObjectId("Ab9-_x"), folder + "Ab9-_x");
+    EXPECT_EQ(CDAttachmentPaths::pathByObjectId("Ab9-_x"), CDAttachmentPaths::pathByObjectId("Ab9-_x"));
+    EXPECT_EQ(CDAttachmentPaths::tmpPath(), folder + "tmp");
+    for (const char* bad : {"", "../x", "a/b", "..", "a b", "a\\b", "a.jpg", "\xe4\xbd\xa0"}) {
+        EXPECT_FALSE(CDAttachmentPaths::pathByObjectId(bad)) << bad;
+    }
+}
+
+}  // namespace
