@@ -1,0 +1,188 @@
+#include "platform/ui/input/TextView.h"
+
+#include <regex>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/text/TextLayout.h"
+
+namespace ui {
+
+namespace {
+// The text's own padding on each side, as the platform's text container keeps it.
+constexpr double kLinePadding = 5;
+}  // namespace
+
+TextView::TextView(Rect frame) : ScrollView(frame) {
+    setBackgroundColor(Color::whiteColor());
+    setShowsHorizontalScrollIndicator(false);
+}
+
+const std::shared_ptr<ViewHandle>& TextView::notificationObject() {
+    if (!handle_) handle_ = std::make_shared<ViewHandle>(weak_from_this());
+    return handle_;
+}
+
+void TextView::postNotification(const char* name) {
+    fnd::NotificationCenter::defaultCenter()->post(name, fnd::Value(notificationObject()));
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
+    textDelegate_ = d;
+    ScrollView::setDelegate(std::shared_ptr<ScrollViewDelegate>(d.lock()));
+}
+
+void TextView::setText(std::string t) {
+    text_ = std::move(t);
+    attributed_.reset();
+    selection_ = {utf16Length(text_), 0};
+    textChanged();
+}
+
+void TextView::setAttributedText(std::optional<AttributedString> t) {
+    attributed_ = std::move(t);
+    text_ = attributed_ ? attributed_->string() : std::string();
+    selection_ = {utf16Length(text_), 0};
+    textChanged();
+}
+
+void TextView::setSelectedRange(TextRange r) {
+    long n = utf16Length(text_);
+    r.location = std::clamp(r.location, 0L, n);
+    r.length = std::clamp(r.length, 0L, n - r.location);
+    if (r == selection_) return;
+    selection_ = r;
+    if (auto d = textViewDelegate()) d->textViewDidChangeSelection(*this);
+}
+
+AttributedString TextView::displayText() const {
+    if (attributed_) return *attributed_;
+    TextAttributes a;
+    a.font = font_;
+    a.color = textColor_;
+    ParagraphStyle p;
+    p.alignment = alignment_;
+    return AttributedString(text_, a, p);
+}
+
+double TextView::textHeight() const {
+    double width = bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
+    double h = text_.empty() ? font_.lineHeight() : boundingRect(displayText(), {std::max(1.0, width), 0}).height();
+    return h + containerInset_.top + containerInset_.bottom;
+}
+
+// The content grows with the wrapped text; observers of the content size see it.
+void TextView::textChanged() {
+    setContentSize({bounds().width(), textHeight()});
+    setNeedsDisplay();
+}
+
+void TextView::frameDidChange() {
+    ScrollView::frameDidChange();
+    setContentSize({bounds().width(), textHeight()});
+}
+
+void TextView::scrollRangeToVisible(TextRange range) {
+    std::string head = text_.substr(0, byteOffsetOfUtf16(text_, range.location + range.length));
+    double width = bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
+    double y = containerInset_.top + (head.empty() ? font_.lineHeight()
+                                                   : textSize(head, font_, {std::max(1.0, width), 0}).height);
+    scrollRectToVisible(Rect(0, y - font_.lineHeight(), bounds().width(), font_.lineHeight() + containerInset_.bottom),
+                        false);
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    auto keep = shared_from_this();
+    auto d = textViewDelegate();
+    if (d && !d->textViewShouldBeginEditing(*this)) return false;
+    if (!ScrollView::becomeFirstResponder()) return false;
+    if (d) d->textViewDidBeginEditing(*this);
+    postNotification(kTextDidBeginEditingNotification);
+    Keyboard::shared()->inputDidBecomeFirstResponder(std::dynamic_pointer_cast<TextInput>(keep));
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto keep = shared_from_this();
+    auto d = textViewDelegate();
+    if (d && !d->textViewShouldEndEditing(*this)) return false;
+    if (!ScrollView::resignFirstResponder()) return false;
+    if (d) d->textViewDidEndEditing(*this);
+    postNotification(kTextDidEndEditingNotification);
+    Keyboard::shared()->inputDidResignFirstResponder();
+    return true;
+}
+
+void TextView::replace(TextRange range, const std::string& replacement) {
+    auto keep = shared_from_this();
+    if (auto d = textViewDelegate())
+        if (!d->shouldChangeTextInRange(*this, range, replacement)) return;
+    text_ = replaceRange(text_, range, replacement);
+    attributed_.reset();
+    selection_ = {range.location + utf16Length(replacement), 0};
+    textChanged();
+    if (auto d = textViewDelegate()) d->textViewDidChange(*this);
+    postNotification(kTextDidChangeNotification);
+}
+
+void TextView::insertText(const std::string& text) {
+    if (!editable_) return;
+    if (text == "\n" && autoReturn_ && text_.empty()) return;
+    replace(selection_, text);
+}
+
+void TextView::deleteBackward() {
+    if (!editable_) return;
+    if (selection_.length > 0) {
+        replace(selection_, "");
+        return;
+    }
+    if (selection_.location == 0) return;
+    std::string head = text_.substr(0, byteOffsetOfUtf16(text_, selection_.location));
+    TextRange last = lastCharacterRange(head);
+    replace(last, "");
+}
+
+void TextView::touchesEnded(const TouchList& touches, const Event& event) {
+    if (editable_ && !isDragging()) {
+        becomeFirstResponder();
+        return;
+    }
+    ScrollView::touchesEnded(touches, event);
+}
+
+std::vector<TextView::DetectedData> TextView::detectedData() const {
+    std::vector<DetectedData> out;
+    if (editable_ || detectors_ == DataDetectorTypeNone) return out;
+    struct Rule {
+        DataDetectorTypes type;
+        std::regex pattern;
+    };
+    static const std::vector<Rule> rules = {
+        {DataDetectorTypeLink, std::regex(R"((https?://|www\.)[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=%]+)")},
+        {DataDetectorTypePhoneNumber, std::regex(R"((\+?86[- ]?)?1[3-9][0-9]{9}|0[0-9]{2,3}-?[0-9]{7,8})")},
+        {DataDetectorTypeCalendarEvent, std::regex(R"([0-9]{4}(-|/|年)[0-9]{1,2}(-|/|月)[0-9]{1,2}(日)?)")},
+    };
+    for (const auto& rule : rules) {
+        if (!(detectors_ & rule.type)) continue;
+        for (auto it = std::sregex_iterator(text_.begin(), text_.end(), rule.pattern); it != std::sregex_iterator(); ++it) {
+            auto start = static_cast<size_t>(it->position());
+            std::string found = it->str();
+            out.push_back({rule.type, {utf16Length(text_.substr(0, start)), utf16Length(found)}, found});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.range.location < b.range.location; });
+    return out;
+}
+
+void TextView::drawRect(GraphicsContext& context, Rect) {
+    Rect b = bounds();
+    double x = containerInset_.left + kLinePadding;
+    double width = b.width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
+    context.drawText(displayText(), Rect(x, containerInset_.top, width, std::max(0.0, textHeight())));
+}
+
+}  // namespace ui
