@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry/Geometry.h"
+
+namespace ui {
+
+class View;
+class Button;
+
+struct MenuItem {
+    std::string title;
+    std::function<void()> action;
+};
+
+// The shared edit menu: a bar of items over a target rect in a view. It only shows while
+// something is first responder (a cell that became first responder, typically).
+class MenuController {
+public:
+    static constexpr const char* kWillShowMenuNotification = "UIMenuControllerWillShowMenuNotification";
+    static constexpr const char* kDidShowMenuNotification = "UIMenuControllerDidShowMenuNotification";
+    static constexpr const char* kWillHideMenuNotification = "UIMenuControllerWillHideMenuNotification";
+    static constexpr const char* kDidHideMenuNotification = "UIMenuControllerDidHideMenuNotification";
+
+    static std::shared_ptr<MenuController> sharedMenuController();
+
+    const std::vector<MenuItem>& menuItems() const { return items_; }
+    void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+    void setTargetRect(Rect rect, const std::shared_ptr<View>& view);
+    Rect targetRect() const { return targetRect_; }
+    bool isMenuVisible() const { return menuView_ != nullptr; }
+    // Showing needs a first responder; without one the menu stays hidden.
+    void setMenuVisible(bool visible, bool animated = false);
+    const std::shared_ptr<View>& menuView() const { return menuView_; }
+
+    // Test helper: runs the item with that title as a tap would, hiding the menu.
+    bool tapItemWithTitle(const std::string& title);
+
+    ~MenuController();
+
+private:
+    void show();
+    void hide();
+
+    std::vector<MenuItem> items_;
+    Rect targetRect_;
+    std::weak_ptr<View> targetView_;
+    std::shared_ptr<View> menuView_;
+};
+
+}  // namespace ui
