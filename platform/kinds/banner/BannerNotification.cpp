@@ -35,15 +35,20 @@ BannerNotification::BannerNotification(int style, std::string title, std::string
     titleLabel_->setTextColor(ui::Color::whiteColor());
     titleLabel_->setFont(titleFont_);
     titleLabel_->setUserInteractionEnabled(false);
-    addSubview(titleLabel_);
     subtitleLabel_ = std::make_shared<ui::Label>();
     subtitleLabel_->setText(subtitle_);
     subtitleLabel_->setTextColor(ui::Color::whiteColor());
     subtitleLabel_->setFont(subtitleFont_);
     subtitleLabel_->setNumberOfLines(2);
     subtitleLabel_->setUserInteractionEnabled(false);
-    addSubview(subtitleLabel_);
     setHidden(true);
+}
+
+// Views cannot take subviews while being made, so the labels join on first use.
+void BannerNotification::attachParts() {
+    if (titleLabel_->superview()) return;
+    addSubview(titleLabel_);
+    addSubview(subtitleLabel_);
 }
 
 BannerNotification::~BannerNotification() { cancelTimer(); }
@@ -114,6 +119,7 @@ void BannerNotification::setPresentation(Presentation p) {
 }
 
 void BannerNotification::layoutSubviews() {
+    attachParts();
     ui::Rect b = bounds();
     double width = b.width() - 2 * kSideMargin;
     double title = title_.empty() ? 0 : std::ceil(ui::textSize(title_, titleFont_).height);
@@ -125,6 +131,7 @@ void BannerNotification::layoutSubviews() {
 
 void BannerNotification::show() {
     if (!superview()) return;
+    attachParts();
     auto self = std::static_pointer_cast<BannerNotification>(shared_from_this());
     superview()->bringSubviewToFront(self);
     cancelTimer();

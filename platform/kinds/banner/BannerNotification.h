@@ -54,6 +54,7 @@ public:
     bool isShowing() const { return showing_; }
 
     void layoutSubviews() override;
+    void didMoveToSuperview() override { attachParts(); }
     void touchesEnded(const ui::TouchList& touches, const ui::Event& event) override;
 
 private:
@@ -61,6 +62,7 @@ private:
     ui::Rect shownFrame() const;
     ui::Rect hiddenFrame() const;
     void cancelTimer();
+    void attachParts();
 
     int style_;
     std::string title_, subtitle_;

@@ -26,7 +26,10 @@ ProgressHud::ProgressHud(ui::Rect frame) : ui::View(frame) {
     setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     setAlpha(0);
     spinner_ = std::make_shared<SpinnerView>(ui::Rect(0, 0, kSpinnerSide, kSpinnerSide));
-    addSubview(spinner_);
+}
+
+void ProgressHud::attachParts() {
+    if (!spinner_->superview()) addSubview(spinner_);
 }
 
 ProgressHud::~ProgressHud() { cancelDelayedHide(); }
@@ -87,6 +90,7 @@ std::shared_ptr<ProgressHud> ProgressHud::showText(const std::shared_ptr<ui::Vie
 }
 
 void ProgressHud::show(bool animated) {
+    attachParts();
     cancelDelayedHide();
     ++hideGeneration_;
     showing_ = true;
@@ -202,6 +206,7 @@ ui::Rect ProgressHud::bezelRect() const {
 }
 
 void ProgressHud::layoutSubviews() {
+    attachParts();
     ui::Rect bezel = bezelRect();
     spinner_->setFrame(ui::Rect(bezel.midX() - kSpinnerSide / 2, bezel.y() + margin_, kSpinnerSide, kSpinnerSide));
 }

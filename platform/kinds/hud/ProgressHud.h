@@ -62,6 +62,7 @@ public:
     ui::Rect bezelRect() const;
 
     void layoutSubviews() override;
+    void didMoveToSuperview() override { attachParts(); }
     void drawRect(ui::GraphicsContext& context, ui::Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
     // A toast lets touches through to what lies below; the other modes hold them.
@@ -69,6 +70,8 @@ public:
 
 private:
     ui::Size contentSize() const;
+    // Views cannot take subviews while being made, so the parts join on first use.
+    void attachParts();
     void finishHiding();
     void cancelDelayedHide();
 

@@ -13,7 +13,11 @@ InfiniteScrollingView::InfiniteScrollingView(std::weak_ptr<ui::ScrollView> scrol
     setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     spinner_ = std::make_shared<SpinnerView>(ui::Rect(0, 0, 20, 20), ui::Color::gray());
     spinner_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
-    addSubview(spinner_);
+}
+
+// Views cannot take subviews while being made, so the spinner joins on first use.
+void InfiniteScrollingView::attachParts() {
+    if (!spinner_->superview()) addSubview(spinner_);
 }
 
 void InfiniteScrollingView::place() {

@@ -31,8 +31,10 @@ public:
 
     void scrollViewDidScroll(double oldOffsetY, double newOffsetY);
     void place();
+    void didMoveToSuperview() override { attachParts(); }
 
 private:
+    void attachParts();
     std::weak_ptr<ui::ScrollView> scrollView_;
     std::function<void()> action_;
     State state_ = State::Stopped;

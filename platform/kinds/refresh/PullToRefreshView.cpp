@@ -11,12 +11,17 @@ PullToRefreshView::PullToRefreshView(std::weak_ptr<ui::ScrollView> scrollView, s
     setOpaque(false);
     setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     spinner_ = std::make_shared<SpinnerView>(ui::Rect(0, 0, 20, 20), ui::Color::gray());
-    addSubview(spinner_);
     label_ = std::make_shared<ui::Label>();
     label_->setFont(ui::Font::systemFont(13));
     label_->setTextColor(ui::Color::darkGray());
     label_->setTextAlignment(ui::TextAlignment::Center);
     label_->setText(title());
+}
+
+// Views cannot take subviews while being made, so the parts join on first use.
+void PullToRefreshView::attachParts() {
+    if (spinner_->superview()) return;
+    addSubview(spinner_);
     addSubview(label_);
 }
 
@@ -41,6 +46,7 @@ void PullToRefreshView::setState(State s) {
 }
 
 void PullToRefreshView::layoutSubviews() {
+    attachParts();
     ui::Rect b = bounds();
     label_->setFrame(ui::Rect(0, b.height() - 24, b.width(), 18));
     spinner_->setFrame(ui::Rect(b.midX() - 10, b.height() - 48, 20, 20));

@@ -35,9 +35,11 @@ public:
     // Called by PullToRefresh when the scroll view moves.
     void scrollViewDidScroll();
     void layoutSubviews() override;
+    void didMoveToSuperview() override { attachParts(); }
 
 private:
     void setState(State s);
+    void attachParts();
 
     std::weak_ptr<ui::ScrollView> scrollView_;
     std::function<void()> action_;

@@ -11,6 +11,10 @@ namespace kinds {
 RichTextView::RichTextView(ui::Rect frame) : ui::View(frame) {
     setOpaque(false);
     setBackgroundColor(ui::Color::clear());
+}
+
+void RichTextView::attachTap() {
+    if (!gestureRecognizers().empty()) return;
     auto tap = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& g) {
         if (g.state() != ui::GestureRecognizerStateRecognized || !linkHandler_) return;
         if (auto link = linkAtPoint(g.locationInView(shared_from_this()))) {

@@ -47,9 +47,12 @@ public:
     ui::Size sizeThatFits(ui::Size size) const override;
     void drawRect(ui::GraphicsContext& context, ui::Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
+    void didMoveToSuperview() override { attachTap(); }
 
 private:
     ui::Rect textRect() const;
+    // Views cannot take recognisers while being made, so the tap joins on first use.
+    void attachTap();
 
     ui::AttributedString text_;
     ui::Font font_ = ui::Font::systemFont(16);

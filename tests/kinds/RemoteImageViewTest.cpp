@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UrlSession.h"
+#include "platform/kinds/image/ImageCache.h"
+#include "platform/kinds/image/ImageDownloader.h"
+#include "platform/kinds/image/RemoteImageView.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr const char* kBase = "https://img.test";
+
+fnd::Data png(ui::Color colour) { return *ui::Image::filled({8, 8}, 1, colour)->pngData(); }
+
+bool isColour(const ui::ImagePtr& image, ui::Color colour) {
+    if (!image) return false;
+    ui::Color c = image->colorAt(1, 1);
+    return std::abs(c.r - colour.r) < 0.02 && std::abs(c.g - colour.g) < 0.02 && std::abs(c.b - colour.b) < 0.02;
+}
+
+// Answers /red.png, /blue.png and /missing.png at once; /slow.png (red) only once released.
+class ImageServer {
+public:
+    void install() {
+        fnd::UrlSession::shared()->registerHandler(kBase, [this](const fnd::UrlRequest& r) {
+            ++requests;
+            std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError> answer;
+            fnd::UrlResponse response;
+            response.status = 200;
+            std::string path = r.url.substr(std::string(kBase).size());
+            if (path == "/slow.png") {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return released_; });
+                response.body = png(ui::Color::red());
+            } else if (path == "/red.png") {
+                response.body = png(ui::Color::red());
+            } else if (path == "/blue.png") {
+                response.body = png(ui::Color::blue());
+            } else if (path == "/text") {
+                response.body = {'h', 'i'};
+            } else {
+                response.status = 404;
+            }
+            answer.first = std::move(response);
+            return answer;
+        });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+    std::atomic<int> requests{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
+class RemoteImageViewTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        server.install();
+        placeholder = ui::Image::filled({8, 8}, 1, ui::Color::green());
+    }
+    void TearDown() override { server.release(); }  // never leave a downloader thread waiting
+    std::string url(const char* path) { return std::string(kBase) + path; }
+
+    ImageServer server;
+    ui::ImagePtr placeholder;
+};
+
+TEST_F(RemoteImageViewTest, AReusedViewNeverShowsTheLatePictureOfAnOlderRequest) {
+    auto view = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 45, 45));
+    int oldCalls = 0, newCalls = 0;
+    kinds::RemoteImageView::setImageWithURL(view, url("/slow.png"), placeholder,
+                                            [&](ui::ImagePtr, fnd::MaybeError) { ++oldCalls; });
+    EXPECT_EQ(view->image(), placeholder);
+    // The cell is reused for another row before the first picture came.
+    kinds::RemoteImageView::setImageWithURL(view, url("/blue.png"), placeholder, [&](ui::ImagePtr image, fnd::MaybeError e) {
+        ++newCalls;
+        EXPECT_FALSE(e);
+        EXPECT_TRUE(isColour(image, ui::Color::blue()));
+    });
+    ASSERT_TRUE(runUntil([&] { return newCalls == 1; }));
+    EXPECT_TRUE(isColour(view->image(), ui::Color::blue()));
+
+    server.release();
+    runFor(1);  // the slow answer comes back now and must be ignored
+    EXPECT_TRUE(isColour(view->image(), ui::Color::blue()));
+    EXPECT_EQ(oldCalls, 0);
+    EXPECT_EQ(kinds::RemoteImageView::imageURL(view), url("/blue.png"));
+}
+
+TEST_F(RemoteImageViewTest, ThePlaceholderStaysWhenTheLoadFails) {
+    for (const char* path : {"/missing.png", "/text"}) {
+        auto view = std::make_shared<ui::ImageView>();
+        bool done = false;
+        kinds::RemoteImageView::setImageWithURL(view, url(path), placeholder, [&](ui::ImagePtr image, fnd::MaybeError e) {
+            done = true;
+            EXPECT_FALSE(image);
+            EXPECT_TRUE(e.has_value());
+        });
+        ASSERT_TRUE(runUntil([&] { return done; })) << path;
+        EXPECT_EQ(view->image(), placeholder) << path;
+    }
+}
+
+TEST_F(RemoteImageViewTest, TheDiskCacheSurvivesARestartAndShowsAtOnce) {
+    auto view = std::make_shared<ui::ImageView>();
+    bool done = false;
+    kinds::RemoteImageView::setImageWithURL(view, url("/red.png"), placeholder,
+                                            [&](ui::ImagePtr, fnd::MaybeError) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    std::string file = kinds::ImageCache::shared()->diskPath(url("/red.png"));
+    EXPECT_TRUE(fnd::paths::fileExists(file));
+    EXPECT_NE(file.find(fnd::crypto::md5Hex(url("/red.png"))), std::string::npos);
+
+    // A new start: memory cache, downloader and URL handlers are gone.
+    fnd::Singletons::reset();
+    fnd::Settings::shared()->set("app_home", env.root() + "/home");
+    ImageServer offline;  // registered again only to count requests
+    offline.install();
+    auto again = std::make_shared<ui::ImageView>();
+    bool shown = false;
+    kinds::RemoteImageView::setImageWithURL(again, url("/red.png"), placeholder, [&](ui::ImagePtr image, fnd::MaybeError e) {
+        shown = true;
+        EXPECT_FALSE(e);
+        EXPECT_TRUE(isColour(image, ui::Color::red()));
+    });
+    EXPECT_TRUE(shown) << "a cached picture shows at once";
+    EXPECT_TRUE(isColour(again->image(), ui::Color::red()));
+    runFor(1);
+    EXPECT_EQ(offline.requests.load(), 0);
+}
+
+TEST_F(RemoteImageViewTest, TheSharedDownloaderServesHighPriorityRequestsAndCallsBackOffTheMainThread) {
+    std::atomic<int> finished{0};
+    std::atomic<bool> onMain{false};
+    for (bool high : {false, true}) {
+        kinds::ImageDownloader::shared()->download(url("/red.png"), high, [&](ui::ImagePtr image, fnd::Data, fnd::MaybeError e) {
+            if (image && !e) ++finished;
+            if (fnd::RunLoop::main().isMainThread()) onMain = true;
+        });
+    }
+    ASSERT_TRUE(runUntil([&] { return finished == 2; }));
+    EXPECT_FALSE(onMain.load());
+}
+
+}  // namespace
