@@ -120,6 +120,19 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
     child->willMoveToParentViewController(self);
     children_.push_back(child);
     child->parent_ = self;
+    // A page placed into a parent that is already on screen appears once its view is inside.
+    if (appearance_ == Appearance::Appeared) {
+        std::weak_ptr<ViewController> weakChild = child, weakParent = self;
+        fnd::RunLoop::main().post([weakChild, weakParent] {
+            auto c = weakChild.lock();
+            auto p = weakParent.lock();
+            if (!c || !p || c->parent_.lock() != p || p->appearance_ != Appearance::Appeared) return;
+            if (c->appearance_ != Appearance::Disappeared || !c->view_ || !p->view_) return;
+            if (!c->view_->isDescendantOfView(p->view_)) return;
+            c->beginAppearanceTransition(true, false);
+            c->endAppearanceTransition();
+        });
+    }
 }
 
 void ViewController::removeFromParentViewController() {

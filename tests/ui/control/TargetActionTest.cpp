@@ -143,3 +143,21 @@ TEST_F(ControlTest, ButtonShowsTheTitleOfItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlTest, ClearButtonOverAnImageTakesTheTap) {
+    auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    auto picture = std::make_shared<ui::View>(Rect(20, 20, 80, 80));
+    picture->setBackgroundColor(ui::Color::red());
+    window->addSubview(picture);
+    auto clear = std::make_shared<ui::Button>(Rect(20, 20, 80, 80));
+    window->addSubview(clear);
+    int taps = 0;
+    clear->addAction("headTapped", [&](const ui::ControlPtr&) { ++taps; }, ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TouchSimulator::tap(window, {60, 60}));
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace

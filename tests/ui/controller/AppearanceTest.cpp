@@ -137,3 +137,23 @@ TEST_F(AppearanceTest, TabBarLayoutOrderAndBadges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppearanceTest, APagePlacedByAPagerAppearsToo) {
+    take();
+    auto page = std::make_shared<uitest::RecordingController>("page", log);
+    root->addChildViewController(page);
+    root->view()->addSubview(page->view());
+    page->didMoveToParentViewController(root);
+    runFor(0.1);
+    EXPECT_EQ(take(), (Log{"page:load", "page:willAppear", "page:didAppear"}));
+    // Covered by a modal, the page goes away and comes back with its parent.
+    auto modal = std::make_shared<ui::ViewController>();
+    root->presentViewController(modal, false);
+    modal->dismissViewControllerAnimated(false);
+    EXPECT_EQ(take(), (Log{"root:willDisappear", "page:willDisappear", "root:didDisappear", "page:didDisappear",
+                           "root:willAppear", "page:willAppear", "root:didAppear", "page:didAppear"}));
+}
+
+}  // namespace
