@@ -13,6 +13,7 @@
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
+#include "platform/backend/service/messaging/MessagingHandler.h"
 #include "platform/foundation/Clock.h"
 
 namespace backend {
@@ -104,6 +105,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->addHandler("push", std::make_shared<PushHandler>(*service));
     service->addHandler("params", std::make_shared<ParamsHandler>(*service));
     service->addHandler("functions", std::make_shared<FunctionsHandler>(*service));
+    service->addHandler("messaging", std::make_shared<MessagingHandler>(*service));
     for (const char* cls : {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
                             "TQSkillProperty"})
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
