@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "app/viewmodel/TQActivityInfoView.h"
+#include "app/viewmodel/TQUserInfoView.h"
+#include "platform/ui/text/TextLayout.h"
+#include "tests/app/viewmodel/BundleImages.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class InfoViewTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        bundle = std::make_unique<apptest::BundleImages>(
+            env.root(), std::vector<std::string>{"label_voice_male", "label_voice_female", "label_shapeshifting-",
+                                                 "label_salutation_bg_famale"});
+        view = std::make_shared<TQUserInfoView>(ui::Rect(0, 0, 200, 20));
+        view->awakeFromNib();
+        ASSERT_TRUE(view->infoView());
+        ASSERT_TRUE(view->userNameLabel());
+    }
+    void TearDown() override { bundle.reset(); }
+
+    // The text's width on one line in the label's font, by the plain one-line measurement.
+    static double oneLine(const std::string& text, const ui::Label& label) {
+        return ui::textSize(text, label.font()).width;
+    }
+
+    std::unique_ptr<apptest::BundleImages> bundle;
+    std::shared_ptr<TQUserInfoView> view;
+};
+
+TEST_F(InfoViewTest, NameAndTitleLabelsTakeTheirMeasuredWidthPlusOne) {
+    const std::string name = "橘子汽水#0427";
+    double n = view->layoutUserNameLabel(name);
+    EXPECT_DOUBLE_EQ(n, oneLine(name, *view->userNameLabel()) + 1);
+    EXPECT_GT(n, 20);
+    EXPECT_EQ(view->userNameLabel()->text(), name);
+    EXPECT_DOUBLE_EQ(view->userNameLabelWidth()->constant(), n);
+    EXPECT_DOUBLE_EQ(view->userNameLabel()->frame().size.width, n);
+
+    double t = view->layoutTitleLabel(std::string("话痨"), ui::Image::named("label_salutation_bg_famale"));
+    EXPECT_DOUBLE_EQ(t, oneLine("话痨", *view->userTitleLabel()) + 1);
+    EXPECT_DOUBLE_EQ(view->userTitleLabelWidth()->constant(), t);
+    auto bg = view->userTitleBg()->image();
+    EXPECT_EQ(bundle->nameOf(bg), "label_salutation_bg_famale");
+    ASSERT_TRUE(bg);
+    EXPECT_TRUE(bg->isResizable());
+    EXPECT_EQ(bg->capInsets(), (ui::EdgeInsets{0, 2, 0, 2}));
+    EXPECT_EQ(bg->resizingMode(), ui::ImageResizingMode::Stretch);
+    // Title and background share the title's place right after the gender icon.
+    EXPECT_DOUBLE_EQ(view->userTitleBg()->frame().size.width, t);
+    EXPECT_GE(view->userTitleLabel()->frame().origin.x, view->userGenderImageView()->frame().origin.x + 13);
+
+    // Without a title the width is 0; the old text and background stay, hidden by the width.
+    EXPECT_EQ(view->layoutTitleLabel(std::nullopt, nullptr), 0);
+    EXPECT_EQ(view->userTitleLabel()->text(), "话痨");
+    EXPECT_EQ(view->userTitleBg()->image(), bg);
+    EXPECT_EQ(view->userTitleLabelWidth()->constant(), 0);
+    EXPECT_EQ(view->userTitleLabel()->frame().size.width, 0);
+}
+
+TEST_F(InfoViewTest, PillWidthFollowsTheWidthTable) {
+    double n = view->layoutUserNameLabel("小明");
+    double t = view->layoutTitleLabel(std::string("大魔王"), ui::Image::named("label_salutation_bg_famale"));
+    struct Row {
+        bool title, voice, special;
+        double extra;  // on top of the name (and the title when there is one)
+    };
+    const Row rows[] = {
+        {false, false, false, 18}, {true, false, false, 23}, {false, true, false, 36}, {true, true, false, 41},
+        {false, false, true, 47},  {true, false, true, 52},  {false, true, true, 65},  {true, true, true, 70},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "title " << row.title << " voice " << row.voice << " special " << row.special);
+        double title = view->layoutTitleLabel(row.title ? std::optional<std::string>("大魔王") : std::nullopt,
+                                              ui::Image::named("label_salutation_bg_famale"));
+        EXPECT_DOUBLE_EQ(title, row.title ? t : 0);
+        double width = view->getWidthForInfoViewFromNameWidth(n, title, row.special, row.voice ? 1 : 2);
+        EXPECT_DOUBLE_EQ(width, n + title + row.extra);
+        EXPECT_EQ(view->userSpecialIconLeadingConstraint()->constant(), row.voice ? 23 : 5);
+        EXPECT_EQ(view->userSpecialIcon()->isHidden(), !row.special);
+        // The last element shown ends where the pill ends.
+        auto last = row.special ? std::static_pointer_cast<ui::View>(view->userSpecialIcon())
+                    : row.voice ? std::static_pointer_cast<ui::View>(view->userVoiceIcon())
+                    : row.title ? std::static_pointer_cast<ui::View>(view->userTitleLabel())
+                                : std::static_pointer_cast<ui::View>(view->userGenderImageView());
+        auto f = last->frame();
+        EXPECT_NEAR(f.origin.x + f.size.width, width, 1e-9);
+    }
+}
+
+TEST_F(InfoViewTest, WorkedExamples) {
+    // A name alone: label = measured + 1, pill = label + 18.
+    double n = view->layoutUserNameLabel("阿狸");
+    double t = view->layoutTitleLabel(std::nullopt, nullptr);
+    EXPECT_DOUBLE_EQ(view->getWidthForInfoViewFromNameWidth(n, t, false, 2), n + 18);
+    EXPECT_EQ(view->userVoiceIcon()->image(), nullptr);
+    EXPECT_TRUE(view->userSpecialIcon()->isHidden());
+    EXPECT_EQ(view->userSpecialIcon()->image(), nullptr);
+
+    // The same name with a title, a female voice and the shapeshift icon: name + title + 70.
+    t = view->layoutTitleLabel(std::string("萌新"), ui::Image::named("label_salutation_bg_famale"));
+    EXPECT_DOUBLE_EQ(t, oneLine("萌新", *view->userTitleLabel()) + 1);
+    EXPECT_DOUBLE_EQ(view->getWidthForInfoViewFromNameWidth(n, t, true, 1), n + t + 70);
+    EXPECT_EQ(bundle->nameOf(view->userVoiceIcon()->image()), "label_voice_female");
+    EXPECT_EQ(view->userSpecialIconLeadingConstraint()->constant(), 23);
+    // Filled again for a shapeshifted user after a normal one, the icon is back with its picture.
+    EXPECT_FALSE(view->userSpecialIcon()->isHidden());
+    EXPECT_EQ(bundle->nameOf(view->userSpecialIcon()->image()), "label_shapeshifting-");
+    EXPECT_EQ(view->userSpecialIcon()->superview(), view->infoView());
+
+    EXPECT_DOUBLE_EQ(view->getWidthForInfoViewFromNameWidth(n, t, false, 0), n + t + 41);
+    EXPECT_EQ(bundle->nameOf(view->userVoiceIcon()->image()), "label_voice_male");
+}
+
+TEST_F(InfoViewTest, LocationPillIsFifteenPlusTheMeasuredText) {
+    auto pill = std::make_shared<TQActivityInfoView>(ui::Rect(0, 0, 120, 20));
+    pill->awakeFromNib();
+    ASSERT_TRUE(pill->infoLabel());
+    EXPECT_EQ(pill->infoView()->superview(), pill);
+    pill->infoLabel()->setText("旧的");
+    EXPECT_EQ(pill->getWidthForInfoViewByLayoutInfoLabelWithStr(std::nullopt), 15);
+    EXPECT_EQ(pill->infoLabel()->text(), "旧的");
+    const std::string place = "上海市";
+    EXPECT_DOUBLE_EQ(pill->getWidthForInfoViewByLayoutInfoLabelWithStr(place),
+                     ui::textSize(place, pill->infoLabel()->font()).width + 1 + 15);
+    EXPECT_EQ(pill->infoLabel()->text(), place);
+}
+
+}  // namespace
