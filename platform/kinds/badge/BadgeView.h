@@ -12,7 +12,7 @@ namespace kinds {
 class BadgeView : public ui::View {
 public:
     static constexpr double kHorizontalPadding = 6;
-    static constexpr double kVerticalPadding = 2;
+    static constexpr double kVerticalPadding = 1;
 
     explicit BadgeView(ui::Rect frame = {});
 

@@ -12,7 +12,7 @@ std::shared_ptr<CountBadge> CountBadge::onView(const std::shared_ptr<ui::View>& 
 }
 
 CountBadge::CountBadge() {
-    setFont(ui::Font::boldSystemFont(12));
+    setFont(ui::Font::boldSystemFont(11));
     setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleBottomMargin);
     setHidden(true);
 }
@@ -30,7 +30,7 @@ void CountBadge::didMoveToSuperview() { place(); }
 void CountBadge::place() {
     auto parent = superview();
     ui::Size s = sizeThatFits({});
-    double w = std::max(kHeight, s.width), h = kHeight;
+    double h = std::max(kHeight, s.height), w = std::max(h, s.width);
     double right = parent ? parent->bounds().width() : frame().maxX();
     setFrame(ui::Rect(right - w / 2 - 4, -h / 2 + 4, w, h));
 }
