@@ -300,6 +300,24 @@ void BackendObject::mergeFromServer(const Json& json, bool complete) {
     dataAvailable_ = true;
 }
 
+void BackendObject::mergeFromServer(Json&& json) {
+    if (!json.is_object()) return;
+    auto c = client_.lock();
+    fields_.clear();
+    for (auto& [key, value] : json.get_ref<Json::object_t&>()) {
+        if (key == "objectId") {
+            if (value.is_string()) objectId_ = std::move(value.get_ref<std::string&>());
+        } else if (key == "createdAt") {
+            createdAt_ = codec::decodeDate(value);
+        } else if (key == "updatedAt") {
+            updatedAt_ = codec::decodeDate(value);
+        } else if (key != "className" && key != "__type") {
+            fields_.set(key, codec::decode(std::move(value), c));
+        }
+    }
+    dataAvailable_ = true;
+}
+
 Result<bool> BackendObject::fetch() {
     if (objectId_.empty()) return {false, missingId()};
     auto c = client();

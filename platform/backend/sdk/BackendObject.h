@@ -99,6 +99,7 @@ public:
     // --- wire form, used by the SDK ---
     // Fills the record from a stored form ({"className","objectId","createdAt",fields...}).
     void mergeFromServer(const Json& json, bool complete);
+    void mergeFromServer(Json&& json);  // complete, moving the values out
     Json changesJson() const;  // the dirty fields and pending operations
     void clearChanges();
 

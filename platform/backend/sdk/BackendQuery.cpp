@@ -113,10 +113,10 @@ Request BackendQuery::findRequest(std::optional<int64_t> limitOverride, bool cou
 Result<Json> BackendQuery::run(const Request& request) {
     auto c = client();
     auto answer = c->send(request);
-    std::string key = request.kind + " " + request.body.dump();
+    std::string key = cachePolicy_ == CachePolicy::NetworkElseCache ? request.kind + " " + request.body.dump() : "";
     if (answer.ok()) {
         if (cachePolicy_ == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer.body);
-        return {answer.body, std::nullopt};
+        return {std::move(answer.body), std::nullopt};
     }
     if (cachePolicy_ == CachePolicy::NetworkElseCache)
         if (auto cached = c->cachedAnswer(key)) return {*cached, std::nullopt};
@@ -125,12 +125,12 @@ Result<Json> BackendQuery::run(const Request& request) {
 
 void BackendQuery::runAsync(Request request, std::function<void(Result<Json>)> done) {
     auto c = client();
-    std::string key = request.kind + " " + request.body.dump();
     auto policy = cachePolicy_;
+    std::string key = policy == CachePolicy::NetworkElseCache ? request.kind + " " + request.body.dump() : "";
     c->sendAsync(std::move(request), [c, key, policy, done = std::move(done)](Answer answer) {
         if (answer.ok()) {
             if (policy == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer.body);
-            done({answer.body, std::nullopt});
+            done({std::move(answer.body), std::nullopt});
             return;
         }
         if (policy == CachePolicy::NetworkElseCache)
@@ -142,14 +142,14 @@ void BackendQuery::runAsync(Request request, std::function<void(Result<Json>)> d
     });
 }
 
-ObjectList BackendQuery::decodeList(const Json& body) const {
+ObjectList BackendQuery::decodeList(Json& body) const {
     ObjectList out;
     auto results = body.find("results");
     if (results == body.end() || !results->is_array()) return out;
     auto c = client_;
     out.reserve(results->size());
-    for (const auto& item : *results)
-        if (auto record = codec::decodeRecord(item, c)) out.push_back(std::move(record));
+    for (auto& item : *results)
+        if (auto record = codec::decodeRecord(std::move(item), c)) out.push_back(std::move(record));
     return out;
 }
 

@@ -77,7 +77,7 @@ private:
     Request findRequest(std::optional<int64_t> limitOverride, bool count) const;
     Result<Json> run(const Request& request);
     void runAsync(Request request, std::function<void(Result<Json>)> done);
-    ObjectList decodeList(const Json& body) const;
+    ObjectList decodeList(Json& body) const;  // moves the records out of the answer
 
     std::string className_;
     std::shared_ptr<Client> client_;

@@ -14,6 +14,7 @@ std::string typeOf(const Json& json) {
 }  // namespace
 
 std::optional<fnd::Date> decodeDate(const Json& json) {
+    if (json.is_number()) return fnd::Date{json.get<double>()};
     if (json.is_string()) return fnd::parseIsoString(json.get<std::string>());
     if (json.is_object() && typeOf(json) == "Date" && json.contains("iso") && json["iso"].is_string())
         return fnd::parseIsoString(json["iso"].get<std::string>());
@@ -57,6 +58,35 @@ fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client) {
         }
     }
     return fnd::Value::fromJson(json);
+}
+
+BackendObjectPtr decodeRecord(Json&& json, const std::shared_ptr<Client>& client) {
+    if (!json.is_object() || typeOf(json) != "Object") return decodeRecord(static_cast<const Json&>(json), client);
+    auto cls = json.find("className");
+    if (cls == json.end() || !cls->is_string()) return nullptr;
+    auto object = ClassRegistry::shared()->make(*cls);
+    object->setClient(client);
+    object->mergeFromServer(std::move(json));
+    return object;
+}
+
+fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client) {
+    if (json.is_string()) return fnd::Value(std::move(json.get_ref<std::string&>()));
+    if (json.is_array()) {
+        fnd::Array out;
+        out.reserve(json.size());
+        for (auto& item : json) out.push_back(decode(std::move(item), client));
+        return fnd::Value(std::move(out));
+    }
+    if (json.is_object() && typeOf(json).empty()) {
+        fnd::Dictionary out;
+        for (auto& [key, value] : json.get_ref<Json::object_t&>()) out.set(key, decode(std::move(value), client));
+        return fnd::Value(std::move(out));
+    }
+    if (json.is_object() && typeOf(json) == "Object") {
+        if (auto record = decodeRecord(std::move(json), client)) return fnd::Value(record);
+    }
+    return decode(static_cast<const Json&>(json), client);
 }
 
 Json encode(const fnd::Value& value) { return value.toJson(); }

@@ -16,8 +16,11 @@ class Client;
 namespace codec {
 fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client);
 BackendObjectPtr decodeRecord(const Json& json, const std::shared_ptr<Client>& client);
+// The same, moving texts out of the JSON instead of copying them.
+fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client);
+BackendObjectPtr decodeRecord(Json&& json, const std::shared_ptr<Client>& client);
 Json encode(const fnd::Value& value);
-std::optional<fnd::Date> decodeDate(const Json& json);  // ISO text or {"__type":"Date"}
+std::optional<fnd::Date> decodeDate(const Json& json);  // seconds, ISO text or {"__type":"Date"}
 }  // namespace codec
 
 }  // namespace backend

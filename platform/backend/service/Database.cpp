@@ -57,6 +57,10 @@ std::string Statement::columnText(int i) const {
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
 }
+std::string_view Statement::columnTextView(int i) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+}
 std::vector<uint8_t> Statement::columnBlob(int i) const {
     auto data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, i));
     return data ? std::vector<uint8_t>(data, data + sqlite3_column_bytes(stmt_, i)) : std::vector<uint8_t>();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     int64_t columnInt(int i) const;
     double columnDouble(int i) const;
     std::string columnText(int i) const;
+    std::string_view columnTextView(int i) const;  // valid until the next step
     std::vector<uint8_t> columnBlob(int i) const;
     bool columnIsNull(int i) const;
 

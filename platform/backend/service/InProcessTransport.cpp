@@ -17,6 +17,7 @@ Answer InProcessTransport::send(const Request& request) {
     if (latency > 0 && !fnd::Clock::shared().isManual())
         std::this_thread::sleep_for(std::chrono::duration<double>(latency));
     if (auto injected = faults.take(request)) return *injected;
+    if (inFlight_->load() == 0) return service_->handle(request);
     Answer answer;
     service_->queue()->sync([&] { answer = service_->handle(request); });
     return answer;
@@ -32,12 +33,13 @@ void InProcessTransport::sendAsync(Request request, Completion completion) {
         else
             main->async([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
     };
-    service->queue()->async([service, request = std::move(request), completion = std::move(completion), deliver]() mutable {
-        if (auto injected = service->faults().take(request)) {
-            deliver(std::move(completion), std::move(*injected));
-            return;
-        }
-        deliver(std::move(completion), service->handle(request));
+    inFlight_->fetch_add(1);
+    service->queue()->async([service, inFlight = inFlight_, request = std::move(request),
+                             completion = std::move(completion), deliver]() mutable {
+        auto injected = service->faults().take(request);
+        Answer answer = injected ? std::move(*injected) : service->handle(request);
+        inFlight->fetch_sub(1);
+        deliver(std::move(completion), std::move(answer));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/backend/protocol/Transport.h"
@@ -24,6 +25,9 @@ public:
 
 private:
     std::shared_ptr<Service> service_;
+    // Background calls queued or running; while there are none, a blocking call runs on the
+    // calling thread under the service's lock, which keeps the order and saves two thread hops.
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace backend

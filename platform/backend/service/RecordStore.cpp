@@ -45,13 +45,23 @@ std::vector<std::vector<std::string>> hotIndexes(const std::string& className) {
 }  // namespace
 
 Json StoredRecord::toWire() const {
+    StoredRecord copy = *this;
+    return copy.takeWire();
+}
+
+Json StoredRecord::takeWire() {
+    // Built on the underlying list: the keys are known to be distinct, so no look-ups.
     Json out = Json::object();
-    out["__type"] = "Object";
-    out["className"] = className;
-    out["objectId"] = objectId;
-    out["createdAt"] = fnd::isoString({createdAt});
-    out["updatedAt"] = fnd::isoString({updatedAt});
-    for (auto it = fields.begin(); it != fields.end(); ++it) out[it.key()] = it.value();
+    auto& list = out.get_ref<Json::object_t&>();
+    list.reserve(fields.size() + 5);
+    list.emplace_back("__type", "Object");
+    list.emplace_back("className", className);
+    list.emplace_back("objectId", objectId);
+    list.emplace_back("createdAt", createdAt);
+    list.emplace_back("updatedAt", updatedAt);
+    if (fields.is_object())
+        for (auto& [key, value] : fields.get_ref<Json::object_t&>()) list.emplace_back(key, std::move(value));
+    fields = Json::object();
     return out;
 }
 
@@ -96,7 +106,8 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     r.objectId = stmt.columnText(0);
     r.createdAt = stmt.columnDouble(1);
     r.updatedAt = stmt.columnDouble(2);
-    r.fields = Json::parse(stmt.columnText(3), nullptr, false);
+    auto text = stmt.columnTextView(3);
+    r.fields = Json::parse(text.begin(), text.end(), nullptr, false);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
     return r;
 }

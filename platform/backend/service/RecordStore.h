@@ -20,8 +20,10 @@ struct StoredRecord {
     double updatedAt = 0;
     Json fields = Json::object();
 
-    // {"__type":"Object","className","objectId","createdAt","updatedAt", fields...}
+    // {"__type":"Object","className","objectId","createdAt","updatedAt", fields...}; the two
+    // dates as seconds since 1970.
     Json toWire() const;
+    Json takeWire();  // the same, moving the fields out
 };
 
 // Records of every class, one table per class: id, createdAt, updatedAt and the fields as a

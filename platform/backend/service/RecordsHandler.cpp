@@ -130,7 +130,7 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     if (found.error) return fail(*found.error);
     std::vector<Json> wire;
     wire.reserve(found.value.size());
-    for (const auto& r : found.value) wire.push_back(r.toWire());
+    for (auto& r : found.value) wire.push_back(r.takeWire());
     if (!query.include.empty())
         service_.records().resolveIncludes(wire, query.include,
                                            [&](const std::string& c) { return rules.mayInclude(c, context); });

@@ -122,13 +122,18 @@ Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::stri
 }
 
 std::optional<std::string> UserAccounts::userForToken(const std::string& token) {
+    auto key = digest(token);
+    if (auto it = sessionCache_.find(key); it != sessionCache_.end()) return it->second;
     auto stmt = service_.db().prepare("SELECT userId FROM sessions WHERE tokenDigest = ?");
-    stmt.bind(1, digest(token));
+    stmt.bind(1, key);
     if (!stmt.step()) return std::nullopt;
-    return stmt.columnText(0);
+    auto user = stmt.columnText(0);
+    sessionCache_[key] = user;
+    return user;
 }
 
 void UserAccounts::endSession(const std::string& token) {
+    sessionCache_.erase(digest(token));
     service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 

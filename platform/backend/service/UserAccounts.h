@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,7 @@ private:
     std::optional<std::string> takeCode(const std::string& code, const std::string& purpose);
 
     Service& service_;
+    std::map<std::string, std::string> sessionCache_;  // token digest → user id, sessions seen here
 };
 
 }  // namespace backend

@@ -1,0 +1,218 @@
+#include "platform/backend/messaging/ImClient.h"
+
+#include "platform/backend/sdk/BackendUser.h"
+#include "platform/backend/sdk/Client.h"
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/DispatchQueue.h"
+
+namespace backend {
+
+namespace {
+void later(std::function<void()> task) { fnd::DispatchQueue::main()->async(std::move(task)); }
+}  // namespace
+
+std::shared_ptr<ImClient> ImClient::make(std::shared_ptr<Client> backendClient) {
+    if (!backendClient) backendClient = Client::defaultClient();
+    return std::shared_ptr<ImClient>(new ImClient(std::move(backendClient)));
+}
+
+ImClient::ImClient(std::shared_ptr<Client> backendClient) : backendClient_(std::move(backendClient)) {}
+
+ImClient::~ImClient() {
+    if (listeningKey_.empty()) return;
+    backendClient_->transport()->setPushReceiver(listeningKey_, {});
+    // The service stops delivering here; what comes next waits for the next open.
+    if (!dropped_) backendClient_->send(backendClient_->makeRequest("messaging.close", Json::object()));
+}
+
+Answer ImClient::connectionLostAnswer() {
+    return Answer::failure(kErrorConnectionLost, "the messaging connection is lost");
+}
+
+void ImClient::listen(bool on) {
+    auto transport = backendClient_->transport();
+    if (!listeningKey_.empty()) transport->setPushReceiver(listeningKey_, {});
+    listeningKey_.clear();
+    if (!on) return;
+    listeningKey_ = "im:" + backendClient_->installationId();
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    transport->setPushReceiver(listeningKey_, [weak](const Json& event) {
+        later([weak, event] {
+            if (auto self = weak.lock()) self->takeEvent(event);
+        });
+    });
+}
+
+void ImClient::call(const std::string& kind, Json body, std::function<void(Answer)> onMain) {
+    if (dropped_) {
+        later([onMain = std::move(onMain)] { onMain(connectionLostAnswer()); });
+        return;
+    }
+    backendClient_->sendAsync(backendClient_->makeRequest(kind, std::move(body)), std::move(onMain));
+}
+
+void ImClient::connect(const std::string& clientId, std::function<void(fnd::MaybeError)> done) {
+    listen(true);
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    backendClient_->sendAsync(
+        backendClient_->makeRequest("messaging.open", Json{{"clientId", clientId}}),
+        [weak, clientId, done = std::move(done)](Answer answer) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!answer.ok()) {
+                done(Client::errorFrom(answer));
+                return;
+            }
+            self->clientId_ = clientId;
+            self->status_ = kOpened;
+            done(std::nullopt);
+            // What waited on the service first, then what came while opening.
+            std::vector<Json> events;
+            if (answer.body.contains("pending") && answer.body["pending"].is_array())
+                for (const auto& e : answer.body["pending"]) events.push_back(e);
+            for (auto& e : self->held_) events.push_back(std::move(e));
+            self->held_.clear();
+            for (const auto& e : events) self->handleEvent(e);
+        });
+}
+
+void ImClient::openWithClientId(const std::string& clientId, BoolCallback callback) {
+    auto finish = [callback](fnd::MaybeError error) {
+        if (callback) callback(!error.has_value(), error);
+    };
+    auto user = BackendUser::currentUser(backendClient_);
+    if (!user || user->objectId().empty() || user->objectId() != clientId) {
+        later([finish] {
+            finish(fnd::Error(errc::kOperationForbidden, kBackendErrorDomain,
+                              "the messaging client opens only for the signed-in user"));
+        });
+        return;
+    }
+    if (dropped_) {
+        later([finish] { finish(Client::errorFrom(connectionLostAnswer())); });
+        return;
+    }
+    if (status_ != kOpened) status_ = kOpening;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    connect(clientId, [weak, finish](fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (error && self && self->status_ == kOpening) {
+            self->status_ = kNone;
+            self->listen(false);
+        }
+        finish(error);
+    });
+}
+
+void ImClient::closeWithCallback(BoolCallback callback) {
+    status_ = kClosing;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    call("messaging.close", Json::object(), [weak, callback](Answer answer) {
+        if (auto self = weak.lock()) {
+            self->listen(false);
+            self->status_ = kClosed;
+            self->held_.clear();
+        }
+        if (!callback) return;
+        if (answer.ok()) callback(true, std::nullopt);
+        else callback(false, Client::errorFrom(answer));
+    });
+}
+
+void ImClient::dropConnection() {
+    if (dropped_) return;
+    dropped_ = true;
+    if (status_ != kOpened && status_ != kOpening) return;
+    // The service notices the lost line at once and keeps messages for later.
+    listen(false);
+    backendClient_->send(backendClient_->makeRequest("messaging.close", Json::object()));
+    status_ = kPaused;
+    if (auto d = delegate()) d->imClientPaused(*this);
+}
+
+void ImClient::restoreConnection() {
+    if (!dropped_) return;
+    dropped_ = false;
+    if (status_ != kPaused) return;
+    status_ = kResuming;
+    if (auto d = delegate()) d->imClientResuming(*this);
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    connect(clientId_, [weak](fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+            self->status_ = kPaused;
+            return;
+        }
+        if (auto d = self->delegate()) d->imClientResumed(*self);
+    });
+}
+
+void ImClient::createConversationWithName(const std::optional<std::string>& name, const std::vector<std::string>& clientIds,
+                                          const fnd::Dictionary& attributes, int, ConversationCallback callback) {
+    Json body{{"m", clientIds}, {"attr", fnd::Value(attributes).toJson()}};
+    if (name) body["name"] = *name;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    call("messaging.createConversation", std::move(body), [weak, callback](Answer answer) {
+        auto self = weak.lock();
+        if (!callback) return;
+        if (!answer.ok() || !self) {
+            callback(nullptr, answer.ok() ? fnd::Error(errc::kInternal, kBackendErrorDomain, "client gone")
+                                          : Client::errorFrom(answer));
+            return;
+        }
+        callback(self->conversationFromJson(answer.body), std::nullopt);
+    });
+}
+
+std::shared_ptr<ImConversationQuery> ImClient::conversationQuery() {
+    return std::make_shared<ImConversationQuery>(weak_from_this());
+}
+
+ImConversationPtr ImClient::conversationForId(const std::string& conversationId) const {
+    auto it = conversations_.find(conversationId);
+    return it == conversations_.end() ? nullptr : it->second;
+}
+
+ImConversationPtr ImClient::conversationFromJson(const Json& json) {
+    std::string id = json.value("objectId", std::string());
+    auto& slot = conversations_[id];
+    if (!slot) slot = std::make_shared<ImConversation>(id, weak_from_this());
+    slot->applyJson(json);
+    return slot;
+}
+
+std::shared_ptr<ImMessage> ImClient::messageFromJson(const Json& json) {
+    auto message = TypedMessage::messageFromContent(json.value("content", std::string()));
+    message->setMessageId(json.value("id", std::string()));
+    message->setConversationId(json.value("conv", std::string()));
+    message->setClientId(json.value("from", std::string()));
+    message->setSendTimestamp(json.value("timestamp", int64_t{0}));
+    return message;
+}
+
+void ImClient::takeEvent(const Json& event) {
+    if (status_ == kOpened) handleEvent(event);
+    else if (status_ == kOpening || status_ == kResuming || status_ == kPaused) held_.push_back(event);
+}
+
+void ImClient::handleEvent(const Json& event) {
+    if (!event.is_object() || !event.contains("message") || !event.contains("conv")) return;
+    auto conversation = conversationFromJson(event["conv"]);
+    auto message = messageFromJson(event["message"]);
+    auto d = delegate();
+    if (event.value("type", std::string()) == "receipt") {
+        message->setStatus(MessageStatus::Delivered);
+        message->setDeliveredTimestamp(event.value("deliveredAt", int64_t{0}));
+        if (d) d->messageDelivered(conversation, message);
+        return;
+    }
+    message->setStatus(MessageStatus::Delivered);
+    // Taking the message is what the sender's receipt reports.
+    if (event["message"].value("receipt", false)) call("messaging.ack", Json{{"id", message->messageId()}}, [](Answer) {});
+    if (!d) return;
+    if (auto typed = std::dynamic_pointer_cast<TypedMessage>(message)) d->didReceiveTypedMessage(conversation, typed);
+    else d->didReceiveCommonMessage(conversation, message);
+}
+
+}  // namespace backend
