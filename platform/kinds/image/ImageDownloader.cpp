@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UrlSession.h"
 
@@ -14,7 +14,6 @@ struct ImageDownloader::State {
     std::set<uint64_t> cancelledRunning;
     std::set<uint64_t> running;
     uint64_t nextId = 1;
-    fnd::OperationQueue queue{kMaxConcurrent};
 };
 
 std::shared_ptr<ImageDownloader> ImageDownloader::shared() { return fnd::Singletons::shared<ImageDownloader>(); }
@@ -22,12 +21,10 @@ std::shared_ptr<ImageDownloader> ImageDownloader::shared() { return fnd::Singlet
 ImageDownloader::ImageDownloader() : state_(std::make_shared<State>()) {}
 
 ImageDownloader::~ImageDownloader() {
+    // Waiting requests are dropped; running ones finish on their own threads.
     std::deque<Job> dropped;
-    {
-        std::lock_guard lock(state_->mutex);
-        dropped.swap(state_->waiting);
-    }
-    state_->queue.cancelAllOperations();
+    std::lock_guard lock(state_->mutex);
+    dropped.swap(state_->waiting);
 }
 
 uint64_t ImageDownloader::download(const std::string& url, bool highPriority, Completion completion) {
@@ -41,11 +38,8 @@ uint64_t ImageDownloader::download(const std::string& url, bool highPriority, Co
         else
             state_->waiting.push_back(std::move(job));
     }
-    // Each operation takes whichever job is first in line when a thread is free.
-    std::weak_ptr<State> weak = state_;
-    state_->queue.addOperation([weak] {
-        auto state = weak.lock();
-        if (!state) return;
+    // Each task takes whichever job is first in line when a thread is free.
+    fnd::DispatchQueue::global()->async([state = state_] {
         Job job;
         {
             std::lock_guard lock(state->mutex);

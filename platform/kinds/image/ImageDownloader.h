@@ -11,20 +11,15 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/image/Image.h"
 
-namespace fnd {
-class OperationQueue;
-}
-
 namespace kinds {
 
-// Downloads pictures through fnd::UrlSession on a few background threads; high-priority
+// Downloads pictures through fnd::UrlSession on the global queue's threads; high-priority
 // requests go ahead of the waiting ones. The completion runs on a downloader thread with
 // the picture and its bytes, or an error (a failed request, a non-2xx answer, bytes that
 // are no picture). No caching here.
 class ImageDownloader {
 public:
     using Completion = std::function<void(ui::ImagePtr image, fnd::Data bytes, fnd::MaybeError error)>;
-    static constexpr int kMaxConcurrent = 4;
     static constexpr const char* kErrorDomain = "ImageDownloaderErrorDomain";
     static constexpr int64_t kNotAnImage = 1;
     static constexpr int64_t kCancelled = 2;

@@ -18,11 +18,6 @@ struct LoadState {
     uint64_t download = 0;
 };
 
-uint64_t nextGeneration() {
-    static uint64_t counter = 0;  // main thread only
-    return ++counter;
-}
-
 using Setter = std::function<void(const std::shared_ptr<ui::View>&, ui::ImagePtr)>;
 
 void load(const std::shared_ptr<ui::View>& view, const std::string& url, ui::ImagePtr placeholder,
@@ -35,7 +30,7 @@ void load(const std::shared_ptr<ui::View>& view, const std::string& url, ui::Ima
     }
     if (state->download) ImageDownloader::shared()->cancel(state->download);
     state->download = 0;
-    uint64_t generation = state->generation = nextGeneration();
+    uint64_t generation = ++state->generation;
     state->url = url;
 
     if (url.empty()) {
@@ -99,7 +94,7 @@ void RemoteImageView::cancelCurrentImageLoad(const std::shared_ptr<ui::View>& vi
     if (!state) return;
     if (state->download) ImageDownloader::shared()->cancel(state->download);
     state->download = 0;
-    state->generation = nextGeneration();
+    ++state->generation;
 }
 
 std::optional<std::string> RemoteImageView::imageURL(const std::shared_ptr<ui::View>& view) {

@@ -17,6 +17,8 @@ bool MediaPicker::startCameraFromViewController(const std::shared_ptr<ui::ViewCo
 bool MediaPicker::start(media::ImagePickerSourceType source, const std::shared_ptr<ui::ViewController>& controller) {
     if (!controller || picker_) return false;
     if (!media::ImagePickerController::isSourceTypeAvailable(source)) return false;
+    auto self = weak_from_this().lock();
+    if (!self) return false;  // only a shared picker can keep itself alive while shown
     auto available = media::ImagePickerController::availableMediaTypesForSourceType(source);
     std::vector<std::string> types{media::kMediaTypeImage};
     if (type_ == MediaPickerMediaType::PhotoAndVideo &&
@@ -26,8 +28,8 @@ bool MediaPicker::start(media::ImagePickerSourceType source, const std::shared_p
     picker_->setSourceType(source);
     picker_->setMediaTypes(types);
     picker_->setAllowsEditing(editMode_ != MediaPickerEditMode::None);
-    picker_->setDelegate(std::static_pointer_cast<media::ImagePickerControllerDelegate>(shared_from_this()));
-    selfWhileShown_ = shared_from_this();
+    picker_->setDelegate(std::static_pointer_cast<media::ImagePickerControllerDelegate>(self));
+    selfWhileShown_ = self;
     controller->presentViewController(picker_, true);
     return true;
 }

@@ -22,7 +22,7 @@ std::pair<std::vector<Placemark>, fnd::MaybeError> lookUp(const Location& locati
 }  // namespace
 
 void Geocoder::reverseGeocodeLocation(const Location& location, Completion completion) {
-    if (pending_) {
+    if (isGeocoding()) {
         if (completion) {
             fnd::DispatchQueue::main()->async([completion] {
                 completion({}, fnd::Error(kGeocodeBusy, kLocationErrorDomain, "a geocoding is already running"));
@@ -30,26 +30,25 @@ void Geocoder::reverseGeocodeLocation(const Location& location, Completion compl
         }
         return;
     }
-    uint64_t request = nextRequest_++;
-    pending_ = request;
-    completion_ = std::move(completion);
-    // The geocoder is kept alive until it has answered, as callers often drop it at once.
-    auto self = shared_from_this();
-    fnd::DispatchQueue::main()->async([self, request, location] {
-        if (self->pending_ != request) return;
-        self->pending_ = 0;
-        auto done = std::move(self->completion_);
-        self->completion_ = nullptr;
+    auto pending = std::make_shared<Pending>();
+    pending->completion = std::move(completion);
+    pending_ = pending;
+    fnd::DispatchQueue::main()->async([pending, location] {
+        if (pending->done) return;
+        pending->done = true;
+        auto done = std::move(pending->completion);
+        pending->completion = nullptr;
         auto [placemarks, error] = lookUp(location);
         if (done) done(std::move(placemarks), std::move(error));
     });
 }
 
 void Geocoder::cancelGeocode() {
-    if (!pending_) return;
-    pending_ = 0;
-    auto done = std::move(completion_);
-    completion_ = nullptr;
+    if (!isGeocoding()) return;
+    auto pending = pending_;
+    pending->done = true;
+    auto done = std::move(pending->completion);
+    pending->completion = nullptr;
     if (done) done({}, fnd::Error(kGeocodeCanceled, kLocationErrorDomain, "geocoding cancelled"));
 }
 
