@@ -2,6 +2,7 @@
 
 #include "platform/kinds/refresh/PullToRefresh.h"
 #include "platform/ui/scroll/ScrollView.h"
+#include "platform/ui/scroll/TableView.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
@@ -109,6 +110,46 @@ TEST_F(PullToRefreshTest, InfiniteScrollingFiresAtTheBottomOnceAndCanBeSwitchedO
     pushUp(600);
     runFor(3);
     EXPECT_EQ(screen->loads, 2);
+}
+
+struct Rows : ui::TableViewDataSource {
+    long count = 20;
+    long numberOfRowsInSection(ui::TableView&, long) override { return count; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& t, ui::IndexPath) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("row");
+        return cell ? cell : std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
+    }
+};
+
+TEST_F(PullToRefreshTest, OnATableBothWorkAcrossReloads) {
+    auto rows = std::make_shared<Rows>();
+    auto list = std::make_shared<ui::TableView>(window->bounds());
+    list->setDataSource(rows);
+    window->addSubview(list);
+    list->reloadData();
+    list->layoutIfNeeded();
+    kinds::PullToRefresh::addPullToRefresh(list, screen, &Screen::refresh);
+    kinds::PullToRefresh::addInfiniteScrolling(list, screen, &Screen::loadMore);
+    window->bringSubviewToFront(list);
+
+    pullDown(300);
+    EXPECT_EQ(screen->refreshes, 1);
+    rows->count = 40;
+    list->reloadData();
+    list->layoutIfNeeded();
+    kinds::PullToRefresh::stopPullToRefresh(list);
+    runFor(1);
+    EXPECT_EQ(kinds::PullToRefresh::infiniteScrollingView(list)->frame().y(), 40 * 44);
+    EXPECT_EQ(screen->loads, 0) << "a reload is no user scroll";
+
+    pushUp(500);
+    runFor(3);
+    pushUp(500);
+    runFor(3);
+    pushUp(500);
+    runFor(3);
+    EXPECT_EQ(screen->loads, 1);
+    EXPECT_NE(kinds::PullToRefresh::pullToRefreshView(list)->superview(), nullptr);
 }
 
 }  // namespace
