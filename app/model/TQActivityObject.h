@@ -21,8 +21,8 @@ public:
     void setActivityContent(std::string v) { activityContent_ = std::move(v); }
     int64_t imageType() const { return imageType_; }
     void setImageType(int64_t v) { imageType_ = v; }
-    const std::shared_ptr<ui::Image>& activityPhoto() const { return activityPhoto_; }
-    void setActivityPhoto(std::shared_ptr<ui::Image> v) { activityPhoto_ = std::move(v); }
+    const std::shared_ptr<const ui::Image>& activityPhoto() const { return activityPhoto_; }
+    void setActivityPhoto(std::shared_ptr<const ui::Image> v) { activityPhoto_ = std::move(v); }
     int64_t specialType() const { return specialType_; }
     void setSpecialType(int64_t v) { specialType_ = v; }
     const std::shared_ptr<TQChannel>& toChannel() const { return toChannel_; }
@@ -50,7 +50,7 @@ public:
 private:
     std::string activityContent_;
     int64_t imageType_ = 0;
-    std::shared_ptr<ui::Image> activityPhoto_;
+    std::shared_ptr<const ui::Image> activityPhoto_;
     int64_t specialType_ = 0;
     std::shared_ptr<TQChannel> toChannel_;
 };

@@ -21,8 +21,8 @@ public:
     // 0 own picture, n >= 1 theme image n.
     int64_t channelThemeType() const { return channelThemeType_; }
     void setChannelThemeType(int64_t v) { channelThemeType_ = v; }
-    const std::shared_ptr<ui::Image>& channelCustomImage() const { return channelCustomImage_; }
-    void setChannelCustomImage(std::shared_ptr<ui::Image> v) { channelCustomImage_ = std::move(v); }
+    const std::shared_ptr<const ui::Image>& channelCustomImage() const { return channelCustomImage_; }
+    void setChannelCustomImage(std::shared_ptr<const ui::Image> v) { channelCustomImage_ = std::move(v); }
 
     // Declared; never set or read.
     std::optional<std::string> createrName;
@@ -33,5 +33,5 @@ private:
     int64_t isSpecial_ = 0;
     int64_t channelContentSum_ = 0;
     int64_t channelThemeType_ = 0;
-    std::shared_ptr<ui::Image> channelCustomImage_;
+    std::shared_ptr<const ui::Image> channelCustomImage_;
 };
