@@ -25,8 +25,10 @@ public:
     void setChannelCustomImage(std::shared_ptr<const ui::Image> v) { channelCustomImage_ = std::move(v); }
 
     // Declared; never set or read.
-    std::optional<std::string> createrName;
-    std::optional<std::string> channelCustonImageUrlString;
+    const std::optional<std::string>& createrName() const { return createrName_; }
+    void setCreaterName(std::optional<std::string> v) { createrName_ = std::move(v); }
+    const std::optional<std::string>& channelCustonImageUrlString() const { return channelCustonImageUrlString_; }
+    void setChannelCustonImageUrlString(std::optional<std::string> v) { channelCustonImageUrlString_ = std::move(v); }
 
 private:
     std::string channelName_;
@@ -34,4 +36,6 @@ private:
     int64_t channelContentSum_ = 0;
     int64_t channelThemeType_ = 0;
     std::shared_ptr<const ui::Image> channelCustomImage_;
+    std::optional<std::string> createrName_;
+    std::optional<std::string> channelCustonImageUrlString_;
 };
