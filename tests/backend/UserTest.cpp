@@ -137,3 +137,32 @@ TEST_F(UserTest, PasswordResetAndPhoneVerificationBySms) {
 
 }  // namespace
 }  // namespace backendtest
+
+namespace backendtest {
+namespace {
+
+TEST_F(UserTest, OtherUsersRecordsComeBackWithoutTheirMobileNumber) {
+    auto a = device("a");
+    auto b = device("b");
+    auto alice = signUp(a, "alice", "13800000004");
+    auto bob = signUp(b, "bob");
+    auto seen = backend::BackendQuery::userQuery(b).getObjectWithId(alice->objectId());
+    ASSERT_TRUE(seen.ok());
+    EXPECT_EQ(seen.value->getString("nickname"), "alice");
+    EXPECT_FALSE(seen.value->has("mobilePhoneNumber"));
+    auto own = backend::BackendQuery::userQuery(a).getObjectWithId(alice->objectId());
+    EXPECT_EQ(own.value->getString("mobilePhoneNumber"), "13800000004");
+    // Also when the user arrives included in another record.
+    auto activity = backend::BackendObject::create("TQActivity", a);
+    activity->set("creator", alice);
+    ASSERT_TRUE(activity->save().ok());
+    auto q = backend::BackendQuery("TQActivity", b);
+    q.includeKey("creator");
+    auto found = q.getObjectWithId(activity->objectId());
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value->getPointer("creator")->getString("nickname"), "alice");
+    EXPECT_FALSE(found.value->getPointer("creator")->has("mobilePhoneNumber"));
+}
+
+}  // namespace
+}  // namespace backendtest

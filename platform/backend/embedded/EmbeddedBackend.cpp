@@ -61,7 +61,7 @@ public:
     void sendAsync(Request request, Completion completion) override {
         fnd::DispatchQueue::main()->async([completion = std::move(completion), r = send(request)] { completion(r); });
     }
-    void setPushReceiver(const std::string&, PushReceiver) override {}
+    void setPushReceiver(const std::string&, const void*, PushReceiver) override {}
     std::string baseUrl() const override { return fnd::Settings::shared()->get("backend_base_url"); }
 };
 

@@ -20,7 +20,7 @@ ImClient::ImClient(std::shared_ptr<Client> backendClient) : backendClient_(std::
 
 ImClient::~ImClient() {
     if (listeningKey_.empty()) return;
-    backendClient_->transport()->setPushReceiver(listeningKey_, {});
+    backendClient_->transport()->setPushReceiver(listeningKey_, this, {});
     // The service stops delivering here; what comes next waits for the next open.
     if (!dropped_) backendClient_->send(backendClient_->makeRequest("messaging.close", Json::object()));
 }
@@ -31,12 +31,12 @@ Answer ImClient::connectionLostAnswer() {
 
 void ImClient::listen(bool on) {
     auto transport = backendClient_->transport();
-    if (!listeningKey_.empty()) transport->setPushReceiver(listeningKey_, {});
+    if (!listeningKey_.empty()) transport->setPushReceiver(listeningKey_, this, {});
     listeningKey_.clear();
     if (!on) return;
     listeningKey_ = "im:" + backendClient_->installationId();
     std::weak_ptr<ImClient> weak = weak_from_this();
-    transport->setPushReceiver(listeningKey_, [weak](const Json& event) {
+    transport->setPushReceiver(listeningKey_, this, [weak](const Json& event) {
         later([weak, event] {
             if (auto self = weak.lock()) self->takeEvent(event);
         });

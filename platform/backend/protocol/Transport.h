@@ -19,9 +19,9 @@ public:
     virtual Answer send(const Request& request) = 0;
     // Answers on the main queue.
     virtual void sendAsync(Request request, Completion completion) = 0;
-    // Remote notifications for a running device; called on a background thread.
-    // An empty receiver removes the device.
-    virtual void setPushReceiver(const std::string& installationId, PushReceiver receiver) = 0;
+    // Remote notifications for a running device; called on a background thread. `owner`
+    // tells apart several clients of one installation; an empty receiver removes the owner's.
+    virtual void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) = 0;
     // The base URL under which the service serves files.
     virtual std::string baseUrl() const = 0;
 };

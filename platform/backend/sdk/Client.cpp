@@ -48,7 +48,7 @@ std::shared_ptr<Client> Client::make(std::shared_ptr<Transport> transport, std::
     std::shared_ptr<Client> client(new Client(std::move(transport), std::move(path)));
     client->load();
     std::weak_ptr<Client> weak = client;
-    client->transport_->setPushReceiver(client->installationId_, [weak](const Json& payload) {
+    client->transport_->setPushReceiver(client->installationId_, client.get(), [weak](const Json& payload) {
         if (auto c = weak.lock()) c->deliverPush(payload);
     });
     return client;
@@ -58,7 +58,7 @@ Client::Client(std::shared_ptr<Transport> transport, std::string statePath)
     : transport_(std::move(transport)), statePath_(std::move(statePath)) {}
 
 Client::~Client() {
-    if (transport_) transport_->setPushReceiver(installationId_, {});
+    if (transport_) transport_->setPushReceiver(installationId_, this, {});
 }
 
 void Client::load() {

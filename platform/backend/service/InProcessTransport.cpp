@@ -43,8 +43,8 @@ void InProcessTransport::sendAsync(Request request, Completion completion) {
     });
 }
 
-void InProcessTransport::setPushReceiver(const std::string& installationId, PushReceiver receiver) {
-    service_->setPushReceiver(installationId, std::move(receiver));
+void InProcessTransport::setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) {
+    service_->setPushReceiver(installationId, owner, std::move(receiver));
 }
 
 std::string InProcessTransport::baseUrl() const { return service_->config().baseUrl; }

@@ -18,7 +18,7 @@ public:
 
     Answer send(const Request& request) override;
     void sendAsync(Request request, Completion completion) override;
-    void setPushReceiver(const std::string& installationId, PushReceiver receiver) override;
+    void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) override;
     std::string baseUrl() const override;
 
     std::shared_ptr<Service> service() const { return service_; }

@@ -21,6 +21,22 @@ bool isReserved(const std::string& key) {
 }
 
 bool isPlainValue(const Json& change) { return !(change.is_object() && change.contains("__op")); }
+
+// A user's mobile number is his own: other users' records come back without it.
+void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
+    if (node.is_array()) {
+        for (auto& item : node) hideOthersPhoneNumbers(item, selfId);
+        return;
+    }
+    if (!node.is_object()) return;
+    auto type = node.find("__type");
+    if (type != node.end() && *type == "Object" && node.value("className", "") == "_User" &&
+        node.value("objectId", "") != selfId)
+        node.erase("mobilePhoneNumber");
+    if (type != node.end() && *type != "Object") return;
+    for (auto& [key, value] : node.get_ref<Json::object_t&>())
+        if (value.is_object() || value.is_array()) hideOthersPhoneNumbers(value, selfId);
+}
 }  // namespace
 
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
@@ -134,6 +150,8 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     if (!query.include.empty())
         service_.records().resolveIncludes(wire, query.include,
                                            [&](const std::string& c) { return rules.mayInclude(c, context); });
+    if (!context.master && (query.className == "_User" || !query.include.empty()))
+        for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);
     Json results = Json::array();
     for (auto& w : wire) results.push_back(std::move(w));
     return Answer::success(Json{{"results", std::move(results)}});

@@ -182,21 +182,27 @@ Answer Service::handleAsOperator(const std::string& kind, const Json& body) {
     return dispatch(kind, body, Context::operatorContext());
 }
 
-void Service::setPushReceiver(const std::string& installationId, PushReceiver receiver) {
+void Service::setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) {
     std::lock_guard lock(receiversMutex_);
-    if (receiver) receivers_[installationId] = std::move(receiver);
-    else receivers_.erase(installationId);
+    if (receiver) {
+        receivers_[installationId][owner] = std::move(receiver);
+        return;
+    }
+    auto it = receivers_.find(installationId);
+    if (it == receivers_.end()) return;
+    it->second.erase(owner);
+    if (it->second.empty()) receivers_.erase(it);
 }
 
 void Service::deliverPush(const std::string& installationId, const Json& payload) {
-    PushReceiver receiver;
+    std::vector<PushReceiver> targets;
     {
         std::lock_guard lock(receiversMutex_);
         auto it = receivers_.find(installationId);
         if (it == receivers_.end()) return;
-        receiver = it->second;
+        for (const auto& [owner, receiver] : it->second) targets.push_back(receiver);
     }
-    receiver(payload);
+    for (const auto& receiver : targets) receiver(payload);
 }
 
 std::vector<SmsMessage> Service::smsOutbox() {

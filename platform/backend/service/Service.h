@@ -63,7 +63,7 @@ public:
     std::optional<Function> function(const std::string& name);
 
     // Devices running in this process that take remote notifications.
-    void setPushReceiver(const std::string& installationId, PushReceiver receiver);
+    void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver);
     void deliverPush(const std::string& installationId, const Json& payload);
 
     // Operator views.
@@ -98,7 +98,7 @@ private:
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;
     std::mutex receiversMutex_;
-    std::map<std::string, PushReceiver> receivers_;
+    std::map<std::string, std::map<const void*, PushReceiver>> receivers_;
     Faults faults_;
     std::shared_ptr<fnd::DispatchQueue> queue_;
 };
