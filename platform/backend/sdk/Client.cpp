@@ -76,9 +76,10 @@ void Client::load() {
     if (auto it = state.find("parameters"); it != state.end() && it->is_object())
         parameters_ = fnd::Value::fromJson(*it).asDictionary();
     if (auto it = state.find("currentUser"); it != state.end() && it->is_object() && !sessionToken_.empty()) {
-        auto user = std::make_shared<BackendUser>();
+        // Made by make(), so this client is already shared: the user and its pointers belong to it.
+        auto user = std::make_shared<BackendUser>(shared_from_this());
         user->mergeFromServer(*it, true);
-        currentUser_ = user;  // bound to this client once shared_from_this works (below)
+        currentUser_ = user;
     }
     loaded_ = true;
     if (fresh) persist();
