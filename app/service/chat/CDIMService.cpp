@@ -1,10 +1,13 @@
 #include "app/service/chat/CDIMService.h"
 
 #include "app/service/chat/CDCache.h"
+#include "app/service/chat/CDIM.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/foundation/Singletons.h"
 
 std::shared_ptr<CDIMService> CDIMService::shareInstance() { return fnd::Singletons::shared<CDIMService>(); }
+
+std::shared_ptr<CDIM> CDIMService::im() const { return CDIM::sharedInstance(); }
 
 std::shared_ptr<CDUserModel> CDIMService::getUserById(const std::string& userId) { return chatUserById(userId); }
 

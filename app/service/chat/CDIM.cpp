@@ -1,0 +1,219 @@
+#include "app/service/chat/CDIM.h"
+
+#include <condition_variable>
+
+#include "app/service/chat/ConversationCustom.h"
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
+
+namespace {
+
+fnd::Array toArray(const std::vector<std::string>& ids) {
+    fnd::Array out;
+    for (const auto& id : ids) out.emplace_back(id);
+    return out;
+}
+
+// Exactly these members, in any order.
+bool hasExactlyMembers(const backend::ImConversation& conv, const std::vector<std::string>& members) {
+    std::set<std::string> want(members.begin(), members.end());
+    std::set<std::string> have(conv.members().begin(), conv.members().end());
+    return want == have && conv.members().size() == want.size();
+}
+
+}  // namespace
+
+std::shared_ptr<CDIM> CDIM::sharedInstance() {
+    return fnd::Singletons::shared<CDIM>([] { return make(); });
+}
+
+std::shared_ptr<CDIM> CDIM::make(std::shared_ptr<backend::Client> backendClient) {
+    std::shared_ptr<CDIM> im(new CDIM(std::move(backendClient)));
+    im->imClient_->setDelegate(im);
+    return im;
+}
+
+CDIM::CDIM(std::shared_ptr<backend::Client> backendClient)
+    : backendClient_(std::move(backendClient)),
+      imClient_(backend::ImClient::make(backendClient_)),
+      storage_(CDStorage::sharedInstance()),
+      imConfig_(CDIMConfig::config()),
+      notify_(CDNotify::sharedInstance()) {}
+
+void CDIM::openWithClientId(const std::string& clientId, BoolBlock callback) {
+    selfId_ = clientId;
+    if (auto delegate = imConfig_->userDelegate()) selfUser_ = delegate->getUserById(clientId);
+    storage_->setupWithUserId(clientId);
+    imClient_->openWithClientId(clientId, [callback](bool succeeded, fnd::MaybeError error) {
+        if (callback) callback(succeeded, std::move(error));
+    });
+}
+
+void CDIM::closeWithCallback(BoolBlock callback) { imClient_->closeWithCallback(std::move(callback)); }
+
+void CDIM::fecthConvWithId(const std::string& convid, ConvBlock callback) {
+    auto query = imClient_->conversationQuery();
+    query->whereKeyEqualTo("objectId", convid);
+    query->findConversationsWithCallback([callback](std::vector<ConvPtr> convs, fnd::MaybeError error) {
+        if (!callback) return;
+        if (error) return callback(nullptr, std::move(error));
+        if (convs.empty())
+            return callback(nullptr, fnd::Error(backend::errc::kObjectNotFound, backend::kBackendErrorDomain,
+                                                "conversation not found"));
+        callback(convs.front(), std::nullopt);
+    });
+}
+
+void CDIM::fetchConvWithOtherId(const std::string& otherId, const std::optional<fnd::Dictionary>& convAttr,
+                                ConvBlock callback) {
+    fetchConvWithMembers({selfId_, otherId}, convAttr, std::move(callback));
+}
+
+void CDIM::fetchConvWithMembers(const std::vector<std::string>& members, ConvBlock callback) {
+    fetchConvWithMembers(members, fnd::Dictionary{{"type", 1}}, std::move(callback));
+}
+
+void CDIM::fetchConvWithMembers(const std::vector<std::string>& members, const std::optional<fnd::Dictionary>& convAttr,
+                                ConvBlock callback) {
+    fnd::Dictionary attrs = convAttr.value_or(fnd::Dictionary{});
+    int64_t type = attrs["type"].asInt();
+    int64_t special = attrs["special"].asInt();
+    auto query = imClient_->conversationQuery();
+    query->whereKeyEqualTo("attr.type", type);
+    query->whereKeyEqualTo("attr.special", special);
+    if (special == 1) query->whereKeyContainsAllObjectsInArray("attr.specialConvId", attrs["specialConvId"].asArray());
+    query->whereKeyContainsAllObjectsInArray("m", toArray(members));
+    std::weak_ptr<CDIM> weak = weak_from_this();
+    query->findConversationsWithCallback(
+        [weak, members, convAttr, callback](std::vector<ConvPtr> convs, fnd::MaybeError error) {
+            if (error) {
+                if (callback) callback(nullptr, std::move(error));
+                return;
+            }
+            // Only a conversation of exactly these members is theirs: one that holds a third
+            // party as well would hand the chat to that party.
+            for (const auto& conv : convs) {
+                if (conv && hasExactlyMembers(*conv, members)) {
+                    if (callback) callback(conv, std::nullopt);
+                    return;
+                }
+            }
+            if (auto self = weak.lock()) self->createConvWithMembers(members, convAttr, callback);
+        });
+}
+
+void CDIM::createConvWithMembers(const std::vector<std::string>& members, const std::optional<fnd::Dictionary>& convAttr,
+                                 ConvBlock callback) {
+    fnd::Dictionary attrs = convAttr.value_or(fnd::Dictionary{});
+    std::optional<std::string> name;
+    if (attrs["type"].asInt() == ConversationCustom::kTypeGroup) name = ConversationCustom::nameOfUserIds(members);
+    attrs.set("isNew", true);
+    imClient_->createConversationWithName(name, members, attrs, 0,
+                                          [callback](ConvPtr conv, fnd::MaybeError error) {
+                                              if (callback) callback(std::move(conv), std::move(error));
+                                          });
+}
+
+void CDIM::findGroupedConvsWithBlock(ConvsBlock callback) {
+    auto query = imClient_->conversationQuery();
+    query->whereKeyEqualTo("attr.type", 1);
+    query->whereKeyContainedIn("m", fnd::Array{fnd::Value(selfId_)});
+    query->setLimit(kFetchLimit);
+    query->findConversationsWithCallback(std::move(callback));
+}
+
+void CDIM::updateConv(const ConvPtr& conv, const std::optional<std::string>& name,
+                      const std::optional<fnd::Dictionary>& attrs, ConvBlock callback) {
+    if (!conv) {
+        if (callback) callback(nullptr, fnd::Error(backend::errc::kObjectNotFound, backend::kBackendErrorDomain,
+                                                   "no conversation to update"));
+        return;
+    }
+    fnd::Dictionary changes;
+    if (name) changes.set("name", *name);
+    if (attrs) changes.set("attr", *attrs);
+    conv->update(changes, [conv, callback](bool succeeded, fnd::MaybeError error) {
+        if (!callback) return;
+        if (succeeded && !error) callback(conv, std::nullopt);
+        else callback(nullptr, std::move(error));
+    });
+}
+
+void CDIM::fetchConvsWithConvids(const std::set<std::string>& convids, ConvsBlock callback) {
+    if (convids.empty()) {
+        if (callback) callback({}, std::nullopt);
+        return;
+    }
+    auto query = imClient_->conversationQuery();
+    query->whereKeyContainedIn("objectId", toArray({convids.begin(), convids.end()}));
+    query->setLimit(kFetchLimit);
+    query->findConversationsWithCallback(std::move(callback));
+}
+
+std::vector<std::shared_ptr<backend::ImMessage>> CDIM::queryMsgsWithConv(const ConvPtr& conv, const std::string& msgId,
+                                                                         int64_t maxTime, int limit,
+                                                                         fnd::MaybeError& error) {
+    if (!conv || fnd::RunLoop::main().isMainThread()) {
+        // The answer comes on the main thread, so waiting there would never end.
+        error = fnd::Error(backend::errc::kOperationForbidden, backend::kBackendErrorDomain,
+                           "history query on the main thread");
+        return {};
+    }
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::vector<std::shared_ptr<backend::ImMessage>> messages;
+        fnd::MaybeError error;
+    };
+    auto wait = std::make_shared<Wait>();
+    fnd::DispatchQueue::main()->async([conv, msgId, maxTime, limit, wait] {
+        conv->queryMessagesBeforeId(msgId, maxTime, limit,
+                                    [wait](std::vector<std::shared_ptr<backend::ImMessage>> messages, fnd::MaybeError e) {
+                                        std::lock_guard lock(wait->mutex);
+                                        wait->messages = std::move(messages);
+                                        wait->error = std::move(e);
+                                        wait->done = true;
+                                        wait->cv.notify_all();
+                                    });
+    });
+    std::unique_lock lock(wait->mutex);
+    wait->cv.wait(lock, [&] { return wait->done; });
+    error = wait->error;
+    return wait->messages;
+}
+
+CDIM::ConvPtr CDIM::lookupConvById(const std::string& convid) const {
+    std::lock_guard lock(convsMutex_);
+    auto it = cachedConvs_.find(convid);
+    return it == cachedConvs_.end() ? nullptr : it->second;
+}
+
+void CDIM::registerConvs(const std::vector<ConvPtr>& convs) {
+    std::lock_guard lock(convsMutex_);
+    for (const auto& conv : convs)
+        if (conv) cachedConvs_[conv->conversationId()] = conv;
+}
+
+void CDIM::cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock callback) {
+    std::set<std::string> missing;
+    for (const auto& id : convids)
+        if (!lookupConvById(id)) missing.insert(id);
+    if (missing.empty()) {
+        if (callback) callback({}, std::nullopt);
+        return;
+    }
+    std::weak_ptr<CDIM> weak = weak_from_this();
+    fetchConvsWithConvids(missing, [weak, callback](std::vector<ConvPtr> convs, fnd::MaybeError error) {
+        if (error) {
+            if (callback) callback({}, std::move(error));
+            return;
+        }
+        if (auto self = weak.lock()) self->registerConvs(convs);
+        if (callback) callback(std::move(convs), std::nullopt);
+    });
+}
+
+void CDIM::updateConnectStatus() { connect_ = imClient_->status() == backend::ImClient::kOpened; }
