@@ -217,7 +217,9 @@ TEST_F(CatalogueTest, LookupsByCardNumber) {
     EXPECT_FALSE(f->getCardCategoryGuideImage());
 }
 
-TEST(RandomCardNumberTest, AlwaysFourDigits) {
+class RandomCardNumberTest : public testenv::Test {};
+
+TEST_F(RandomCardNumberTest, AlwaysFourDigits) {
     std::regex fourDigits("[0-9]{4}");
     std::set<char> firstDigits;
     for (int i = 0; i < 500; ++i) {

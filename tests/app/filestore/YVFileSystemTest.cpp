@@ -30,6 +30,8 @@ std::shared_ptr<TQConfig_Card> card(int64_t no, const std::string& name) {
     return c;
 }
 
+class DataEncryptionTest : public testenv::Test {};
+
 class FileStoreTest : public testenv::Test {
 protected:
     void SetUp() override { TQConfig_Card::registerArchiveClass(); }
@@ -37,7 +39,7 @@ protected:
     std::string configPath() const { return fnd::paths::join(fs->documentPath(), "config.cfg"); }
 };
 
-TEST(DataEncryptionTest, CiphertextIsTheInputRoundedUpWithAFullPaddingBlock) {
+TEST_F(DataEncryptionTest, CiphertextIsTheInputRoundedUpWithAFullPaddingBlock) {
     struct Case { size_t plain; size_t cipher; };
     for (Case c : {Case{0, 16}, Case{1, 16}, Case{15, 16}, Case{16, 32}, Case{17, 32}, Case{32, 48}}) {
         auto out = tq::encryption::AES256EncryptWithKey(fnd::Data(c.plain, 0x41), "abcdefgh");
@@ -47,7 +49,7 @@ TEST(DataEncryptionTest, CiphertextIsTheInputRoundedUpWithAFullPaddingBlock) {
     }
 }
 
-TEST(DataEncryptionTest, KnownAnswerWithAZeroPaddedEightLetterKey) {
+TEST_F(DataEncryptionTest, KnownAnswerWithAZeroPaddedEightLetterKey) {
     // AES-128-ECB, key "abcdefgh" followed by eight zero bytes, PKCS#7.
     struct Case { std::string plain; std::string cipherHex; };
     for (const Case& c : {Case{"0123456789abcdef", "927e009d7119148270239fde6402987581247b6dbbe08cd158231b1a73dd526a"},
@@ -57,14 +59,14 @@ TEST(DataEncryptionTest, KnownAnswerWithAZeroPaddedEightLetterKey) {
     }
 }
 
-TEST(DataEncryptionTest, BrokenInputsGiveNothing) {
+TEST_F(DataEncryptionTest, BrokenInputsGiveNothing) {
     auto good = *tq::encryption::AES256EncryptWithKey(bytes("payload"), "abcdefgh");
     EXPECT_FALSE(tq::encryption::AES256DecryptWithKey(fnd::Data(good.begin(), good.end() - 1), "abcdefgh"));
     EXPECT_FALSE(tq::encryption::AES256DecryptWithKey(good, "zzzzzzzz"));
     EXPECT_FALSE(tq::encryption::AES256EncryptWithKey(bytes("x"), "seventeen-letters"));
 }
 
-TEST(DataEncryptionTest, Base64Forms) {
+TEST_F(DataEncryptionTest, Base64Forms) {
     EXPECT_EQ(tq::encryption::newStringInBase64FromData(bytes("ab")), "YWI");
     EXPECT_EQ(tq::encryption::base64encode("ab"), "YWI=");
     EXPECT_EQ(tq::encryption::base64encode(""), "");

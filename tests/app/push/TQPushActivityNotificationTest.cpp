@@ -196,7 +196,9 @@ TEST_F(PushTest, StoredPayloadReadsBack) {
     EXPECT_TRUE(logOf(otherClient).empty());
 }
 
-TEST(NotificationDataTest, PhotoUrlOnlyWithoutAThemeImage) {
+class NotificationDataTest : public testenv::Test {};
+
+TEST_F(NotificationDataTest, PhotoUrlOnlyWithoutAThemeImage) {
     struct Case { fnd::Dictionary data; int64_t imageType; std::optional<std::string> url; };
     const Case cases[] = {
         {{{"activityPhotoUrl", "https://x/p.jpg"}}, 0, "https://x/p.jpg"},
