@@ -1,6 +1,6 @@
 #include "app/viewmodel/TQInfoLabelWidth.h"
 
-#include "platform/ui/text/TextLayout.h"
+#include "app/service/TQShareFunction.h"
 
 namespace tq {
 
@@ -10,9 +10,8 @@ constexpr double kUnlimitedWidth = 3.4028234663852886e38;
 }  // namespace
 
 double infoLabelWidth(const ui::Label& label) {
-    ui::Size measured = ui::textSize(label.text(), label.font(), ui::Size{kUnlimitedWidth, label.bounds().size.height},
-                                     ui::LineBreakMode::WordWrap, 0);
-    return measured.width + 1;
+    ui::Rect rect = TQShareFunction::getLabelRectWith(label, ui::Size{kUnlimitedWidth, label.bounds().size.height});
+    return rect.size.width + 1;
 }
 
 }  // namespace tq
