@@ -238,7 +238,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     if (presenter) presenter->beginAppearanceTransition(true, animated);
 
     std::weak_ptr<ViewController> weakPresented = presented;
-    auto finish = [this, weakPresented, above, top, completion](bool) {
+    auto finish = [weakPresented, above, top, completion](bool) {
         auto p = weakPresented.lock();
         for (auto it = above.rbegin(); it != above.rend(); ++it) {
             if ((*it)->view_) (*it)->view_->removeFromSuperview();

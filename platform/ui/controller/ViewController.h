@@ -128,7 +128,7 @@ private:
 
     void scheduleWindowAppearance();
     std::shared_ptr<ViewController> presentationRoot();
-    void finishDismissal(const std::shared_ptr<ViewController>& presented, std::function<void()> completion);
+    static void finishDismissal(const std::shared_ptr<ViewController>& presented, std::function<void()> completion);
 
     std::shared_ptr<View> view_;
     bool loadingView_ = false;
