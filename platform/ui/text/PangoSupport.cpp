@@ -40,8 +40,10 @@ PangoContext* threadContext() {
 
 Description describe(const Font& font) {
     Description d(pango_font_description_new());
-    std::string families = std::string(Font::kSystemFamily) + "," + Font::kEmojiFamily;
-    pango_font_description_set_family(d.get(), families.c_str());
+    // Only the pinned family is named: emoji reach the colour-emoji font through the font
+    // system's fallback. Naming the emoji family too makes Pango draw digits, "#" and "*"
+    // (which have emoji forms) from it.
+    pango_font_description_set_family(d.get(), Font::kSystemFamily);
     pango_font_description_set_weight(d.get(), font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d.get(), PANGO_STYLE_NORMAL);
     double size = font.pointSize() > 0 ? font.pointSize() : 1;

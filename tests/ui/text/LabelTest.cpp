@@ -114,3 +114,24 @@ TEST_F(LabelTest, AlignmentMovesTheTextAndTruncationKeepsItInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Digits have emoji forms; they must still come from the text font, drawn in the label's
+// colour, not as grey emoji glyphs.
+TEST_F(LabelTest, DigitsDrawInTheTextColour) {
+    for (const char* text : {"12:30", "#3 *"}) {
+        auto label = std::make_shared<ui::Label>(Rect(0, 0, 120, 30));
+        label->setBackgroundColor(Color::whiteColor());
+        label->setTextColor(Color::red());
+        label->setFont(ui::Font::systemFont(17));
+        label->setText(text);
+        auto image = ui::Renderer::render(*label, 2);
+        int reddish = countPixels(image, [](Color c) { return c.r > 0.8 && c.g < 0.3 && c.b < 0.3; });
+        int greyish = countPixels(image, [](Color c) { return std::fabs(c.r - c.g) < 0.05 && c.r < 0.7; });
+        EXPECT_GT(reddish, 20) << text;
+        EXPECT_EQ(greyish, 0) << text;
+    }
+}
+
+}  // namespace
