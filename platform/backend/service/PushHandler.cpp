@@ -65,18 +65,4 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     return Answer::success(Json{{"installations", deliveries.size()}});
 }
 
-Answer ParamsHandler::handle(const std::string& operation, const Json&, const Context&) {
-    if (operation != "fetch") return Answer::failure(errc::kCommandUnavailable, "unknown operation params." + operation);
-    return Answer::success(Json{{"params", service_.parameters()}});
-}
-
-Answer FunctionsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
-    if (operation != "call") return Answer::failure(errc::kCommandUnavailable, "unknown operation functions." + operation);
-    std::string name = body.contains("name") && body["name"].is_string() ? body["name"].get<std::string>() : "";
-    auto function = service_.function(name);
-    if (!function) return Answer::failure(errc::kScriptFailed, "function \"" + name + "\" is not installed");
-    Json params = body.contains("params") && body["params"].is_object() ? body["params"] : Json::object();
-    return (*function)(params, context);
-}
-
 }  // namespace backend

@@ -18,24 +18,4 @@ private:
     Service& service_;
 };
 
-// "params.fetch": every online parameter.
-class ParamsHandler : public Handler {
-public:
-    explicit ParamsHandler(Service& service) : service_(service) {}
-    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
-
-private:
-    Service& service_;
-};
-
-// "functions.call": {"name", "params"} → {"result"}.
-class FunctionsHandler : public Handler {
-public:
-    explicit FunctionsHandler(Service& service) : service_(service) {}
-    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
-
-private:
-    Service& service_;
-};
-
 }  // namespace backend

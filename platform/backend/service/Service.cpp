@@ -8,6 +8,8 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FilesHandler.h"
+#include "platform/backend/service/FunctionsHandler.h"
+#include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"

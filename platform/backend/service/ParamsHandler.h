@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/backend/service/Handler.h"
+
+namespace backend {
+
+class Service;
+
+// "params.fetch": every online parameter.
+class ParamsHandler : public Handler {
+public:
+    explicit ParamsHandler(Service& service) : service_(service) {}
+    Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+
+private:
+    Service& service_;
+};
+
+}  // namespace backend
