@@ -26,8 +26,13 @@ public:
             std::error_code ec;
             std::filesystem::create_symlink(entry.path(), std::filesystem::path(dir_) / entry.path().filename(), ec);
         }
-        for (size_t i = 0; i < names_.size(); ++i)
-            ui::Image::filled(ui::Size{double(i + 1), 1}, 1, ui::Color::red())->writePNG(dir_ + "/images/" + names_[i] + ".png");
+        for (size_t i = 0; i < names_.size(); ++i) {
+            // A name with its own extension ("theme_dynamic_1.jpg") is the file name as it is.
+            const std::string& n = names_[i];
+            bool hasExtension = n.size() > 4 && (n.ends_with(".jpg") || n.ends_with(".png"));
+            ui::Image::filled(ui::Size{double(i + 1), 1}, 1, ui::Color::red())
+                ->writePNG(dir_ + "/images/" + n + (hasExtension ? "" : ".png"));
+        }
         ::setenv("APP_RESOURCE_DIR", dir_.c_str(), 1);
     }
     ~BundleImages() {
