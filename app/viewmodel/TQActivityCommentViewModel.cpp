@@ -1,0 +1,49 @@
+#include "app/viewmodel/TQActivityCommentViewModel.h"
+
+#include "app/service/TQShareFunction.h"
+#include "app/viewmodel/TQGenderLook.h"
+#include "app/viewmodel/TQTimeText.h"
+
+TQActivityCommentViewModel TQActivityCommentViewModel::initWithData(const std::shared_ptr<TQComment>& comment) {
+    TQActivityCommentViewModel m;
+    if (!comment) return m;
+    const TQComment& k = *comment;
+    std::string me = tq::currentUserId();
+    auto author = k.commentCreator();
+
+    m.setIsSpecial(k.isSpecial() != 0);
+    m.setIsSelf(author && !me.empty() && author->objectId() == me);
+
+    int64_t gender = k.commentGender();
+    m.setAvatarDefaultImage(TQGenderLook::image(TQGenderLook::placeholderAvatarName(gender)));
+    m.setCommentGenderIcon(TQGenderLook::image(TQGenderLook::genderIconName(gender)));
+    m.setCommentTitle(k.commentTitle());
+    m.setCommentTitleIcon(TQGenderLook::stretchableTitleBackground(gender));
+
+    // Later choices override earlier ones: others' comments always show the neutral bubble.
+    std::optional<std::string> bubble = TQGenderLook::ownCommentBubbleName(gender);
+    if (m.isSpecial()) bubble = "dynamic_comment-box_me_shapeshifting";
+    if (!m.isSelf()) bubble = "dynamic_comment-box_others";
+    m.setCommentBgImage(TQGenderLook::stretchableBubble(bubble));
+
+    if (m.isSpecial()) {
+        auto card = TQShareFunction::defaultFunc()->fetchCardObjectByNo(k.commentCardNo());
+        m.setAvatarImageUrl(TQGenderLook::cardFigureName(card ? card->cardNo() : 0));
+        m.setCommentNickname(TQGenderLook::shapeshiftedName(card ? card->cardName() : std::nullopt, k.commentCardNumber()));
+        m.setCommentSpecialIcon(ui::Image::named("label_shapeshifting-"));
+    } else {
+        m.setAvatarImageUrl(k.commentAvatarUrl());
+        m.setCommentNickname(k.commentCreatorName());
+    }
+    if (m.isSelf()) m.setCommentNickname(std::string("我"));
+
+    std::string content = k.commentContent().value_or("");
+    if (auto to = k.toUserName()) content = "回复" + *to + "：" + content;
+    m.setCommentContent(content);
+
+    // Without a location the line is the time alone.
+    std::string ago = tq::timeAgoText(k.createdAt());
+    auto location = k.commentLocation();
+    m.setCommentDetials(location ? *location + "·" + ago : ago);
+    return m;
+}
