@@ -14,6 +14,7 @@
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/Screen.h"
+#include "platform/ui/control/ActivityIndicatorView.h"
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 
@@ -87,6 +88,18 @@ void CDUtils::runAfterSecs(double seconds, Block block) {
 }
 
 void CDUtils::postNotification(const std::string& name) { fnd::NotificationCenter::defaultCenter()->post(name); }
+
+std::shared_ptr<ui::ActivityIndicatorView> CDUtils::showIndicatorAtView(const std::shared_ptr<ui::View>& view) {
+    auto indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    if (!view) return indicator;
+    ui::Size size = view->frame().size;
+    indicator->setCenter({size.width / 2, size.height / 2 - 50});
+    view->addSubview(indicator);
+    view->bringSubviewToFront(indicator);
+    indicator->setHidden(false);
+    indicator->startAnimating();
+    return indicator;
+}
 
 void CDUtils::showNetworkIndicator() { ui::Application::shared()->setNetworkActivityIndicatorVisible(true); }
 

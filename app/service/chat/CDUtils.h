@@ -13,6 +13,11 @@
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/image/Image.h"
 
+namespace ui {
+class ActivityIndicatorView;
+class View;
+}  // namespace ui
+
 // The chat service's toolbox: alerts and error filtering, digests, images, dispatch, the
 // network indicator, temporary ids, downloads and the version record.
 class CDUtils {
@@ -59,6 +64,8 @@ public:
     static void runAfterSecs(double seconds, Block block);
     static void postNotification(const std::string& name);
 
+    // A grey spinner on the view, centred 50 points above its middle, in front and turning.
+    static std::shared_ptr<ui::ActivityIndicatorView> showIndicatorAtView(const std::shared_ptr<ui::View>& view);
     static void showNetworkIndicator();
     static void hideNetworkIndicator();
 
