@@ -60,6 +60,21 @@ TEST_F(CDStorageTest, FileIsPerUserInLibrary) {
     EXPECT_EQ(store->getMsgsWithConvid("c1", kT0 + 1, 10)->size(), 1u);
 }
 
+TEST_F(CDStorageTest, PagesAndTheRoomListUseTheConversationTimeIndex) {
+    for (const char* sql : {"select * from msgs where convid=? and time<? order by time desc limit ?",
+                            "SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP BY msgs.convid"}) {
+        std::string plan;
+        store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+            std::string explain = std::string("EXPLAIN QUERY PLAN ") + sql;
+            auto rs = explain.find('?') == std::string::npos ? db.executeQuery(explain)
+                                                              : db.executeQueryWith(explain, "c1", "1449993600000", 20);
+            while (rs.next()) plan += rs.stringForColumn("detail") + "\n";
+        });
+        EXPECT_NE(plan.find("msgs_convid_time"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN msgs\n"), std::string::npos) << plan;
+    }
+}
+
 TEST_F(CDStorageTest, PageBoundsAndOrder) {
     for (int i = 0; i < 5; ++i) store->insertMsg(*textMessage("m" + std::to_string(i), "c1", kT0 + i * 1000));
     store->insertMsg(*textMessage("other", "c2", kT0 + 500));
@@ -190,6 +205,9 @@ TEST_F(CDStorageTest, DeletingARoomKeepsItsMessages) {
 
 TEST_F(CDStorageTest, StatusUpdateChangesOnlyTheStatus) {
     EXPECT_FALSE(store->updateStatus(3, "missing"));
+    EXPECT_FALSE(store->getMsgByMsgId("missing"));
+    // A plain update of a missing id reports the statement's success and stores nothing.
+    EXPECT_TRUE(store->updateMsg(*textMessage("missing", "c1", kT0), "missing"));
     EXPECT_FALSE(store->getMsgByMsgId("missing"));
 
     auto original = textMessage("m1", "c1", kT0 + 1, "hello");
