@@ -110,3 +110,22 @@ TEST_F(RunLoopTest, DecimalStepsReachAnEntryDueAtTheirSum) {
 }
 
 }  // namespace
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
+
+namespace {
+
+using TestEnvironmentTest = testenv::Test;
+
+// A simulated restart drops every shared instance; the settings made anew must still
+// point into the test's own folders.
+TEST_F(TestEnvironmentTest, FoldersStayInTheTestRootAcrossARestart) {
+    fnd::Singletons::reset();
+    EXPECT_EQ(fnd::paths::home().rfind(env.root(), 0), 0u);
+    EXPECT_EQ(fnd::paths::dataFolder().rfind(env.root(), 0), 0u);
+    EXPECT_EQ(fnd::Settings::shared()->get("time_zone"), "Asia/Shanghai");
+}
+
+}  // namespace

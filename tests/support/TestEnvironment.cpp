@@ -14,21 +14,23 @@ Environment::Environment() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "appenv-XXXXXX").string();
     char* made = ::mkdtemp(tmpl.data());
     root_ = made ? made : "/tmp";
+    // Through the environment, so that settings made anew after a Singletons::reset() (a
+    // simulated restart) still point into this test's folders, never the real home.
+    ::setenv("APP_APP_HOME", (root_ + "/home").c_str(), 1);
+    ::setenv("APP_DATA_FOLDER", (root_ + "/data").c_str(), 1);
+    ::setenv("APP_KEYCHAIN_FOLDER", (root_ + "/keychain").c_str(), 1);
+    ::setenv("APP_TIME_ZONE", "Asia/Shanghai", 1);
     fnd::Singletons::reset();
     fnd::RunLoop::main().reset();
     fnd::RunLoop::main().adoptCurrentThread();
     fnd::Clock::shared().useManual(kStartTime);
-    auto settings = fnd::Settings::shared();
-    settings->set("app_home", root_ + "/home");
-    settings->set("data_folder", root_ + "/data");
-    settings->set("keychain_folder", root_ + "/keychain");
-    settings->set("time_zone", "Asia/Shanghai");
 }
 
 Environment::~Environment() {
     fnd::Singletons::reset();
     fnd::RunLoop::main().reset();
     fnd::Clock::shared().useManual(kStartTime);
+    for (const char* name : {"APP_APP_HOME", "APP_DATA_FOLDER", "APP_KEYCHAIN_FOLDER", "APP_TIME_ZONE"}) ::unsetenv(name);
     removeTree(root_);
 }
 
