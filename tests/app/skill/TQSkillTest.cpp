@@ -298,3 +298,24 @@ TEST_F(TQSkillTest, RefusalTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TQSkillTest, FailedCasterSaveAfterAStoredEffectReportsNo) {
+    giveTarget(Effects());
+    // The caster's record is gone from the service: its save fails after the effect is stored.
+    auto answer = service->handleAsOperator(
+        "records.delete",
+        {{"objects", backend::Json::array({{{"className", "_User"}, {"objectId", caster->objectId()}}})}});
+    ASSERT_TRUE(answer.ok());
+    auto out = cast(16, target->objectId());
+    ASSERT_TRUE(out.done);
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_TRUE(out.error);
+    EXPECT_EQ(storedEffects()->userTitle(), "大侠");
+    // Changed in memory only.
+    EXPECT_EQ(TQCustomUser(caster).skillNum(), 2);
+    EXPECT_TRUE(TQCustomUser(caster).skillCDDate());
+}
+
+}  // namespace
