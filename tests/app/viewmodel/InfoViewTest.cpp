@@ -2,6 +2,7 @@
 
 #include "app/viewmodel/TQActivityInfoView.h"
 #include "app/viewmodel/TQUserInfoView.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/text/TextLayout.h"
 #include "tests/app/viewmodel/BundleImages.h"
 #include "tests/support/TestEnvironment.h"
@@ -112,6 +113,21 @@ TEST_F(InfoViewTest, WorkedExamples) {
 
     EXPECT_DOUBLE_EQ(view->getWidthForInfoViewFromNameWidth(n, t, false, 0), n + t + 41);
     EXPECT_EQ(bundle->nameOf(view->userVoiceIcon()->image()), "label_voice_male");
+}
+
+TEST_F(InfoViewTest, PillPaintsItsNameWithinItsWidth) {
+    double n = view->layoutUserNameLabel("阿狸");
+    double width = view->getWidthForInfoViewFromNameWidth(n, view->layoutTitleLabel(std::nullopt, nullptr), false, 2);
+    view->setFrame(ui::Rect(0, 0, width, 20));
+    view->setBackgroundColor(ui::Color::black());
+    EXPECT_DOUBLE_EQ(view->infoView()->frame().size.width, width);
+    auto image = ui::Renderer::render(*view, 1);
+    ASSERT_TRUE(image);
+    int lit = 0;
+    for (int x = 0; x < int(n); ++x)
+        for (int y = 0; y < 20; ++y)
+            if (image->colorAt(x, y).r > 0.5) ++lit;
+    EXPECT_GT(lit, 10);  // white glyphs on the black pill
 }
 
 TEST_F(InfoViewTest, LocationPillIsFifteenPlusTheMeasuredText) {
