@@ -7,6 +7,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/alert/AlertView.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/control/ActivityIndicatorView.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -130,6 +132,26 @@ TEST_F(ChatUtilsTest, ImagesAreDrawnAtTheAskedSize) {
     ASSERT_TRUE(rounded);
     EXPECT_LT(rounded->colorAt(0, 0).a, 0.1);  // the corner is cut away
     EXPECT_NEAR(rounded->colorAt(40, 40).a, 1, 0.01);
+}
+
+TEST_F(ChatUtilsTest, IndicatorsShowAndHide) {
+    auto view = std::make_shared<ui::View>();
+    view->setFrame(ui::Rect{{0, 0}, {320, 400}});
+    auto indicator = CDUtils::showIndicatorAtView(view);
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->superview(), view);
+    EXPECT_EQ(indicator->center().x, 160);
+    EXPECT_EQ(indicator->center().y, 150);
+    EXPECT_TRUE(indicator->isAnimating());
+    EXPECT_FALSE(indicator->isHidden());
+    indicator->stopAnimating();
+
+    CDUtils::showNetworkIndicator();
+    EXPECT_TRUE(ui::Application::shared()->isNetworkActivityIndicatorVisible());
+    CDUtils::hideNetworkIndicatorAndAlertError(fnd::Error(1, "X", "boom"));
+    EXPECT_FALSE(ui::Application::shared()->isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(ui::AlertView::topAlert());
+    EXPECT_EQ(ui::AlertView::topAlert()->message(), "boom");
 }
 
 TEST_F(ChatUtilsTest, Int64TextRoundTrips) {
