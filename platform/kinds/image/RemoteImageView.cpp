@@ -84,7 +84,7 @@ void RemoteImageView::setImageWithURL(const std::shared_ptr<ui::Button>& button,
                                       RemoteImageOptions options) {
     load(button, url, std::move(placeholder), std::move(completion), options,
          [state](const std::shared_ptr<ui::View>& v, ui::ImagePtr image) {
-             std::static_pointer_cast<ui::Button>(v)->setImage(std::const_pointer_cast<ui::Image>(image), state);
+             std::static_pointer_cast<ui::Button>(v)->setImage(image, state);
          });
 }
 

@@ -19,14 +19,14 @@ public:
 
     BarButtonItem() = default;
     static std::shared_ptr<BarButtonItem> withTitle(std::string title, Style style = Style::Plain);
-    static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image, Style style = Style::Plain);
+    static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<const Image> image, Style style = Style::Plain);
     static std::shared_ptr<BarButtonItem> withSystemItem(SystemItem item);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t) { title_ = std::move(t); }
-    const std::shared_ptr<Image>& image() const { return image_; }
-    void setImage(std::shared_ptr<Image> i) { image_ = std::move(i); }
+    const std::shared_ptr<const Image>& image() const { return image_; }
+    void setImage(std::shared_ptr<const Image> i) { image_ = std::move(i); }
     Style style() const { return style_; }
     void setStyle(Style s) { style_ = s; }
     SystemItem systemItem() const { return systemItem_; }
@@ -56,7 +56,7 @@ public:
 
 private:
     std::string title_;
-    std::shared_ptr<Image> image_;
+    std::shared_ptr<const Image> image_;
     Style style_ = Style::Plain;
     SystemItem systemItem_ = SystemItem::None;
     std::shared_ptr<View> customView_;

@@ -22,19 +22,19 @@ void Button::setTitleColor(Color color, ControlState state) {
     setNeedsDisplay();
 }
 Color Button::titleColorForState(ControlState state) const { return lookup<Color>(titleColors_, state, Color::whiteColor()); }
-void Button::setImage(std::shared_ptr<Image> image, ControlState state) {
+void Button::setImage(std::shared_ptr<const Image> image, ControlState state) {
     images_[state] = std::move(image);
     setNeedsDisplay();
 }
-std::shared_ptr<Image> Button::imageForState(ControlState state) const {
-    return lookup<std::shared_ptr<Image>>(images_, state, nullptr);
+std::shared_ptr<const Image> Button::imageForState(ControlState state) const {
+    return lookup<std::shared_ptr<const Image>>(images_, state, nullptr);
 }
-void Button::setBackgroundImage(std::shared_ptr<Image> image, ControlState state) {
+void Button::setBackgroundImage(std::shared_ptr<const Image> image, ControlState state) {
     backgrounds_[state] = std::move(image);
     setNeedsDisplay();
 }
-std::shared_ptr<Image> Button::backgroundImageForState(ControlState state) const {
-    return lookup<std::shared_ptr<Image>>(backgrounds_, state, nullptr);
+std::shared_ptr<const Image> Button::backgroundImageForState(ControlState state) const {
+    return lookup<std::shared_ptr<const Image>>(backgrounds_, state, nullptr);
 }
 
 Size Button::imageSize() const {

@@ -25,16 +25,16 @@ public:
     std::optional<std::string> titleForState(ControlState state) const;
     void setTitleColor(Color color, ControlState state = ControlState::Normal);
     Color titleColorForState(ControlState state) const;
-    void setImage(std::shared_ptr<Image> image, ControlState state = ControlState::Normal);
-    std::shared_ptr<Image> imageForState(ControlState state) const;
-    void setBackgroundImage(std::shared_ptr<Image> image, ControlState state = ControlState::Normal);
-    std::shared_ptr<Image> backgroundImageForState(ControlState state) const;
+    void setImage(std::shared_ptr<const Image> image, ControlState state = ControlState::Normal);
+    std::shared_ptr<const Image> imageForState(ControlState state) const;
+    void setBackgroundImage(std::shared_ptr<const Image> image, ControlState state = ControlState::Normal);
+    std::shared_ptr<const Image> backgroundImageForState(ControlState state) const;
 
     // What the current state shows (falling back to the normal state).
     std::string currentTitle() const { return titleForState(state()).value_or(""); }
     Color currentTitleColor() const { return titleColorForState(state()); }
-    std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
-    std::shared_ptr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
+    std::shared_ptr<const Image> currentImage() const { return imageForState(state()); }
+    std::shared_ptr<const Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
 
     Font titleFont() const { return font_; }
     void setTitleFont(Font f) { font_ = f; setNeedsDisplay(); }
@@ -78,8 +78,8 @@ private:
     Type type_;
     std::map<ControlState, std::optional<std::string>> titles_;
     std::map<ControlState, Color> titleColors_;
-    std::map<ControlState, std::shared_ptr<Image>> images_;
-    std::map<ControlState, std::shared_ptr<Image>> backgrounds_;
+    std::map<ControlState, std::shared_ptr<const Image>> images_;
+    std::map<ControlState, std::shared_ptr<const Image>> backgrounds_;
     Font font_ = Font::systemFont(15);
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
     bool adjustsWhenHighlighted_ = true;

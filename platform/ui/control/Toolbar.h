@@ -21,7 +21,7 @@ public:
     void setItems(std::vector<BarButtonItemPtr> items, bool animated = false);
     Color barTintColor() const { return barTint_; }
     void setBarTintColor(Color c) { barTint_ = c; setNeedsDisplay(); }
-    void setBackgroundImage(std::shared_ptr<Image> image) { background_ = std::move(image); setNeedsDisplay(); }
+    void setBackgroundImage(std::shared_ptr<const Image> image) { background_ = std::move(image); setNeedsDisplay(); }
     // The view standing for each item (empty for spaces), in item order.
     const std::vector<std::shared_ptr<View>>& itemViews() const { return views_; }
 
@@ -33,7 +33,7 @@ private:
     std::vector<BarButtonItemPtr> items_;
     std::vector<std::shared_ptr<View>> views_;
     Color barTint_ = Color::rgb(247, 247, 247);
-    std::shared_ptr<Image> background_;
+    std::shared_ptr<const Image> background_;
 };
 
 }  // namespace ui

@@ -24,8 +24,8 @@ public:
 
     Color barTintColor() const { return barTint_; }
     void setBarTintColor(Color c) { barTint_ = c; setNeedsDisplay(); }
-    const std::shared_ptr<Image>& backgroundImage() const { return background_; }
-    void setBackgroundImage(std::shared_ptr<Image> i) { background_ = std::move(i); setNeedsDisplay(); }
+    const std::shared_ptr<const Image>& backgroundImage() const { return background_; }
+    void setBackgroundImage(std::shared_ptr<const Image> i) { background_ = std::move(i); setNeedsDisplay(); }
     Font titleFont() const { return titleFont_; }
     void setTitleFont(Font f) { titleFont_ = f; setNeedsDisplay(); }
     Color titleColor() const { return titleColor_; }
@@ -50,7 +50,7 @@ private:
     void rebuild();
 
     Color barTint_ = Color::rgb(247, 247, 247);
-    std::shared_ptr<Image> background_;
+    std::shared_ptr<const Image> background_;
     Font titleFont_ = Font::boldSystemFont(17);
     Color titleColor_ = Color::black();
     bool translucent_ = true;

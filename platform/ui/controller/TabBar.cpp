@@ -10,7 +10,7 @@ namespace {
 class TabBarBackgroundView : public View {
 public:
     explicit TabBarBackgroundView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
-    std::shared_ptr<Image> image;
+    std::shared_ptr<const Image> image;
     void drawRect(GraphicsContext& context, Rect) override {
         if (image) context.drawImage(*image, bounds());
     }
@@ -69,7 +69,7 @@ std::shared_ptr<TabBarItem> TabBar::selectedItem() const {
     return selected_ >= 0 && selected_ < static_cast<long>(items_.size()) ? items_[selected_] : nullptr;
 }
 
-void TabBar::setBackgroundImage(std::shared_ptr<Image> image) {
+void TabBar::setBackgroundImage(std::shared_ptr<const Image> image) {
     backgroundImage_ = image;
     std::static_pointer_cast<TabBarBackgroundView>(background_)->image = std::move(image);
     background_->setNeedsDisplay();

@@ -27,8 +27,8 @@ public:
     void setSelectedIndex(long index);
     std::shared_ptr<TabBarItem> selectedItem() const;
 
-    const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<Image> image);
+    const std::shared_ptr<const Image>& backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(std::shared_ptr<const Image> image);
     // The selected tab's image and title take this colour.
     Color selectedTint() const { return tint_; }
     void setSelectedTint(Color c);
@@ -53,7 +53,7 @@ private:
     std::vector<std::shared_ptr<TabBarItem>> items_;
     std::vector<std::shared_ptr<TabBarButton>> buttons_;
     std::shared_ptr<View> background_;
-    std::shared_ptr<Image> backgroundImage_;
+    std::shared_ptr<const Image> backgroundImage_;
     long selected_ = -1;
     Color tint_ = Color::rgb(0, 122, 255);
     Color barTint_ = Color::rgb(247, 247, 247);

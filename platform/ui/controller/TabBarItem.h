@@ -13,15 +13,15 @@ class Image;
 class TabBarItem {
 public:
     TabBarItem() = default;
-    TabBarItem(std::string title, std::shared_ptr<Image> image, std::shared_ptr<Image> selectedImage = nullptr)
+    TabBarItem(std::string title, std::shared_ptr<const Image> image, std::shared_ptr<const Image> selectedImage = nullptr)
         : title_(std::move(title)), image_(std::move(image)), selectedImage_(std::move(selectedImage)) {}
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t) { title_ = std::move(t); changed(); }
-    const std::shared_ptr<Image>& image() const { return image_; }
-    void setImage(std::shared_ptr<Image> i) { image_ = std::move(i); changed(); }
-    const std::shared_ptr<Image>& selectedImage() const { return selectedImage_; }
-    void setSelectedImage(std::shared_ptr<Image> i) { selectedImage_ = std::move(i); changed(); }
+    const std::shared_ptr<const Image>& image() const { return image_; }
+    void setImage(std::shared_ptr<const Image> i) { image_ = std::move(i); changed(); }
+    const std::shared_ptr<const Image>& selectedImage() const { return selectedImage_; }
+    void setSelectedImage(std::shared_ptr<const Image> i) { selectedImage_ = std::move(i); changed(); }
     // The badge text ("3"); none hides the badge.
     const std::optional<std::string>& badgeValue() const { return badge_; }
     void setBadgeValue(std::optional<std::string> b) { badge_ = std::move(b); changed(); }
@@ -37,8 +37,8 @@ private:
         if (onChange_) onChange_();
     }
     std::string title_;
-    std::shared_ptr<Image> image_;
-    std::shared_ptr<Image> selectedImage_;
+    std::shared_ptr<const Image> image_;
+    std::shared_ptr<const Image> selectedImage_;
     std::optional<std::string> badge_;
     int tag_ = 0;
     bool enabled_ = true;

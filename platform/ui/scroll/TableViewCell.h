@@ -38,8 +38,8 @@ public:
     void setTextFont(Font f) { font_ = f; setNeedsDisplay(); }
     Color textColor() const { return textColor_; }
     void setTextColor(Color c) { textColor_ = c; setNeedsDisplay(); }
-    const std::shared_ptr<Image>& image() const { return image_; }
-    void setImage(std::shared_ptr<Image> i) { image_ = std::move(i); setNeedsDisplay(); }
+    const std::shared_ptr<const Image>& image() const { return image_; }
+    void setImage(std::shared_ptr<const Image> i) { image_ = std::move(i); setNeedsDisplay(); }
     // The standard parts can be hidden by cells that draw everything themselves.
     bool standardPartsHidden() const { return standardHidden_; }
     void setStandardPartsHidden(bool h) { standardHidden_ = h; setNeedsDisplay(); }
@@ -91,7 +91,7 @@ private:
     std::string text_, detail_;
     Font font_ = Font::systemFont(17);
     Color textColor_ = Color::black();
-    std::shared_ptr<Image> image_;
+    std::shared_ptr<const Image> image_;
     bool standardHidden_ = false;
     SelectionStyle selectionStyle_ = SelectionStyle::Default;
     Accessory accessory_ = Accessory::None;
