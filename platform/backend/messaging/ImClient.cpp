@@ -191,6 +191,14 @@ std::shared_ptr<ImMessage> ImClient::messageFromJson(const Json& json) {
     return message;
 }
 
+void ImClient::endSend() {
+    if (sendsInFlight_ > 0) --sendsInFlight_;
+    if (sendsInFlight_ > 0 || heldReceipts_.empty()) return;
+    auto receipts = std::move(heldReceipts_);
+    heldReceipts_.clear();
+    for (const auto& event : receipts) handleEvent(event);
+}
+
 void ImClient::takeEvent(const Json& event) {
     if (status_ == kOpened) handleEvent(event);
     else if (status_ == kOpening || status_ == kResuming || status_ == kPaused) held_.push_back(event);
@@ -202,6 +210,10 @@ void ImClient::handleEvent(const Json& event) {
     auto message = messageFromJson(event["message"]);
     auto d = delegate();
     if (event.value("type", std::string()) == "receipt") {
+        if (sendsInFlight_ > 0) {
+            heldReceipts_.push_back(event);
+            return;
+        }
         message->setStatus(MessageStatus::Delivered);
         message->setDeliveredTimestamp(event.value("deliveredAt", int64_t{0}));
         if (d) d->messageDelivered(conversation, message);

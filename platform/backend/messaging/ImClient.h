@@ -63,6 +63,10 @@ public:
     // One request in the background; the answer comes on the main queue.
     void call(const std::string& kind, Json body, std::function<void(Answer)> onMain);
     bool connectionDropped() const { return dropped_; }
+    // Sends under way on this device. A receipt never overtakes the answer to its own send
+    // (one connection keeps its order), so receipts wait until no send is outstanding.
+    void beginSend() { ++sendsInFlight_; }
+    void endSend();
     ImConversationPtr conversationFromJson(const Json& json);
     static Answer connectionLostAnswer();
     // A message in the service's wire form: typed when its content is, else plain.
@@ -82,6 +86,8 @@ private:
     int status_ = kNone;
     bool dropped_ = false;
     std::vector<Json> held_;  // events that came while opening or paused
+    int sendsInFlight_ = 0;
+    std::vector<Json> heldReceipts_;  // receipts that came while a send was still unanswered
     std::map<std::string, ImConversationPtr> conversations_;
 };
 

@@ -112,6 +112,12 @@ void ImConversation::sendMessage(const std::shared_ptr<TypedMessage>& message, i
         later([fail] { fail(Client::errorFrom(ImClient::connectionLostAnswer())); });
         return;
     }
+    client->beginSend();
+    auto failSend = [message, callback, client](fnd::Error error) {
+        message->setStatus(MessageStatus::Failed);
+        if (callback) callback(false, error);
+        client->endSend();
+    };
     bool upload = carriesFile(message->mediaType()) && !message->localFilePath().empty() && message->fileUrl().empty();
     bool receipt = (options & kMessageSendOptionRequestReceipt) != 0;
     auto snapshot = std::make_shared<TypedMessage>(*message);  // the background reads this copy only
@@ -133,7 +139,7 @@ void ImConversation::sendMessage(const std::shared_ptr<TypedMessage>& message, i
         }
         later([=] {
             if (error) {
-                fail(*error);
+                failSend(*error);
                 return;
             }
             message->setFile(snapshot->file());
@@ -142,6 +148,7 @@ void ImConversation::sendMessage(const std::shared_ptr<TypedMessage>& message, i
             message->setSendTimestamp(answer.body.value("timestamp", int64_t{0}));
             message->setStatus(MessageStatus::Sent);
             if (callback) callback(true, std::nullopt);
+            client->endSend();
         });
     });
 }
