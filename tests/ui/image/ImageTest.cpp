@@ -8,6 +8,7 @@
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PixelTestSupport.h"
 
 namespace {
 
@@ -15,18 +16,6 @@ using ui::Color;
 using ui::Image;
 using ui::ImagePtr;
 using ui::Rect;
-
-void expectColorNear(const Color& got, const Color& want, double tolerance = 0.02) {
-    EXPECT_NEAR(got.r, want.r, tolerance);
-    EXPECT_NEAR(got.g, want.g, tolerance);
-    EXPECT_NEAR(got.b, want.b, tolerance);
-    EXPECT_NEAR(got.a, want.a, tolerance);
-}
-#define EXPECT_COLOR(...)           \
-    do {                            \
-        SCOPED_TRACE("colour");     \
-        expectColorNear(__VA_ARGS__); \
-    } while (0)
 
 // Left half red, right half blue.
 ImagePtr halves(ui::Size size, double scale) {

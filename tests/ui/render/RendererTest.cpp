@@ -8,23 +8,12 @@
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PixelTestSupport.h"
 
 namespace {
 
 using ui::Color;
 using ui::Rect;
-
-void expectColorNear(const Color& got, const Color& want, double tolerance = 0.02) {
-    EXPECT_NEAR(got.r, want.r, tolerance);
-    EXPECT_NEAR(got.g, want.g, tolerance);
-    EXPECT_NEAR(got.b, want.b, tolerance);
-    EXPECT_NEAR(got.a, want.a, tolerance);
-}
-#define EXPECT_COLOR(...)           \
-    do {                            \
-        SCOPED_TRACE("colour");     \
-        expectColorNear(__VA_ARGS__); \
-    } while (0)
 
 // Colour at a point (in points) of an image painted at scale 2.
 Color at(const ui::ImagePtr& image, double x, double y) { return image->colorAt(int(x * 2), int(y * 2)); }
