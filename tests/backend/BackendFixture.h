@@ -36,4 +36,17 @@ protected:
     }
 };
 
+// Two devices, "a" with alice signed in and "b" with bob.
+class TwoUserTest : public BackendTest {
+protected:
+    void SetUp() override {
+        a = device("a");
+        b = device("b");
+        alice = signUp(a, "alice");
+        bob = signUp(b, "bob");
+    }
+    std::shared_ptr<backend::Client> a, b;
+    std::shared_ptr<backend::BackendUser> alice, bob;
+};
+
 }  // namespace backendtest

@@ -10,21 +10,16 @@ using backend::BackendObject;
 using backend::BackendQuery;
 using backend::PushInstallation;
 
-class PushTest : public BackendTest {
+class PushTest : public TwoUserTest {
 protected:
     void SetUp() override {
-        a = device("a");
-        b = device("b");
-        alice = signUp(a, "alice");
-        bob = signUp(b, "bob");
+        TwoUserTest::SetUp();
         // Bob's device registers its installation with him as owner.
         auto installation = PushInstallation::currentInstallation(b);
         installation->setDeviceTokenFromData({0xab, 0x01});
         installation->set("owner", bob);
         ASSERT_TRUE(installation->save().ok());
     }
-    std::shared_ptr<backend::Client> a, b;
-    std::shared_ptr<backend::BackendUser> alice, bob;
 };
 
 TEST_F(PushTest, PushRaisesTheBadgeLogsTheRowAndReachesTheRunningDevice) {

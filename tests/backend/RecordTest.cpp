@@ -11,17 +11,7 @@ namespace {
 using backend::BackendObject;
 using backend::BackendQuery;
 
-class RecordTest : public BackendTest {
-protected:
-    void SetUp() override {
-        a = device("a");
-        b = device("b");
-        alice = signUp(a, "alice");
-        bob = signUp(b, "bob");
-    }
-    std::shared_ptr<backend::Client> a, b;
-    std::shared_ptr<backend::BackendUser> alice, bob;
-};
+class RecordTest : public TwoUserTest {};
 
 TEST_F(RecordTest, AtomicOperationsFromTwoDevicesBothCount) {
     auto activity = BackendObject::create("TQActivity", a);
