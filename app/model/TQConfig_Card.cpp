@@ -1,5 +1,6 @@
 #include "app/model/TQConfig_Card.h"
 
+#include "app/model/LooseValue.h"
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -7,30 +8,17 @@
 
 namespace {
 
-// The switch as an integer, as the parameter may arrive as a number or as decimal text.
-int64_t integerOf(const fnd::Value& value) {
-    if (value.isString()) {
-        try {
-            return std::stoll(value.asString());
-        } catch (...) {
-            return 0;
-        }
-    }
-    return value.asInt();
-}
-
 fnd::Value stringOrNull(const std::optional<std::string>& text) { return text ? fnd::Value(*text) : fnd::Value(); }
 
 std::optional<std::string> decodedString(const fnd::KeyedUnarchiver& u, const std::string& key) {
-    fnd::Value v = u.decodeValue(key);
-    if (!v.isString()) return std::nullopt;
-    return v.asString();
+    return tq::stringOf(u.decodeValue(key));
 }
 
 }  // namespace
 
 std::string TQConfig_Card::parseClassName() {
-    int64_t review = integerOf(backend::OnlineParameters::parameterForKey("ReviewSwitch"));
+    // The switch may arrive as a number or as decimal text.
+    int64_t review = tq::integerOf(backend::OnlineParameters::parameterForKey("ReviewSwitch"));
     return review != 0 ? kClassName : kReviewClassName;
 }
 

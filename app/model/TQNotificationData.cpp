@@ -1,25 +1,13 @@
 #include "app/model/TQNotificationData.h"
 
+#include "app/model/LooseValue.h"
+
 namespace {
 
-std::optional<std::string> text(const fnd::Dictionary& data, const char* key) {
-    const fnd::Value& v = data[key];
-    if (!v.isString()) return std::nullopt;
-    return v.asString();
-}
+std::optional<std::string> text(const fnd::Dictionary& data, const char* key) { return tq::stringOf(data[key]); }
 
 // Numbers may travel as numbers or as decimal text.
-int64_t integer(const fnd::Dictionary& data, const char* key) {
-    const fnd::Value& v = data[key];
-    if (v.isString()) {
-        try {
-            return std::stoll(v.asString());
-        } catch (...) {
-            return 0;
-        }
-    }
-    return v.asInt();
-}
+int64_t integer(const fnd::Dictionary& data, const char* key) { return tq::integerOf(data[key]); }
 
 }  // namespace
 

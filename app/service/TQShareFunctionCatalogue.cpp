@@ -2,6 +2,7 @@
 // its version or no cache can be read; then looked up by card number.
 #include "app/service/TQShareFunction.h"
 
+#include "app/model/LooseValue.h"
 #include "app/model/TQCodes.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQNetworkAction.h"
@@ -17,18 +18,6 @@
 namespace {
 
 constexpr const char* kVersionParameter = "VersionOfCardConfig";
-
-// A version as the integer it reads as: numbers as they are, text by its leading digits.
-int64_t integerValue(const fnd::Value& value) {
-    if (value.isString()) {
-        try {
-            return std::stoll(value.asString());
-        } catch (...) {
-            return 0;
-        }
-    }
-    return value.asInt();
-}
 
 std::string describe(const fnd::Value& value) {
     return value.isString() ? value.asString() : std::to_string(value.asInt());
@@ -86,7 +75,7 @@ void TQShareFunction::carConfigInit() {
     const fnd::Value& takenOver = param->versionOfCardConfig();
     if (!operatorVersion.isNull() && !takenOver.isNull()) {
         fnd::Log::line("------version:" + describe(operatorVersion) + ",preVersion:" + describe(takenOver));
-        if (integerValue(operatorVersion) > integerValue(takenOver)) {
+        if (tq::integerOf(operatorVersion) > tq::integerOf(takenOver)) {
             getOnlineCardConfigObject();
             return;
         }
