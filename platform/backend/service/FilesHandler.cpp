@@ -2,16 +2,15 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Value.h"
 
 namespace backend {
 
 namespace {
-std::string text(const Json& body, const char* key) {
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using request::fail;
+using request::text;
 
 std::string percentEncode(const std::string& s) {
     static const char* digits = "0123456789ABCDEF";
@@ -43,7 +42,7 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         std::string id = random::token(12);
         if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, ?, ?, ?)",
                              {id, name, std::vector<uint8_t>(data->begin(), data->end()), context.userId, service_.now()}))
-            return Answer::failure(e->code, e->description);
+            return fail(*e);
         return Answer::success(
             Json{{"__type", "File"}, {"id", id}, {"name", name}, {"url", urlFor(service_.config().baseUrl, id, name)}});
     }

@@ -4,11 +4,14 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 
 namespace backend {
 
 namespace {
+using request::fail;
+
 // User ids named by pointers anywhere in a condition.
 void namedUsers(const Json& where, std::set<std::string>& out) {
     if (fieldops::isPointer(where)) {
@@ -39,7 +42,7 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
         Transaction tx(service_.db());
         records.ensureClass("_Installation");
         auto found = records.find(query);
-        if (found.error) return Answer::failure(found.error->code, found.error->description);
+        if (found.error) return fail(*found.error);
         for (auto& installation : found.value) {
             Json payload = data;
             if (increment) {
@@ -55,11 +58,11 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
             if (id != installation.fields.end() && id->is_string()) deliveries.emplace_back(id->get<std::string>(), payload);
         }
         auto logged = records.create("_Notification", Json{{"where", where.dump()}, {"data", data}}, service_.now());
-        if (logged.error) return Answer::failure(logged.error->code, logged.error->description);
+        if (logged.error) return fail(*logged.error);
         for (const auto& user : targets)
             service_.db().exec("INSERT OR IGNORE INTO notification_targets (notificationId, userId) VALUES (?, ?)",
                                {logged.value.objectId, user});
-        if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
+        if (auto e = tx.commit()) return fail(*e);
     }
     for (const auto& [installationId, payload] : deliveries) service_.deliverPush(installationId, payload);
     return Answer::success(Json{{"installations", deliveries.size()}});

@@ -3,18 +3,15 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
 
 namespace backend {
 
 namespace {
-Answer fail(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
-
-std::string text(const Json& body, const char* key) {
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using request::fail;
+using request::text;
 
 bool isReserved(const std::string& key) {
     return key == "objectId" || key == "createdAt" || key == "updatedAt" || key == "className" || key == "__type";

@@ -1,18 +1,15 @@
 #include "platform/backend/service/UsersHandler.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
 
 namespace backend {
 
 namespace {
-Answer fail(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
-
-std::string text(const Json& body, const char* key) {
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using request::fail;
+using request::text;
 
 Answer sessionAnswer(const Result<UserAccounts::Session>& session) {
     if (session.error) return fail(*session.error);
