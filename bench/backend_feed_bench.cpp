@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
@@ -93,18 +94,36 @@ World& world() {
     return w;
 }
 
+// Page n of the feed (live activities by women in 北京, not special), as both SDK paths ask it.
+backend::BackendQuery feedQuery(World& w, int page) {
+    backend::BackendQuery q("TQActivity", w.client);
+    q.whereKeyEqualTo("creatorGender", 1);
+    q.whereKeyEqualTo("isSpecial", 0);
+    q.whereKeyEqualTo("creatorLocation", "北京");
+    q.whereKeyEqualTo("isDel", 0);
+    q.orderByDescending("createdAt");
+    q.setLimit(5);
+    q.setSkip((page % kPages) * 5);
+    return q;
+}
+
+// The same page bound on the hand-written statement.
+sqlite3_stmt* bindHandWritten(World& w, int page) {
+    constexpr std::string_view city = "北京";
+    sqlite3_stmt* s = w.handWritten;
+    sqlite3_bind_int64(s, 1, 0);
+    sqlite3_bind_int64(s, 2, 1);
+    sqlite3_bind_int64(s, 3, 0);
+    sqlite3_bind_text(s, 4, city.data(), int(city.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 5, (page % kPages) * 5);
+    return s;
+}
+
 void BM_FeedThroughSdk(benchmark::State& state) {
     auto& w = world();
     int page = 0;
     for (auto _ : state) {
-        backend::BackendQuery q("TQActivity", w.client);
-        q.whereKeyEqualTo("creatorGender", 1);
-        q.whereKeyEqualTo("isSpecial", 0);
-        q.whereKeyEqualTo("creatorLocation", "北京");
-        q.whereKeyEqualTo("isDel", 0);
-        q.orderByDescending("createdAt");
-        q.setLimit(5);
-        q.setSkip((page++ % kPages) * 5);
+        backend::BackendQuery q = feedQuery(w, page++);
         auto found = q.findObjects();
         if (found.error || found.value.size() != 5) state.SkipWithError("feed query failed");
         benchmark::DoNotOptimize(found);
@@ -115,15 +134,8 @@ void BM_FeedThroughSdkWithIncludes(benchmark::State& state) {
     auto& w = world();
     int page = 0;
     for (auto _ : state) {
-        backend::BackendQuery q("TQActivity", w.client);
-        q.whereKeyEqualTo("creatorGender", 1);
-        q.whereKeyEqualTo("isSpecial", 0);
-        q.whereKeyEqualTo("creatorLocation", "北京");
-        q.whereKeyEqualTo("isDel", 0);
-        q.orderByDescending("createdAt");
+        backend::BackendQuery q = feedQuery(w, page++);
         for (auto key : {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser", "channel"}) q.includeKey(key);
-        q.setLimit(5);
-        q.setSkip((page++ % kPages) * 5);
         auto found = q.findObjects();
         if (found.error || found.value.size() != 5) state.SkipWithError("feed query failed");
         benchmark::DoNotOptimize(found);
@@ -136,14 +148,7 @@ void BM_FeedServiceOnly(benchmark::State& state) {
     auto service = backend::embeddedService();
     int page = 0;
     for (auto _ : state) {
-        backend::BackendQuery q("TQActivity", w.client);
-        q.whereKeyEqualTo("creatorGender", 1);
-        q.whereKeyEqualTo("isSpecial", 0);
-        q.whereKeyEqualTo("creatorLocation", "北京");
-        q.whereKeyEqualTo("isDel", 0);
-        q.orderByDescending("createdAt");
-        q.setLimit(5);
-        q.setSkip((page++ % kPages) * 5);
+        backend::BackendQuery q = feedQuery(w, page++);
         auto answer = service->handle(w.client->makeRequest("records.find", q.toJson()));
         if (!answer.ok()) state.SkipWithError("feed query failed");
         benchmark::DoNotOptimize(answer);
@@ -155,14 +160,8 @@ void BM_FeedServiceOnly(benchmark::State& state) {
 void BM_FeedHandWrittenSql(benchmark::State& state) {
     auto& w = world();
     int page = 0;
-    const std::string city = "北京";
     for (auto _ : state) {
-        sqlite3_stmt* s = w.handWritten;
-        sqlite3_bind_int64(s, 1, 0);
-        sqlite3_bind_int64(s, 2, 1);
-        sqlite3_bind_int64(s, 3, 0);
-        sqlite3_bind_text(s, 4, city.data(), int(city.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 5, (page++ % kPages) * 5);
+        sqlite3_stmt* s = bindHandWritten(w, page++);
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             auto doc = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
@@ -178,14 +177,8 @@ void BM_FeedHandWrittenSql(benchmark::State& state) {
 void BM_FeedHandWrittenSqlRowsOnly(benchmark::State& state) {
     auto& w = world();
     int page = 0;
-    const std::string city = "北京";
     for (auto _ : state) {
-        sqlite3_stmt* s = w.handWritten;
-        sqlite3_bind_int64(s, 1, 0);
-        sqlite3_bind_int64(s, 2, 1);
-        sqlite3_bind_int64(s, 3, 0);
-        sqlite3_bind_text(s, 4, city.data(), int(city.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 5, (page++ % kPages) * 5);
+        sqlite3_stmt* s = bindHandWritten(w, page++);
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             benchmark::DoNotOptimize(sqlite3_column_text(s, 3));

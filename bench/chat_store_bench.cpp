@@ -133,6 +133,27 @@ PageData& pageData() {
     return data;
 }
 
+// The raw side of the page: the store's statement on the raw copy, bound to the middle page.
+sqlite3_stmt* preparePage() {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(pageData().raw, kPage, -1, &st, nullptr);
+    return st;
+}
+
+void bindPage(sqlite3_stmt* st) {
+    static const std::string conv = "conv-page", maxTime = std::to_string(kT0 + kMessages / 2);
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, maxTime.data(), int(maxTime.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, 20);
+}
+
+// The archived message of the current row.
+fnd::Data objectBlob(sqlite3_stmt* st) {
+    auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
+    return fnd::Data(bytes, bytes + sqlite3_column_bytes(st, 3));
+}
+
 void BM_PageStore(benchmark::State& state) {
     auto& d = pageData();
     for (auto _ : state) {
@@ -146,20 +167,12 @@ BENCHMARK(BM_PageStore)->Unit(benchmark::kMicrosecond);
 // Raw: the same statement, each row's object read and unarchived into a message, the list
 // reversed, as the store answers it.
 void BM_PageRaw(benchmark::State& state) {
-    auto& d = pageData();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d.raw, kPage, -1, &st, nullptr);
-    std::string conv = "conv-page", maxTime = std::to_string(kT0 + kMessages / 2);
+    sqlite3_stmt* st = preparePage();
     for (auto _ : state) {
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, maxTime.data(), int(maxTime.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 3, 20);
+        bindPage(st);
         std::vector<backend::TypedMessagePtr> page;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
-            fnd::Data blob(bytes, bytes + sqlite3_column_bytes(st, 3));
-            if (auto m = backend::TypedMessage::unarchive(blob)) page.push_back(std::move(m));
+            if (auto m = backend::TypedMessage::unarchive(objectBlob(st))) page.push_back(std::move(m));
         }
         std::reverse(page.begin(), page.end());
         if (page.size() != 20) state.SkipWithError("short page");
@@ -171,19 +184,12 @@ BENCHMARK(BM_PageRaw)->Unit(benchmark::kMicrosecond);
 
 // For scale: the SQL alone (rows stepped, blobs copied, nothing decoded).
 void BM_PageRawSqlOnly(benchmark::State& state) {
-    auto& d = pageData();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d.raw, kPage, -1, &st, nullptr);
-    std::string conv = "conv-page", maxTime = std::to_string(kT0 + kMessages / 2);
+    sqlite3_stmt* st = preparePage();
     for (auto _ : state) {
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, maxTime.data(), int(maxTime.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 3, 20);
+        bindPage(st);
         std::vector<fnd::Data> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
-            rows.emplace_back(bytes, bytes + sqlite3_column_bytes(st, 3));
+            rows.push_back(objectBlob(st));
         }
         benchmark::DoNotOptimize(rows);
     }
