@@ -177,24 +177,12 @@ bool ImagePickerController::pickItemAtIndex(size_t index) {
     if (index >= entries.size()) return false;
     const MediaItem& item = entries[index];
     if (item.isMovie()) {
-        PickedMediaInfo info;
-        info.mediaType = kMediaTypeMovie;
-        info.mediaURL = item.path;
-        finish(std::move(info));
+        movieChosen(item.path);
         return true;
     }
     auto picture = PhotoLibrary::imageOf(item);
     if (!picture) return false;
-    if (!allowsEditing_) {
-        PickedMediaInfo info;
-        info.originalImage = picture;
-        finish(std::move(info));
-        return true;
-    }
-    editing_ = picture;
-    crop_ = centredSquare(picture->size());
-    stage_ = Stage::Editing;
-    if (isViewLoaded()) buildEditor();
+    pictureChosen(std::move(picture));
     return true;
 }
 
@@ -203,16 +191,7 @@ bool ImagePickerController::takePicture() {
     if (std::find(mediaTypes_.begin(), mediaTypes_.end(), kMediaTypeImage) == mediaTypes_.end()) return false;
     auto picture = Camera::shared()->takePicture();
     if (!picture) return false;
-    if (!allowsEditing_) {
-        PickedMediaInfo info;
-        info.originalImage = picture;
-        finish(std::move(info));
-        return true;
-    }
-    editing_ = picture;
-    crop_ = centredSquare(picture->size());
-    stage_ = Stage::Editing;
-    if (isViewLoaded()) buildEditor();
+    pictureChosen(std::move(picture));
     return true;
 }
 
@@ -221,11 +200,29 @@ bool ImagePickerController::recordMovie() {
     if (std::find(mediaTypes_.begin(), mediaTypes_.end(), kMediaTypeMovie) == mediaTypes_.end()) return false;
     auto movie = Camera::shared()->recordMovie();
     if (!movie) return false;
+    movieChosen(movie->path);
+    return true;
+}
+
+// A picture is handed over as it is, or first cropped in the editor when editing is allowed.
+void ImagePickerController::pictureChosen(ui::ImagePtr picture) {
+    if (!allowsEditing_) {
+        PickedMediaInfo info;
+        info.originalImage = std::move(picture);
+        finish(std::move(info));
+        return;
+    }
+    editing_ = std::move(picture);
+    crop_ = centredSquare(editing_->size());
+    stage_ = Stage::Editing;
+    if (isViewLoaded()) buildEditor();
+}
+
+void ImagePickerController::movieChosen(const std::string& path) {
     PickedMediaInfo info;
     info.mediaType = kMediaTypeMovie;
-    info.mediaURL = movie->path;
+    info.mediaURL = path;
     finish(std::move(info));
-    return true;
 }
 
 void ImagePickerController::setCropRect(ui::Rect r) {

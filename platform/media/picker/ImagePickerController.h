@@ -69,6 +69,8 @@ public:
 private:
     void buildBrowser();
     void buildEditor();
+    void pictureChosen(ui::ImagePtr picture);
+    void movieChosen(const std::string& path);
     void finish(PickedMediaInfo info);
     void clearContent();
 
