@@ -181,37 +181,35 @@ void Keyboard::show() {
     host_->setHidden(false);
     window_->setHidden(false);
     Application::shared()->addWindow(window_);
-    post(kWillShowNotification, begin, end);
-    post(kWillChangeFrameNotification, begin, end);
-    uint64_t gen = generation_;
-    auto host = host_;
-    View::animate(kAnimationDuration, 0, animationOptionsForCurve(AnimationCurve::Keyboard), [host, end] { host->setFrame(end); });
-    std::weak_ptr<Keyboard> weak = shared();
-    fnd::RunLoop::main().postAfter(kAnimationDuration, [weak, gen, begin, end] {
-        auto k = weak.lock();
-        if (!k || !k->visible_ || k->generation_ != gen) return;
-        k->post(kDidChangeFrameNotification, begin, end);
-        k->post(kDidShowNotification, begin, end);
-    });
+    slide(begin, end);
 }
 
 void Keyboard::hide() {
     visible_ = false;
     Rect begin = host_->frame(), end = hiddenFrame();
-    post(kWillHideNotification, begin, end);
+    slide(begin, end);
+}
+
+// Tells the will-notifications, slides the host, and tells the did-notifications when the slide
+// ends, unless the keyboard was shown, hidden or moved again meanwhile.
+void Keyboard::slide(Rect begin, Rect end) {
+    const bool showing = visible_;
+    post(showing ? kWillShowNotification : kWillHideNotification, begin, end);
     post(kWillChangeFrameNotification, begin, end);
     uint64_t gen = generation_;
     auto host = host_;
     View::animate(kAnimationDuration, 0, animationOptionsForCurve(AnimationCurve::Keyboard), [host, end] { host->setFrame(end); });
     std::weak_ptr<Keyboard> weak = shared();
-    fnd::RunLoop::main().postAfter(kAnimationDuration, [weak, gen, begin, end] {
+    fnd::RunLoop::main().postAfter(kAnimationDuration, [weak, gen, begin, end, showing] {
         auto k = weak.lock();
-        if (!k || k->visible_ || k->generation_ != gen) return;
-        k->host_->setHidden(true);
-        k->window_->setHidden(true);
-        Application::shared()->removeWindow(k->window_);
+        if (!k || k->visible_ != showing || k->generation_ != gen) return;
+        if (!showing) {
+            k->host_->setHidden(true);
+            k->window_->setHidden(true);
+            Application::shared()->removeWindow(k->window_);
+        }
         k->post(kDidChangeFrameNotification, begin, end);
-        k->post(kDidHideNotification, begin, end);
+        k->post(showing ? kDidShowNotification : kDidHideNotification, begin, end);
     });
 }
 

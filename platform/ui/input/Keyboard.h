@@ -63,6 +63,7 @@ public:
 private:
     void show();
     void hide();
+    void slide(Rect begin, Rect end);
     void installContent(const std::shared_ptr<TextInput>& input);
     void post(const char* name, Rect begin, Rect end);
 
