@@ -56,12 +56,7 @@ void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const 
 
 void ImageCache::keepInMemory(const std::string& key, const ui::ImagePtr& image) {
     std::lock_guard lock(mutex_);
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-        cost_ -= costOf(it->second->second);
-        lru_.erase(it->second);
-        index_.erase(it);
-    }
+    forgetLocked(key);
     lru_.emplace_front(key, image);
     index_[key] = lru_.begin();
     cost_ += costOf(image);
@@ -73,15 +68,19 @@ void ImageCache::keepInMemory(const std::string& key, const ui::ImagePtr& image)
     }
 }
 
+// The caller holds the lock.
+void ImageCache::forgetLocked(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return;
+    cost_ -= costOf(it->second->second);
+    lru_.erase(it->second);
+    index_.erase(it);
+}
+
 void ImageCache::removeImage(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
-        auto it = index_.find(key);
-        if (it != index_.end()) {
-            cost_ -= costOf(it->second->second);
-            lru_.erase(it->second);
-            index_.erase(it);
-        }
+        forgetLocked(key);
     }
     fnd::paths::removeFile(diskPath(key));
 }

@@ -34,6 +34,7 @@ public:
 
 private:
     void keepInMemory(const std::string& key, const ui::ImagePtr& image);
+    void forgetLocked(const std::string& key);
     static size_t costOf(const ui::ImagePtr& image);
 
     mutable std::mutex mutex_;
