@@ -60,6 +60,19 @@ void paintSubviews(View& view, GraphicsContext& g, const std::optional<Transitio
     for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
 }
 
+// A translucent view is painted as a whole and then faded, so overlapping subviews do not
+// show through each other.
+void paintContentsWithOpacity(View& view, GraphicsContext& g, double opacity) {
+    if (opacity < 1) {
+        cairo_push_group(g.cairo());
+        Renderer::paintContents(view, g);
+        cairo_pop_group_to_source(g.cairo());
+        cairo_paint_with_alpha(g.cairo(), opacity);
+    } else {
+        Renderer::paintContents(view, g);
+    }
+}
+
 }  // namespace
 
 void Renderer::paintContents(View& view, GraphicsContext& g) {
@@ -122,14 +135,7 @@ void Renderer::paint(View& view, GraphicsContext& g) {
     if (effect.rotation != 0) g.rotate(effect.rotation);
     if (effect.scale != 1) g.scaleBy(effect.scale, effect.scale);
     g.translate(-size.width / 2, -size.height / 2);
-    if (opacity < 1) {
-        cairo_push_group(g.cairo());
-        paintContents(view, g);
-        cairo_pop_group_to_source(g.cairo());
-        cairo_paint_with_alpha(g.cairo(), opacity);
-    } else {
-        paintContents(view, g);
-    }
+    paintContentsWithOpacity(view, g, opacity);
     g.restoreState();
 }
 
@@ -141,14 +147,7 @@ ImagePtr Renderer::render(View& view, double scale) {
         ViewPresentation p = view.presentation();
         double opacity = p.alpha;
         if (opacity <= 0) return;
-        if (opacity < 1) {
-            cairo_push_group(g.cairo());
-            paintContents(view, g);
-            cairo_pop_group_to_source(g.cairo());
-            cairo_paint_with_alpha(g.cairo(), opacity);
-        } else {
-            paintContents(view, g);
-        }
+        paintContentsWithOpacity(view, g, opacity);
     });
 }
 
