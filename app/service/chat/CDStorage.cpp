@@ -63,99 +63,72 @@ void CDStorage::setupWithUserId(const std::string& userId) {
 
 std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvid(const std::string& convid,
                                                                                    int64_t maxTime, int64_t limit) {
-    auto queue = dbQueue();
-    if (!queue) return std::nullopt;
-    std::vector<backend::TypedMessagePtr> page;
-    queue->inDatabase([&](sqlite::Database& db) {
+    using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
+    return inStore(Page(), [&](sqlite::Database& db) -> Page {
         auto rs = db.executeQueryWith(kSelectPage, convid, strOfInt64(maxTime), limit);
-        page = getMsgsByResultSet(rs);
+        return reverseArray(getMsgsByResultSet(rs));
     });
-    return reverseArray(page);
 }
 
 backend::TypedMessagePtr CDStorage::getMsgByMsgId(const std::string& msgId) {
-    auto queue = dbQueue();
-    if (!queue) return nullptr;
-    backend::TypedMessagePtr message;
-    queue->inDatabase([&](sqlite::Database& db) {
+    return inStore(backend::TypedMessagePtr(), [&](sqlite::Database& db) {
+        backend::TypedMessagePtr message;
         auto rs = db.executeQueryWith(kSelectMsg, msgId);
         if (rs.next()) message = getMsgByResultSet(rs);
         rs.close();
+        return message;
     });
-    return message;
 }
 
 bool CDStorage::updateMsg(const backend::TypedMessage& msg, const std::string& msgId) {
-    auto queue = dbQueue();
-    if (!queue) return false;
-    bool ok = false;
-    queue->inDatabase([&](sqlite::Database& db) { ok = db.executeUpdateWith(kUpdateObject, msg.archive(), msgId); });
-    return ok;
+    return inStore(false, [&](sqlite::Database& db) { return db.executeUpdateWith(kUpdateObject, msg.archive(), msgId); });
 }
 
 bool CDStorage::updateFailedMsg(const backend::TypedMessage& msg, const std::string& tmpId) {
-    auto queue = dbQueue();
-    if (!queue) return false;
-    bool ok = false;
-    queue->inDatabase([&](sqlite::Database& db) {
-        ok = db.executeUpdateWith(kUpdateResent, msg.archive(), strOfInt64(msg.sendTimestamp()), msg.messageId(), tmpId);
+    return inStore(false, [&](sqlite::Database& db) {
+        return db.executeUpdateWith(kUpdateResent, msg.archive(), strOfInt64(msg.sendTimestamp()), msg.messageId(), tmpId);
     });
-    return ok;
 }
 
 bool CDStorage::updateStatus(int status, const std::string& msgId) {
-    auto queue = dbQueue();
-    if (!queue) return false;
-    bool ok = false;
     // Read and write back in one block, so no other caller's change comes between.
-    queue->inDatabase([&](sqlite::Database&) {
+    return inStore(false, [&](sqlite::Database&) {
         auto message = getMsgByMsgId(msgId);
-        if (!message) return;
+        if (!message) return false;
         message->setStatus(static_cast<backend::MessageStatus>(status));
-        ok = updateMsg(*message, msgId);
+        return updateMsg(*message, msgId);
     });
-    return ok;
 }
 
 int64_t CDStorage::insertMsg(const backend::TypedMessage& msg) {
-    auto queue = dbQueue();
-    if (!queue) return 0;
-    int64_t rowId = 0;
-    queue->inDatabase([&](sqlite::Database& db) {
+    return inStore(int64_t(0), [&](sqlite::Database& db) -> int64_t {
         bool ok = db.executeUpdateWith(kInsertMsg, msg.messageId(), msg.conversationId(), msg.archive(),
                                        strOfInt64(msg.sendTimestamp()));
         // A refused insert (the id is already stored) answers 0, not an older row's id.
-        rowId = ok ? db.lastInsertRowId() : 0;
+        return ok ? db.lastInsertRowId() : 0;
     });
-    return rowId;
 }
 
-void CDStorage::deleteMsgsByConvid(const std::string& convid) {
-    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kDeleteMsgs, convid); });
-}
+void CDStorage::deleteMsgsByConvid(const std::string& convid) { updateWithConvid(kDeleteMsgs, convid); }
 
 std::vector<CDRoomPtr> CDStorage::getRooms() {
-    std::vector<CDRoomPtr> rooms;
-    auto queue = dbQueue();
-    if (!queue) return rooms;
-    queue->inDatabase([&](sqlite::Database& db) {
+    return inStore(std::vector<CDRoomPtr>(), [&](sqlite::Database& db) {
+        std::vector<CDRoomPtr> rooms;
         auto rs = db.executeQuery(kSelectRooms);
         while (rs.next()) rooms.push_back(getRoomByResultSet(rs));
         rs.close();
+        return rooms;
     });
-    return rooms;
 }
 
 int64_t CDStorage::countUnread() {
-    auto queue = dbQueue();
-    if (!queue) return 0;
-    int64_t count = 0;
-    queue->inDatabase([&](sqlite::Database& db) {
+    return inStore(int64_t(0), [&](sqlite::Database& db) {
+        int64_t count = 0;
         auto rs = db.executeQuery(kSumUnread);
         if (rs.next()) count = rs.longLongIntForColumnIndex(0);
         rs.close();
+        return count;
     });
-    return count;
 }
 
 void CDStorage::insertRoomWithConvid(const std::string& convid) {
@@ -169,18 +142,14 @@ void CDStorage::insertRoomWithConvid(const std::string& convid) {
     });
 }
 
-void CDStorage::deleteRoomByConvid(const std::string& convid) {
-    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kDeleteRoom, convid); });
-}
+void CDStorage::deleteRoomByConvid(const std::string& convid) { updateWithConvid(kDeleteRoom, convid); }
 
-void CDStorage::incrementUnreadWithConvid(const std::string& convid) {
-    if (auto queue = dbQueue()) {
-        queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kIncrementUnread, convid); });
-    }
-}
+void CDStorage::incrementUnreadWithConvid(const std::string& convid) { updateWithConvid(kIncrementUnread, convid); }
 
-void CDStorage::clearUnreadWithConvid(const std::string& convid) {
-    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(kClearUnread, convid); });
+void CDStorage::clearUnreadWithConvid(const std::string& convid) { updateWithConvid(kClearUnread, convid); }
+
+void CDStorage::updateWithConvid(const char* sql, const std::string& convid) {
+    if (auto queue = dbQueue()) queue->inDatabase([&](sqlite::Database& db) { db.executeUpdateWith(sql, convid); });
 }
 
 std::vector<backend::TypedMessagePtr> CDStorage::getMsgsByResultSet(sqlite::ResultSet& rs) {

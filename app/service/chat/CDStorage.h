@@ -63,6 +63,19 @@ public:
     }
 
 private:
+    // Runs `work` on the database queue and answers what it answers; without a database the
+    // empty answer `absent`.
+    template <class T, class Work>
+    T inStore(T absent, Work&& work) {
+        auto queue = dbQueue();
+        if (!queue) return absent;
+        T answer = std::move(absent);
+        queue->inDatabase([&](sqlite::Database& db) { answer = work(db); });
+        return answer;
+    }
+    // One statement on a conversation's rows, where there is a database.
+    void updateWithConvid(const char* sql, const std::string& convid);
+
     mutable std::mutex queueMutex_;
     std::shared_ptr<sqlite::DatabaseQueue> dbQueue_;
 };
