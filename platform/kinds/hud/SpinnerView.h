@@ -2,11 +2,8 @@
 
 #include <memory>
 
+#include "platform/kinds/animation/RedrawTicker.h"
 #include "platform/ui/view/View.h"
-
-namespace fnd {
-class Timer;
-}
 
 namespace kinds {
 
@@ -19,7 +16,7 @@ public:
 
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const { return animating_; }
+    bool isAnimating() const { return ticker_.isRunning(); }
     bool hidesWhenStopped() const { return hidesWhenStopped_; }
     void setHidesWhenStopped(bool h);
     ui::Color color() const { return color_; }
@@ -30,13 +27,9 @@ public:
     void didMoveToWindow() override;
 
 private:
-    void updateTicks();
-
     ui::Color color_;
-    bool animating_ = false;
     bool hidesWhenStopped_ = true;
-    double start_ = 0;
-    std::shared_ptr<fnd::Timer> ticks_;
+    RedrawTicker ticker_;
 };
 
 }  // namespace kinds

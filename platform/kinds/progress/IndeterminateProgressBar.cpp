@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Timer.h"
 #include "platform/ui/graphics/GraphicsContext.h"
-#include "platform/ui/view/Window.h"
 
 namespace kinds {
 
@@ -16,9 +13,7 @@ IndeterminateProgressBar::IndeterminateProgressBar(ui::Rect frame) : ui::View(fr
     setHidden(true);
 }
 
-IndeterminateProgressBar::~IndeterminateProgressBar() {
-    if (ticks_) ticks_->invalidate();
-}
+IndeterminateProgressBar::~IndeterminateProgressBar() = default;
 
 void IndeterminateProgressBar::setProgressTintColor(ui::Color c) {
     tint_ = c;
@@ -26,41 +21,25 @@ void IndeterminateProgressBar::setProgressTintColor(ui::Color c) {
 }
 
 void IndeterminateProgressBar::startAnimating() {
-    if (animating_) return;
-    animating_ = true;
-    start_ = fnd::Clock::shared().monotonic();
+    if (!ticker_.start()) return;
     setHidden(false);
-    updateTicks();
+    ticker_.update(*this);
     setNeedsDisplay();
 }
 
 void IndeterminateProgressBar::stopAnimating() {
-    if (!animating_) return;
-    animating_ = false;
+    if (!ticker_.stop()) return;
     setHidden(true);
-    updateTicks();
+    ticker_.update(*this);
     setNeedsDisplay();
 }
 
-void IndeterminateProgressBar::didMoveToWindow() { updateTicks(); }
-
-void IndeterminateProgressBar::updateTicks() {
-    bool want = animating_ && window();
-    if (want && !ticks_) {
-        std::weak_ptr<ui::View> weak = weak_from_this();
-        ticks_ = fnd::Timer::scheduled(1.0 / 30, true, [weak] {
-            if (auto v = weak.lock()) v->setNeedsDisplay();
-        });
-    } else if (!want && ticks_) {
-        ticks_->invalidate();
-        ticks_.reset();
-    }
-}
+void IndeterminateProgressBar::didMoveToWindow() { ticker_.update(*this); }
 
 ui::Rect IndeterminateProgressBar::segmentRect() const {
-    if (!animating_) return {};
+    if (!ticker_.isRunning()) return {};
     ui::Rect b = bounds();
-    double elapsed = fnd::Clock::shared().monotonic() - start_;
+    double elapsed = ticker_.elapsed();
     double phase = std::fmod(elapsed, kSweepDuration) / kSweepDuration;
     double segment = b.width() * kSegmentFraction;
     // The segment enters from the left edge and leaves past the right one.
@@ -69,7 +48,7 @@ ui::Rect IndeterminateProgressBar::segmentRect() const {
 }
 
 void IndeterminateProgressBar::drawRect(ui::GraphicsContext& context, ui::Rect) {
-    if (!animating_) return;
+    if (!ticker_.isRunning()) return;
     context.setFillColor(tint_.withAlpha(tint_.a * 0.2));
     context.fillRect(bounds());
     ui::Rect segment = segmentRect();

@@ -2,11 +2,8 @@
 
 #include <memory>
 
+#include "platform/kinds/animation/RedrawTicker.h"
 #include "platform/ui/view/View.h"
-
-namespace fnd {
-class Timer;
-}
 
 namespace kinds {
 
@@ -25,7 +22,7 @@ public:
     void setProgressTintColor(ui::Color c);
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const { return animating_; }
+    bool isAnimating() const { return ticker_.isRunning(); }
 
     // The bright segment now, in bounds coordinates (empty when stopped).
     ui::Rect segmentRect() const;
@@ -35,12 +32,8 @@ public:
     void didMoveToWindow() override;
 
 private:
-    void updateTicks();
-
     ui::Color tint_ = ui::Color::rgb(0, 122, 255);
-    bool animating_ = false;
-    double start_ = 0;
-    std::shared_ptr<fnd::Timer> ticks_;
+    RedrawTicker ticker_{1.0 / 30};
 };
 
 }  // namespace kinds
