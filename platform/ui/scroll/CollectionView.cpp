@@ -30,24 +30,17 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d) {
 }
 
 void CollectionView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-    factories_[identifier] = std::move(factory);
+    pool_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                                            IndexPath) {
-    auto& pool = pool_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto it = factories_.find(identifier);
-    if (it == factories_.end() || !it->second) {
+    if (auto kept = pool_.takeKept(identifier)) return kept;
+    if (!pool_.hasFactory(identifier)) {
         fnd::Log::line("collection view: no cell class registered for '" + identifier + "'");
         return nullptr;
     }
-    auto cell = it->second();
+    auto cell = pool_.make(identifier);
     if (cell) cell->setReuseIdentifier(identifier);
     return cell;
 }
@@ -99,7 +92,7 @@ void CollectionView::measure() {
 void CollectionView::reloadData() {
     for (auto& [p, cell] : visible_) {
         cell->removeFromSuperview();
-        pool_[cell->reuseIdentifier()].push_back(cell);
+        pool_.keep(cell);
     }
     visible_.clear();
     loaded_ = true;
@@ -135,7 +128,7 @@ void CollectionView::layoutCells() {
             continue;
         }
         it->second->removeFromSuperview();
-        pool_[it->second->reuseIdentifier()].push_back(it->second);
+        pool_.keep(it->second);
         it = visible_.erase(it);
     }
     auto ds = dataSource();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/scroll/CellReusePool.h"
 #include "platform/ui/scroll/CollectionViewCell.h"
 #include "platform/ui/scroll/CollectionViewFlowLayout.h"
 #include "platform/ui/scroll/IndexPath.h"
@@ -80,8 +81,7 @@ private:
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> collectionDelegate_;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+    CellReusePool<CollectionViewCell> pool_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::vector<std::vector<Rect>> frames_;
     bool loaded_ = false;

@@ -90,12 +90,12 @@ void TableView::setBackgroundView(std::shared_ptr<View> v) {
 // ---- cells ----
 
 void TableView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-    factories_[identifier] = std::move(factory);
+    reusePool_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerNib(const std::shared_ptr<Nib>& nib, const std::string& identifier) {
     if (!nib) {
-        factories_.erase(identifier);
+        reusePool_.removeFactory(identifier);
         return;
     }
     registerCellFactory(identifier, [nib, identifier]() -> std::shared_ptr<TableViewCell> {
@@ -109,16 +109,8 @@ void TableView::registerNib(const std::shared_ptr<Nib>& nib, const std::string& 
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-    auto& pool = reusePool_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto it = factories_.find(identifier);
-    if (it == factories_.end() || !it->second) return nullptr;
-    auto cell = it->second();
+    if (auto kept = reusePool_.takeKept(identifier)) return kept;
+    auto cell = reusePool_.make(identifier);
     if (cell && cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
     return cell;
 }
@@ -273,7 +265,7 @@ void TableView::measure() {
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, IndexPath p) {
     cell->removeFromSuperview();
     if (auto d = tableDelegate()) d->didEndDisplayingCell(*this, cell, p);
-    if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().empty()) reusePool_.keep(cell);
 }
 
 void TableView::layoutCells() {

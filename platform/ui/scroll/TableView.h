@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/ui/scroll/CellReusePool.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/scroll/TableViewCell.h"
 #include "platform/ui/scroll/TableViewDataSource.h"
@@ -152,8 +153,7 @@ private:
     bool loaded_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
-    std::map<std::string, CellFactory> factories_;
+    CellReusePool<TableViewCell> reusePool_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> deleteRow_;
     std::optional<IndexPath> touchedRow_;
