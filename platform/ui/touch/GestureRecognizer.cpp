@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/view/View.h"
 
 namespace ui {
@@ -14,6 +15,8 @@ bool isFinal(GestureRecognizerState s) {
 }
 bool isActive(const Touch& t) { return t.phase() != TouchPhase::Ended && t.phase() != TouchPhase::Cancelled; }
 }  // namespace
+
+GestureRecognizer::~GestureRecognizer() { cancelDeadline(); }
 
 void GestureRecognizer::setEnabled(bool e) {
     if (enabled_ == e) return;
@@ -88,9 +91,26 @@ void GestureRecognizer::resetIfDone() {
 }
 
 void GestureRecognizer::reset() {
+    cancelDeadline();
     state_ = GestureRecognizerState::Possible;
     touches_.clear();
     waiting_ = false;
+}
+
+void GestureRecognizer::setDeadline(double seconds, GestureRecognizerState to) {
+    cancelDeadline();
+    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    deadline_ = fnd::RunLoop::main().postAfter(seconds, [weak, to] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->deadline_ = 0;
+        if (self->state() == GestureRecognizerState::Possible) self->setState(to);
+    });
+}
+
+void GestureRecognizer::cancelDeadline() {
+    if (deadline_) fnd::RunLoop::main().cancel(deadline_);
+    deadline_ = 0;
 }
 
 bool GestureRecognizer::canProceed() const {

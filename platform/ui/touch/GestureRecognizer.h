@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ public:
 
     GestureRecognizer() = default;
     explicit GestureRecognizer(Action action) { addTarget(std::move(action)); }
-    virtual ~GestureRecognizer() = default;
+    virtual ~GestureRecognizer();
 
     void addTarget(Action action) { actions_.push_back(std::move(action)); }
     GestureRecognizerState state() const { return state_; }
@@ -72,6 +73,10 @@ protected:
     // recognisers and on the view's touches.
     void setState(GestureRecognizerState s);
     virtual void reset();
+    // After `seconds`, a recogniser still in Possible moves to `to`. One deadline at a time:
+    // a new one, cancelDeadline and reset drop the one before.
+    void setDeadline(double seconds, GestureRecognizerState to);
+    void cancelDeadline();
     const std::vector<std::shared_ptr<Touch>>& trackedTouches() const { return touches_; }
     std::vector<std::shared_ptr<Touch>> activeTouches() const;
 
@@ -92,6 +97,7 @@ private:
     std::vector<std::weak_ptr<GestureRecognizer>> dependents_;
     bool waiting_ = false;
     GestureRecognizerState waitingFor_ = GestureRecognizerState::Possible;
+    uint64_t deadline_ = 0;
 };
 
 using GestureRecognizerPtr = std::shared_ptr<GestureRecognizer>;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/ui/touch/GestureRecognizer.h"
 
 namespace ui {
@@ -11,7 +9,6 @@ namespace ui {
 class LongPressGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(double d) { minimumPressDuration_ = d; }
@@ -24,17 +21,11 @@ public:
     void touchesMoved(const TouchList& touches, const Event& event) override;
     void touchesEnded(const TouchList& touches, const Event& event) override;
 
-protected:
-    void reset() override;
-
 private:
-    void cancelTimer();
-
     double minimumPressDuration_ = 0.5;
     double allowableMovement_ = 10;
     int touchesRequired_ = 1;
     Point start_;
-    uint64_t timer_ = 0;
 };
 
 }  // namespace ui

@@ -2,20 +2,11 @@
 
 #include <cmath>
 
-#include "platform/foundation/RunLoop.h"
-
 namespace ui {
-
-TapGestureRecognizer::~TapGestureRecognizer() { cancelTimer(); }
-
-void TapGestureRecognizer::cancelTimer() {
-    if (timer_) fnd::RunLoop::main().cancel(timer_);
-    timer_ = 0;
-}
 
 void TapGestureRecognizer::touchesBegan(const TouchList&, const Event&) {
     if (state() != GestureRecognizerState::Possible) return;
-    cancelTimer();
+    cancelDeadline();
     size_t active = activeTouches().size();
     if (active == 1) start_ = locationInView(nullptr);
     maxTouches_ = std::max(maxTouches_, active);
@@ -44,17 +35,11 @@ void TapGestureRecognizer::touchesEnded(const TouchList&, const Event&) {
         setState(GestureRecognizerState::Ended);
         return;
     }
-    std::weak_ptr<GestureRecognizer> weak = shared_from_this();
-    timer_ = fnd::RunLoop::main().postAfter(kTapInterval, [weak] {
-        auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock());
-        if (!self) return;
-        self->timer_ = 0;
-        if (self->state() == GestureRecognizerState::Possible) self->setState(GestureRecognizerState::Failed);
-    });
+    // The next tap must come soon.
+    setDeadline(kTapInterval, GestureRecognizerState::Failed);
 }
 
 void TapGestureRecognizer::reset() {
-    cancelTimer();
     tapsSeen_ = 0;
     maxTouches_ = 0;
     GestureRecognizer::reset();

@@ -14,7 +14,6 @@ public:
     static constexpr double kAllowableMovement = 10;
 
     using GestureRecognizer::GestureRecognizer;
-    ~TapGestureRecognizer() override;
 
     int numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(int n) { tapsRequired_ = n < 1 ? 1 : n; }
@@ -32,14 +31,11 @@ protected:
     void reset() override;
 
 private:
-    void cancelTimer();
-
     int tapsRequired_ = 1;
     int touchesRequired_ = 1;
     int tapsSeen_ = 0;
     size_t maxTouches_ = 0;
     Point start_;
-    uint64_t timer_ = 0;
 };
 
 }  // namespace ui
