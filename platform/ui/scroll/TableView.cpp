@@ -58,20 +58,15 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
     setNeedsLayout();
 }
 
-void TableView::setTableHeaderView(std::shared_ptr<View> v) {
-    if (tableHeader_) tableHeader_->removeFromSuperview();
-    tableHeader_ = std::move(v);
-    if (tableHeader_) addSubview(tableHeader_);
-    if (loaded_) {
-        measure();
-        layoutCells();
-    }
-}
+void TableView::setTableHeaderView(std::shared_ptr<View> v) { replaceTableEnd(tableHeader_, std::move(v)); }
 
-void TableView::setTableFooterView(std::shared_ptr<View> v) {
-    if (tableFooter_) tableFooter_->removeFromSuperview();
-    tableFooter_ = std::move(v);
-    if (tableFooter_) addSubview(tableFooter_);
+void TableView::setTableFooterView(std::shared_ptr<View> v) { replaceTableEnd(tableFooter_, std::move(v)); }
+
+// The header or footer takes its place above or below the rows, which move to make room.
+void TableView::replaceTableEnd(std::shared_ptr<View>& slot, std::shared_ptr<View> v) {
+    if (slot) slot->removeFromSuperview();
+    slot = std::move(v);
+    if (slot) addSubview(slot);
     if (loaded_) {
         measure();
         layoutCells();

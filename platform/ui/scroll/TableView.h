@@ -131,6 +131,7 @@ private:
     };
 
     void measure();
+    void replaceTableEnd(std::shared_ptr<View>& slot, std::shared_ptr<View> v);
     void layoutCells();
     void enqueue(const std::shared_ptr<TableViewCell>& cell, IndexPath p);
     void commitDelete(IndexPath p);
