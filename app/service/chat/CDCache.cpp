@@ -11,6 +11,18 @@ struct CDCache::State {
     std::unordered_map<std::string, UserPtr> users;
     std::unordered_map<std::string, ConvPtr> convs;
     ConvPtr curConv;
+
+    template <class Map>
+    void put(Map& map, const std::string& key, typename Map::mapped_type value) {
+        std::lock_guard lock(mutex);
+        map[key] = std::move(value);
+    }
+    template <class Map>
+    typename Map::mapped_type find(const Map& map, const std::string& key) {
+        std::lock_guard lock(mutex);
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : it->second;
+    }
 };
 
 std::shared_ptr<CDCache::State> CDCache::state() { return fnd::Singletons::shared<State>(); }
@@ -18,8 +30,7 @@ std::shared_ptr<CDCache::State> CDCache::state() { return fnd::Singletons::share
 void CDCache::registerUser(const UserPtr& user) {
     if (!user || user->objectId().empty()) return;
     auto s = state();
-    std::lock_guard lock(s->mutex);
-    s->users[user->objectId()] = user;
+    s->put(s->users, user->objectId(), user);
 }
 
 void CDCache::registerUsers(const std::vector<UserPtr>& users) {
@@ -28,9 +39,7 @@ void CDCache::registerUsers(const std::vector<UserPtr>& users) {
 
 CDCache::UserPtr CDCache::lookupUser(const std::string& userId) {
     auto s = state();
-    std::lock_guard lock(s->mutex);
-    auto it = s->users.find(userId);
-    return it == s->users.end() ? nullptr : it->second;
+    return s->find(s->users, userId);
 }
 
 void CDCache::cacheUsersWithIds(const std::set<std::string>& userIds, BoolBlock callback) {
@@ -50,8 +59,7 @@ void CDCache::cacheUsersWithIds(const std::set<std::string>& userIds, BoolBlock 
 void CDCache::registerConv(const ConvPtr& conv) {
     if (!conv) return;
     auto s = state();
-    std::lock_guard lock(s->mutex);
-    s->convs[conv->conversationId()] = conv;
+    s->put(s->convs, conv->conversationId(), conv);
 }
 
 void CDCache::registerConvs(const std::vector<ConvPtr>& convs) {
@@ -60,9 +68,7 @@ void CDCache::registerConvs(const std::vector<ConvPtr>& convs) {
 
 CDCache::ConvPtr CDCache::lookupConvById(const std::string& convid) {
     auto s = state();
-    std::lock_guard lock(s->mutex);
-    auto it = s->convs.find(convid);
-    return it == s->convs.end() ? nullptr : it->second;
+    return s->find(s->convs, convid);
 }
 
 void CDCache::cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock callback) {
