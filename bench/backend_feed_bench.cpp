@@ -119,6 +119,19 @@ sqlite3_stmt* bindHandWritten(World& w, int page) {
     return s;
 }
 
+// Steps through the bound page, handing each row to `readRow`; answers the number of rows.
+template <class ReadRow>
+int stepHandWritten(World& w, int page, ReadRow readRow) {
+    sqlite3_stmt* s = bindHandWritten(w, page);
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        readRow(s);
+        ++rows;
+    }
+    sqlite3_reset(s);
+    return rows;
+}
+
 void BM_FeedThroughSdk(benchmark::State& state) {
     auto& w = world();
     int page = 0;
@@ -161,14 +174,10 @@ void BM_FeedHandWrittenSql(benchmark::State& state) {
     auto& w = world();
     int page = 0;
     for (auto _ : state) {
-        sqlite3_stmt* s = bindHandWritten(w, page++);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        int rows = stepHandWritten(w, page++, [](sqlite3_stmt* s) {
             auto doc = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
             benchmark::DoNotOptimize(doc);
-            ++rows;
-        }
-        sqlite3_reset(s);
+        });
         if (rows != 5) state.SkipWithError("hand-written query failed");
     }
 }
@@ -178,13 +187,7 @@ void BM_FeedHandWrittenSqlRowsOnly(benchmark::State& state) {
     auto& w = world();
     int page = 0;
     for (auto _ : state) {
-        sqlite3_stmt* s = bindHandWritten(w, page++);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(s, 3));
-            ++rows;
-        }
-        sqlite3_reset(s);
+        int rows = stepHandWritten(w, page++, [](sqlite3_stmt* s) { benchmark::DoNotOptimize(sqlite3_column_text(s, 3)); });
         if (rows != 5) state.SkipWithError("hand-written query failed");
     }
 }
