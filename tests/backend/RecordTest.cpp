@@ -96,6 +96,34 @@ TEST_F(RecordTest, FieldKindsRoundTrip) {
     EXPECT_FALSE(BackendQuery("TQMisc", a).getObjectWithId(record->objectId()).value->has("text"));
 }
 
+// Two new records that point at each other have no order to be saved in: the save fails
+// with a clear error (blocking and in the background) instead of recursing without end, and
+// the pair saves once one of them has been stored.
+TEST_F(RecordTest, NewRecordsPointingAtEachOtherFailCleanly) {
+    auto first = BackendObject::create("TQActivity", a);
+    auto second = BackendObject::create("TQChannel", a);
+    first->set("channel", second);
+    second->set("origin", first);
+
+    auto blocking = first->save();
+    ASSERT_TRUE(blocking.error);
+    EXPECT_EQ(blocking.error->code, backend::errc::kInvalidPointer);
+
+    bool done = false;
+    second->saveInBackground([&](bool ok, fnd::MaybeError e) {
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, backend::errc::kInvalidPointer);
+        done = true;
+    });
+    waitFor([&] { return done; });
+
+    second->removeObjectForKey("origin");
+    ASSERT_TRUE(first->save().ok());
+    second->set("origin", first);
+    EXPECT_TRUE(second->save().ok());
+}
+
 TEST_F(RecordTest, SavingCascadesToNewPointedRecords) {
     auto property = BackendObject::create("TQSkillProperty", a);
     property->set("userTitle", "土豪");

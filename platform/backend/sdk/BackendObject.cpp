@@ -233,13 +233,26 @@ void BackendObject::applySaveAnswer(const Json& record, const Changes& sent) {
     client()->noteStored(this);
 }
 
+namespace {
+fnd::Error pointerCycleError() {
+    return fnd::Error(errc::kInvalidPointer, kBackendErrorDomain,
+                      "new records that point at each other cannot be saved; save one of them first");
+}
+}  // namespace
+
 Result<bool> BackendObject::save() {
+    if (savingChildren_) return {false, pointerCycleError()};
+    savingChildren_ = true;
     for (const auto& child : unsavedChildren()) {
         Result<bool> r;
         if (auto record = std::dynamic_pointer_cast<BackendObject>(child)) r = record->save();
         else if (auto file = std::dynamic_pointer_cast<BackendFile>(child)) r = file->save();
-        if (r.error) return {false, r.error};
+        if (r.error) {
+            savingChildren_ = false;
+            return {false, r.error};
+        }
     }
+    savingChildren_ = false;
     auto c = client();
     Changes sent = takeChanges();
     auto answer = c->send(saveRequest(sent));
@@ -253,9 +266,17 @@ Result<bool> BackendObject::save() {
 
 void BackendObject::saveInBackground(BoolCallback callback) {
     auto self = std::static_pointer_cast<BackendObject>(shared_from_this());
+    if (savingChildren_) {
+        fnd::DispatchQueue::main()->async([callback] {
+            if (callback) callback(false, pointerCycleError());
+        });
+        return;
+    }
     auto children = unsavedChildren();
     if (!children.empty()) {
+        savingChildren_ = true;
         auto next = [self, callback](bool, fnd::MaybeError error) {
+            self->savingChildren_ = false;
             if (error) {
                 if (callback) callback(false, error);
                 return;

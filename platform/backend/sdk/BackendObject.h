@@ -135,6 +135,9 @@ private:
     std::optional<fnd::Date> createdAt_;
     std::optional<fnd::Date> updatedAt_;
     bool dataAvailable_ = true;
+    // Set while this record's new children are being saved first: meeting it again on the way
+    // down means two new records point at each other, which cannot be saved in any order.
+    bool savingChildren_ = false;
     fnd::Dictionary fields_;
     std::vector<std::string> dirtyKeys_;                // set() or removeObjectForKey()
     std::map<std::string, std::vector<PendingOp>> pendingOps_;  // operations in the order made
