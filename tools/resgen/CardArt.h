@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "tools/resgen/BundleWriter.h"
+#include "tools/resgen/CardCatalogue.h"
+
+namespace resgen {
+
+// Card figures "card_figure_<no>" (the round avatar of a shapeshifted user, 0 for a card the
+// catalogue does not know) and card pictures "card_<no>" (the face of a drawn card).
+void makeCardArt(BundleWriter& out, const std::vector<CardEntry>& cards);
+
+constexpr double kFigureSide = 90;
+constexpr double kCardPictureWidth = 128, kCardPictureHeight = 141;  // the card face's 256:282
+
+}  // namespace resgen

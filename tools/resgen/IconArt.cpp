@@ -1,0 +1,203 @@
+#include "tools/resgen/IconArt.h"
+
+#include <cmath>
+
+#include "platform/ui/image/Image.h"
+#include "tools/resgen/Paint.h"
+
+namespace resgen {
+
+namespace {
+
+using ui::Color;
+using ui::Rect;
+
+const Color kFemale = Color::rgb(255, 122, 160);
+const Color kMale = Color::rgb(74, 160, 240);
+const Color kShapeshift = Color::rgb(150, 100, 230);
+const Color kNeutral = Color::rgb(236, 238, 242);
+
+ui::ImagePtr draw(double w, double h, const std::function<void(ui::GraphicsContext&)>& body) {
+    return ui::Image::draw({w, h}, 2, body);
+}
+
+// ♀ / ♂ in white on a round badge of the gender's colour.
+ui::ImagePtr genderIcon(bool female) {
+    return draw(13, 13, [&](ui::GraphicsContext& g) {
+        g.setFillColor(female ? kFemale : kMale);
+        g.fillEllipse(Rect(0, 0, 13, 13));
+        g.setStrokeColor(Color::whiteColor());
+        g.setLineWidth(1.3);
+        g.setLineCap(ui::LineCap::Round);
+        if (female) {
+            g.strokeEllipse(Rect(4, 2.5, 5, 5));
+            g.strokeLine({6.5, 7.5}, {6.5, 11});
+            g.strokeLine({5, 9.5}, {8, 9.5});
+        } else {
+            g.strokeEllipse(Rect(3, 5, 5, 5));
+            g.strokeLine({7.3, 5.7}, {10, 3});
+            g.strokeLine({7.5, 3}, {10, 3});
+            g.strokeLine({10, 3}, {10, 5.5});
+        }
+    });
+}
+
+// The title pill behind a title text; stretched with caps of 2 points left and right.
+ui::ImagePtr titleBackground(const Color& c) {
+    return draw(10, 14, [&](ui::GraphicsContext& g) {
+        g.setFillColor(c);
+        g.fillPath(ui::BezierPath::roundedRect(Rect(0, 0, 10, 14), 2));
+    });
+}
+
+ui::ImagePtr locationIcon(const Color& c) {
+    return draw(10, 13, [&](ui::GraphicsContext& g) {
+        g.setFillColor(c);
+        g.fillPath(paint::pin(Rect(0.5, 0.5, 9, 12)));
+    });
+}
+
+// A 1-point line that fades out at both ends.
+ui::ImagePtr separator(const Color& c) {
+    return draw(320, 1, [&](ui::GraphicsContext& g) {
+        paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, 320, 1)), {0, 0}, {320, 0},
+                              {{0, c.withAlpha(0)}, {0.15, c}, {0.85, c}, {1, c.withAlpha(0)}});
+    });
+}
+
+ui::ImagePtr placeholderAvatar(const Color& c) {
+    return draw(83, 83, [&](ui::GraphicsContext& g) {
+        auto disc = ui::BezierPath::ovalInRect(Rect(0, 0, 83, 83));
+        paint::linearGradient(g, disc, {0, 0}, {0, 83}, {{0, c.withAlpha(0.35)}, {1, c.withAlpha(0.6)}});
+        g.clipToPath(disc);
+        g.setFillColor(Color::whiteColor().withAlpha(0.9));
+        g.fillPath(paint::bust(Rect(8, 12, 67, 71)));
+    });
+}
+
+// A speech bubble stretched with caps 5 top and bottom, 10 left and right.
+ui::ImagePtr bubble(const Color& fill, const Color& edge) {
+    return draw(30, 24, [&](ui::GraphicsContext& g) {
+        auto shape = ui::BezierPath::roundedRect(Rect(0.5, 0.5, 29, 23), 5);
+        g.setFillColor(fill);
+        g.fillPath(shape);
+        shape.setLineWidth(0.5);
+        g.setStrokeColor(edge);
+        g.strokePath(shape);
+    });
+}
+
+ui::ImagePtr voiceIcon(const Color& c) {
+    return draw(13, 13, [&](ui::GraphicsContext& g) {
+        g.setFillColor(c);
+        g.fillPath(paint::speaker(Rect(1, 2.5, 7, 8)));
+        g.setStrokeColor(c);
+        g.setLineWidth(1);
+        g.setLineCap(ui::LineCap::Round);
+        for (double r : {2.5, 4.5}) {
+            auto wave = ui::BezierPath::arc({7.5, 6.5}, r, -M_PI / 3.2, M_PI / 3.2, true);
+            wave.setLineWidth(1);
+            wave.setLineCap(ui::LineCap::Round);
+            g.strokePath(wave);
+        }
+    });
+}
+
+ui::ImagePtr shapeshiftBadge() {
+    return draw(24, 13, [&](ui::GraphicsContext& g) {
+        auto pill = ui::BezierPath::roundedRect(Rect(0, 0, 24, 13), 6.5);
+        paint::linearGradient(g, pill, {0, 0}, {24, 0}, {{0, kShapeshift}, {1, Color::rgb(200, 110, 230)}});
+        paint::centredText(g, "变身", Rect(0, 0, 24, 13), 8, true, Color::whiteColor());
+    });
+}
+
+// The like hearts, 35 × 30 pixels as their names say.
+ui::ImagePtr likeIcon(bool selected) {
+    return draw(17.5, 15, [&](ui::GraphicsContext& g) {
+        auto shape = paint::heart(Rect(1.5, 1.5, 14.5, 12.5));
+        if (selected) {
+            paint::linearGradient(g, shape, {0, 0}, {0, 15}, {{0, Color::rgb(255, 110, 120)}, {1, Color::rgb(235, 60, 80)}});
+        } else {
+            shape.setLineWidth(1.3);
+            shape.setLineJoin(ui::LineJoin::Round);
+            g.setStrokeColor(Color::rgb(160, 165, 175));
+            g.strokePath(shape);
+        }
+    });
+}
+
+// Skill menu icons: a round coloured button with a white glyph.
+ui::ImagePtr skillIcon(double hue, const std::function<void(ui::GraphicsContext&)>& glyph) {
+    return draw(60, 60, [&](ui::GraphicsContext& g) {
+        auto disc = ui::BezierPath::ovalInRect(Rect(2, 2, 56, 56));
+        paint::linearGradient(g, disc, {0, 2}, {0, 58}, {{0, Color::hsb(hue, 0.45, 0.98)}, {1, Color::hsb(hue, 0.65, 0.82)}});
+        g.setFillColor(Color::whiteColor());
+        g.setStrokeColor(Color::whiteColor());
+        glyph(g);
+    });
+}
+
+void clearGlyph(ui::GraphicsContext& g) {
+    g.fillPath(paint::star({30, 30}, 17, 5, 4));
+    g.fillPath(paint::star({42, 18}, 6, 1.8, 4));
+    g.fillPath(paint::star({19, 42}, 5, 1.5, 4));
+}
+
+void headGlyph(ui::GraphicsContext& g) {
+    ui::BezierPath crown;
+    crown.moveTo({16, 40});
+    crown.lineTo({14, 20});
+    crown.lineTo({23, 28});
+    crown.lineTo({30, 15});
+    crown.lineTo({37, 28});
+    crown.lineTo({46, 20});
+    crown.lineTo({44, 40});
+    crown.close();
+    g.fillPath(crown);
+    g.fillRect(Rect(16, 42, 28, 3));
+}
+
+void voiceGlyph(ui::GraphicsContext& g) {
+    g.fillPath(paint::speaker(Rect(14, 18, 17, 24)));
+    for (double r : {8.0, 14.0}) {
+        auto wave = ui::BezierPath::arc({30, 30}, r, -M_PI / 3.5, M_PI / 3.5, true);
+        wave.setLineWidth(3);
+        wave.setLineCap(ui::LineCap::Round);
+        g.strokePath(wave);
+    }
+}
+
+void nameGlyph(ui::GraphicsContext& g) {
+    auto tag = ui::BezierPath::roundedRect(Rect(12, 20, 36, 20), 10);
+    tag.setLineWidth(2.5);
+    g.strokePath(tag);
+    paint::centredText(g, "称号", Rect(12, 20, 36, 20), 11, true, Color::whiteColor());
+}
+
+}  // namespace
+
+void makeIconArt(BundleWriter& out) {
+    for (bool female : {true, false}) {
+        const Color c = female ? kFemale : kMale;
+        const std::string suffix = female ? "famale" : "male";
+        out.writeRetinaPNG("label_" + suffix, genderIcon(female));
+        out.writeRetinaPNG("label_salutation_bg_" + suffix, titleBackground(c));
+        out.writeRetinaPNG("icon_site_" + suffix, locationIcon(c));
+        out.writeRetinaPNG("boundary_" + suffix, separator(c));
+        out.writeRetinaPNG("dynamic_comment-box_me_" + suffix, bubble(c.withAlpha(0.18), c.withAlpha(0.5)));
+        out.writeRetinaPNG(female ? "mine_head-image_female" : "mine_head-image_male", placeholderAvatar(c));
+        out.writeRetinaPNG(female ? "label_voice_female" : "label_voice_male", voiceIcon(c));
+    }
+    out.writeRetinaPNG("boundary_shapeshifting", separator(kShapeshift));
+    out.writeRetinaPNG("label_shapeshifting-", shapeshiftBadge());
+    out.writeRetinaPNG("dynamic_comment-box_me_shapeshifting", bubble(kShapeshift.withAlpha(0.18), kShapeshift.withAlpha(0.5)));
+    out.writeRetinaPNG("dynamic_comment-box_others", bubble(kNeutral, Color::rgb(210, 214, 220)));
+    out.writeRetinaPNG("dynamic_icon_like_default_35&30", likeIcon(false));
+    out.writeRetinaPNG("dynamic_icon_like_selected_35&30", likeIcon(true));
+    out.writeRetinaPNG("skill_clear", skillIcon(0.5, clearGlyph));
+    out.writeRetinaPNG("skill_head", skillIcon(0.11, headGlyph));
+    out.writeRetinaPNG("skill_voice", skillIcon(0.58, voiceGlyph));
+    out.writeRetinaPNG("skill_name", skillIcon(0.95, nameGlyph));
+}
+
+}  // namespace resgen
