@@ -307,18 +307,17 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    // Rotated in place: `view` may be a reference to the very entry that moves.
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
-    subviews_.erase(it);
-    subviews_.push_back(view);
+    std::rotate(it, it + 1, subviews_.end());
     setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
-    subviews_.erase(it);
-    subviews_.insert(subviews_.begin(), view);
+    std::rotate(subviews_.begin(), it, it + 1);
     setNeedsDisplay();
 }
 
@@ -414,7 +413,9 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
     g->attachToView(shared_from_this());
 }
 
-void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    // A copy first: the caller may hand us a reference to the very entry we erase.
+    auto g = recognizer;
     auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), g);
     if (it == gestureRecognizers_.end()) return;
     gestureRecognizers_.erase(it);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/app/Application.h"
+#include "platform/ui/touch/TapGestureRecognizer.h"
 #include "platform/ui/view/Observable.h"
 #include "platform/ui/view/View.h"
 #include "platform/ui/view/Window.h"
@@ -120,6 +121,29 @@ TEST_F(ViewTreeTest, SubviewOrderAndMoveCallbacks) {
     c->setTag(7);
     EXPECT_EQ(window->viewWithTag(7), c);
     EXPECT_EQ(window->viewWithTag(8), nullptr);
+}
+
+// Callers often pass an entry of the very list that changes (subviews().front()); the view
+// must not read it after the list moved it.
+TEST_F(ViewTreeTest, ReorderingAndRemovingByAReferenceIntoTheirOwnListIsSafe) {
+    auto parent = std::make_shared<View>(Rect(0, 0, 100, 100));
+    std::vector<std::shared_ptr<View>> children;
+    for (int i = 0; i < 3; ++i) {
+        children.push_back(std::make_shared<View>(Rect(0, 0, 10, 10)));
+        children.back()->setTag(i);
+        parent->addSubview(children.back());
+    }
+    children.clear();  // the parent's list holds the only references
+    parent->bringSubviewToFront(parent->subviews().front());
+    parent->sendSubviewToBack(parent->subviews().back());
+    parent->bringSubviewToFront(parent->subviews()[1]);
+    std::vector<int> tags;
+    for (const auto& v : parent->subviews()) tags.push_back(static_cast<int>(v->tag()));
+    EXPECT_EQ(tags, (std::vector<int>{0, 2, 1}));
+
+    parent->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer&) {}));
+    parent->removeGestureRecognizer(parent->gestureRecognizers().front());
+    EXPECT_TRUE(parent->gestureRecognizers().empty());
 }
 
 TEST_F(ViewTreeTest, HitTestingSkipsHiddenNonInteractiveAndOutOfBoundsViews) {
