@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <ctime>
+#include <cmath>
 #include <re2/re2.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
@@ -73,15 +74,8 @@ std::string contentType(const std::string& name) {
 }  // namespace
 
 std::string httpDate(double seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
-                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buffer;
+    static const fnd::DateFormatter formatter(fnd::DateFormatter::kHttpPatternGmt);
+    return formatter.string(fnd::Date{std::floor(seconds)});
 }
 
 Service::Service(ServiceConfig config) : config_(std::move(config)) {

@@ -1,8 +1,8 @@
 #include "platform/ui/app/Application.h"
 
 #include <algorithm>
-#include <random>
 
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/view/Window.h"
@@ -13,9 +13,7 @@ std::shared_ptr<Application> Application::shared() { return fnd::Singletons::sha
 
 Application::Application() {
     // Stands in for the token the push service would hand this device.
-    std::random_device rd;
-    deviceToken_.resize(32);
-    for (auto& b : deviceToken_) b = static_cast<uint8_t>(rd() & 0xFF);
+    deviceToken_ = fnd::crypto::randomBytes(32).value_or(fnd::Data(32, 0));
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {

@@ -1,8 +1,8 @@
 #include "platform/ui/control/DatePicker.h"
 
-#include <ctime>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/text/Font.h"
 
@@ -33,12 +33,9 @@ void DatePicker::pickDate(fnd::Date d) {
 }
 
 void DatePicker::drawRect(GraphicsContext& c, Rect) {
-    std::time_t t = static_cast<std::time_t>(date_.seconds);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[64];
-    const char* format = mode_ == Mode::Time ? "%H:%M" : mode_ == Mode::Date ? "%Y年%m月%d日" : "%Y年%m月%d日 %H:%M";
-    std::strftime(text, sizeof text, format, &tm);
+    // In the device's zone, like every other date the user sees.
+    const char* pattern = mode_ == Mode::Time ? "HH:mm" : mode_ == Mode::Date ? "yyyy年MM月dd日" : "yyyy年MM月dd日 HH:mm";
+    std::string text = fnd::DateFormatter(pattern).string(date_);
     Rect b = bounds();
     auto font = Font::systemFont(21);
     c.setFillColor(Color::white(0.9));
