@@ -13,6 +13,7 @@ extern "C" {
 
 #include "platform/foundation/Paths.h"
 #include "platform/media/audio/AudioError.h"
+#include "platform/media/audio/FFmpegLog.h"
 #include "platform/media/audio/MemoryInput.h"
 
 namespace media {
@@ -55,6 +56,8 @@ public:
         return convert(frame->extended_data, frame->nb_samples);
     }
     bool flush() { return !swr_ || convert(nullptr, 0); }
+    // Output samples to drop from the start (an encoder's priming).
+    void skipLeading(size_t count) { skip_ = count; }
     bool tooLong() const { return double(out_.samples.size()) / rate_ > AudioDecoder::kMaxSeconds; }
 
 private:
@@ -85,6 +88,11 @@ private:
         int made = swr_convert(swr_.get(), &dst, room, const_cast<const uint8_t**>(data), count);
         if (made < 0) return false;
         out_.samples.resize(at + size_t(made));
+        if (skip_ > 0) {
+            size_t drop = std::min(skip_, out_.samples.size() - at);
+            out_.samples.erase(out_.samples.begin() + long(at), out_.samples.begin() + long(at + drop));
+            skip_ -= drop;
+        }
         return true;
     }
 
@@ -94,7 +102,17 @@ private:
     int inRate_ = 0;
     int inFormat_ = -1;
     int inChannels_ = 0;
+    size_t skip_ = 0;
 };
+
+// Raw ADTS carries no priming information. AAC-LC always starts with one frame (1024
+// samples) of encoder delay, so that much is dropped, as a player of such files does.
+size_t adtsPriming(const AVFormatContext* format, const AVCodecParameters* codec, int rate) {
+    if (codec->codec_id != AV_CODEC_ID_AAC || std::strcmp(format->iformat->name, "aac") != 0) return 0;
+    if (codec->sample_rate <= 0) return 0;
+    int priming = codec->initial_padding > 0 ? codec->initial_padding : 1024;
+    return size_t(int64_t(priming) * rate / codec->sample_rate);
+}
 
 }  // namespace
 
@@ -105,6 +123,7 @@ DecodedAudio AudioDecoder::decodeFile(const std::string& path, int sampleRate) {
 }
 
 DecodedAudio AudioDecoder::decodeData(const fnd::Data& bytes, int sampleRate) {
+    quietFFmpeg();
     if (sampleRate <= 0) return {nullptr, failure(audio_error::kBadArgument, "bad sample rate")};
     if (bytes.empty()) return {nullptr, failure(audio_error::kUnsupportedFormat, "empty sound file")};
     if (bytes.size() > kMaxBytes) return {nullptr, failure(audio_error::kTooLong, "sound file too large")};
@@ -127,6 +146,7 @@ DecodedAudio AudioDecoder::decodeData(const fnd::Data& bytes, int sampleRate) {
     auto pcm = std::make_shared<PcmBuffer>();
     pcm->sampleRate = sampleRate;
     Collector collector(sampleRate, *pcm);
+    collector.skipLeading(adtsPriming(format, format->streams[stream]->codecpar, sampleRate));
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
     int decodedFrames = 0;

@@ -1,0 +1,38 @@
+#include "platform/media/audio/RecorderSettings.h"
+
+#include "platform/media/audio/AudioError.h"
+
+namespace media {
+
+namespace {
+fnd::Error bad(const std::string& text) { return fnd::Error(audio_error::kBadArgument, kAudioErrorDomain, text); }
+}  // namespace
+
+std::optional<RecorderSettings> RecorderSettings::fromDictionary(const fnd::Dictionary& d, fnd::MaybeError& error) {
+    RecorderSettings s;
+    auto number = [&](const char* key, auto& field) {
+        const fnd::Value* v = d.find(key);
+        if (!v) return true;
+        if (!v->isNumber()) {
+            error = bad(std::string(key) + " is not a number");
+            return false;
+        }
+        using T = std::decay_t<decltype(field)>;
+        field = std::is_floating_point_v<T> ? T(v->asDouble()) : T(v->asInt());
+        return true;
+    };
+    if (!number(kAudioFormatIDKey, s.formatId) || !number(kAudioSampleRateKey, s.sampleRate) ||
+        !number(kAudioNumberOfChannelsKey, s.numberOfChannels))
+        return std::nullopt;
+    error.reset();
+    return s;
+}
+
+fnd::MaybeError RecorderSettings::validate() const {
+    if (formatId != kAudioFormatMPEG4AAC) return bad("only AAC is recorded");
+    if (numberOfChannels != 1) return bad("only mono is recorded");
+    if (!(sampleRate >= 8000 && sampleRate <= 48000)) return bad("sample rate out of range");
+    return std::nullopt;
+}
+
+}  // namespace media
