@@ -1,5 +1,7 @@
 #include "tools/resgen/CardArt.h"
 
+#include <cmath>
+#include <map>
 #include <string>
 
 #include "platform/ui/image/Image.h"
@@ -9,79 +11,145 @@ namespace resgen {
 
 namespace {
 
-// The first character of a UTF-8 name (the whole name when it is shorter).
-std::string firstCharacter(const std::string& name) {
-    if (name.empty()) return "?";
-    unsigned char lead = static_cast<unsigned char>(name[0]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return name.substr(0, std::min(length, name.size()));
-}
+// Each skill kind has a colour family (clearing: teal, headwear: amber, voice: violet,
+// titles: rose); cards of a kind step through nearby hues so they look related yet distinct.
+struct Palette {
+    double hue = 0, saturation = 0;
+    ui::Color light(double b = 0.98) const { return ui::Color::hsb(hue, saturation * 0.22, b); }
+    ui::Color mid() const { return ui::Color::hsb(hue, saturation * 0.75, 0.9); }
+    ui::Color deep() const { return ui::Color::hsb(hue, saturation, 0.55); }
+    ui::Color ink() const { return ui::Color::hsb(hue, saturation, 0.26); }
+};
 
-// Each skill kind keeps its own saturation so that cards of one kind look related.
-double saturationFor(int64_t category) {
+double baseHue(int64_t category) {
     switch (category) {
-        case 1: return 0.35;
-        case 2: return 0.55;
-        case 3: return 0.45;
-        case 4: return 0.6;
-        default: return 0.0;
+        case 1: return 0.47;
+        case 2: return 0.105;
+        case 3: return 0.74;
+        case 4: return 0.965;
+        default: return 0.6;
     }
 }
 
-void emblem(ui::GraphicsContext& g, const ui::Rect& box, const CardEntry* card) {
-    double hue = card ? paint::hueFor(card->cardNo) : 0;
-    double sat = card ? saturationFor(card->skillCategory) : 0;
+Palette paletteFor(const CardEntry* card, int indexInCategory) {
+    if (!card || card->skillCategory < 1 || card->skillCategory > 4) return {0.6, 0.12};
+    double hue = baseHue(card->skillCategory) + (indexInCategory % 2 ? 1 : -1) * 0.012 * ((indexInCategory + 1) / 2);
+    return {hue - std::floor(hue), 0.8};
+}
+
+// Position of a card among the cards of its kind, by number.
+int indexInCategory(const CardEntry* card) { return card ? int(card->cardNo % 7) : 0; }
+
+const ui::Color kGold = ui::Color::rgb(255, 206, 84);
+
+void sunburst(ui::GraphicsContext& g, ui::Point centre, double radius, int rays, const ui::Color& color) {
+    ui::BezierPath p;
+    for (int i = 0; i < rays; ++i) {
+        double a0 = 2 * M_PI * i / rays, a1 = a0 + M_PI / rays;
+        p.moveTo(centre);
+        p.lineTo({centre.x + radius * std::cos(a0), centre.y + radius * std::sin(a0)});
+        p.lineTo({centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1)});
+        p.close();
+    }
+    g.setFillColor(color);
+    g.fillPath(p);
+}
+
+// The character on a lit disc with a double ring: shared by the figure and the face's medallion.
+void medallion(ui::GraphicsContext& g, const ui::Rect& box, const ui::ImagePtr& character, const Palette& palette) {
     auto disc = ui::BezierPath::ovalInRect(box);
     paint::linearGradient(g, disc, box.origin, {box.origin.x, box.origin.y + box.size.height},
-                          {{0, ui::Color::hsb(hue, sat * 0.7, 0.95)}, {1, ui::Color::hsb(hue, sat, 0.7)}});
+                          {{0, palette.light(1)}, {1, ui::Color::hsb(palette.hue, palette.saturation * 0.45, 0.93)}});
     g.saveState();
     g.clipToPath(disc);
-    g.setFillColor(ui::Color::whiteColor().withAlpha(0.22));
-    g.fillPath(paint::bust(box.insetBy(box.size.width * 0.08, 0).offsetBy(0, box.size.height * 0.12)));
+    ui::Point centre{box.origin.x + box.size.width / 2, box.origin.y + box.size.height * 0.42};
+    sunburst(g, centre, box.size.width, 16, ui::Color::whiteColor().withAlpha(0.35));
+    paint::radialGlow(g, centre, box.size.width * 0.45, ui::Color::whiteColor().withAlpha(0.8));
+    if (character) g.drawImage(*character, box.insetBy(box.size.width * 0.02, 0).offsetBy(0, box.size.height * 0.04));
     g.restoreState();
-    auto ring = ui::BezierPath::ovalInRect(box.insetBy(box.size.width * 0.04, box.size.height * 0.04));
-    ring.setLineWidth(box.size.width * 0.025);
-    g.setStrokeColor(ui::Color::whiteColor().withAlpha(0.7));
-    g.strokePath(ring);
-    std::string glyph = card ? firstCharacter(card->cardName) : "?";
-    paint::centredText(g, glyph, box.offsetBy(0, -box.size.height * 0.06), box.size.height * 0.42, true,
-                       ui::Color::whiteColor());
-    std::string number = card ? "No." + std::to_string(card->cardNo) : "No.?";
-    ui::Rect badge(box.origin.x, box.origin.y + box.size.height * 0.68, box.size.width, box.size.height * 0.16);
-    paint::centredText(g, number, badge, box.size.height * 0.11, true, ui::Color::whiteColor().withAlpha(0.9));
+    double line = box.size.width * 0.035;
+    auto outer = ui::BezierPath::ovalInRect(box.insetBy(line / 2, line / 2));
+    outer.setLineWidth(line);
+    g.setStrokeColor(palette.deep());
+    g.strokePath(outer);
+    auto inner = ui::BezierPath::ovalInRect(box.insetBy(line * 1.5, line * 1.5));
+    inner.setLineWidth(line * 0.45);
+    g.setStrokeColor(ui::Color::whiteColor().withAlpha(0.85));
+    g.strokePath(inner);
 }
 
-ui::ImagePtr figure(const CardEntry* card) {
-    return ui::Image::draw({kFigureSide, kFigureSide}, 2, [&](ui::GraphicsContext& g) {
-        emblem(g, ui::Rect(1, 1, kFigureSide - 2, kFigureSide - 2), card);
-    });
-}
-
-ui::ImagePtr picture(const CardEntry& card) {
-    const double w = kCardPictureWidth, h = kCardPictureHeight;
-    return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
-        double hue = paint::hueFor(card.cardNo);
-        auto face = ui::BezierPath::roundedRect(ui::Rect(0, 0, w, h), 8);
-        paint::linearGradient(g, face, {0, 0}, {w, h},
-                              {{0, ui::Color::hsb(hue, 0.12, 0.99)}, {1, ui::Color::hsb(hue, 0.3, 0.9)}});
-        paint::radialGlow(g, {w / 2, h * 0.42}, w * 0.48, ui::Color::hsb(hue, 0.25, 1, 0.8));
-        emblem(g, ui::Rect(w * 0.2, h * 0.1, w * 0.6, w * 0.6), &card);
-        paint::centredText(g, card.cardName, ui::Rect(0, h * 0.72, w, h * 0.2), 15, true,
-                           ui::Color::hsb(hue, 0.6, 0.35));
-        auto border = ui::BezierPath::roundedRect(ui::Rect(2, 2, w - 4, h - 4), 7);
-        border.setLineWidth(1.5);
-        g.setStrokeColor(ui::Color::hsb(hue, 0.4, 0.75, 0.8));
-        g.strokePath(border);
-    });
+ui::ImagePtr character(const VectorSource& vectors, const CardEntry* card, double side) {
+    std::string name = "figures/card_" + std::to_string(card ? card->cardNo : 0);
+    return vectors.render(name, {side, side}, 2);
 }
 
 }  // namespace
 
-void makeCardArt(BundleWriter& out, const std::vector<CardEntry>& cards) {
-    out.writeRetinaPNG("card_figure_0", figure(nullptr));
+ui::ImagePtr cardFigure(const VectorSource& vectors, const CardEntry* card) {
+    Palette palette = paletteFor(card, indexInCategory(card));
+    auto person = character(vectors, card, kFigureSide);
+    return ui::Image::draw({kFigureSide, kFigureSide}, 2, [&](ui::GraphicsContext& g) {
+        medallion(g, ui::Rect(1, 1, kFigureSide - 2, kFigureSide - 2), person, palette);
+    });
+}
+
+ui::ImagePtr cardFace(const VectorSource& vectors, const CardEntry& card) {
+    const double w = kCardPictureWidth, h = kCardPictureHeight;
+    Palette palette = paletteFor(&card, indexInCategory(&card));
+    const ui::Rect window(18, 13, 92, 92);
+    auto person = character(vectors, &card, window.size.width);
+    return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
+        auto face = ui::BezierPath::roundedRect(ui::Rect(0, 0, w, h), 10);
+        paint::linearGradient(g, face, {0, 0}, {w * 0.3, h},
+                              {{0, palette.mid()}, {0.6, palette.deep()}, {1, palette.ink()}});
+        g.saveState();
+        g.clipToPath(face);
+        sunburst(g, {w / 2, window.origin.y + window.size.height / 2}, h, 24, ui::Color::whiteColor().withAlpha(0.07));
+        paint::radialGlow(g, {w / 2, window.origin.y + window.size.height / 2}, w * 0.62,
+                          ui::Color::whiteColor().withAlpha(0.35));
+        g.restoreState();
+
+        medallion(g, window, person, palette);
+
+        // Name ribbon: light text on the family's darkest tone, edged in gold.
+        const ui::Rect ribbon(0, 106, w, 24);
+        g.setFillColor(palette.ink());
+        g.fillPath(ui::BezierPath::rect(ribbon));
+        g.setFillColor(kGold.withAlpha(0.9));
+        g.fillPath(ui::BezierPath::rect(ui::Rect(0, ribbon.origin.y, w, 1)));
+        g.fillPath(ui::BezierPath::rect(ui::Rect(0, ribbon.origin.y + ribbon.size.height - 1, w, 1)));
+        paint::centredText(g, card.cardName, ribbon, 14, true, ui::Color::whiteColor());
+
+        // Number, top left.
+        std::string number = "No." + std::string(card.cardNo < 10 ? "0" : "") + std::to_string(card.cardNo);
+        auto badge = ui::BezierPath::roundedRect(ui::Rect(5, 5, 34, 14), 7);
+        g.setFillColor(palette.ink().withAlpha(0.85));
+        g.fillPath(badge);
+        paint::centredText(g, number, ui::Rect(5, 5, 34, 14), 8.5, true, ui::Color::whiteColor());
+
+        // Level, top right: one to three gold stars.
+        for (int i = 0; i < card.level; ++i) {
+            ui::Point c{w - 11 - i * 11.0, 12};
+            auto star = paint::star(c, 5.5, 2.4, 5);
+            star.setLineWidth(1);
+            g.setStrokeColor(palette.ink());
+            g.strokePath(star);
+            g.setFillColor(kGold);
+            g.fillPath(star);
+        }
+
+        auto border = ui::BezierPath::roundedRect(ui::Rect(2.5, 2.5, w - 5, h - 5), 8);
+        border.setLineWidth(1.2);
+        g.setStrokeColor(card.level >= 3 ? kGold : ui::Color::whiteColor().withAlpha(0.55));
+        g.strokePath(border);
+    });
+}
+
+void makeCardArt(BundleWriter& out, const VectorSource& vectors, const std::vector<CardEntry>& cards) {
+    out.writeRetinaPNG("card_figure_0", cardFigure(vectors, nullptr));
     for (const auto& card : cards) {
-        out.writeRetinaPNG("card_figure_" + std::to_string(card.cardNo), figure(&card));
-        out.writeRetinaPNG("card_" + std::to_string(card.cardNo), picture(card));
+        out.writeRetinaPNG("card_figure_" + std::to_string(card.cardNo), cardFigure(vectors, &card));
+        out.writeRetinaPNG("card_" + std::to_string(card.cardNo), cardFace(vectors, card));
     }
 }
 

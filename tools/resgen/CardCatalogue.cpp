@@ -20,6 +20,10 @@ std::vector<CardEntry> loadCards(const std::string& path) {
         if (auto it = item.find("cardSkillCategory"); it != item.end() && it->is_number_integer())
             card.skillCategory = it->get<int64_t>();
         if (auto it = item.find("cardSkillResult"); it != item.end() && it->is_string()) card.skillResult = *it;
+        if (auto it = item.find("cardSkillLevel"); it != item.end() && it->is_string()) {
+            const std::string& level = it->get_ref<const std::string&>();
+            if (level == "2" || level == "3") card.level = level[0] - '0';
+        }
         cards.push_back(std::move(card));
     }
     return cards;

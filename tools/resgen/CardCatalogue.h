@@ -12,6 +12,7 @@ struct CardEntry {
     std::string cardName;
     int64_t skillCategory = 0;
     std::string skillResult;  // for a headwear card: the headwear tag its frames are named after
+    int level = 1;            // 1…3, shown as stars on the face
 };
 
 // The seeded card catalogue (resources/seed/cards.json); empty when unreadable.

@@ -2,8 +2,11 @@
 // image folder. Deterministic: the same sources always give the same files.
 //
 //   resgen [output folder] [cards.json]
-// Defaults: <resources>/images and <resources>/seed/cards.json.
+//   resgen --sheet cards|icons|headwear FILE.png [image folder] [cards.json]
+// Defaults: <resources>/images and <resources>/seed/cards.json. The vector sources are read
+// from tools/resgen/sources/svg (rendered with rsvg-convert).
 #include <iostream>
+#include <string>
 
 #include "platform/foundation/Paths.h"
 #include "tools/resgen/BundleWriter.h"
@@ -12,24 +15,35 @@
 #include "tools/resgen/GuideArt.h"
 #include "tools/resgen/HeadwearArt.h"
 #include "tools/resgen/IconArt.h"
+#include "tools/resgen/Sheets.h"
 #include "tools/resgen/ThemeArt.h"
+#include "tools/resgen/VectorSource.h"
 
 int main(int argc, char** argv) {
     std::string resources = fnd::paths::resourceDir();
-    std::string folder = argc > 1 ? argv[1] : fnd::paths::join(resources, "images");
-    std::string cardsFile = argc > 2 ? argv[2] : fnd::paths::join(resources, "seed/cards.json");
+    bool sheet = argc > 1 && std::string(argv[1]) == "--sheet";
+    int first = sheet ? 4 : 1;
+    if (sheet && argc < 4) {
+        std::cerr << "usage: resgen --sheet cards|icons|headwear FILE.png [image folder] [cards.json]\n";
+        return 2;
+    }
+    std::string folder = argc > first ? argv[first] : fnd::paths::join(resources, "images");
+    std::string cardsFile = argc > first + 1 ? argv[first + 1] : fnd::paths::join(resources, "seed/cards.json");
 
     auto cards = resgen::loadCards(cardsFile);
     if (cards.empty()) {
         std::cerr << "resgen: no cards in " << cardsFile << "\n";
         return 1;
     }
+    if (sheet) return resgen::writeSheet(argv[2], folder, cards, argv[3]) ? 0 : 1;
+
     if (auto error = fnd::paths::ensureDirectory(folder)) {
         std::cerr << "resgen: cannot make " << folder << ": " << error->localizedDescription() << "\n";
         return 1;
     }
+    resgen::VectorSource vectors(RESGEN_VECTOR_SOURCES);
     resgen::BundleWriter out(folder);
-    resgen::makeCardArt(out, cards);
+    resgen::makeCardArt(out, vectors, cards);
     resgen::makeThemeArt(out);
     resgen::makeHeadwearArt(out, cards);
     resgen::makeIconArt(out);
