@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 extern "C" {
@@ -117,6 +118,12 @@ size_t adtsPriming(const AVFormatContext* format, const AVCodecParameters* codec
 }  // namespace
 
 DecodedAudio AudioDecoder::decodeFile(const std::string& path, int sampleRate) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return {nullptr, failure(audio_error::kFileNotFound, "no sound file at " + path)};
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {nullptr, failure(audio_error::kFileNotFound, "cannot read " + path)};
+    if (size > kMaxBytes) return {nullptr, failure(audio_error::kTooLong, "sound file too large")};
     auto bytes = fnd::paths::readFile(path);
     if (!bytes) return {nullptr, failure(audio_error::kFileNotFound, "cannot read " + path)};
     return decodeData(*bytes, sampleRate);
