@@ -1,0 +1,9 @@
+#include "app/shell/TQCustom.h"
+
+void avatarTagStartAnimationWithImageArray(ui::ImageView& imageView, std::vector<ui::ImagePtr> images) {
+    double duration = static_cast<double>(images.size()) / 10.0;
+    imageView.setAnimationImages(std::move(images));
+    imageView.setAnimationDuration(duration);
+    imageView.setAnimationRepeatCount(0);
+    imageView.startAnimating();
+}

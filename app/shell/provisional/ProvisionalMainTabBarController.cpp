@@ -1,0 +1,14 @@
+#include "app/shell/provisional/ProvisionalMainTabBarController.h"
+
+#include "app/shell/provisional/ProvisionalChatListViewController.h"
+#include "app/shell/provisional/TitledScene.h"
+#include "platform/ui/controller/NavigationController.h"
+
+ProvisionalMainTabBarController::ProvisionalMainTabBarController() {
+    auto chatList = std::make_shared<ProvisionalChatListViewController>();
+    auto chatNav = ui::NavigationController::withRoot(chatList);
+    chatNav->setTitle("消息");
+    chatNav->tabBarItem()->setTitle("消息");
+    setViewControllers({TitledScene::make("动态"), TitledScene::make("频道"), chatNav, TitledScene::make("我的")});
+    setSelectedIndex(0);
+}
