@@ -89,9 +89,16 @@ bool fileExists(const std::string& path) {
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::optional<Data> readFile(const std::string& path) {
+    // A folder opens as a stream but throws on the first read.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    return Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
+    }
 }
 
 MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsigned mode) {
