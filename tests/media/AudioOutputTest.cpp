@@ -90,4 +90,26 @@ TEST_F(AudioOutputTest, WithoutASoundCardOpeningTheDeviceIsAnErrorAndTheSinkStay
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(AudioOutputTest, VoicesMoveToTheDeviceAndBackToTheSink) {
+    // SDL's dummy driver stands for a sound card; it consumes samples in real time.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int finished = 0;
+    auto id = output->start(silence(1.0), "moving", [&] { ++finished; });
+    runFor(0.25);
+    auto error = output->openDevice();
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_FALSE(error) << error->description;
+    EXPECT_TRUE(output->hasDevice());
+    EXPECT_GE(output->position(id), 0.25) << "the device goes on from where the sink was";
+    output->closeDevice();
+    EXPECT_FALSE(output->hasDevice());
+    double at = output->position(id);
+    EXPECT_GE(at, 0.25);
+    EXPECT_LT(at, 1.0);
+    runFor(1.0 - at - 0.01);
+    EXPECT_EQ(finished, 0);
+    runFor(0.02);
+    EXPECT_EQ(finished, 1);
+}
+
 }  // namespace

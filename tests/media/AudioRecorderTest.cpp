@@ -100,6 +100,23 @@ TEST_F(AudioRecorderTest, PauseHoldsTheTimeAndResumeGoesOn) {
     EXPECT_NEAR(decoded.pcm->duration(), 1.5, 0.1);
 }
 
+TEST_F(AudioRecorderTest, TheFileCanBeReadWhileTheRecordingGoesOn) {
+    media::AudioInput::shared()->setSource(media::SynthesizedSource::tone(500));
+    auto r = recorder("growing.aac");
+    ASSERT_TRUE(r->record());
+    runFor(3.4);
+    EXPECT_NEAR(r->currentTime(), 3.4, 1e-6);
+    // Whole frames are on disk; the encoder holds back about two frames (128 ms at 16 kHz).
+    auto partial = media::AudioPlayer::withContentsOfFile(path("growing.aac"));
+    ASSERT_TRUE(partial.player);
+    EXPECT_GT(partial.player->duration(), 3.2);
+    EXPECT_LE(partial.player->duration(), 3.4);
+    r->stop();
+    auto whole = media::AudioPlayer::withContentsOfFile(path("growing.aac"));
+    ASSERT_TRUE(whole.player);
+    EXPECT_NEAR(whole.player->duration(), 3.4, 0.1);
+}
+
 TEST_F(AudioRecorderTest, RecordForDurationStopsByItselfAndTellsTheDelegate) {
     auto r = recorder("limited.aac");
     auto log = std::make_shared<FinishLog>();

@@ -123,6 +123,8 @@ fnd::MaybeError AacFileWriter::drain() {
             break;
         }
         av_packet_unref(packet);
+        // Whole frames reach the file at once, so it can be read while the recording goes on.
+        avio_flush(format_->pb);
     }
     av_packet_free(&packet);
     return error;
