@@ -1,5 +1,7 @@
 #include "platform/ui/controller/ViewController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/app/Screen.h"
@@ -128,7 +130,9 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
             auto p = weakParent.lock();
             if (!c || !p || c->parent_.lock() != p || p->appearance_ != Appearance::Appeared) return;
             if (c->appearance_ != Appearance::Disappeared || !c->view_ || !p->view_) return;
-            if (!c->view_->isDescendantOfView(p->view_)) return;
+            // The parent decides which children share its appearance (its view holds them).
+            auto shown = p->childrenForAppearance();
+            if (std::find(shown.begin(), shown.end(), c) == shown.end()) return;
             c->beginAppearanceTransition(true, false);
             c->endAppearanceTransition();
         });

@@ -156,4 +156,33 @@ TEST_F(AppearanceTest, APagePlacedByAPagerAppearsToo) {
                            "root:willAppear", "page:willAppear", "root:didAppear", "page:didAppear"}));
 }
 
+// A container that shares its appearance with one chosen child only.
+class OneChildContainer : public RecordingController {
+public:
+    using RecordingController::RecordingController;
+    std::weak_ptr<ui::ViewController> shown;
+    std::vector<std::shared_ptr<ui::ViewController>> childrenForAppearance() const override {
+        auto s = shown.lock();
+        if (!s) return {};
+        return {s};
+    }
+};
+
+TEST_F(AppearanceTest, AChildAddedOnScreenAppearsOnlyWhenItsParentSharesItsAppearance) {
+    auto container = std::make_shared<OneChildContainer>("container", log);
+    root->addChildViewController(container);
+    root->view()->addSubview(container->view());
+    runFor(0.1);
+    take();
+    auto shown = std::make_shared<RecordingController>("shown", log);
+    auto kept = std::make_shared<RecordingController>("kept", log);
+    container->shown = shown;
+    for (auto& c : {shown, kept}) {
+        container->addChildViewController(c);
+        container->view()->addSubview(c->view());
+    }
+    runFor(0.1);
+    EXPECT_EQ(take(), (Log{"shown:load", "kept:load", "shown:willAppear", "shown:didAppear"}));
+}
+
 }  // namespace
