@@ -4,6 +4,7 @@
 
 #include "platform/ui/image/Image.h"
 #include "tools/resgen/Paint.h"
+#include "tools/resgen/Palette.h"
 
 namespace resgen {
 
@@ -12,34 +13,13 @@ namespace {
 using ui::Color;
 using ui::Rect;
 
-const Color kFemale = Color::rgb(255, 122, 160);
-const Color kMale = Color::rgb(74, 160, 240);
-const Color kShapeshift = Color::rgb(150, 100, 230);
+const Color kFemale = palette::kFemale;
+const Color kMale = palette::kMale;
+const Color kShapeshift = palette::kShapeshift;
 const Color kNeutral = Color::rgb(236, 238, 242);
 
 ui::ImagePtr draw(double w, double h, const std::function<void(ui::GraphicsContext&)>& body) {
     return ui::Image::draw({w, h}, 2, body);
-}
-
-// ♀ / ♂ in white on a round badge of the gender's colour.
-ui::ImagePtr genderIcon(bool female) {
-    return draw(13, 13, [&](ui::GraphicsContext& g) {
-        g.setFillColor(female ? kFemale : kMale);
-        g.fillEllipse(Rect(0, 0, 13, 13));
-        g.setStrokeColor(Color::whiteColor());
-        g.setLineWidth(1.3);
-        g.setLineCap(ui::LineCap::Round);
-        if (female) {
-            g.strokeEllipse(Rect(4, 2.5, 5, 5));
-            g.strokeLine({6.5, 7.5}, {6.5, 11});
-            g.strokeLine({5, 9.5}, {8, 9.5});
-        } else {
-            g.strokeEllipse(Rect(3, 5, 5, 5));
-            g.strokeLine({7.3, 5.7}, {10, 3});
-            g.strokeLine({7.5, 3}, {10, 3});
-            g.strokeLine({10, 3}, {10, 5.5});
-        }
-    });
 }
 
 // The title pill behind a title text; stretched with caps of 2 points left and right.
@@ -47,13 +27,6 @@ ui::ImagePtr titleBackground(const Color& c) {
     return draw(10, 14, [&](ui::GraphicsContext& g) {
         g.setFillColor(c);
         g.fillPath(ui::BezierPath::roundedRect(Rect(0, 0, 10, 14), 2));
-    });
-}
-
-ui::ImagePtr locationIcon(const Color& c) {
-    return draw(10, 13, [&](ui::GraphicsContext& g) {
-        g.setFillColor(c);
-        g.fillPath(paint::pin(Rect(0.5, 0.5, 9, 12)));
     });
 }
 
@@ -87,42 +60,11 @@ ui::ImagePtr bubble(const Color& fill, const Color& edge) {
     });
 }
 
-ui::ImagePtr voiceIcon(const Color& c) {
-    return draw(13, 13, [&](ui::GraphicsContext& g) {
-        g.setFillColor(c);
-        g.fillPath(paint::speaker(Rect(1, 2.5, 7, 8)));
-        g.setStrokeColor(c);
-        g.setLineWidth(1);
-        g.setLineCap(ui::LineCap::Round);
-        for (double r : {2.5, 4.5}) {
-            auto wave = ui::BezierPath::arc({7.5, 6.5}, r, -M_PI / 3.2, M_PI / 3.2, true);
-            wave.setLineWidth(1);
-            wave.setLineCap(ui::LineCap::Round);
-            g.strokePath(wave);
-        }
-    });
-}
-
 ui::ImagePtr shapeshiftBadge() {
     return draw(24, 13, [&](ui::GraphicsContext& g) {
         auto pill = ui::BezierPath::roundedRect(Rect(0, 0, 24, 13), 6.5);
         paint::linearGradient(g, pill, {0, 0}, {24, 0}, {{0, kShapeshift}, {1, Color::rgb(200, 110, 230)}});
         paint::centredText(g, "变身", Rect(0, 0, 24, 13), 8, true, Color::whiteColor());
-    });
-}
-
-// The like hearts, 35 × 30 pixels as their names say.
-ui::ImagePtr likeIcon(bool selected) {
-    return draw(17.5, 15, [&](ui::GraphicsContext& g) {
-        auto shape = paint::heart(Rect(1.5, 1.5, 14.5, 12.5));
-        if (selected) {
-            paint::linearGradient(g, shape, {0, 0}, {0, 15}, {{0, Color::rgb(255, 110, 120)}, {1, Color::rgb(235, 60, 80)}});
-        } else {
-            shape.setLineWidth(1.3);
-            shape.setLineJoin(ui::LineJoin::Round);
-            g.setStrokeColor(Color::rgb(160, 165, 175));
-            g.strokePath(shape);
-        }
     });
 }
 
@@ -180,20 +122,15 @@ void makeIconArt(BundleWriter& out) {
     for (bool female : {true, false}) {
         const Color c = female ? kFemale : kMale;
         const std::string suffix = female ? "famale" : "male";
-        out.writeRetinaPNG("label_" + suffix, genderIcon(female));
         out.writeRetinaPNG("label_salutation_bg_" + suffix, titleBackground(c));
-        out.writeRetinaPNG("icon_site_" + suffix, locationIcon(c));
         out.writeRetinaPNG("boundary_" + suffix, separator(c));
         out.writeRetinaPNG("dynamic_comment-box_me_" + suffix, bubble(c.withAlpha(0.18), c.withAlpha(0.5)));
         out.writeRetinaPNG(female ? "mine_head-image_female" : "mine_head-image_male", placeholderAvatar(c));
-        out.writeRetinaPNG(female ? "label_voice_female" : "label_voice_male", voiceIcon(c));
     }
     out.writeRetinaPNG("boundary_shapeshifting", separator(kShapeshift));
     out.writeRetinaPNG("label_shapeshifting-", shapeshiftBadge());
     out.writeRetinaPNG("dynamic_comment-box_me_shapeshifting", bubble(kShapeshift.withAlpha(0.18), kShapeshift.withAlpha(0.5)));
     out.writeRetinaPNG("dynamic_comment-box_others", bubble(kNeutral, Color::rgb(210, 214, 220)));
-    out.writeRetinaPNG("dynamic_icon_like_default_35&30", likeIcon(false));
-    out.writeRetinaPNG("dynamic_icon_like_selected_35&30", likeIcon(true));
     out.writeRetinaPNG("skill_clear", skillIcon(0.5, clearGlyph));
     out.writeRetinaPNG("skill_head", skillIcon(0.11, headGlyph));
     out.writeRetinaPNG("skill_voice", skillIcon(0.58, voiceGlyph));

@@ -4,9 +4,9 @@
 
 namespace resgen {
 
-// The small flat pictures of the feed, comments, profiles and chat: gender look (icons, title
-// pill, location pin, separator, placeholder avatar, own comment bubble), the shapeshift badge
-// and line, voice icons, like icons, comment bubbles and the skill menu icons.
+// The small flat pictures drawn without the icon set: gender look (title pill, separator,
+// placeholder avatar, own comment bubble), the shapeshift badge and line, like icons, comment
+// bubbles and the skill menu icons.
 void makeIconArt(BundleWriter& out);
 
 }  // namespace resgen

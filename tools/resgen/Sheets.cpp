@@ -114,7 +114,7 @@ bool writeSheet(const std::string& kind, const std::string& folder, const std::v
     if (kind == "cards")
         sheet = grid(cardTiles(folder, cards), 9, {128, 141}, ui::Color::rgb(242, 242, 246), ui::Color::white(0.3));
     else if (kind == "icons")
-        sheet = grid(iconTiles(folder), 10, {64, 64}, ui::Color::whiteColor(), ui::Color::white(0.3));
+        sheet = grid(iconTiles(folder), 10, {64, 64}, ui::Color::rgb(226, 228, 232), ui::Color::white(0.3));
     else if (kind == "headwear")
         sheet = grid(headwearTiles(folder, cards), kHeadwearFrames, {100, 130}, ui::Color::rgb(242, 242, 246),
                      ui::Color::white(0.3));

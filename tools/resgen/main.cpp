@@ -15,6 +15,7 @@
 #include "tools/resgen/GuideArt.h"
 #include "tools/resgen/HeadwearArt.h"
 #include "tools/resgen/IconArt.h"
+#include "tools/resgen/IconSetArt.h"
 #include "tools/resgen/Sheets.h"
 #include "tools/resgen/ThemeArt.h"
 #include "tools/resgen/VectorSource.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     resgen::makeThemeArt(out);
     resgen::makeHeadwearArt(out, cards);
     resgen::makeIconArt(out);
+    resgen::makeIconSetArt(out, vectors);
     resgen::makeGuideArt(out);
     std::cout << "resgen: " << out.files() << " files, " << out.bytes() << " bytes in " << folder << "\n";
     return out.failed() ? 1 : 0;

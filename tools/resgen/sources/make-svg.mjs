@@ -56,11 +56,13 @@ for (const card of cards) {
 // The character of a card the catalogue does not know.
 fs.writeFileSync(path.join(out, 'figures', 'card_0.svg'), figure({ cardNo: 0, cardSkillCategory: 0 }, 0));
 
-// Icon outlines: the file name resgen asks for, and the icon set's own name.
+// Icon outlines: the glyph name resgen asks for, and the icon set's own style and name.
 const icons = JSON.parse(fs.readFileSync(path.join(here, 'icons.json'), 'utf8'));
 const iconDir = path.join(here, 'node_modules/@tabler/icons/icons');
 for (const [name, source] of Object.entries(icons)) {
   const [style, icon] = source.split('/');
-  fs.copyFileSync(path.join(iconDir, style, `${icon}.svg`), path.join(out, 'icons', `${name}.svg`));
+  // A lighter stroke than the set's default reads better at the small sizes of a phone.
+  const svg = fs.readFileSync(path.join(iconDir, style, `${icon}.svg`), 'utf8').replace('stroke-width="2"', 'stroke-width="1.75"');
+  fs.writeFileSync(path.join(out, 'icons', `${name}.svg`), svg);
 }
 console.log(`svg: ${cards.length + 1} figures, ${Object.keys(icons).length} icons in ${out}`);
