@@ -95,9 +95,9 @@ std::vector<Tile> headwearTiles(const std::string& folder, const std::vector<Car
             char file[96];
             std::snprintf(file, sizeof file, "%s_%02d.png", tag.c_str(), frame);
             auto hat = load(folder, file);
-            // The frame over a figure the way the profile shows it: hat on top of the head.
-            auto worn = ui::Image::draw({kHeadwearSide, kHeadwearSide * 1.3}, 2, [&](ui::GraphicsContext& g) {
-                if (avatar) g.drawImage(*avatar, ui::Rect(10, kHeadwearSide * 0.42, 80, 80));
+            // The frame laid over an avatar: the headwear sits on the top of the head.
+            auto worn = ui::Image::draw({kHeadwearSide, kHeadwearSide}, 2, [&](ui::GraphicsContext& g) {
+                if (avatar) g.drawImage(*avatar, ui::Rect(15, 25, 70, 70));
                 if (hat) g.drawImage(*hat, ui::Rect(0, 0, kHeadwearSide, kHeadwearSide));
             });
             tiles.push_back({file, worn});
@@ -116,7 +116,7 @@ bool writeSheet(const std::string& kind, const std::string& folder, const std::v
     else if (kind == "icons")
         sheet = grid(iconTiles(folder), 10, {64, 64}, ui::Color::rgb(226, 228, 232), ui::Color::white(0.3));
     else if (kind == "headwear")
-        sheet = grid(headwearTiles(folder, cards), kHeadwearFrames, {100, 130}, ui::Color::rgb(242, 242, 246),
+        sheet = grid(headwearTiles(folder, cards), kHeadwearFrames, {100, 100}, ui::Color::rgb(242, 242, 246),
                      ui::Color::white(0.3));
     else {
         std::cerr << "resgen: unknown sheet " << kind << " (cards, icons, headwear)\n";
