@@ -21,7 +21,7 @@ void addScene(const std::shared_ptr<ui::Storyboard>& board) {
 void registerShellStoryboards() {
     auto main = ui::Storyboard::define("Main");
     if (!main->hasScene(ProvisionalMainTabBarController::kClassName)) {
-        addScene<ProvisionalMainTabBarController>(main);
+        main->addScene(ProvisionalMainTabBarController::kClassName, [] { return ProvisionalMainTabBarController::make(); });
         main->setInitialScene(ProvisionalMainTabBarController::kClassName);
     }
 

@@ -8,5 +8,6 @@ class ProvisionalMainTabBarController : public ui::TabBarController {
 public:
     static constexpr const char* kClassName = "ProvisionalMainTabBarController";
     std::string className() const override { return kClassName; }
-    ProvisionalMainTabBarController();
+    // Made with its four tabs.
+    static std::shared_ptr<ProvisionalMainTabBarController> make();
 };

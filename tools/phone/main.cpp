@@ -1,0 +1,90 @@
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "platform/media/audio/AudioOutput.h"
+#include "tools/phone/Device.h"
+#include "tools/phone/Options.h"
+#include "tools/phone/Script.h"
+#include "tools/phone/ScriptRunner.h"
+#include "tools/phone/WindowHost.h"
+
+namespace {
+
+int runHeadless(phone::Device& device, const std::vector<phone::Step>& steps) {
+    // The manual clock: waits take no real time, and runs are repeatable.
+    fnd::Clock::shared().useManual(fnd::Clock::shared().now());
+    device.launch();
+    phone::ScriptRunner runner(std::cout, std::cerr);
+    auto status = runner.run(steps);
+    device.terminate();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = phone::parseOptions(args, error);
+    if (!options) {
+        std::cerr << "phone: " << error << "\n";
+        return 2;
+    }
+    if (options->help) {
+        phone::printHelp(std::cout);
+        return 0;
+    }
+    auto settings = fnd::Settings::shared();
+    for (const auto& s : options->settings) {
+        const char* one[] = {argv[0], s.c_str()};
+        settings->applyCommandLine(2, one);
+    }
+
+    phone::Device device(options->device.empty() ? phone::Device::defaultFolder() : options->device);
+
+    std::unique_ptr<phone::WindowHost> host;
+    if (!options->headless) {
+        host = phone::WindowHost::open("phone — " + device.name(), options->scale, error);
+        if (!host) std::cerr << "phone: no display can be opened (" << error << "); running headless\n";
+    }
+
+    std::vector<phone::Step> steps;
+    if (!host) {
+        std::stringstream text;
+        if (options->script.empty()) {
+            text << std::cin.rdbuf();
+        } else {
+            std::ifstream in(options->script);
+            if (!in) {
+                std::cerr << "phone: cannot read " << options->script << "\n";
+                return 2;
+            }
+            text << in.rdbuf();
+        }
+        auto parsed = phone::parseScript(text.str());
+        if (parsed.error) {
+            std::cerr << "phone: bad script, " << parsed.error->describe() << "\n";
+            return 2;
+        }
+        steps = std::move(parsed.steps);
+    }
+
+    if (auto e = device.prepare()) {
+        std::cerr << "phone: cannot use the device folder " << device.folder() << ": " << e->description << "\n";
+        return 1;
+    }
+    if (!host) return runHeadless(device, steps);
+
+    if (auto e = media::AudioOutput::shared()->openDevice())
+        std::cerr << "phone: no sound output (" << e->description << ")\n";
+    host->setScreenshotFolder(device.folder());
+    device.launch();
+    host->run();
+    device.terminate();
+    return 0;
+}
