@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/YcKeyBoardView.h"
+#include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/text/TextLayout.h"
+#include "platform/ui/view/Window.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using ui::Rect;
+
+class SendRecorder : public YcKeyBoardViewDelegate {
+public:
+    std::vector<std::string> sent;
+    int notices = 0;
+    void keyBoardViewHide(YcKeyBoardView&, const std::shared_ptr<ui::TextView>& textView) override {
+        sent.push_back(textView->text());
+    }
+    void returnKeyNoticeAction() override { ++notices; }
+};
+
+// The activity page's use: a 44-point bar across the bottom, send key, a placeholder, focused.
+class CommentBarTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        window->makeKeyAndVisible();
+        bar = YcKeyBoardView::initWithFrame(Rect(0, 524, 320, 44));
+        bar->setDelegate(owner);
+        bar->textView()->setReturnKeyType(ui::ReturnKeyType::Send);
+        bar->setPlaceholdString("回复小明...");
+        window->addSubview(bar);
+        ASSERT_TRUE(bar->textView()->becomeFirstResponder());
+    }
+    // The shortest run of "a" wider than the text view on one line.
+    std::string justTooWide() const {
+        std::string text;
+        while (ui::textSize(text, ui::Font::systemFont(20)).width <= bar->textViewWidth()) text += "a";
+        return text;
+    }
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
+    std::shared_ptr<SendRecorder> owner = std::make_shared<SendRecorder>();
+    std::shared_ptr<YcKeyBoardView> bar;
+};
+
+TEST_F(CommentBarTest, BuildsAOneLineInputWithItsPlaceholder) {
+    EXPECT_EQ(bar->backgroundColor(), ui::Color::whiteColor());
+    EXPECT_EQ(bar->textViewWidth(), 300);
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 36));
+    EXPECT_EQ(bar->textView()->font(), ui::Font::systemFont(20));
+    EXPECT_EQ(bar->textView()->layer().borderWidth(), 1);
+    EXPECT_EQ(bar->textView()->layer().cornerRadius(), 2);
+    EXPECT_TRUE(bar->textView()->enablesReturnKeyAutomatically());
+    EXPECT_EQ(bar->placeholderLabel()->superview(), bar->textView());
+    EXPECT_EQ(bar->placeholderLabel()->frame(), Rect(5, 0, 300, 36));
+    EXPECT_EQ(bar->placeholderLabel()->text(), "回复小明...");
+
+    ui::KeyboardTester::type("好");
+    EXPECT_EQ(bar->placeholderLabel()->text(), "");
+    ui::KeyboardTester::deleteBackward();
+    EXPECT_EQ(bar->placeholderLabel()->text(), "回复小明...");
+}
+
+TEST_F(CommentBarTest, SendKeyNeverInsertsAndRefusesTextsOfSpaces) {
+    struct Case {
+        std::string typed;
+        std::vector<std::string> sent;
+        int notices;
+    };
+    const std::vector<Case> cases{
+        {"   ", {}, 1},
+        {" a ", {" a "}, 0},
+        {"评论", {"评论"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        *owner = SendRecorder();
+        bar->textView()->setText("");
+        ui::KeyboardTester::type(c.typed);
+        ui::KeyboardTester::pressSend();
+        EXPECT_EQ(owner->sent, c.sent);
+        EXPECT_EQ(owner->notices, c.notices);
+        EXPECT_EQ(bar->textView()->text(), c.typed);  // no line break went in
+    }
+    // A line break inside a pasted text is text, not the send key.
+    *owner = SendRecorder();
+    bar->textView()->setText("");
+    bar->textView()->insertText("一\n二");
+    EXPECT_EQ(bar->textView()->text(), "一\n二");
+    EXPECT_TRUE(owner->sent.empty());
+}
+
+TEST_F(CommentBarTest, GrowsUpwardsOnceAndShrinksBackToTheExactFrames) {
+    const std::string wide = justTooWide();
+    ui::KeyboardTester::type(wide.substr(0, wide.size() - 1));
+    EXPECT_FALSE(bar->isChange());
+    EXPECT_EQ(bar->frame(), Rect(0, 524, 320, 44));
+
+    ui::KeyboardTester::type("a");
+    EXPECT_TRUE(bar->isChange());
+    EXPECT_EQ(bar->frame(), Rect(0, 502, 320, 88));
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 58));
+    EXPECT_EQ(bar->originalKey(), Rect(0, 524, 320, 44));
+
+    ui::KeyboardTester::type("aaaa");  // more text does not grow it again
+    EXPECT_EQ(bar->frame(), Rect(0, 502, 320, 88));
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 58));
+
+    ui::KeyboardTester::deleteBackward(5);
+    EXPECT_FALSE(bar->isChange());
+    EXPECT_EQ(bar->frame(), Rect(0, 524, 320, 44));
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 36));
+
+    // The owner clears the text in code after sending and runs the change notification.
+    ui::KeyboardTester::type("a");
+    ASSERT_TRUE(bar->isChange());
+    bar->textView()->setText("");
+    bar->textViewDidChange(*bar->textView());
+    EXPECT_EQ(bar->frame(), Rect(0, 524, 320, 44));
+    EXPECT_EQ(bar->placeholderLabel()->text(), "回复小明...");
+}
+
+}  // namespace
