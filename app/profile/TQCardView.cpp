@@ -19,8 +19,9 @@ void TQCardView::registerNib() {
         content->setClipsToBounds(true);
         content->setAutoresizesSubviews(true);
 
-        auto photo = std::make_shared<ui::ImageView>(ui::Rect(0, 0, kWidth, kHeight - kTextPart));
-        photo->setContentMode(ui::ContentMode::ScaleAspectFill);
+        // The whole card picture (its own name banner included) above the text.
+        auto photo = std::make_shared<ui::ImageView>(ui::Rect(0, 6, kWidth, kHeight - kTextPart - 6));
+        photo->setContentMode(ui::ContentMode::ScaleAspectFit);
         photo->setClipsToBounds(true);
         photo->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
 
