@@ -11,32 +11,30 @@ namespace {
 
 constexpr const char* kChatNavigation = "TQChatNavigationController";
 
-template <class T>
-void addScene(const std::shared_ptr<ui::Storyboard>& board) {
-    board->addScene(T::kClassName, [] { return std::make_shared<T>(); });
+// A storyboard already registered (by its own screens, or by a test) is left as it is.
+std::shared_ptr<ui::Storyboard> defineIfAbsent(const std::string& name) {
+    if (ui::Storyboard::named(name).value) return nullptr;
+    return ui::Storyboard::define(name);
 }
 
 }  // namespace
 
 void registerShellStoryboards() {
-    auto main = ui::Storyboard::define("Main");
-    if (!main->hasScene(ProvisionalMainTabBarController::kClassName)) {
+    if (auto main = defineIfAbsent("Main")) {
         main->addScene(ProvisionalMainTabBarController::kClassName, [] { return ProvisionalMainTabBarController::make(); });
         main->setInitialScene(ProvisionalMainTabBarController::kClassName);
     }
-
-    auto entry = ui::Storyboard::define("TQEntry");
-    if (!entry->hasScene(ProvisionalEntryViewController::kClassName)) {
-        addScene<ProvisionalEntryViewController>(entry);
+    if (auto entry = defineIfAbsent("TQEntry")) {
+        entry->addScene(ProvisionalEntryViewController::kClassName,
+                        [] { return std::make_shared<ProvisionalEntryViewController>(); });
         entry->setInitialScene(ProvisionalEntryViewController::kClassName);
     }
-
-    auto chat = ui::Storyboard::define("TQChat");
-    if (!chat->hasScene(kChatNavigation)) {
+    if (auto chat = defineIfAbsent("TQChat")) {
         chat->addScene(kChatNavigation, [] {
             return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatViewController>());
         });
-        addScene<ProvisionalChatViewController>(chat);
+        chat->addScene(ProvisionalChatViewController::kClassName,
+                       [] { return std::make_shared<ProvisionalChatViewController>(); });
         chat->setInitialScene(kChatNavigation);
     }
 }
