@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/input/Keyboard.h"
@@ -93,6 +94,16 @@ TEST_F(WindowModeTest, TypedTextAndKeysReachTheFirstResponder) {
     EXPECT_EQ(field->text(), "你好abc");
     key(SDLK_BACKSPACE);
     EXPECT_EQ(field->text(), "你好ab");
+}
+
+TEST_F(WindowModeTest, F8HoldsThePhoneToTheEarAndTakesItAway) {
+    auto sensor = media::ProximitySensor::shared();
+    sensor->setAvailable(true);
+    sensor->setMonitoringEnabled(true);
+    key(SDLK_F8);
+    EXPECT_TRUE(sensor->proximityState());
+    key(SDLK_F8);
+    EXPECT_FALSE(sensor->proximityState());
 }
 
 TEST_F(WindowModeTest, PaintsOnlyWhenSomethingChanged) {

@@ -65,6 +65,7 @@ void printHelp(std::ostream& out) {
            "Window mode: the mouse is one finger (taps, long presses, drags, swipes, scrolling);\n"
            "the keyboard types into the focused text input (input methods work through SDL text\n"
            "input), with Return and Backspace.\n"
+           "  F8   hold the phone to the ear (proximity near), press again to take it away\n"
            "  F9   go to the background, press again to come back\n"
            "  F12  save a screenshot PNG into the device folder\n"
            "  closing the window ends the application cleanly\n"
@@ -74,7 +75,8 @@ void printHelp(std::ostream& out) {
     out << "\n"
            "  tap \"text\" taps the centre of the visible, touchable view showing the text; wait moves\n"
            "  the clock (timers, animations, background work); expect / expect-not check the visible\n"
-           "  texts; dump lists the visible views; notify delivers a remote notification.\n"
+           "  texts; dump lists the visible views; notify delivers a remote notification; proximity\n"
+           "  brings the phone near the ear or away.\n"
            "Exit status: 0 done, 1 a step failed (an expectation, a tap on nothing), 2 a bad script\n"
            "(nothing runs) or bad arguments.\n";
 }

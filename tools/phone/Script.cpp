@@ -24,6 +24,7 @@ const std::vector<StepWord>& stepWords() {
         {"background", {{{}, {}}}, "background"},
         {"foreground", {{{}, {}}}, "foreground"},
         {"notify", {{{K::Text}, {}}}, "notify \"alert text\""},
+        {"proximity", {{{K::Keyword}, {"near", "away"}}}, "proximity near|away"},
         {"quit", {{{}, {}}}, "quit"},
     };
     return words;

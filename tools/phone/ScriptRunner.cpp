@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/render/Renderer.h"
@@ -114,6 +115,11 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
     handlers_["notify"] = [](const Step& s) {
         fnd::Dictionary aps{{"alert", fnd::Value(s.args[0].text)}, {"sound", fnd::Value("default")}};
         ui::Application::shared()->receiveRemoteNotification(fnd::Dictionary{{"aps", fnd::Value(std::move(aps))}});
+        Device::settle();
+        return Ok;
+    };
+    handlers_["proximity"] = [](const Step& s) {
+        media::ProximitySensor::shared()->setNear(s.args[0].text == "near");
         Device::settle();
         return Ok;
     };

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/input/KeyboardTester.h"
@@ -147,6 +148,11 @@ void WindowHost::handle(const SDL_Event& e) {
         case SDLK_BACKSPACE:
             ui::KeyboardTester::deleteBackward();
             break;
+        case SDLK_F8: {
+            auto sensor = media::ProximitySensor::shared();
+            sensor->setNear(!sensor->isNear());
+            break;
+        }
         case SDLK_F9:
             toggleBackground();
             break;

@@ -7,6 +7,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/audio/AudioOutput.h"
+#include "platform/media/audio/input/AudioInput.h"
+#include "platform/media/device/ProximitySensor.h"
 #include "tools/phone/Device.h"
 #include "tools/phone/Options.h"
 #include "tools/phone/Script.h"
@@ -78,10 +80,14 @@ int main(int argc, char** argv) {
         std::cerr << "phone: cannot use the device folder " << device.folder() << ": " << e->description << "\n";
         return 1;
     }
+    // A phone has a proximity sensor: the "proximity" step and F8 move it near or away.
+    media::ProximitySensor::shared()->setAvailable(true);
     if (!host) return runHeadless(device, steps);
 
     if (auto e = media::AudioOutput::shared()->openDevice())
         std::cerr << "phone: no sound output (" << e->description << ")\n";
+    if (auto e = media::AudioInput::shared()->useMicrophone())
+        std::cerr << "phone: no microphone (" << e->description << "); recordings hear silence\n";
     host->setScreenshotFolder(device.folder());
     device.launch();
     host->run();
