@@ -106,6 +106,16 @@ std::vector<Tile> headwearTiles(const std::string& folder, const std::vector<Car
     return tiles;
 }
 
+std::vector<Tile> numberedTiles(const std::string& folder, const char* pattern, int count) {
+    std::vector<Tile> tiles;
+    for (int n = 1; n <= count; ++n) {
+        char file[64];
+        std::snprintf(file, sizeof file, pattern, n);
+        tiles.push_back({file, load(folder, file)});
+    }
+    return tiles;
+}
+
 }  // namespace
 
 bool writeSheet(const std::string& kind, const std::string& folder, const std::vector<CardEntry>& cards,
@@ -118,8 +128,17 @@ bool writeSheet(const std::string& kind, const std::string& folder, const std::v
     else if (kind == "headwear")
         sheet = grid(headwearTiles(folder, cards), kHeadwearFrames, {100, 100}, ui::Color::rgb(242, 242, 246),
                      ui::Color::white(0.3));
+    else if (kind == "themes")
+        sheet = grid(numberedTiles(folder, "theme_channel_%d.jpg", 50), 5, {187.5, 82}, ui::Color::whiteColor(),
+                     ui::Color::white(0.3));
+    else if (kind == "activity-themes")
+        sheet = grid(numberedTiles(folder, "theme_dynamic_%d.jpg", 10), 5, {150, 267}, ui::Color::whiteColor(),
+                     ui::Color::white(0.3));
+    else if (kind == "photos")
+        sheet = grid(numberedTiles(fnd::paths::join(folder, "../photos"), "sample_photo_%02d.jpg", 12), 4, {160, 160}, ui::Color::whiteColor(),
+                     ui::Color::white(0.3));
     else {
-        std::cerr << "resgen: unknown sheet " << kind << " (cards, icons, headwear)\n";
+        std::cerr << "resgen: unknown sheet " << kind << " (cards, icons, headwear, themes, activity-themes, photos)\n";
         return false;
     }
     if (!sheet || !sheet->writePNG(file)) {

@@ -2,8 +2,9 @@
 // image folder. Deterministic: the same sources always give the same files.
 //
 //   resgen [output folder] [cards.json]
-//   resgen --sheet cards|icons|headwear FILE.png [image folder] [cards.json]
-// Defaults: <resources>/images and <resources>/seed/cards.json. The vector sources are read
+//   resgen --sheet cards|icons|headwear|themes|activity-themes|photos FILE.png [image folder] [cards.json]
+// Defaults: <resources>/images and <resources>/seed/cards.json; the sample photos go beside the
+// image folder, in photos/. The vector sources are read
 // from tools/resgen/sources/svg (rendered with rsvg-convert).
 #include <iostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tools/resgen/HeadwearArt.h"
 #include "tools/resgen/IconArt.h"
 #include "tools/resgen/IconSetArt.h"
+#include "tools/resgen/PhotoArt.h"
 #include "tools/resgen/Sheets.h"
 #include "tools/resgen/ThemeArt.h"
 #include "tools/resgen/VectorSource.h"
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     bool sheet = argc > 1 && std::string(argv[1]) == "--sheet";
     int first = sheet ? 4 : 1;
     if (sheet && argc < 4) {
-        std::cerr << "usage: resgen --sheet cards|icons|headwear FILE.png [image folder] [cards.json]\n";
+        std::cerr << "usage: resgen --sheet cards|icons|headwear|themes|activity-themes|photos FILE.png [image folder] [cards.json]\n";
         return 2;
     }
     std::string folder = argc > first ? argv[first] : fnd::paths::join(resources, "images");
@@ -51,5 +53,14 @@ int main(int argc, char** argv) {
     resgen::makeIconSetArt(out, vectors);
     resgen::makeGuideArt(out);
     std::cout << "resgen: " << out.files() << " files, " << out.bytes() << " bytes in " << folder << "\n";
-    return out.failed() ? 1 : 0;
+
+    std::string photoFolder = fnd::paths::join(folder, "../photos");
+    if (auto error = fnd::paths::ensureDirectory(photoFolder)) {
+        std::cerr << "resgen: cannot make " << photoFolder << ": " << error->localizedDescription() << "\n";
+        return 1;
+    }
+    resgen::BundleWriter photos(photoFolder);
+    resgen::makePhotoArt(photos);
+    std::cout << "resgen: " << photos.files() << " files, " << photos.bytes() << " bytes in " << photoFolder << "\n";
+    return out.failed() || photos.failed() ? 1 : 0;
 }
