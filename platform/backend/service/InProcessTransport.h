@@ -23,7 +23,13 @@ public:
 
     std::shared_ptr<Service> service() const { return service_; }
 
+    // How long a blocking call waits for a busy or slow service before it answers with a
+    // network error (setting "backend_blocking_timeout", seconds).
+    static constexpr double kDefaultBlockingTimeout = 15;
+    static double blockingTimeout();
+
 private:
+    static Answer timedOut();
     std::shared_ptr<Service> service_;
     // Background calls queued or running; while there are none, a blocking call runs on the
     // calling thread under the service's lock, which keeps the order and saves two thread hops.
