@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/foundation/Paths.h"
+#include "platform/media/audio/AudioDecoder.h"
+#include "platform/media/audio/AudioError.h"
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/media/audio/AudioPlayer.h"
 #include "platform/media/sounds/SoundBundle.h"
@@ -119,6 +121,29 @@ TEST_F(AudioPlayerTest, BadOrMissingFilesAreErrorValues) {
         ASSERT_TRUE(made.error) << what;
         EXPECT_EQ(made.error->domain, "MediaAudioErrorDomain") << what;
     }
+    // Limits: more than three minutes of sound, or more bytes than a voice clip could need.
+    auto wav = [](uint32_t rate, uint32_t samples) {
+        fnd::Data d;
+        d.reserve(44 + samples);
+        auto put = [&](const char* four) { for (int i = 0; i < 4; ++i) d.push_back(uint8_t(four[i])); };
+        auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i))); };
+        auto u16 = [&](uint16_t v) { d.push_back(uint8_t(v)); d.push_back(uint8_t(v >> 8)); };
+        put("RIFF"); u32(36 + samples); put("WAVE"); put("fmt "); u32(16);
+        u16(1); u16(1); u32(rate); u32(rate); u16(1); u16(8);
+        put("data"); u32(samples);
+        d.resize(d.size() + samples, 128);
+        return d;
+    };
+    auto shortWav = media::AudioPlayer::withData(wav(8000, 8000));
+    ASSERT_TRUE(shortWav.player) << shortWav.error->description;
+    EXPECT_NEAR(shortWav.player->duration(), 1.0, 0.01);
+    auto longWav = media::AudioPlayer::withData(wav(1000, uint32_t(media::AudioDecoder::kMaxSeconds + 10) * 1000));
+    ASSERT_TRUE(longWav.error);
+    EXPECT_EQ(longWav.error->code, media::audio_error::kTooLong);
+    auto huge = media::AudioPlayer::withData(fnd::Data(media::AudioDecoder::kMaxBytes + 1, 0));
+    ASSERT_TRUE(huge.error);
+    EXPECT_EQ(huge.error->code, media::audio_error::kTooLong);
+
     // Half a clip still plays what is there.
     fnd::Data half(clip->begin(), clip->begin() + long(clip->size() / 2));
     auto made = media::AudioPlayer::withData(half);

@@ -19,7 +19,7 @@ struct DecodedAudio {
 // than kMaxSeconds or a file above kMaxBytes is refused.
 class AudioDecoder {
 public:
-    static constexpr double kMaxSeconds = 600;
+    static constexpr double kMaxSeconds = 180;
     static constexpr size_t kMaxBytes = 32u << 20;
 
     static DecodedAudio decodeFile(const std::string& path, int sampleRate);
