@@ -130,6 +130,18 @@ TEST_F(CycleScrollviewTest, AShortenedArrayShowsNothingInsteadOfFailing) {
     ASSERT_EQ(views.size(), 3u);
     EXPECT_FALSE(views[1]->image());
     EXPECT_EQ(carousel->pageControl()->currentPage(), 1);
+
+    // No pictures at all (or no array): an empty carousel that still answers taps.
+    for (auto none : {std::make_shared<std::vector<ui::ImagePtr>>(), YVCycleScrollview::Pictures()}) {
+        auto empty = YVCycleScrollview::initWithFrame(Rect(0, 300, 320, 160), YVCycleScrollview::kHorizontal, none);
+        empty->setDelegate(taps);
+        window->addSubview(empty);
+        ui::TouchSimulator::drag(window, {{300, 380}, {60, 380}}, 0.15);
+        runFor(2);
+        EXPECT_EQ(empty->pageControl()->numberOfPages(), 0);
+        for (auto& v : empty->imageViews()) EXPECT_FALSE(v->image());
+        empty->removeFromSuperview();
+    }
 }
 
 }  // namespace
