@@ -116,9 +116,88 @@ void nameGlyph(ui::GraphicsContext& g) {
     paint::centredText(g, "称号", Rect(12, 20, 36, 20), 11, true, Color::whiteColor());
 }
 
+// A chat bubble stretched with caps 30 top and bottom, 28 left and right; its tail points at
+// the sender's avatar, near the top.
+ui::ImagePtr chatBubble(bool own, const Color& fill, const Color& edge) {
+    return draw(60, 64, [&](ui::GraphicsContext& g) {
+        const double body0 = own ? 0.5 : 6.5, body1 = own ? 53.5 : 59.5;
+        ui::BezierPath shape = ui::BezierPath::roundedRect(Rect(body0, 0.5, body1 - body0, 63), 14);
+        ui::BezierPath tail;
+        if (own) {
+            tail.moveTo({body1 - 1, 14});
+            tail.quadCurveTo({59.5, 18}, {body1 + 2, 14});
+            tail.quadCurveTo({body1 - 1, 24}, {body1 + 1, 22});
+        } else {
+            tail.moveTo({body0 + 1, 14});
+            tail.quadCurveTo({0.5, 18}, {body0 - 2, 14});
+            tail.quadCurveTo({body0 + 1, 24}, {body0 - 1, 22});
+        }
+        tail.close();
+        shape.appendPath(tail);
+        g.setFillColor(fill);
+        g.fillPath(shape);
+        shape.setLineWidth(0.6);
+        g.setStrokeColor(edge);
+        g.strokePath(shape);
+    });
+}
+
+// The hold-to-talk button, stretched with caps of 9.
+ui::ImagePtr voiceButton(bool highlighted) {
+    return draw(30, 30, [&](ui::GraphicsContext& g) {
+        auto shape = ui::BezierPath::roundedRect(Rect(0.5, 0.5, 29, 29), 6);
+        g.setFillColor(highlighted ? Color::rgb(222, 225, 230) : Color::rgb(250, 250, 251));
+        g.fillPath(shape);
+        shape.setLineWidth(1);
+        g.setStrokeColor(Color::rgb(196, 200, 206));
+        g.strokePath(shape);
+    });
+}
+
+// A section title of the channel list, 70.5 × 17.5: the words between two short accent bars.
+ui::ImagePtr sectionWord(const char* words) {
+    return draw(70.5, 17.5, [&](ui::GraphicsContext& g) {
+        g.setFillColor(palette::kAccent);
+        g.fillPath(ui::BezierPath::roundedRect(Rect(0, 7.75, 6, 2), 1));
+        g.fillPath(ui::BezierPath::roundedRect(Rect(64.5, 7.75, 6, 2), 1));
+        paint::centredText(g, words, Rect(6, 0, 58.5, 17.5), 13, true, palette::kAccentDeep);
+    });
+}
+
 }  // namespace
 
 void makeIconArt(BundleWriter& out) {
+    out.writeRetinaPNG("chat_dialog_me_male", chatBubble(true, palette::lighter(kMale, 0.75), palette::lighter(kMale, 0.3)));
+    out.writeRetinaPNG("chat_dialog_me_female", chatBubble(true, palette::lighter(kFemale, 0.75), palette::lighter(kFemale, 0.3)));
+    out.writeRetinaPNG("chat_dialog_me_shapeshifting",
+                       chatBubble(true, palette::lighter(kShapeshift, 0.75), palette::lighter(kShapeshift, 0.3)));
+    out.writeRetinaPNG("chat_dialog_others", chatBubble(false, Color::whiteColor(), Color::rgb(210, 214, 220)));
+    out.writeRetinaPNG("VoiceBtn_Black", voiceButton(false));
+    out.writeRetinaPNG("VoiceBtn_BlackHL", voiceButton(true));
+    out.writeRetinaPNG("channel_word_create", sectionWord("我创建的"));
+    out.writeRetinaPNG("channel_word_focus", sectionWord("我关注的"));
+    out.writeRetinaPNG("channel_word_recommend", sectionWord("推荐频道"));
+    out.writeRetinaPNG("channel_boundary_outside", separator(palette::kGreyLine));
+    out.writeRetinaPNG("create_boundary_inside", separator(palette::kGreyLine));
+    out.writeRetinaPNG("boundary_popular", separator(palette::kGreyLine));
+    out.writeRetinaPNG("create_label_shapeshifting", draw(50, 16, [](ui::GraphicsContext& g) {
+        auto pill = ui::BezierPath::roundedRect(Rect(0, 0, 50, 16), 8);
+        paint::linearGradient(g, pill, {0, 0}, {50, 0}, {{0, kShapeshift}, {1, Color::rgb(200, 110, 230)}});
+        paint::centredText(g, "变身", Rect(0, 0, 50, 16), 10, true, Color::whiteColor());
+    }));
+    // A channel's name tag over a photo, stretched with caps 2, 7, 2, 7.
+    out.writeRetinaPNG("dynamic_channel-name_bg", draw(16, 20, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::black().withAlpha(0.4));
+        g.fillPath(ui::BezierPath::roundedRect(Rect(0, 0, 16, 20), 7));
+    }));
+    // The code button once it may send again.
+    out.writeRetinaPNG("login_button_again", draw(90, 30, [](ui::GraphicsContext& g) {
+        auto shape = ui::BezierPath::roundedRect(Rect(0.75, 0.75, 88.5, 28.5), 14.25);
+        shape.setLineWidth(1.5);
+        g.setStrokeColor(palette::kAccent);
+        g.strokePath(shape);
+        paint::centredText(g, "重新获取", Rect(0, 0, 90, 30), 13, true, palette::kAccentDeep);
+    }));
     for (bool female : {true, false}) {
         const Color c = female ? kFemale : kMale;
         const std::string suffix = female ? "famale" : "male";

@@ -1,6 +1,7 @@
 #include "tools/resgen/IconSetArt.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -34,9 +35,11 @@ class IconWriter {
 public:
     IconWriter(BundleWriter& out, const VectorSource& vectors) : out_(out), vectors_(vectors) {}
 
-    // Writes "name.png" and "name@2x.png".
+    // Writes "name.png" and "name@2x.png"; only the latter for a size of half points.
     void write(const std::string& name, ui::Size size, const Body& body) {
+        bool wholePoints = size.width == std::floor(size.width) && size.height == std::floor(size.height);
         for (double scale : {1.0, 2.0}) {
+            if (scale == 1 && !wholePoints) continue;
             auto image = ui::Image::draw(size, scale, [&](ui::GraphicsContext& g) { body(g, scale); });
             if (scale == 2) out_.writeRetinaPNG(name, image);
             else out_.writePNG(name + ".png", image);
@@ -211,10 +214,42 @@ void library(IconWriter& icons) {
         g.fillRect(Rect(0, 0, 60, 60));
         glyph(g, icons.vectors(), "photo", Rect(18, 18, 24, 24), Color::rgb(190, 194, 200), scale);
     });
+    // Loading placeholders: the channel head, the carousel's slot and a feed photo.
+    struct Placeholder {
+        const char* name;
+        ui::Size size;
+    };
+    for (const Placeholder& p : {Placeholder{"channel_loading", {375, 164}}, Placeholder{"channel_top_loading", {375, 210}},
+                                 Placeholder{"dynamic_loading", {300, 300}}}) {
+        icons.write(p.name, p.size, [&icons, p](ui::GraphicsContext& g, double scale) {
+            paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, p.size.width, p.size.height)), {0, 0},
+                                  {p.size.width, p.size.height}, {{0, Color::rgb(240, 242, 245)}, {1, Color::rgb(226, 229, 234)}});
+            double s = 40;
+            glyph(g, icons.vectors(), "photo", Rect((p.size.width - s) / 2, (p.size.height - s) / 2, s, s),
+                  Color::rgb(196, 200, 206), scale);
+        });
+    }
+    // The chat guide's lit share-panel button.
+    icons.write("guide_chat_more", {44, 45}, [&icons](ui::GraphicsContext& g, double scale) {
+        g.setFillColor(Color::whiteColor());
+        g.fillEllipse(Rect(4, 4.5, 36, 36));
+        auto ring = ui::BezierPath::ovalInRect(Rect(6, 6.5, 32, 32));
+        ring.setLineWidth(1.5);
+        g.setStrokeColor(palette::kAccent);
+        g.strokePath(ring);
+        glyph(g, icons.vectors(), "plus", Rect(12, 12.5, 20, 20), palette::kAccent, scale);
+    });
     icons.plain("eula_close", 20, "circle", palette::kGrey);
     icons.plain("eula_open", 20, "circle-check-filled", palette::kAccent);
-    icons.plain("gesture", 40, "hand-finger", Color::whiteColor());
-    icons.plain("gesture_down", 40, "hand-finger-down", Color::whiteColor());
+    // The guide's nodding hands fill the 40 × 55 frames the guide gives them.
+    for (bool down : {false, true})
+        icons.write(down ? "gesture_down" : "gesture", {40, 55}, [&icons, down](ui::GraphicsContext& g, double scale) {
+            g.saveState();
+            g.setShadow({0, 1}, 3, Color::black().withAlpha(0.35));
+            glyph(g, icons.vectors(), down ? "hand-finger-down" : "hand-finger", Rect(0, 7.5, 40, 40), Color::whiteColor(),
+                  scale);
+            g.restoreState();
+        });
     // The discovery list of the spare components.
     icons.disc("ff_IconShowAlbum", 28, "photo", Color::rgb(255, 170, 60), Color::whiteColor(), 0.6);
     icons.disc("ff_IconQRCode", 28, "qrcode", Color::rgb(80, 150, 240), Color::whiteColor(), 0.6);
