@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     if (!host) {
         std::stringstream text;
         if (options->script.empty()) {
+            if (::isatty(STDIN_FILENO)) std::cerr << "phone: reading the script from standard input (end it with Ctrl-D)\n";
             text << std::cin.rdbuf();
         } else {
             std::ifstream in(options->script);

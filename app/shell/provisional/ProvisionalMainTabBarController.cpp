@@ -3,14 +3,32 @@
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/TitledScene.h"
 #include "platform/ui/controller/NavigationController.h"
+#include "platform/ui/image/Image.h"
+
+namespace {
+
+// The tab's title and its bundle icon "tab_icon_<name>_default"; the plain tab bar tints the
+// icon of the selected tab itself.
+void dress(ui::ViewController& vc, const std::string& title, const std::string& icon) {
+    vc.setTitle(title);
+    auto& item = vc.tabBarItem();
+    item->setTitle(title);
+    item->setImage(ui::Image::named("tab_icon_" + icon + "_default"));
+}
+
+}  // namespace
 
 std::shared_ptr<ProvisionalMainTabBarController> ProvisionalMainTabBarController::make() {
     auto tabs = std::make_shared<ProvisionalMainTabBarController>();
-    auto chatList = std::make_shared<ProvisionalChatListViewController>();
-    auto chatNav = ui::NavigationController::withRoot(chatList);
-    chatNav->setTitle("消息");
-    chatNav->tabBarItem()->setTitle("消息");
-    tabs->setViewControllers({TitledScene::make("动态"), TitledScene::make("频道"), chatNav, TitledScene::make("我的")});
+    auto activities = TitledScene::make("动态");
+    auto channels = TitledScene::make("频道");
+    auto chatNav = ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
+    auto mine = TitledScene::make("我的");
+    dress(*activities, "动态", "dynamic");
+    dress(*channels, "频道", "channel");
+    dress(*chatNav, "消息", "chat");
+    dress(*mine, "我的", "mine");
+    tabs->setViewControllers({activities, channels, chatNav, mine});
     tabs->setSelectedIndex(0);
     return tabs;
 }

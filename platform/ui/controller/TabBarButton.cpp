@@ -18,13 +18,17 @@ void TabBarButton::drawRect(GraphicsContext& context, Rect) {
         double y = hasTitle ? 4 : (b.height() - s.height) / 2;
         Rect r(b.midX() - s.width / 2, y, s.width, s.height);
         if (isSelected()) {
-            // The selected image takes the bar's tint where it is opaque.
-            context.saveState();
-            context.drawImage(*image, r);
-            context.setBlendMode(BlendMode::SourceAtop);
-            context.setFillColor(tint_);
-            context.fillRect(r);
-            context.restoreState();
+            // The selected image takes the bar's tint where it is opaque: tinted on its own
+            // bitmap, so the bar's background below does not take the tint too.
+            Color tint = tint_;
+            auto tinted = Image::draw(s, image->scale(), [&](GraphicsContext& g) {
+                Rect all(0, 0, s.width, s.height);
+                g.drawImage(*image, all);
+                g.setBlendMode(BlendMode::SourceAtop);
+                g.setFillColor(tint);
+                g.fillRect(all);
+            });
+            context.drawImage(tinted ? *tinted : *image, r);
         } else {
             context.drawImage(*image, r);
         }
