@@ -37,6 +37,7 @@ inline constexpr int64_t kCannotConnect = -1004;
 inline constexpr int64_t kNotConnected = -1009;
 inline constexpr int64_t kBadUrl = -1000;
 inline constexpr int64_t kBadResponse = -1011;
+inline constexpr int64_t kDataLengthExceedsMaximum = -1103;
 }  // namespace url_error
 
 }  // namespace fnd

@@ -24,10 +24,17 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
+struct BodySink {
+    Data* body;
+    size_t limit;  // 0: none
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<Data*>(user);
-    body->insert(body->end(), data, data + size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    size_t n = size * count;
+    if (sink->limit && sink->body->size() + n > sink->limit) return 0;  // aborts the transfer
+    sink->body->insert(sink->body->end(), data, data + n);
+    return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -98,7 +105,8 @@ std::pair<std::optional<UrlResponse>, MaybeError> HttpTransfer::perform(const Ur
     if (request.timeoutSeconds > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{&response.body, request.maxBodyBytes};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
@@ -116,6 +124,8 @@ std::pair<std::optional<UrlResponse>, MaybeError> HttpTransfer::perform(const Ur
     }
 
     CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_WRITE_ERROR && request.maxBodyBytes && response.body.size() <= request.maxBodyBytes)
+        return {std::nullopt, Error(url_error::kDataLengthExceedsMaximum, kUrlErrorDomain, "response body too long")};
     if (rc != CURLE_OK) {
         std::string text = errorText[0] ? errorText : curl_easy_strerror(rc);
         return {std::nullopt, Error(urlErrorCode(rc), kUrlErrorDomain, text)};

@@ -81,8 +81,10 @@ namespace {
 std::pair<std::optional<UrlResponse>, MaybeError> answer(const UrlRequest& request,
                                                           const std::optional<UrlSession::Handler>& handler) {
     if (auto err = checkRequest(request)) return {std::nullopt, std::move(err)};
-    if (handler) return normalised((*handler)(request));
-    return normalised(HttpTransfer::perform(request));
+    auto result = normalised(handler ? (*handler)(request) : HttpTransfer::perform(request));
+    if (result.first && request.maxBodyBytes && result.first->body.size() > request.maxBodyBytes)
+        return {std::nullopt, Error(url_error::kDataLengthExceedsMaximum, kUrlErrorDomain, "response body too long")};
+    return result;
 }
 }  // namespace
 

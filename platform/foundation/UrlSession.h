@@ -19,6 +19,7 @@ struct UrlRequest {
     std::map<std::string, std::string> headers;  // names compared case-insensitively by readers
     Data body;
     double timeoutSeconds = 30;
+    size_t maxBodyBytes = 0;  // a longer response body fails the request; 0: no limit
 };
 
 struct UrlResponse {

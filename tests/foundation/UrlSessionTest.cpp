@@ -285,3 +285,35 @@ TEST_F(UrlSessionTest, HandlerCoversOnlyItsBaseAndWhatIsBelowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UrlSessionTest, ABodyLongerThanTheCapFailsTheRequest) {
+    fnd::UrlSession::shared()->registerHandler("https://cap.test", [](const fnd::UrlRequest&) {
+        fnd::UrlResponse r;
+        r.status = 200;
+        r.body = fnd::Data(100, 'x');
+        return std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError>{r, std::nullopt};
+    });
+    LocalServer server(kReply);  // its body is "hello"
+    struct Case {
+        std::string url;
+        size_t cap;
+        bool ok;
+    };
+    for (const Case& c : {Case{"https://cap.test/a", 99, false}, Case{"https://cap.test/a", 100, true},
+                          Case{"https://cap.test/a", 0, true}, Case{server.url("/x"), 4, false},
+                          Case{server.url("/x"), 5, true}}) {
+        fnd::UrlRequest request;
+        request.url = c.url;
+        request.maxBodyBytes = c.cap;
+        auto [response, error] = fnd::UrlSession::shared()->sendBlocking(request);
+        EXPECT_EQ(response.has_value(), c.ok) << c.url << " " << c.cap;
+        if (!c.ok) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, fnd::url_error::kDataLengthExceedsMaximum);
+        }
+    }
+}
+
+}  // namespace

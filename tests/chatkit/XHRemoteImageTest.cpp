@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/chatkit/XHCacheManager.h"
+#include "app/chatkit/XHMessageAvatorFactory.h"
+#include "app/chatkit/XHRemoteImage.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UrlSession.h"
+#include "platform/ui/control/ActivityIndicatorView.h"
+#include "platform/ui/control/Button.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+constexpr const char* kBase = "https://img.test";
+
+fnd::Data png(ui::Color colour, double side = 8) { return *ui::Image::filled({side, side}, 1, colour)->pngData(); }
+
+bool isColour(const ui::ImagePtr& image, ui::Color colour) {
+    if (!image) return false;
+    ui::Color c = image->colorAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
+    return std::abs(c.r - colour.r) < 0.02 && std::abs(c.g - colour.g) < 0.02 && std::abs(c.b - colour.b) < 0.02;
+}
+
+// In-process pictures: /red.png, /blue.png; /gone.png answers 404 with a picture body;
+// /text answers 200 with text; /big.png is a picture over the test's cap; /slow.png (red)
+// answers only once released.
+class PictureServer {
+public:
+    void install() {
+        fnd::UrlSession::shared()->registerHandler(kBase, [this](const fnd::UrlRequest& r) {
+            ++requests;
+            fnd::UrlResponse response;
+            response.status = 200;
+            std::string path = r.url.substr(std::string(kBase).size());
+            if (path == "/slow.png") {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return released_; });
+                response.body = png(ui::Color::red());
+            } else if (path == "/red.png") {
+                response.body = png(ui::Color::red());
+            } else if (path == "/blue.png") {
+                response.body = png(ui::Color::blue());
+            } else if (path == "/gone.png") {
+                response.status = 404;
+                response.body = png(ui::Color::red());
+            } else if (path == "/text") {
+                response.body = {'h', 'i'};
+            } else if (path == "/big.png") {
+                response.body = png(ui::Color::blue());
+                response.body.resize(response.body.size() + 5000, 0);  // a picture, padded past the cap
+            } else {
+                response.status = 500;
+            }
+            return std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError>{std::move(response), std::nullopt};
+        });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+    std::atomic<int> requests{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
+class XHRemoteImageTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        server.install();
+        fnd::Settings::shared()->set("remote_image_max_bytes", "4000");
+        placeholder = ui::Image::filled({8, 8}, 1, ui::Color::green());
+    }
+    void TearDown() override {
+        server.release();
+        runFor(1);
+    }
+    static std::string url(const char* path) { return std::string(kBase) + path; }
+
+    PictureServer server;
+    ui::ImagePtr placeholder;
+};
+
+TEST_F(XHRemoteImageTest, LoadOutcomes) {
+    XHCacheManager::manager()->storeData(png(ui::Color::blue()), url("/cached.png"), false);
+    struct Case {
+        const char* name;
+        std::optional<std::string> url;
+        int64_t state;
+        std::optional<ui::Color> shown;  // nothing: the placeholder stays
+        bool cached;                      // bytes on disk afterwards
+        int requests;
+    };
+    const std::vector<Case> cases = {
+        {"cached", url("/cached.png"), XHRemoteImage::kLoaded, ui::Color::blue(), true, 0},
+        {"downloaded", url("/red.png"), XHRemoteImage::kLoaded, ui::Color::red(), true, 1},
+        {"not 2xx", url("/gone.png"), XHRemoteImage::kFailed, std::nullopt, false, 1},
+        {"not a picture", url("/text"), XHRemoteImage::kFailed, std::nullopt, false, 1},
+        {"too long", url("/big.png"), XHRemoteImage::kFailed, std::nullopt, false, 1},
+        {"server error", url("/nothing"), XHRemoteImage::kFailed, std::nullopt, false, 1},
+        {"no URL", std::nullopt, XHRemoteImage::kFailed, std::nullopt, false, 0},
+        {"a file URL", std::string("file:///etc/passwd"), XHRemoteImage::kFailed, std::nullopt, false, 0},
+        {"another scheme", std::string("ftp://img.test/red.png"), XHRemoteImage::kFailed, std::nullopt, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requests = 0;
+        auto view = XHRemoteImage::indicatorImageView<ui::ImageView>();
+        view->setFrame(ui::Rect(0, 0, 40, 40));
+        std::atomic<int> calls{0};
+        std::atomic<bool> onMain{false};
+        ui::ImagePtr answered;
+        fnd::MaybeError answeredError;
+        XHRemoteImage::setImageWithURL(view, c.url, placeholder, true,
+                                       [&](ui::ImagePtr image, std::optional<std::string>, fnd::MaybeError error) {
+                                           answered = image;
+                                           answeredError = error;
+                                           if (fnd::RunLoop::main().isMainThread()) onMain = true;
+                                           ++calls;
+                                       });
+        EXPECT_EQ(view->image(), placeholder);
+        ASSERT_TRUE(runUntil([&] { return calls == 1; }));
+        runFor(1);  // the main-thread work and the loading view's fade
+        EXPECT_FALSE(onMain.load());
+        EXPECT_EQ(XHRemoteImage::loadingState(view), c.state);
+        if (c.shown) {
+            EXPECT_TRUE(isColour(view->image(), *c.shown));
+            EXPECT_TRUE(answered);
+            EXPECT_FALSE(answeredError);
+        } else {
+            EXPECT_EQ(view->image(), placeholder);
+            EXPECT_FALSE(answered);
+            EXPECT_TRUE(answeredError);
+        }
+        EXPECT_EQ(XHRemoteImage::activityIndicatorView(view), nullptr);  // the spinner is gone
+        EXPECT_EQ(XHRemoteImage::loadingView(view)->alpha(), 0);       // the loading view hidden
+        EXPECT_EQ(server.requests.load(), c.requests);
+        if (c.url) {
+            EXPECT_EQ(XHCacheManager::manager()->existsDataForURL(*c.url), c.cached);
+        }
+    }
+}
+
+TEST_F(XHRemoteImageTest, AReusedViewIgnoresTheLateAnswerForItsOldURL) {
+    auto view = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 40, 40));
+    std::atomic<int> oldCalls{0}, newCalls{0};
+    XHRemoteImage::setImageWithURL(view, url("/slow.png"), placeholder, false,
+                                   [&](ui::ImagePtr, std::optional<std::string>, fnd::MaybeError) { ++oldCalls; });
+    XHRemoteImage::setImageWithURL(view, url("/blue.png"), placeholder, false,
+                                   [&](ui::ImagePtr, std::optional<std::string>, fnd::MaybeError) { ++newCalls; });
+    // The old download is still waiting; the new picture shows meanwhile.
+    ASSERT_TRUE(runUntil([&] { return newCalls == 1 && isColour(view->image(), ui::Color::blue()); }));
+
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return oldCalls == 1; }));
+    runFor(1);
+    EXPECT_TRUE(isColour(view->image(), ui::Color::blue()));
+    EXPECT_EQ(XHRemoteImage::url(view), url("/blue.png"));
+    EXPECT_EQ(XHRemoteImage::loadingState(view), XHRemoteImage::kLoaded);
+    EXPECT_TRUE(XHCacheManager::manager()->existsDataForURL(url("/slow.png")));  // its bytes are still kept
+}
+
+TEST_F(XHRemoteImageTest, StatesOfURLsButtonsPlainViewsAndShapes) {
+    auto plain = std::make_shared<ui::View>();
+    EXPECT_EQ(XHRemoteImage::loadingState(plain), XHRemoteImage::kNoURL);
+    XHRemoteImage::setUrl(plain, url("/red.png"));
+    EXPECT_EQ(XHRemoteImage::loadingState(plain), XHRemoteImage::kURLSet);
+    XHRemoteImage::setUrl(plain, std::nullopt);
+    EXPECT_EQ(XHRemoteImage::loadingState(plain), XHRemoteImage::kNoURL);
+    XHRemoteImage::setImageUrl(plain, url("/red.png"), true);
+    EXPECT_EQ(XHRemoteImage::loadingState(plain), XHRemoteImage::kLoading);
+    ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(plain) == XHRemoteImage::kLoaded; }));
+
+    auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 40, 40));
+    XHRemoteImage::setImageWithURL(button, url("/red.png"), placeholder);
+    EXPECT_EQ(button->imageForState(ui::ControlState::Normal), placeholder);
+    ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(button) == XHRemoteImage::kLoaded; }));
+    EXPECT_TRUE(isColour(button->imageForState(ui::ControlState::Normal), ui::Color::red()));
+
+    auto round = XHRemoteImage::imageViewWithURL<ui::ImageView>(url("/blue.png"), false);
+    EXPECT_EQ(XHRemoteImage::loadingState(round), XHRemoteImage::kURLSet);
+    XHRemoteImage::setMessageAvatorType(round, XHMessageAvatorTypeCircle);
+    XHRemoteImage::load(round);
+    ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(round) == XHRemoteImage::kLoaded; }));
+    ASSERT_TRUE(round->image());
+    EXPECT_LT(round->image()->colorAt(0, 0).a, 0.05);  // the corner is cut away
+    EXPECT_TRUE(isColour(round->image(), ui::Color::blue()));
+}
+
+}  // namespace
