@@ -13,6 +13,7 @@
 #include "tools/resgen/BundleWriter.h"
 #include "tools/resgen/CardArt.h"
 #include "tools/resgen/CardCatalogue.h"
+#include "tools/resgen/ChatKitArt.h"
 #include "tools/resgen/GuideArt.h"
 #include "tools/resgen/HeadwearArt.h"
 #include "tools/resgen/IconArt.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     resgen::makeIconArt(out);
     resgen::makeIconSetArt(out, vectors);
     resgen::makeGuideArt(out);
+    resgen::makeChatKitArt(out);
     std::cout << "resgen: " << out.files() << " files, " << out.bytes() << " bytes in " << folder << "\n";
 
     std::string photoFolder = fnd::paths::join(folder, "../photos");
