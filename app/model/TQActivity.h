@@ -20,7 +20,6 @@ public:
     TQ_ARRAY_FIELD(likes, setLikes)
     TQ_FILE_FIELD(activityPhoto, setActivityPhoto)
     TQ_STRING_FIELD(activityContent, setActivityContent)
-    TQ_INTEGER_FIELD(isReport, setIsReport)
     TQ_INTEGER_FIELD(isDel, setIsDel)
     TQ_INTEGER_FIELD(imageType, setImageType)
     TQ_INTEGER_FIELD(isSpecial, setIsSpecial)
@@ -35,4 +34,12 @@ public:
     TQ_INTEGER_FIELD(likeNum, setLikeNum)
     TQ_INTEGER_FIELD(hotNum, setHotNum)
     TQ_POINTER_FIELD(TQChannel, channel, setChannel)
+
+    // 1 once the current user reported the activity. Kept on this loaded record only and
+    // never sent: as a stored field any later save (a like) would mark it for every user.
+    int64_t isReport() const { return isReport_; }
+    void setIsReport(int64_t v) { isReport_ = v; }
+
+private:
+    int64_t isReport_ = 0;
 };

@@ -48,7 +48,11 @@ void TQLocationManager::placemarksFound(const std::vector<media::Placemark>& pla
     const std::optional<std::string>& city = place.locality();
     fnd::Log::line("当前位置：" + city.value_or("(null)"));
 
-    if (auto user = TQCustomUser::current()) {
+    // A placemark that lacks the city or the country code says nothing about them: the
+    // stored city and the shared string keep their values rather than being erased.
+    bool hasCity = city && !city->empty();
+    bool hasCountry = country && !country->empty();
+    if (auto user = TQCustomUser::current(); user && hasCity) {
         if (user->locationStr() != city) {
             user->setLocationStr(city);
             // Blocking save on the main thread; a failure keeps the new city in memory only.
@@ -59,8 +63,8 @@ void TQLocationManager::placemarksFound(const std::vector<media::Placemark>& pla
     auto param = TQShareParam::shareInstance();
     if (country == kChina) {
         // Inside China the first place of the run (or the stored one) stays.
-        if (!param->locationStr()) param->setLocationStr(city);
-    } else {
+        if (!param->locationStr() && hasCity) param->setLocationStr(city);
+    } else if (hasCountry) {
         param->setLocationStr(country);
     }
     if (manager_) manager_->stopUpdatingLocation();

@@ -7,6 +7,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
 #include "platform/backend/sdk/BackendFile.h"
+#include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/image/ImageCodec.h"
 
@@ -36,18 +37,32 @@ bool containsUser(const fnd::Array& users, const std::string& userId) {
     return false;
 }
 
-// Adds or removes the user's like with the server-side operations; -1 undoes a +1 toggle.
-void applyLike(TQActivity& activity, const std::shared_ptr<backend::BackendUser>& user, bool add) {
-    fnd::Value who(std::static_pointer_cast<backend::BackendObject>(user));
+// What the activity page and the feed load with an activity, so a re-read shows the same.
+const std::vector<std::string> kActivityIncludes = {"likes", "creator", "comments", "comments.commentCreator",
+                                                    "comments.toUser", "channel"};
+
+// Adds (uniquely) or removes the user's like and moves both counters with it.
+void applyLike(TQActivity& activity, const fnd::Value& who, bool add) {
     int64_t step = add ? 1 : -1;
     if (add) {
-        activity.addObject(who, "likes");
+        activity.addUniqueObject(who, "likes");
     } else {
         activity.removeObject(who, "likes");
     }
     activity.incrementKey("likeNum", step);
     activity.incrementKey("hotNum", step);
 }
+
+// The loaded like fields, to put back when the toggle does not reach the service.
+struct LikeFields {
+    fnd::Value likes, likeNum, hotNum;
+    explicit LikeFields(const TQActivity& a) : likes(a.get("likes")), likeNum(a.get("likeNum")), hotNum(a.get("hotNum")) {}
+    void restore(TQActivity& a) const {
+        a.revertField("likes", likes);
+        a.revertField("likeNum", likeNum);
+        a.revertField("hotNum", hotNum);
+    }
+};
 
 }  // namespace
 
@@ -145,14 +160,33 @@ void TQNetworkAction::likeOrNoOfActivity(const std::shared_ptr<TQActivity>& acti
         return;
     }
     bool liked = containsUser(activity->likes(), user->objectId());
-    applyLike(*activity, user, !liked);
-    activity->saveInBackground([activity, user, liked, block](bool succeeded, fnd::MaybeError error) {
-        if (error) {
-            // The save failed and kept its operations for the next save; the opposite
-            // operations cancel them there and put the loaded record back as it was.
-            applyLike(*activity, user, liked);
+    fnd::Value who(std::static_pointer_cast<backend::BackendObject>(user));
+    LikeFields before(*activity);
+    applyLike(*activity, who, !liked);
+    // The counters move only when the stored likes change: the save holds only while the
+    // user is (for an unlike) or is not (for a like) among them. A copy older than the stored
+    // record is refused rather than counted twice or below the true number.
+    backend::BackendQuery condition(TQActivity::parseClassName(), client_);
+    if (liked) {
+        condition.whereKeyContainsAllObjectsInArray("likes", fnd::Array{who});
+    } else {
+        condition.whereKeyDoesNotContainAllObjectsInArray("likes", fnd::Array{who});
+    }
+    activity->saveInBackgroundIf(condition, [activity, before, block](bool succeeded, fnd::MaybeError error) {
+        if (!error) {
+            if (block) block(succeeded, std::nullopt);
+            return;
         }
-        if (block) block(succeeded, error);
+        before.restore(*activity);
+        if (error->code != backend::errc::kConditionNotMet) {
+            if (block) block(false, error);
+            return;
+        }
+        // The stored likes already differ from this copy: read the activity again, so the
+        // screen shows (and the next toggle starts from) its true state.
+        activity->fetchInBackgroundWithKeys(kActivityIncludes, [block](backend::BackendObjectPtr, fnd::MaybeError readError) {
+            if (block) block(!readError, readError);
+        });
     });
 }
 

@@ -120,12 +120,26 @@ std::optional<std::string> YVTimeSystem::getOneDayAfterTime() const {
     return getDateString(fnd::Date{curDate_->seconds + 86400}, kStyleDateTime);
 }
 
+std::shared_ptr<const fnd::TimeZone> YVTimeSystem::storedTimeZone() {
+    std::string name = fnd::Settings::shared()->get(kStoredZoneSetting);
+    if (name.empty()) name = kDefaultStoredZone;
+    if (auto zone = fnd::TimeZone::named(name)) return zone;
+    if (auto zone = fnd::TimeZone::named(kDefaultStoredZone)) return zone;
+    // Without a zone database: the service's zone has kept one offset since 1991.
+    return fnd::TimeZone::fixed(8 * 3600, kDefaultStoredZone);
+}
+
+std::shared_ptr<const fnd::TimeZone> YVTimeSystem::zoneForStyle(int64_t style) {
+    bool stored = style != kStyleTime && style != kStyleMinutes && style != kStyleDay;
+    return stored ? storedTimeZone() : fnd::TimeZone::device();
+}
+
 std::string YVTimeSystem::getDateString(fnd::Date date, int64_t style) const {
-    return fnd::DateFormatter(patternForStyle(style)).string(date);
+    return fnd::DateFormatter(patternForStyle(style), zoneForStyle(style)).string(date);
 }
 
 std::optional<fnd::Date> YVTimeSystem::getDate(const std::string& text, int64_t style) const {
-    return fnd::DateFormatter(patternForStyle(style)).date(text);
+    return fnd::DateFormatter(patternForStyle(style), zoneForStyle(style)).date(text);
 }
 
 bool YVTimeSystem::curDateStrMoreThanDateStr(const std::optional<std::string>& time) const {

@@ -8,6 +8,7 @@
 #include "app/model/TQServerTime.h"
 #include "platform/ui/alert/AlertView.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/foundation/Value.h"
@@ -16,7 +17,10 @@
 // against the backend's clock, never the device's, which the user can change. The time comes
 // from the "Date" header of one request to the backend's base URL; from then on it is that
 // server time plus the monotonic time elapsed since, so ticks the main loop missed lose nothing.
-// Times are "yyyy-MM-dd HH:mm:ss" strings in the device zone and compare as text.
+// Times are "yyyy-MM-dd HH:mm:ss" strings and compare as text; every stored one (style 0) is
+// written and read in one fixed zone (setting "stored_time_zone", the service's zone by
+// default), so a reader in another zone, or after a zone change, compares the same instants.
+// The other styles are for display and use the device zone.
 // Main thread only.
 class YVTimeSystem : public TQServerTime,
                      public ui::AlertViewDelegate,
@@ -49,6 +53,12 @@ public:
 
     // curDate plus one day as a style-0 string; nothing while the clock has no time.
     std::optional<std::string> getOneDayAfterTime() const;
+    // The zone of every stored time text.
+    static constexpr const char* kStoredZoneSetting = "stored_time_zone";
+    static constexpr const char* kDefaultStoredZone = "Asia/Shanghai";
+    static std::shared_ptr<const fnd::TimeZone> storedTimeZone();
+    static std::shared_ptr<const fnd::TimeZone> zoneForStyle(int64_t style);
+
     std::string getDateString(fnd::Date date, int64_t style) const;
     std::optional<fnd::Date> getDate(const std::string& text, int64_t style) const;
 

@@ -17,8 +17,8 @@ void TQActivityInfoView::registerNib() {
         content->setBackgroundColor(ui::Color::clear());
         auto icon = std::make_shared<ui::ImageView>(ui::Rect(0, 4, 10, 12));
         icon->setContentMode(ui::ContentMode::ScaleAspectFit);
+        // The label's width is its text's, set with each text; it never stretches with the row.
         auto label = std::make_shared<ui::Label>(ui::Rect(kIconPart, 0, 100 - kIconPart, kRowHeight));
-        label->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
         label->setFont(ui::Font::systemFont(12));
         label->setTextColor(ui::Color::whiteColor());
         content->addSubview(icon);
@@ -39,6 +39,11 @@ void TQActivityInfoView::awakeFromNib() {
     auto loaded = ui::Nib::loadFirstView(kNibName, self);
     if (!loaded) return;
     infoView_ = loaded.value;
+    // The row spans the pill from the start, so it follows later width changes from the
+    // pill's width rather than from the nib's.
+    ui::Rect row = infoView_->frame();
+    row.size.width = bounds().size.width;
+    infoView_->setFrame(row);
     addSubview(infoView_);
 }
 
@@ -47,5 +52,9 @@ double TQActivityInfoView::getWidthForInfoViewByLayoutInfoLabelWithStr(const std
     auto label = infoLabel();
     if (!label) return kIconPart;
     label->setText(*text);
-    return tq::infoLabelWidth(*label) + kIconPart;
+    double width = tq::infoLabelWidth(*label);
+    ui::Rect frame = label->frame();
+    frame.size.width = width;
+    label->setFrame(frame);
+    return width + kIconPart;
 }

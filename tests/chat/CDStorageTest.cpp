@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 
 
@@ -221,6 +222,26 @@ TEST_F(CDStorageTest, StatusUpdateChangesOnlyTheStatus) {
     EXPECT_EQ(back->attributes(), original->attributes());
     EXPECT_EQ(back->sendTimestamp(), kT0 + 1);
     EXPECT_EQ(back->content(), original->content());
+}
+
+TEST_F(CDStorageTest, AStatusOutsideTheKnownOnesIsRefusedAndTheMessageStaysReadable) {
+    store->insertMsg(*textMessage("m1", "c1", kT0, "keep me"));
+    for (int status : {-1, 5, 7, 1 << 20, INT32_MIN}) {
+        SCOPED_TRACE(status);
+        EXPECT_FALSE(store->updateStatus(status, "m1"));
+        auto back = store->getMsgByMsgId("m1");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->status(), MessageStatus::Sent);
+        EXPECT_EQ(back->text(), "keep me");
+    }
+    auto page = store->getMsgsWithConvid("c1", kT0 + 1, 10);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->size(), 1u);
+    for (int status = 0; status <= 4; ++status) {
+        EXPECT_TRUE(store->updateStatus(status, "m1")) << status;
+        ASSERT_TRUE(store->getMsgByMsgId("m1"));
+        EXPECT_EQ(static_cast<int>(store->getMsgByMsgId("m1")->status()), status);
+    }
 }
 
 TEST_F(CDStorageTest, ResendUnderTheServiceIdEndsAsOneRow) {

@@ -3,9 +3,11 @@
 #include <condition_variable>
 
 #include "app/service/chat/ConversationCustom.h"
+#include "platform/backend/sdk/CloudFunction.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
 
 namespace {
@@ -32,6 +34,8 @@ std::shared_ptr<CDIM> CDIM::sharedInstance() {
 std::shared_ptr<CDIM> CDIM::make(std::shared_ptr<backend::Client> backendClient) {
     std::shared_ptr<CDIM> im(new CDIM(std::move(backendClient)));
     im->imClient_->setDelegate(im);
+    std::string signedSetting = fnd::Settings::shared()->get(kSignedSetting);
+    if (signedSetting == "1" || signedSetting == "true") im->imClient_->setSignatureDataSource(im);
     return im;
 }
 
@@ -109,6 +113,10 @@ void CDIM::createConvWithMembers(const std::vector<std::string>& members, const 
     fnd::Dictionary attrs = convAttr.value_or(fnd::Dictionary{});
     std::optional<std::string> name;
     if (attrs["type"].asInt() == ConversationCustom::kTypeGroup) name = ConversationCustom::nameOfUserIds(members);
+    // The look-up asks for both values, so a conversation stored without them would never be
+    // found again and every find would make another one.
+    if (!attrs.contains("type")) attrs.set("type", 0);
+    if (!attrs.contains("special")) attrs.set("special", 0);
     attrs.set("isNew", true);
     imClient_->createConversationWithName(name, members, attrs, 0,
                                           [callback](ConvPtr conv, fnd::MaybeError error) {
@@ -146,10 +154,33 @@ void CDIM::fetchConvsWithConvids(const std::set<std::string>& convids, ConvsBloc
         if (callback) callback({}, std::nullopt);
         return;
     }
+    // The service answers at most kFetchLimit conversations a query: ask batch after batch.
+    std::vector<std::string> ids(convids.begin(), convids.end());
+    fetchConvBatches(std::make_shared<std::vector<std::string>>(std::move(ids)), 0, {}, std::move(callback));
+}
+
+void CDIM::fetchConvBatches(std::shared_ptr<std::vector<std::string>> ids, size_t from, std::vector<ConvPtr> found,
+                            ConvsBlock callback) {
+    size_t to = std::min(ids->size(), from + kFetchLimit);
     auto query = imClient_->conversationQuery();
-    query->whereKeyContainedIn("objectId", toArray({convids.begin(), convids.end()}));
+    query->whereKeyContainedIn("objectId", toArray({ids->begin() + static_cast<std::ptrdiff_t>(from),
+                                                    ids->begin() + static_cast<std::ptrdiff_t>(to)}));
     query->setLimit(kFetchLimit);
-    query->findConversationsWithCallback(std::move(callback));
+    std::weak_ptr<CDIM> weak = weak_from_this();
+    query->findConversationsWithCallback(
+        [weak, ids, to, found = std::move(found), callback](std::vector<ConvPtr> convs, fnd::MaybeError error) mutable {
+            if (error) {
+                if (callback) callback({}, std::move(error));
+                return;
+            }
+            found.insert(found.end(), convs.begin(), convs.end());
+            auto self = weak.lock();
+            if (to >= ids->size() || !self) {
+                if (callback) callback(std::move(found), std::nullopt);
+                return;
+            }
+            self->fetchConvBatches(ids, to, std::move(found), std::move(callback));
+        });
 }
 
 std::vector<std::shared_ptr<backend::ImMessage>> CDIM::queryMsgsWithConv(const ConvPtr& conv, const std::string& msgId,
@@ -217,3 +248,39 @@ void CDIM::cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock ca
 }
 
 void CDIM::updateConnectStatus() { connect_ = imClient_->status() == backend::ImClient::kOpened; }
+
+std::optional<std::string> CDIM::serviceActionOf(const std::string& action) {
+    if (action == "open" || action == "start") return std::nullopt;
+    if (action == "remove") return std::string("kick");
+    if (action == "add") return std::string("invite");
+    return action;
+}
+
+std::optional<backend::ImSignature> CDIM::signatureWithClientId(const std::string& clientId,
+                                                                const std::optional<std::string>& conversationId,
+                                                                const std::vector<std::string>& targetIds,
+                                                                const std::string& action) {
+    std::optional<std::vector<std::string>> targets;
+    if (!targetIds.empty()) targets = targetIds;
+    auto answer = convSignWithSelfId(clientId, conversationId, targets, serviceActionOf(action));
+    if (!answer) return std::nullopt;
+    backend::ImSignature signature;
+    signature.timestamp = (*answer)["timestamp"].asInt();
+    signature.nonce = (*answer)["nonce"].isString() ? (*answer)["nonce"].asString() : std::string();
+    signature.signature = (*answer)["signature"].isString() ? (*answer)["signature"].asString() : std::string();
+    return signature;
+}
+
+std::optional<fnd::Dictionary> CDIM::convSignWithSelfId(const std::optional<std::string>& selfId,
+                                                        const std::optional<std::string>& convid,
+                                                        const std::optional<std::vector<std::string>>& targetIds,
+                                                        const std::optional<std::string>& action) {
+    fnd::Dictionary params;
+    if (selfId) params.set("self_id", *selfId);
+    if (convid) params.set("convid", *convid);
+    if (targetIds) params.set("targetIds", toArray(*targetIds));
+    if (action) params.set("action", *action);
+    auto answer = backend::CloudFunction::call(kSignFunction, params, backendClient_);
+    if (!answer.ok() || !answer.value.isDictionary()) return std::nullopt;
+    return answer.value.asDictionary();
+}

@@ -25,7 +25,9 @@
 // user, finds or creates one-to-one conversations, updates and fetches them and caches them by
 // id; stores and announces what arrives, and lists the recent rooms. Main thread, except the
 // blocking history query, which must run elsewhere.
-class CDIM : public backend::ImClientDelegate, public std::enable_shared_from_this<CDIM> {
+class CDIM : public backend::ImClientDelegate,
+             public backend::ImSignatureDataSource,
+             public std::enable_shared_from_this<CDIM> {
 public:
     using ConvPtr = backend::ImConversationPtr;
     using BoolBlock = std::function<void(bool succeeded, fnd::MaybeError error)>;
@@ -73,6 +75,24 @@ public:
     void cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock callback);
     void updateConnectStatus();
 
+    // --- signature source ---
+    // Installed on the client only when the setting kSignedSetting asks for signed
+    // conversations. Maps the client's actions to the service's names ("open" and "start":
+    // none, "remove": "kick", "add": "invite") and asks "conv_sign" (blocking).
+    static constexpr const char* kSignFunction = "conv_sign";
+    static constexpr const char* kSignedSetting = "messaging_signed_conversations";
+    std::optional<backend::ImSignature> signatureWithClientId(const std::string& clientId,
+                                                              const std::optional<std::string>& conversationId,
+                                                              const std::vector<std::string>& targetIds,
+                                                              const std::string& action) override;
+    static std::optional<std::string> serviceActionOf(const std::string& action);
+    // The answer of "conv_sign" for these parameters (each sent only when present); nothing
+    // when the call failed.
+    std::optional<fnd::Dictionary> convSignWithSelfId(const std::optional<std::string>& selfId,
+                                                      const std::optional<std::string>& convid,
+                                                      const std::optional<std::vector<std::string>>& targetIds,
+                                                      const std::optional<std::string>& action);
+
     // --- traffic ---
     void didReceiveTypedMessage(const ConvPtr& conversation, const backend::TypedMessagePtr& message) override;
     void messageDelivered(const ConvPtr& conversation, const std::shared_ptr<backend::ImMessage>& message) override;
@@ -90,6 +110,8 @@ public:
 private:
     explicit CDIM(std::shared_ptr<backend::Client> backendClient);
     void fillRooms(std::vector<CDRoomPtr> rooms, RoomsBlock block);
+    void fetchConvBatches(std::shared_ptr<std::vector<std::string>> ids, size_t from, std::vector<ConvPtr> found,
+                          ConvsBlock callback);
     void rebuildRoomsFromConvArray(const fnd::Array& convids, RoomsBlock block);
     void raiseBadge();
 

@@ -47,11 +47,16 @@ void CDIM::findRecentRoomsWithBlock(RoomsBlock block) {
     }
     fnd::Array convids;
     if (auto user = backend::BackendUser::currentUser(backendClient_)) convids = TQCustomUser(user).convArray();
-    if (convids.empty()) {
+    // One room per conversation, however often the list names it (first place kept).
+    fnd::Array unique;
+    std::set<std::string> seen;
+    for (const auto& value : convids)
+        if (value.isString() && seen.insert(value.asString()).second) unique.push_back(value);
+    if (unique.empty()) {
         if (block) block({}, std::nullopt);
         return;
     }
-    rebuildRoomsFromConvArray(convids, std::move(block));
+    rebuildRoomsFromConvArray(unique, std::move(block));
 }
 
 void CDIM::rebuildRoomsFromConvArray(const fnd::Array& convids, RoomsBlock block) {

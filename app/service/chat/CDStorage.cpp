@@ -91,6 +91,9 @@ bool CDStorage::updateFailedMsg(const backend::TypedMessage& msg, const std::str
 }
 
 bool CDStorage::updateStatus(int status, const std::string& msgId) {
+    // A status the reader does not know would make the stored message unreadable, and lost.
+    if (status < static_cast<int>(backend::MessageStatus::None) || status > static_cast<int>(backend::MessageStatus::Failed))
+        return false;
     // Read and write back in one block, so no other caller's change comes between.
     return inStore(false, [&](sqlite::Database&) {
         auto message = getMsgByMsgId(msgId);

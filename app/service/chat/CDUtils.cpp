@@ -12,9 +12,14 @@
 #include "platform/foundation/UrlSession.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/alert/AlertView.h"
+#include "platform/media/picker/ImagePickerController.h"
 #include "platform/ui/app/Application.h"
+#include "platform/ui/app/Device.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/control/ActivityIndicatorView.h"
+#include "platform/ui/control/RefreshControl.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/scroll/TableViewCell.h"
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 
@@ -27,7 +32,9 @@ void CDUtils::alert(const std::string& message) {
 std::string CDUtils::alertMessageForError(const fnd::Error& error) {
     if (error.code == kChatServiceErrorCode) return kChatServiceUnreachable;
     if (error.domain == fnd::kUrlErrorDomain) return kNetworkError;
-    return error.localizedDescription();
+    std::string whole = "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+    if (!error.description.empty()) whole += " \"" + error.description + "\"";
+    return whole;
 }
 
 bool CDUtils::alertError(const fnd::MaybeError& error) {
@@ -104,6 +111,40 @@ std::shared_ptr<ui::ActivityIndicatorView> CDUtils::showIndicatorAtView(const st
 void CDUtils::showNetworkIndicator() { ui::Application::shared()->setNetworkActivityIndicatorVisible(true); }
 
 void CDUtils::hideNetworkIndicator() { ui::Application::shared()->setNetworkActivityIndicatorVisible(false); }
+
+void CDUtils::pickImageFromPhotoLibraryAtController(const std::shared_ptr<ui::ViewController>& controller) {
+    using media::ImagePickerController;
+    using media::ImagePickerSourceType;
+    auto types = ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::PhotoLibrary);
+    if (!controller || !ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary) ||
+        types.empty()) {
+        alert(kNoImagePicker);
+        return;
+    }
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->setSourceType(ImagePickerSourceType::PhotoLibrary);
+    picker->setMediaTypes(std::move(types));
+    picker->setAllowsEditing(true);
+    picker->setDelegate(std::dynamic_pointer_cast<media::ImagePickerControllerDelegate>(controller));
+    controller->presentViewController(picker, true);
+}
+
+void CDUtils::setCellMarginsZero(const std::shared_ptr<ui::TableViewCell>& cell) {
+    if (cell) cell->setLayoutMargins(ui::EdgeInsets{0, 0, 0, 0});
+}
+
+void CDUtils::setTableViewMarginsZero(const std::shared_ptr<ui::TableView>& tableView) {
+    if (!tableView) return;
+    if (compareNumeric(ui::Device::currentDevice()->systemVersion(), "8.0") < 0) {
+        tableView->setSeparatorInset(ui::EdgeInsets{0, 0, 0, 0});
+    } else {
+        tableView->setLayoutMargins(ui::EdgeInsets{0, 0, 0, 0});
+    }
+}
+
+void CDUtils::stopRefreshControl(const std::shared_ptr<ui::Responder>& object) {
+    if (auto control = std::dynamic_pointer_cast<ui::RefreshControl>(object)) control->endRefreshing();
+}
 
 std::string CDUtils::uuid() {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

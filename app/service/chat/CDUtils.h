@@ -15,7 +15,11 @@
 
 namespace ui {
 class ActivityIndicatorView;
+class Responder;
+class TableView;
+class TableViewCell;
 class View;
+class ViewController;
 }  // namespace ui
 
 // The chat service's toolbox: alerts and error filtering, digests, images, dispatch, the
@@ -35,10 +39,12 @@ public:
     // The setting that stands for the bundle's short version string.
     static constexpr const char* kVersionSetting = "bundle_short_version";
     static constexpr const char* kDefaultVersion = "1.0";
+    static constexpr const char* kNoImagePicker = "no image picker available";
 
     // Alerts and errors (main thread).
     static void alert(const std::string& message);
-    // The message alertError shows for an error.
+    // The message alertError shows for an error: for any error but the two it names, the
+    // whole description (domain, code and text), so nothing of it is lost.
     static std::string alertMessageForError(const fnd::Error& error);
     static bool alertError(const fnd::MaybeError& error);
     static bool filterError(const fnd::MaybeError& error);
@@ -68,6 +74,16 @@ public:
     static std::shared_ptr<ui::ActivityIndicatorView> showIndicatorAtView(const std::shared_ptr<ui::View>& view);
     static void showNetworkIndicator();
     static void hideNetworkIndicator();
+
+    // The photo library's picker (all its media types, editing allowed) presented over the
+    // controller, which becomes its delegate when it is one; "no image picker available"
+    // when the library is unavailable or offers nothing.
+    static void pickImageFromPhotoLibraryAtController(const std::shared_ptr<ui::ViewController>& controller);
+    static void setCellMarginsZero(const std::shared_ptr<ui::TableViewCell>& cell);
+    // Before system 8.0 a zero separator inset, from 8.0 zero layout margins.
+    static void setTableViewMarginsZero(const std::shared_ptr<ui::TableView>& tableView);
+    // Ends the refreshing of a refresh control; anything else is left alone.
+    static void stopRefreshControl(const std::shared_ptr<ui::Responder>& object);
 
     // 24 characters drawn uniformly from a-z, A-Z and 0-9 with the secure generator.
     static std::string uuid();

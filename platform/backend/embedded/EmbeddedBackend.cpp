@@ -26,6 +26,9 @@ struct EmbeddedService {
         config.appId = settings->get("backend_app_id");
         config.clientKey = settings->get("backend_client_key");
         config.seedDir = fnd::paths::join(fnd::paths::resourceDir(), "seed");
+        config.messagingSignSecret = settings->get("messaging_sign_secret");
+        std::string signedSetting = settings->get("messaging_signed_conversations");
+        config.signedConversations = signedSetting == "1" || signedSetting == "true";
         auto [opened, error] = Service::open(config);
         if (error) {
             fnd::Log::line("backend: cannot open the service: " + error->localizedDescription());

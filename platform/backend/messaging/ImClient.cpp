@@ -51,11 +51,23 @@ void ImClient::call(const std::string& kind, Json body, std::function<void(Answe
     backendClient_->sendAsync(backendClient_->makeRequest(kind, std::move(body)), std::move(onMain));
 }
 
+void ImClient::sign(Json& body, const std::string& clientId, const std::vector<std::string>& targetIds,
+                    const std::string& action) const {
+    auto source = signatureSource_.lock();
+    if (!source) return;
+    auto signature = source->signatureWithClientId(clientId, std::nullopt, targetIds, action);
+    if (!signature) return;
+    body["signature"] =
+        Json{{"timestamp", signature->timestamp}, {"nonce", signature->nonce}, {"signature", signature->signature}};
+}
+
 void ImClient::connect(const std::string& clientId, std::function<void(fnd::MaybeError)> done) {
     listen(true);
+    Json body{{"clientId", clientId}};
+    sign(body, clientId, {}, "open");
     std::weak_ptr<ImClient> weak = weak_from_this();
     backendClient_->sendAsync(
-        backendClient_->makeRequest("messaging.open", Json{{"clientId", clientId}}),
+        backendClient_->makeRequest("messaging.open", std::move(body)),
         [weak, clientId, done = std::move(done)](Answer answer) {
             auto self = weak.lock();
             if (!self) return;
@@ -152,6 +164,7 @@ void ImClient::createConversationWithName(const std::optional<std::string>& name
                                           const fnd::Dictionary& attributes, int, ConversationCallback callback) {
     Json body{{"m", clientIds}, {"attr", fnd::Value(attributes).toJson()}};
     if (name) body["name"] = *name;
+    sign(body, clientId_, clientIds, "start");
     std::weak_ptr<ImClient> weak = weak_from_this();
     call("messaging.createConversation", std::move(body), [weak, callback](Answer answer) {
         auto self = weak.lock();

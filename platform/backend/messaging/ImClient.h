@@ -11,6 +11,7 @@
 #include "platform/backend/messaging/ImClientDelegate.h"
 #include "platform/backend/messaging/ImConversation.h"
 #include "platform/backend/messaging/ImConversationQuery.h"
+#include "platform/backend/messaging/ImSignatureDataSource.h"
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/Result.h"
 
@@ -38,6 +39,10 @@ public:
     // Held weakly: the delegate usually owns the client.
     void setDelegate(const std::shared_ptr<ImClientDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<ImClientDelegate> delegate() const { return delegate_.lock(); }
+
+    // Held weakly; without one the client signs nothing.
+    void setSignatureDataSource(const std::shared_ptr<ImSignatureDataSource>& source) { signatureSource_ = source; }
+    std::shared_ptr<ImSignatureDataSource> signatureDataSource() const { return signatureSource_.lock(); }
 
     const std::string& clientId() const { return clientId_; }
     int status() const { return status_; }
@@ -78,9 +83,13 @@ private:
     void listen(bool on);
     void takeEvent(const Json& event);
     void handleEvent(const Json& event);
+    // Puts the data source's signature of the action into a request body.
+    void sign(Json& body, const std::string& clientId, const std::vector<std::string>& targetIds,
+              const std::string& action) const;
 
     std::shared_ptr<Client> backendClient_;
     std::weak_ptr<ImClientDelegate> delegate_;
+    std::weak_ptr<ImSignatureDataSource> signatureSource_;
     std::string clientId_;
     std::string listeningKey_;
     int status_ = kNone;

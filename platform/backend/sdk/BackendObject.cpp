@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend/sdk/BackendFile.h"
+#include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ClassRegistry.h"
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/sdk/Codec.h"
@@ -138,6 +139,14 @@ void BackendObject::removeObject(const fnd::Value& object, const std::string& ke
     pendingOps_[key].push_back({"Remove", 0, {object}});
 }
 
+void BackendObject::revertField(const std::string& key, fnd::Value loaded) {
+    if (isStandardKey(key)) return;
+    dirtyKeys_.erase(std::remove(dirtyKeys_.begin(), dirtyKeys_.end(), key), dirtyKeys_.end());
+    pendingOps_.erase(key);
+    if (loaded.isNull()) fields_.erase(key);
+    else fields_.set(key, std::move(loaded));
+}
+
 std::vector<fnd::ObjectPtr> BackendObject::unsavedChildren() const {
     std::vector<fnd::ObjectPtr> out;
     for (const auto& key : dirtyKeys_) collectUnsaved(fields_[key], this, out);
@@ -203,9 +212,10 @@ void BackendObject::clearChanges() {
     pendingOps_.clear();
 }
 
-Request BackendObject::saveRequest(const Changes& changes) const {
+Request BackendObject::saveRequest(const Changes& changes, const Json& where) const {
     Json body{{"className", className_}, {"changes", changesJson(changes)}};
     if (!objectId_.empty()) body["objectId"] = objectId_;
+    if (!where.is_null()) body["where"] = where;
     return client()->makeRequest("records.save", std::move(body));
 }
 
@@ -287,9 +297,25 @@ void BackendObject::saveInBackground(BoolCallback callback) {
         else if (auto file = std::dynamic_pointer_cast<BackendFile>(children.front())) file->saveInBackground(next);
         return;
     }
+    sendSave(nullptr, std::move(callback));
+}
+
+void BackendObject::saveInBackgroundIf(const BackendQuery& condition, BoolCallback callback) {
+    if (objectId_.empty()) {
+        fnd::DispatchQueue::main()->async([callback] {
+            if (callback) callback(false, missingId());
+        });
+        return;
+    }
+    Json where = condition.toJson()["where"];
+    sendSave(where.is_object() ? where : Json::object(), std::move(callback));
+}
+
+void BackendObject::sendSave(const Json& where, BoolCallback callback) {
+    auto self = std::static_pointer_cast<BackendObject>(shared_from_this());
     auto c = client();
     auto sent = std::make_shared<Changes>(takeChanges());
-    c->sendAsync(saveRequest(*sent), [self, sent, callback](Answer answer) {
+    c->sendAsync(saveRequest(*sent, where), [self, sent, callback](Answer answer) {
         if (!answer.ok()) {
             self->restoreChanges(std::move(*sent));
             if (callback) callback(false, Client::errorFrom(answer));
@@ -350,7 +376,9 @@ Result<bool> BackendObject::fetch() {
     return {true, std::nullopt};
 }
 
-void BackendObject::fetchInBackground(ObjectCallback callback) {
+void BackendObject::fetchInBackground(ObjectCallback callback) { fetchInBackgroundWithKeys({}, std::move(callback)); }
+
+void BackendObject::fetchInBackgroundWithKeys(const std::vector<std::string>& includeKeys, ObjectCallback callback) {
     auto self = std::static_pointer_cast<BackendObject>(shared_from_this());
     if (objectId_.empty()) {
         fnd::DispatchQueue::main()->async([self, callback] {
@@ -359,7 +387,9 @@ void BackendObject::fetchInBackground(ObjectCallback callback) {
         return;
     }
     auto c = client();
-    c->sendAsync(c->makeRequest("records.fetch", Json{{"className", className_}, {"objectId", objectId_}}),
+    Json body{{"className", className_}, {"objectId", objectId_}};
+    if (!includeKeys.empty()) body["include"] = includeKeys;
+    c->sendAsync(c->makeRequest("records.fetch", std::move(body)),
                  [self, callback](Answer answer) {
                      if (!answer.ok()) {
                          if (callback) callback(nullptr, Client::errorFrom(answer));

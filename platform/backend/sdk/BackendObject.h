@@ -14,6 +14,7 @@
 namespace backend {
 
 class BackendFile;
+class BackendQuery;
 class Client;
 
 // A stored record: a class name, the standard fields the service keeps (objectId, createdAt,
@@ -74,15 +75,24 @@ public:
     void addObject(const fnd::Value& object, const std::string& key);        // append
     void addUniqueObject(const fnd::Value& object, const std::string& key);  // append when absent
     void removeObject(const fnd::Value& object, const std::string& key);     // every equal element
+    // Forgets the unsaved changes of the field (set or operations) and puts `loaded` back as
+    // its value, e.g. after a save of them failed and is not to be tried again.
+    void revertField(const std::string& key, fnd::Value loaded);
 
     // Saving. New records that pointer fields hold are saved first.
     Result<bool> save();
     void saveInBackground(BoolCallback callback = {});
+    // Saves only when the stored record meets the conditions of `condition` (a query on this
+    // class); otherwise nothing is written and the save fails with errc::kConditionNotMet.
+    // The record must be stored already, and its new children are not saved first.
+    void saveInBackgroundIf(const BackendQuery& condition, BoolCallback callback = {});
 
     // Re-reading the whole record.
     Result<bool> fetch();
     void fetchInBackground(ObjectCallback callback = {});
     Result<bool> fetchIfNeeded();  // fetches only a record whose data is not loaded
+    // The same with the pointers, arrays of pointers and files of these paths loaded.
+    void fetchInBackgroundWithKeys(const std::vector<std::string>& includeKeys, ObjectCallback callback = {});
 
     // Deleting.
     Result<bool> deleteObject();
@@ -126,7 +136,8 @@ private:
     Changes takeChanges();
     void restoreChanges(Changes sent);
     Json changesJson(const Changes& changes) const;
-    Request saveRequest(const Changes& changes) const;
+    Request saveRequest(const Changes& changes, const Json& where = nullptr) const;
+    void sendSave(const Json& where, BoolCallback callback);
     void applySaveAnswer(const Json& record, const Changes& sent);
 
     std::string className_;

@@ -41,6 +41,9 @@ BackendQuery& BackendQuery::whereKeyContainedIn(const std::string& key, const fn
 BackendQuery& BackendQuery::whereKeyContainsAllObjectsInArray(const std::string& key, const fnd::Array& values) {
     return addCondition(key, "$all", codec::encode(fnd::Value(values)));
 }
+BackendQuery& BackendQuery::whereKeyDoesNotContainAllObjectsInArray(const std::string& key, const fnd::Array& values) {
+    return addCondition(key, "$not", Json{{"$all", codec::encode(fnd::Value(values))}});
+}
 BackendQuery& BackendQuery::whereKeyGreaterThan(const std::string& key, const fnd::Value& value) {
     return addCondition(key, "$gt", codec::encode(value));
 }

@@ -38,6 +38,8 @@ public:
     BackendQuery& whereKeyNotEqualTo(const std::string& key, const fnd::Value& value);
     BackendQuery& whereKeyContainedIn(const std::string& key, const fnd::Array& values);
     BackendQuery& whereKeyContainsAllObjectsInArray(const std::string& key, const fnd::Array& values);
+    // The array field lacks at least one of the values (an absent field lacks them all).
+    BackendQuery& whereKeyDoesNotContainAllObjectsInArray(const std::string& key, const fnd::Array& values);
     BackendQuery& whereKeyGreaterThan(const std::string& key, const fnd::Value& value);
     BackendQuery& whereKeyGreaterThanOrEqualTo(const std::string& key, const fnd::Value& value);
     BackendQuery& whereKeyLessThan(const std::string& key, const fnd::Value& value);

@@ -24,6 +24,7 @@ inline constexpr int64_t kOperationForbidden = 119;
 inline constexpr int64_t kCacheMiss = 120;
 inline constexpr int64_t kInvalidFileName = 122;
 inline constexpr int64_t kScriptFailed = 141;          // a server function failed or is not installed
+inline constexpr int64_t kConditionNotMet = 305;       // a conditional save found the stored record otherwise
 inline constexpr int64_t kUsernameMissing = 200;
 inline constexpr int64_t kPasswordMissing = 201;
 inline constexpr int64_t kUsernameTaken = 202;

@@ -133,6 +133,15 @@ fnd::MaybeError compileKey(const std::string& key, const Json& cond, std::vector
             } else {
                 parts.push_back("json_type(doc, '$." + key + "')" + (wanted ? " IS NOT NULL" : " IS NULL"));
             }
+        } else if (name == "$not") {
+            // The key's other conditions, negated: {"likes": {"$not": {"$all": [user]}}}.
+            if (!v.is_object() || v.empty() || !v.begin().key().starts_with("$")) return invalid("$not needs conditions");
+            std::vector<std::string> inner;
+            if (auto e = compileKey(key, v, inner, params)) return e;
+            std::string joined;
+            for (size_t i = 0; i < inner.size(); ++i) joined += (i ? " AND " : "") + inner[i];
+            // A condition that reads NULL (field absent) counts as not met, so its negation holds.
+            parts.push_back("NOT COALESCE((" + joined + "), 0)");
         } else if (name == "$regex") {
             if (!v.is_string()) return invalid("$regex needs a pattern");
             parts.push_back("re2_match(?, " + (key == "objectId" ? std::string("id") : QueryCompiler::fieldExpr(key)) + ")");

@@ -4,6 +4,7 @@
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/RequestBody.h"
+#include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
 
@@ -87,6 +88,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     Result<StoredRecord> saved;
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, context)) return fail(*e);
+        if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (className == "_User") {
             if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
             changes["password"] = newPassword;
@@ -100,6 +102,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         auto current = records.get(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, context)) return fail(*e);
+        if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (className == "_User") {
             if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
             auto phone = changes.find("mobilePhoneNumber");

@@ -10,6 +10,7 @@
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
+#include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
 #include "platform/backend/service/RecordsHandler.h"
@@ -102,6 +103,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->addHandler("params", std::make_shared<ParamsHandler>(*service));
     service->addHandler("functions", std::make_shared<FunctionsHandler>(*service));
     service->addHandler("messaging", std::make_shared<MessagingHandler>(*service));
+    ConversationSigner::install(*service);
     for (const char* cls : {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
                             "TQSkillProperty"})
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};

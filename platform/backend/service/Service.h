@@ -28,6 +28,10 @@ struct ServiceConfig {
     std::string appId;      // empty: any application may call
     std::string clientKey;  // empty: any key
     std::string seedDir;    // seed files for an empty database; empty: no seeding
+    // The server secret of "conv_sign"; empty: the function refuses to sign.
+    std::string messagingSignSecret;
+    // Opening a messaging client and starting a conversation need a valid signature.
+    bool signedConversations = false;
 };
 
 struct SmsMessage {

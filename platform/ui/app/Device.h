@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace ui {
 
@@ -17,10 +18,14 @@ public:
     bool isProximityMonitoringEnabled() const { return proximityMonitoring_; }
     void setProximityMonitoringEnabled(bool e) { proximityMonitoring_ = e; }
     bool proximityState() const { return false; }
+    // The system's version as "major.minor"; tests may pretend an older system.
+    const std::string& systemVersion() const { return systemVersion_; }
+    void setSystemVersion(std::string v) { systemVersion_ = std::move(v); }
 
 private:
     UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
     bool proximityMonitoring_ = false;
+    std::string systemVersion_ = "8.0";
 };
 
 }  // namespace ui

@@ -54,6 +54,9 @@ public:
     void setSeparatorStyle(TableViewCellSeparatorStyle s) { separatorStyle_ = s; setNeedsDisplay(); }
     Color separatorColor() const { return separatorColor_; }
     void setSeparatorColor(Color c) { separatorColor_ = c; setNeedsDisplay(); }
+    // The spacing the content keeps from the edges (8 points each side by default).
+    EdgeInsets layoutMargins() const { return layoutMargins_; }
+    void setLayoutMargins(EdgeInsets m) { layoutMargins_ = m; setNeedsLayout(); }
     EdgeInsets separatorInset() const { return separatorInset_; }
     void setSeparatorInset(EdgeInsets e) { separatorInset_ = e; setNeedsDisplay(); }
     bool allowsSelection() const { return allowsSelection_; }
@@ -147,6 +150,7 @@ private:
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     Color separatorColor_ = Color::rgb(200, 199, 204);
     EdgeInsets separatorInset_{0, 15, 0, 0};
+    EdgeInsets layoutMargins_{8, 8, 8, 8};
     bool allowsSelection_ = true;
     std::string deleteTitle_ = "删除";
     bool editing_ = false;

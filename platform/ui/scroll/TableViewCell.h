@@ -68,6 +68,9 @@ public:
     const std::shared_ptr<Button>& deleteConfirmationButton() const { return deleteButton_; }
     bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
 
+    // The spacing the content keeps from the edges (8 points each side by default).
+    EdgeInsets layoutMargins() const { return layoutMargins_; }
+    void setLayoutMargins(EdgeInsets m) { layoutMargins_ = m; setNeedsLayout(); }
     void layoutSubviews() override;
     void willMoveToSuperview(const std::shared_ptr<View>& superview) override;
     void drawRect(GraphicsContext& context, Rect rect) override;
@@ -100,6 +103,7 @@ private:
     std::shared_ptr<Button> deleteButton_;
     std::optional<Color> separatorColor_;
     EdgeInsets separatorInset_;
+    EdgeInsets layoutMargins_{8, 8, 8, 8};
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;

@@ -173,6 +173,53 @@ TEST_F(ChannelAccessTest, PictureUploadErrorStoresNoChannel) {
     EXPECT_TRUE(TQCustomUser(user).followChannels().empty());
 }
 
+TEST_F(ChannelAccessTest, ChannelCreationFailuresAnswerTheFailingStep) {
+    auto create = [&](const TQChannelObject& object) {
+        std::optional<std::pair<std::shared_ptr<TQChannel>, fnd::MaybeError>> result;
+        action.createChannelWithObject(object, [&](auto c, auto e) { result = {c, e}; });
+        EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
+        return result.value_or(std::pair<std::shared_ptr<TQChannel>, fnd::MaybeError>{});
+    };
+    TQChannelObject themed;
+    themed.setChannelName("频道");
+    themed.setChannelThemeType(2);
+
+    // The channel's save fails: nothing stored, nothing followed.
+    service->faults().failNext(backend::errc::kInternal, "records.save");
+    auto [none, channelError] = create(themed);
+    EXPECT_FALSE(none);
+    ASSERT_TRUE(channelError);
+    EXPECT_EQ(channelError->code, backend::errc::kInternal);
+    EXPECT_EQ(storedChannels(), 0);
+
+    // The channel is stored, the creator's save fails: answered with that error, not followed.
+    user->set("bad key", fnd::Value(1));
+    auto [unfollowed, userError] = create(themed);
+    EXPECT_FALSE(unfollowed);
+    ASSERT_TRUE(userError);
+    EXPECT_EQ(userError->code, backend::errc::kInvalidKeyName);
+    EXPECT_EQ(storedChannels(), 1);
+    user->removeObjectForKey("bad key");
+    auto stored = backend::BackendQuery::userQuery().getObjectWithId(user->objectId());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_TRUE(stored.value->getArray("followChannels").empty());
+
+    // Own picture without a picture: 122; nobody signed in: 206. Nothing more is stored.
+    TQChannelObject pictureless;
+    pictureless.setChannelName("无图");
+    pictureless.setChannelThemeType(0);
+    auto [noPicture, pictureError] = create(pictureless);
+    EXPECT_FALSE(noPicture);
+    ASSERT_TRUE(pictureError);
+    EXPECT_EQ(pictureError->code, backend::errc::kInvalidFileName);
+    backend::BackendUser::logOut();
+    auto [nobody, sessionError] = create(themed);
+    EXPECT_FALSE(nobody);
+    ASSERT_TRUE(sessionError);
+    EXPECT_EQ(sessionError->code, backend::errc::kSessionMissing);
+    EXPECT_EQ(storedChannels(), 1);
+}
+
 TEST_F(ChannelAccessTest, FollowerOfNothingGetsAnEmptyArray) {
     bool done = false;
     action.fetchUserFollowChannelWithBlock([&](std::optional<fnd::Array> values, fnd::MaybeError error) {

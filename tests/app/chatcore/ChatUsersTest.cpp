@@ -7,6 +7,7 @@
 #include "app/service/chat/CDCache.h"
 #include "app/service/chat/CDIMService.h"
 #include "app/service/chat/CDUser.h"
+#include "app/service/chat/CDUserService.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "tests/app/AppTest.h"
@@ -126,6 +127,54 @@ TEST_F(ChatUsersTest, FailedUserFetchStillAnswersYesWithTheError) {
     });
     ASSERT_TRUE(runUntil([&] { return done; }));
     EXPECT_FALSE(CDCache::lookupUser(other->objectId()));
+}
+
+TEST_F(ChatUsersTest, EveryMissingUserIsFetchedBeyondOneQuerysLimit) {
+    // More users than one query answers (the service's maximum is 1000, its default 100).
+    std::set<std::string> ids{other->objectId()};
+    {
+        std::lock_guard lock(service->lock());
+        for (int i = 0; i < 1150; ++i) {
+            auto made = service->records().create(
+                "_User", backend::Json{{"username", "bulk" + std::to_string(i)}, {"nickname", "n" + std::to_string(i)}},
+                service->now());
+            ASSERT_FALSE(made.error);
+            ids.insert(made.value.objectId);
+        }
+    }
+    bool done = false;
+    CDCache::cacheUsersWithIds(ids, [&](bool ok, fnd::MaybeError error) {
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(error);
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    size_t cached = 0;
+    for (const auto& id : ids) cached += CDCache::lookupUser(id) != nullptr;
+    EXPECT_EQ(cached, ids.size());
+}
+
+TEST_F(ChatUsersTest, AFailedBatchEndsTheFetchWithItsError) {
+    std::vector<std::string> ids{other->objectId(), other->objectId()};  // asked twice, fetched once
+    service->faults().failNext(backend::errc::kInternal, "records.find");
+    bool done = false;
+    fnd::MaybeError failure;
+    CDUserService::findUsersByIds(ids, [&](std::vector<std::shared_ptr<backend::BackendUser>> users, fnd::MaybeError e) {
+        EXPECT_TRUE(users.empty());
+        failure = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, backend::errc::kInternal);
+
+    done = false;
+    CDUserService::findUsersByIds(ids, [&](std::vector<std::shared_ptr<backend::BackendUser>> users, fnd::MaybeError e) {
+        EXPECT_FALSE(e);
+        EXPECT_EQ(users.size(), 1u);
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
 }
 
 }  // namespace

@@ -4,11 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "app/service/chat/CDUtils.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/control/ActivityIndicatorView.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/picker/ImagePickerController.h"
+#include "platform/ui/app/Device.h"
+#include "platform/ui/control/RefreshControl.h"
+#include "platform/ui/controller/ViewController.h"
+#include "platform/ui/scroll/TableView.h"
+#include "platform/ui/scroll/TableViewCell.h"
+#include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -26,7 +36,9 @@ TEST_F(ChatUtilsTest, AlertErrorChoosesItsMessageByCodeThenDomain) {
         {"code 5 beats the URL domain", fnd::Error(5, fnd::kUrlErrorDomain, "offline"), "未能连接聊天服务"},
         {"code 5 of any domain", fnd::Error(5, "ImErrorDomain", "closed"), "未能连接聊天服务"},
         {"URL domain", fnd::Error(fnd::url_error::kNotConnected, fnd::kUrlErrorDomain, "offline"), "网络连接发生错误"},
-        {"other error: its description", fnd::Error(101, "BackendErrorDomain", "no such record"), "no such record"},
+        {"other error: its whole description", fnd::Error(101, "BackendErrorDomain", "no such record"),
+         "Error Domain=BackendErrorDomain Code=101 \"no such record\""},
+        {"other error without a text", fnd::Error(-3, "ImErrorDomain"), "Error Domain=ImErrorDomain Code=-3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +170,92 @@ TEST_F(ChatUtilsTest, Int64TextRoundTrips) {
     EXPECT_EQ(CDUtils::strOfInt64(1449993600123), "1449993600123");
     EXPECT_EQ(CDUtils::int64OfStr("1449993600123"), 1449993600123);
     EXPECT_EQ(CDUtils::int64OfStr("x"), 0);
+}
+
+// A screen that takes what the picker hands back.
+struct PickingScreen : ui::ViewController, media::ImagePickerControllerDelegate {};
+
+TEST_F(ChatUtilsTest, ThePhotoPickerComesOnlyWhenTheLibraryHasSomethingToOffer) {
+    auto window = std::make_shared<ui::Window>();
+    auto screen = std::make_shared<PickingScreen>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    runFor(0.1);
+
+    // No library on this device: the alert, nothing presented.
+    fnd::Settings::shared()->set("photo_library", env.root() + "/no-such-folder");
+    CDUtils::pickImageFromPhotoLibraryAtController(screen);
+    auto alert = ui::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "no image picker available");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    alert->dismissWithClickedButtonIndex(0, false);
+    runFor(0.1);
+
+    std::string library = env.root() + "/photos";
+    ASSERT_FALSE(fnd::paths::ensureDirectory(library));
+    ui::Image::filled({40, 20}, 1, ui::Color::red())->writePNG(library + "/photo.png");
+    fnd::Settings::shared()->set("photo_library", library);
+    CDUtils::pickImageFromPhotoLibraryAtController(screen);
+    runFor(0.5);
+    auto picker = std::dynamic_pointer_cast<media::ImagePickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), media::ImagePickerSourceType::PhotoLibrary);
+    EXPECT_EQ(picker->mediaTypes(),
+              media::ImagePickerController::availableMediaTypesForSourceType(media::ImagePickerSourceType::PhotoLibrary));
+    EXPECT_TRUE(picker->allowsEditing());
+    EXPECT_EQ(picker->delegate(), std::static_pointer_cast<media::ImagePickerControllerDelegate>(screen));
+    EXPECT_EQ(ui::AlertView::topAlert(), nullptr);
+
+    CDUtils::pickImageFromPhotoLibraryAtController(nullptr);  // no screen: told, nothing shown
+    ASSERT_TRUE(ui::AlertView::topAlert());
+    ui::AlertView::topAlert()->dismissWithClickedButtonIndex(0, false);
+    runFor(0.1);
+}
+
+TEST_F(ChatUtilsTest, MarginsAndRefreshControls) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "cell");
+    CDUtils::setCellMarginsZero(cell);
+    EXPECT_EQ(cell->layoutMargins(), (ui::EdgeInsets{0, 0, 0, 0}));
+    CDUtils::setCellMarginsZero(nullptr);
+
+    struct Case {
+        const char* version;
+        ui::EdgeInsets separator, margins;
+    };
+    const ui::EdgeInsets zero{0, 0, 0, 0};
+    const Case cases[] = {
+        {"7.1", zero, ui::EdgeInsets{8, 8, 8, 8}},
+        {"8.0", ui::EdgeInsets{0, 15, 0, 0}, zero},
+        {"10.3", ui::EdgeInsets{0, 15, 0, 0}, zero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ui::Device::currentDevice()->setSystemVersion(c.version);
+        auto table = std::make_shared<ui::TableView>(ui::Rect(0, 0, 320, 480));
+        CDUtils::setTableViewMarginsZero(table);
+        EXPECT_EQ(table->separatorInset(), c.separator);
+        EXPECT_EQ(table->layoutMargins(), c.margins);
+    }
+    CDUtils::setTableViewMarginsZero(nullptr);
+
+    auto refresh = std::make_shared<ui::RefreshControl>();
+    refresh->beginRefreshing();
+    CDUtils::stopRefreshControl(refresh);
+    EXPECT_FALSE(refresh->isRefreshing());
+    CDUtils::stopRefreshControl(std::make_shared<ui::View>());  // anything else: ignored
+    CDUtils::stopRefreshControl(nullptr);
+}
+
+TEST_F(ChatUtilsTest, ADownloadThatIsNotAnsweredWithSuccessWritesNothing) {
+    auto service = backend::embeddedService();
+    ASSERT_TRUE(service);
+    std::string path = env.root() + "/download";
+    CDUtils::downloadWithUrl(service->config().baseUrl + "/files/no-such-file", path);  // 404
+    EXPECT_FALSE(fnd::paths::fileExists(path));
+    service->faults().setUnreachable(true);
+    CDUtils::downloadWithUrl(service->config().baseUrl + "/files/no-such-file", path);
+    EXPECT_FALSE(fnd::paths::fileExists(path));
 }
 
 }  // namespace

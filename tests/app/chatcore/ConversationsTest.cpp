@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,64 @@ TEST_F(ChatCoreTest, CreationAlwaysMarksNewAndNamesOnlyGroups) {
                                   done = true;
                               });
     ASSERT_TRUE(runUntil([&] { return done; }));
+}
+
+TEST_F(ChatCoreTest, AConversationCreatedWithoutTypeOrSpecialIsFoundAgain) {
+    // The first-run welcome conversation is asked for with its own keys only.
+    for (const std::optional<fnd::Dictionary>& asked :
+         {std::optional<fnd::Dictionary>(fnd::Dictionary{{"aId", "welcome"}}), std::optional<fnd::Dictionary>()}) {
+        auto peer = makePeer(asked ? "welcome" : "plain");
+        auto created = findOrCreate(peer.id(), asked);
+        ASSERT_TRUE(created.conv);
+        auto stored = created.conv->attributes();
+        EXPECT_TRUE(stored.contains("type") && stored["type"].isInt() && stored["type"].asInt() == 0);
+        EXPECT_TRUE(stored.contains("special") && stored["special"].isInt() && stored["special"].asInt() == 0);
+        auto again = findOrCreate(peer.id(), asked);
+        ASSERT_TRUE(again.conv);
+        EXPECT_EQ(again.conv->conversationId(), created.conv->conversationId());
+    }
+    // Values that were given stay as given.
+    auto special = findOrCreate(other.id(), attrs(0, 1, "act9"));
+    ASSERT_TRUE(special.conv);
+    EXPECT_EQ(special.conv->attributes()["special"].asInt(), 1);
+}
+
+TEST_F(ChatCoreTest, ConversationsBeyondOneQuerysLimitAreAllFetched) {
+    // More conversations than the messaging service answers for one query (1000).
+    std::set<std::string> ids;
+    for (int i = 0; i < 1003; ++i) {
+        auto answer = other.client->send(other.client->makeRequest(
+            "messaging.createConversation",
+            backend::Json{{"m", {other.id(), me->objectId()}}, {"attr", {{"type", 0}, {"n", i}}}}));
+        ASSERT_TRUE(answer.ok()) << answer.message;
+        ids.insert(answer.body["objectId"].get<std::string>());
+    }
+    ids.insert("not-a-conversation");
+    std::vector<backend::ImConversationPtr> fetched;
+    fnd::MaybeError error;
+    bool done = false;
+    im->fetchConvsWithConvids(ids, [&](std::vector<backend::ImConversationPtr> convs, fnd::MaybeError e) {
+        fetched = std::move(convs);
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }, 60));
+    EXPECT_FALSE(error);
+    std::set<std::string> got;
+    for (const auto& conv : fetched) got.insert(conv->conversationId());
+    EXPECT_EQ(got.size(), 1003u);
+    EXPECT_EQ(fetched.size(), 1003u);
+
+    // A batch that fails fails the whole fetch.
+    service->faults().failNext(backend::errc::kInternal, "messaging.queryConversations");
+    done = false;
+    im->fetchConvsWithConvids(ids, [&](std::vector<backend::ImConversationPtr> convs, fnd::MaybeError e) {
+        EXPECT_TRUE(convs.empty());
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }, 60));
+    EXPECT_TRUE(error);
 }
 
 TEST_F(ChatCoreTest, FailedFindCreatesNothing) {
@@ -283,6 +342,18 @@ TEST_F(ChatCoreTest, GroupTitleCountsMembersAndIconFollowsTheId) {
     EXPECT_EQ(ConversationCustom::firstLetterUppercased("éa"), "É");
     EXPECT_EQ(ConversationCustom::firstLetterUppercased("中文"), "中");
     EXPECT_EQ(ConversationCustom::firstLetterUppercased(""), "");
+}
+
+TEST_F(ChatCoreTest, UpdatingNoConversationAnswersAnError) {
+    bool done = false;
+    im->updateConv(nullptr, std::string("名字"), fnd::Dictionary{{"isNew", false}},
+                   [&](backend::ImConversationPtr conv, fnd::MaybeError e) {
+                       EXPECT_FALSE(conv);
+                       ASSERT_TRUE(e);
+                       EXPECT_EQ(e->code, backend::errc::kObjectNotFound);
+                       done = true;
+                   });
+    EXPECT_TRUE(done);  // at once, nothing sent
 }
 
 }  // namespace

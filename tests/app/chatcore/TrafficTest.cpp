@@ -173,9 +173,9 @@ TEST_F(TrafficTest, RoomsAreRebuiltFromTheConversationList) {
         ids.push_back(room->convid);
     }
     std::sort(ids.begin(), ids.end());
-    std::vector<std::string> expected{first->conversationId(), first->conversationId(), second->conversationId()};
+    std::vector<std::string> expected{first->conversationId(), second->conversationId()};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ids, expected);  // the duplicate twice, the stale id left out
+    EXPECT_EQ(ids, expected);  // one room for the id listed twice, the stale id left out
     EXPECT_EQ(im->storage()->getRooms().size(), 2u);
     EXPECT_TRUE(CDCache::lookupUser(other.id()));  // partners cached before the answer
 
@@ -251,6 +251,17 @@ TEST_F(TrafficTest, AttachmentPathsAndTemporaryIds) {
     EXPECT_EQ(im->tmpPath(), im->getFilesPath() + "tmp");
     EXPECT_FALSE(im->getPathByObjectId("../escape"));
     EXPECT_EQ(im->uuid().size(), 24u);
+}
+
+TEST_F(TrafficTest, RoomsWithoutAUserDelegateAreListedWithoutCachingPartners) {
+    auto conv = partnerConv("solo");
+    im->storage()->insertRoomWithConvid(conv->conversationId());
+    CDIMConfig::config()->setUserDelegate(nullptr);
+    auto answer = recentRooms();
+    EXPECT_FALSE(answer.error);
+    ASSERT_EQ(answer.rooms.size(), 1u);
+    EXPECT_EQ(answer.rooms.front()->convid, conv->conversationId());
+    EXPECT_FALSE(CDCache::lookupUser(other.id()));
 }
 
 }  // namespace

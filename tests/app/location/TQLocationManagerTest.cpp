@@ -87,11 +87,19 @@ TEST_F(LocationTest, SameCityIsNotSavedAgain) {
     EXPECT_EQ(storedCity(), "北京市");
 }
 
-TEST_F(LocationTest, PlacemarkWithoutCityOrCountry) {
+TEST_F(LocationTest, APlacemarkWithoutCityOrCountryKeepsThePreviousValues) {
     signInWithCity("上海市");
+    auto before = stored()->updatedAt();
     activateAt(kOpenSea);
-    EXPECT_FALSE(storedCity());       // the absent city is saved
-    EXPECT_FALSE(shared());           // and the absent country code taken
+    EXPECT_EQ(storedCity(), "上海市");  // not erased, and not saved again
+    EXPECT_EQ(stored()->updatedAt(), before);
+    EXPECT_EQ(TQCustomUser(user).locationStr(), "上海市");
+    EXPECT_EQ(shared(), "上海市");      // the same-city feed keeps its city
+
+    activateAt(kTokyo);
+    activateAt(kOpenSea);  // abroad too: the country code stays
+    EXPECT_EQ(shared(), "JP");
+    EXPECT_EQ(storedCity(), "东京");
 }
 
 TEST_F(LocationTest, WithoutAUserOnlyTheSharedStringChanges) {

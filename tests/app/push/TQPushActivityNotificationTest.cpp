@@ -215,4 +215,11 @@ TEST_F(NotificationDataTest, PhotoUrlOnlyWithoutAThemeImage) {
     }
 }
 
+TEST_F(PushTest, ASenderWithoutANameSendsTheBareAlert) {
+    TQCustomUser(other).setNickname(std::nullopt);
+    auto payload = pushFrom(otherClient).payloadForType(tq::kPushTypeLike);
+    EXPECT_EQ(payload["alert"].asString(), "赞了你的动态");
+    EXPECT_FALSE(payload.contains("username"));
+}
+
 }  // namespace

@@ -414,6 +414,146 @@ TEST_F(TQNetworkActionTest, FailedLikeLeavesTheRecordAsItWas) {
     EXPECT_TRUE(saved->likes().empty());
 }
 
+TEST_F(TQNetworkActionTest, ALikeThroughAStaleCopyCountsOnceAndShowsTheTrueState) {
+    auto activity = post("旧副本");
+    ASSERT_TRUE(activity);
+    auto load = [&] {
+        std::shared_ptr<TQActivity> copy;
+        action.refreshActivityById(activity->objectId(), [&](auto a, auto) { copy = a; });
+        EXPECT_TRUE(runUntil([&] { return copy != nullptr; }, 10));
+        return copy;
+    };
+    auto first = load();
+    auto stale = load();  // shown on another page, loaded before the like
+
+    ASSERT_EQ(like(action, first), (std::pair<bool, fnd::MaybeError>{true, std::nullopt}));
+    // Through the stale copy the user taps "like" again: refused by the service, answered with
+    // the activity as it is stored.
+    auto [ok, error] = like(action, stale);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(likerIds(*stale), std::vector<std::string>{user->objectId()});
+    EXPECT_EQ(stale->likeNum(), 1);
+    EXPECT_EQ(stale->hotNum(), 1);
+    ASSERT_TRUE(stale->creator());
+    EXPECT_TRUE(stale->creator()->isDataAvailable());  // re-read with what the pages load
+    auto saved = stored(activity);
+    EXPECT_EQ(saved->likeNum(), 1);
+    EXPECT_EQ(saved->hotNum(), 1);
+    EXPECT_EQ(likerIds(*saved), std::vector<std::string>{user->objectId()});
+
+    // Taken back through the (now true) copy, then "taken back" again through the other one,
+    // which still shows the like: the count never drops below the true number.
+    ASSERT_TRUE(like(action, stale).first);
+    EXPECT_TRUE(stale->likes().empty());
+    ASSERT_TRUE(like(action, first).first);
+    EXPECT_TRUE(first->likes().empty());
+    EXPECT_EQ(first->likeNum(), 0);
+    saved = stored(activity);
+    EXPECT_EQ(saved->likeNum(), 0);
+    EXPECT_EQ(saved->hotNum(), 0);
+    EXPECT_TRUE(saved->likes().empty());
+
+    // A refusal whose re-read fails answers that error and leaves the copy as it was.
+    ASSERT_TRUE(like(action, first).first);  // liked, stored
+    ASSERT_TRUE(like(action, stale).first);  // stale (not liked) refused, re-read: liked
+    ASSERT_TRUE(like(action, stale).first);  // unliked through it
+    service->faults().failNext(backend::errc::kInternal, "records.fetch");
+    auto [okFail, readError] = like(action, first);  // shows liked; stored not liked
+    EXPECT_FALSE(okFail);
+    ASSERT_TRUE(readError);
+    EXPECT_EQ(readError->code, backend::errc::kInternal);
+    EXPECT_EQ(likerIds(*first), std::vector<std::string>{user->objectId()});
+    EXPECT_EQ(first->likeNum(), 1);
+    EXPECT_EQ(stored(activity)->likeNum(), 0);
+}
+
+TEST_F(TQNetworkActionTest, AReportStaysOnTheLoadedRecordAndNeverReachesTheBackend) {
+    auto activity = post("举报");
+    ASSERT_TRUE(activity);
+    activity->setIsReport(1);
+    ASSERT_TRUE(like(action, activity).first);  // a later save of the same record
+    EXPECT_EQ(activity->isReport(), 1);
+    auto saved = stored(activity);
+    EXPECT_FALSE(saved->has("isReport"));
+    EXPECT_EQ(saved->isReport(), 0);  // every other copy reads "not reported"
+    // A re-read of the loaded record keeps what this device knows.
+    ASSERT_TRUE(activity->fetch().ok());
+    EXPECT_EQ(activity->isReport(), 1);
+}
+
+TEST_F(TQNetworkActionTest, WritesWithoutAUserOrAPictureAnswerTheirCodesAndStoreNothing) {
+    // A photo post whose picture is missing: 122 before anything is uploaded or written.
+    fnd::MaybeError error;
+    int calls = 0;
+    TQActivityObject photoless;
+    photoless.setImageType(0);
+    action.createActivityWithActivityObject(photoless, [&](std::shared_ptr<TQActivity> a, fnd::MaybeError e) {
+        EXPECT_FALSE(a);
+        error = e;
+        ++calls;
+    });
+    ASSERT_TRUE(runUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, backend::errc::kInvalidFileName);
+    EXPECT_EQ(storedCount("TQActivity"), 0);
+
+    auto activity = post("有人");
+    ASSERT_TRUE(activity);
+    backend::BackendUser::logOut();
+    EXPECT_FALSE(post("没人", 0, 1, nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, backend::errc::kSessionMissing);
+
+    auto [liked, likeError] = like(action, activity);
+    EXPECT_FALSE(liked);
+    ASSERT_TRUE(likeError);
+    EXPECT_EQ(likeError->code, backend::errc::kSessionMissing);
+    EXPECT_TRUE(activity->likes().empty());
+    EXPECT_FALSE(activity->isDirty());
+
+    std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> commented;
+    action.commentToUser(nullptr, std::nullopt, activity, "悄悄话", [&](auto c, auto e) { commented = {c, e}; });
+    ASSERT_TRUE(runUntil([&] { return commented.has_value(); }));
+    EXPECT_FALSE(commented->first);
+    ASSERT_TRUE(commented->second);
+    EXPECT_EQ(commented->second->code, backend::errc::kSessionMissing);
+    EXPECT_EQ(storedCount("TQActivity"), 1);
+    EXPECT_EQ(storedCount("TQComment"), 0);
+    EXPECT_EQ(stored(activity)->commentNum(), 0);
+}
+
+TEST_F(TQNetworkActionTest, BothCommentFailuresAnswerTheirError) {
+    auto activity = post("评论失败");
+    ASSERT_TRUE(activity);
+    auto comment = [&](const std::string& text) {
+        std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> result;
+        action.commentToUser(nullptr, std::nullopt, activity, text, [&](auto c, auto e) { result = {c, e}; });
+        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 10));
+        return result.value_or(std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>{});
+    };
+    // The comment's own save fails: nothing stored, the activity untouched.
+    service->faults().failNext(backend::errc::kInternal, "records.save");
+    auto [none, saveError] = comment("第一");
+    EXPECT_FALSE(none);
+    ASSERT_TRUE(saveError);
+    EXPECT_EQ(saveError->code, backend::errc::kInternal);
+    EXPECT_EQ(storedCount("TQComment"), 0);
+    EXPECT_EQ(stored(activity)->commentNum(), 0);
+
+    // The comment is stored, the activity's save fails: the comment stays outside its list.
+    activity->set("bad key", fnd::Value(1));
+    auto [orphan, activityError] = comment("第二");
+    EXPECT_FALSE(orphan);
+    ASSERT_TRUE(activityError);
+    EXPECT_EQ(activityError->code, backend::errc::kInvalidKeyName);
+    EXPECT_EQ(storedCount("TQComment"), 1);
+    auto saved = stored(activity);
+    EXPECT_EQ(saved->commentNum(), 0);
+    EXPECT_EQ(saved->hotNum(), 0);
+    EXPECT_TRUE(saved->comments().empty());
+}
+
 TEST_F(TQNetworkActionTest, CommentTakesTheActivitysAppearance) {
     auto activity = post("变身帖", tq::kSpecialShapeshifted);
     ASSERT_TRUE(activity);

@@ -103,13 +103,40 @@ TEST_F(TQShareParamTest, WordListsLoadFromTheBundle) {
             EXPECT_EQ(word.find_first_of("\r\n"), std::string::npos) << word;
         }
     }
-    // Lists already set are kept; a file that cannot be read leaves its list unset.
+    // A list already set is kept; an unset one is read from its file again.
+    auto third = *param->name3Arr();
     param->setName2Arr(std::vector<std::string>{"蓝色"});
     param->setName3Arr(std::nullopt);
     param->randomNameDataInit();
-    EXPECT_EQ(param->name2Arr()->size(), 1u);
-    EXPECT_TRUE(param->name3Arr());
+    EXPECT_EQ(param->name2Arr(), (std::vector<std::string>{"蓝色"}));
+    EXPECT_EQ(param->name3Arr(), third);
     EXPECT_FALSE(TQShareParam::loadWordList("no-such-list.txt", "\n"));
+}
+
+TEST_F(TQShareParamTest, AListWhoseFileCannotBeReadStaysUnset) {
+    // A bundle holding the first two lists only, and a third that is not UTF-16.
+    std::string bundle = env.root() + "/bundle";
+    ASSERT_FALSE(fnd::paths::ensureDirectory(bundle));
+    for (const char* name : {"name1.txt", "name2.txt"}) {
+        auto bytes = fnd::paths::readFile(fnd::paths::resource(name));
+        ASSERT_TRUE(bytes) << name;
+        ASSERT_FALSE(fnd::paths::writeFileAtomically(bundle + "/" + name, *bytes));
+    }
+    const char* before = std::getenv("APP_RESOURCE_DIR");
+    std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("APP_RESOURCE_DIR", bundle.c_str(), 1);
+    TQShareParam missing;
+    missing.randomNameDataInit();
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(bundle + "/name3.txt", std::string("\xFF\xFE\x41")));
+    TQShareParam broken;
+    broken.randomNameDataInit();
+    if (saved) ::setenv("APP_RESOURCE_DIR", saved->c_str(), 1);
+    else ::unsetenv("APP_RESOURCE_DIR");
+
+    EXPECT_TRUE(missing.name1Arr());
+    EXPECT_TRUE(missing.name2Arr());
+    EXPECT_FALSE(missing.name3Arr());
+    EXPECT_FALSE(broken.name3Arr());
 }
 
 fnd::Data utf16(const std::u16string& text, bool bigEndian, bool bom) {

@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(YVTimeSystemTest, DateHeaderIsReadInTheDeviceZoneAndTicks) {
+TEST_F(YVTimeSystemTest, DateHeaderIsReadInTheStoredZoneAndTicks) {
     int arrived = 0;
     auto token = fnd::NotificationCenter::defaultCenter()->addObserver(
         this, YVTimeSystem::kTimeArrivedNotification, [&](const fnd::Notification&) { ++arrived; });
@@ -151,6 +151,40 @@ TEST_F(YVTimeSystemTest, MissedTicksDoNotMakeTheClockFallBehind) {
     runFor(1);
     EXPECT_EQ(clock->curDateStr(), "2015-12-13 16:01:03");
     EXPECT_EQ(clock->curDate()->seconds, testenv::Environment::kStartTime + 63);
+}
+
+TEST_F(YVTimeSystemTest, StoredTimesMeanOneInstantOnDevicesInEveryZone) {
+    // A writer in Los Angeles gives a one-hour effect; readers elsewhere see it end on time.
+    fnd::Settings::shared()->set("time_zone", "America/Los_Angeles");
+    auto writer = syncedClock();
+    EXPECT_EQ(writer->curDateStr(), "2015-12-13 16:00:00");
+    std::string end = writer->getDateString(fnd::Date{writer->curDate()->seconds + 3600}, YVTimeSystem::kStyleDateTime);
+    EXPECT_EQ(end, "2015-12-13 17:00:00");
+    // What a person sees stays in his own zone.
+    EXPECT_EQ(writer->getDateString(*writer->curDate(), YVTimeSystem::kStyleTime), "00:00:00");
+
+    std::shared_ptr<YVTimeSystem> reader;
+    for (const char* zone : {"Pacific/Auckland", "Europe/London", "Asia/Shanghai", "America/Los_Angeles"}) {
+        restartApp();
+        fnd::Settings::shared()->set("time_zone", zone);
+        reader = syncedClock();
+        EXPECT_EQ(reader->curDateStr(), "2015-12-13 16:00:00") << zone;
+        EXPECT_FALSE(reader->curDateStrMoreThanDateStr(end)) << zone;
+        EXPECT_EQ(reader->getDate(end, YVTimeSystem::kStyleDateTime),
+                  (fnd::Date{testenv::Environment::kStartTime + 3600})) << zone;
+    }
+    runFor(3599);
+    EXPECT_FALSE(reader->curDateStrMoreThanDateStr(end));
+    runFor(1);
+    EXPECT_TRUE(reader->curDateStrMoreThanDateStr(end));
+}
+
+TEST_F(YVTimeSystemTest, TheStoredZoneIsASetting) {
+    fnd::Settings::shared()->set(YVTimeSystem::kStoredZoneSetting, "Europe/London");
+    EXPECT_EQ(syncedClock()->curDateStr(), "2015-12-13 08:00:00");
+    // A zone the system does not know falls back to the service's zone.
+    fnd::Settings::shared()->set(YVTimeSystem::kStoredZoneSetting, "Mars/Olympus");
+    EXPECT_EQ(YVTimeSystem().getDateString(fnd::Date{testenv::Environment::kStartTime}, 0), "2015-12-13 16:00:00");
 }
 
 TEST_F(YVTimeSystemTest, DateStylesFormatAndParse) {

@@ -234,4 +234,17 @@ TEST_F(SharedFunctionsTest, NewSkillPropertyTriesAgainAndGivesUpWithTheLastRecor
     }
 }
 
+TEST_F(SharedFunctionsTest, AReportTypeOutsideTheFourIsAnActivityReportNeverABlacklisting) {
+    auto defaults = fnd::UserDefaults::standard();
+    for (int64_t type : {-1, 4, 99}) {
+        SCOPED_TRACE(type);
+        std::string value = "odd" + std::to_string(type);
+        EXPECT_EQ(TQShareFunction::reportActionWithValue(value, type), "举报成功，24小时内我们进行处理");
+        EXPECT_EQ(TQShareFunction::reportActionWithValue(value, type), "请勿重复举报");
+        EXPECT_FALSE(TQShareFunction::isInBlacklist(value));
+        EXPECT_EQ(defaults->array("keyReportActivity").back(), fnd::Value(value));
+    }
+    EXPECT_TRUE(defaults->array("keyReportBlacklist").empty());
+}
+
 }  // namespace

@@ -175,6 +175,12 @@ TEST_F(TQSkillTest, CastTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         giveTarget(c.before);
+        // Each row starts with an outdated copy of the target in the chat's user cache, so a
+        // row proves the cast replaced it (or, when refused, left it alone).
+        auto stale = std::dynamic_pointer_cast<backend::BackendUser>(
+            backend::BackendObject::withoutData("_User", target->objectId(), peer));
+        ASSERT_TRUE(stale);
+        CDCache::registerUser(stale);
         auto out = cast(c.cardNo, target->objectId());
         ASSERT_TRUE(out.done);
         EXPECT_EQ(out.succeeded, c.allowed);
@@ -191,6 +197,7 @@ TEST_F(TQSkillTest, CastTable) {
             EXPECT_EQ(after->avatarTag(), c.before.tag);
             EXPECT_EQ(after->autoMessageSkill(), c.before.voice);
             EXPECT_EQ(TQCustomUser(caster).skillNum(), uses);
+            EXPECT_EQ(CDCache::lookupUser(target->objectId()), stale);
             continue;
         }
         EXPECT_FALSE(out.error);
@@ -212,8 +219,16 @@ TEST_F(TQSkillTest, CastTable) {
         expectEffect(Title, after->userTitle(), after->userTitleEndDate(), c.before.title, c.before.titleEnd);
         expectEffect(Tag, after->avatarTag(), after->avatarTagEndDate(), c.before.tag, c.before.tagEnd);
         expectEffect(Voice, after->autoMessageSkill(), after->autoMessageEndDate(), c.before.voice, c.before.voiceEnd);
-        // The chat sees the fresher target.
-        EXPECT_TRUE(CDCache::lookupUser(target->objectId()));
+        // The chat sees the fresher target: the cached record carries the effects just stored.
+        auto cached = CDCache::lookupUser(target->objectId());
+        ASSERT_TRUE(cached);
+        EXPECT_NE(cached, stale);
+        auto seen = TQCustomUser(cached).skillProperty();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->userTitle(), after->userTitle());
+        EXPECT_EQ(seen->avatarTag(), after->avatarTag());
+        EXPECT_EQ(seen->autoMessageSkill(), after->autoMessageSkill());
+        EXPECT_EQ(seen->userTitleEndDate(), after->userTitleEndDate());
     }
 }
 
@@ -286,6 +301,63 @@ TEST_F(TQSkillTest, MissingTargetOrRecord) {
     out = cast(16, target->objectId());
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code, TQSkill::kErrorNoTarget);
+}
+
+TEST_F(TQSkillTest, NobodySignedInCastsNothing) {
+    giveTarget(Effects());
+    auto skill = TQSkill::initWithUserId(target->objectId());
+    backend::BackendUser::logOut();
+    Outcome out;
+    skill->useSkillWithBlock([&](bool ok, fnd::MaybeError error) {
+        out = {true, ok, error};
+    });
+    ASSERT_TRUE(runUntil([&] { return out.done; }));
+    EXPECT_FALSE(out.succeeded);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, TQSkill::kErrorNoCaster);
+    EXPECT_EQ(out.error->domain, TQSkill::kErrorDomain);
+    EXPECT_FALSE(storedEffects()->userTitle());
+}
+
+TEST_F(TQSkillTest, ATargetLookUpThatFailsOnceIsTriedAgain) {
+    giveTarget(Effects());
+    service->faults().failNext(backend::errc::kInternal, "records.find");
+    auto out = cast(16, target->objectId());
+    EXPECT_TRUE(out.succeeded);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(storedEffects()->userTitle(), "大侠");
+}
+
+TEST_F(TQSkillTest, ACastBeforeTheClockHasATimeGivesAnEffectThatHasAlreadyEnded) {
+    giveTarget(Effects());
+    // A new run whose clock cannot reach the service: no server time yet.
+    restartApp();
+    service->faults().setUnreachable(true);
+    auto noTime = YVTimeSystem::sharedInstance();
+    runFor(1);
+    ASSERT_FALSE(noTime->curDateStr());
+    auto functions = TQShareFunction::defaultFunc();
+    runUntil([&] { return !functions->isFetchingCardConfig(); });
+    TQShareParam::shareInstance()->setCardConfigArray({card(16, 4, "大侠")});
+    auto me = TQCustomUser::current();
+    ASSERT_TRUE(me);
+    me->setCardNo(16);
+    auto skill = TQSkill::initWithUserId(target->objectId());
+    Outcome out;
+    skill->useSkillWithBlock([&](bool ok, fnd::MaybeError error) { out = {true, ok, error}; });
+    ASSERT_TRUE(runUntil([&] { return out.done; }));
+    EXPECT_TRUE(out.succeeded);
+    auto query = backend::BackendQuery::userQuery();  // this run's client
+    query.whereKeyEqualTo("objectId", fnd::Value(target->objectId())).includeKey("skillProperty");
+    auto found = std::dynamic_pointer_cast<backend::BackendUser>(query.getFirstObject().value);
+    ASSERT_TRUE(found);
+    auto after = TQCustomUser(found).skillProperty();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->userTitle(), "大侠");
+    EXPECT_FALSE(after->userTitleEndDate());  // no end: never valid, on any device
+    EXPECT_FALSE(after->getValidUserTitle());
+    EXPECT_FALSE(me->skillCDDate());          // and no cool-down to wait for
+    EXPECT_EQ(me->skillNum(), 2);
 }
 
 TEST_F(TQSkillTest, RefusalTexts) {

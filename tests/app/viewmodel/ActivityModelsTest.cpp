@@ -241,4 +241,14 @@ TEST_F(ActivityModelsTest, ReplyAndDetailLine) {
     EXPECT_FALSE(m.avatarDefaultImage());
 }
 
+TEST_F(ActivityModelsTest, NobodySignedInIsNobodysSelf) {
+    auto mine = activity(me, 0, 0);
+    auto reply = comment(me, 0);
+    backend::BackendUser::logOut();
+    EXPECT_FALSE(TQActivityViewModel::initWithModel(mine).isSelf());
+    auto c = TQActivityCommentViewModel::initWithData(reply);
+    EXPECT_FALSE(c.isSelf());
+    EXPECT_NE(c.commentNickname(), std::optional<std::string>("我"));
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "app/viewmodel/TQActivityInfoView.h"
@@ -142,6 +143,46 @@ TEST_F(InfoViewTest, LocationPillIsFifteenPlusTheMeasuredText) {
     EXPECT_DOUBLE_EQ(pill->getWidthForInfoViewByLayoutInfoLabelWithStr(place),
                      ui::textSize(place, pill->infoLabel()->font()).width + 1 + 15);
     EXPECT_EQ(pill->infoLabel()->text(), place);
+}
+
+TEST_F(InfoViewTest, LocationPillDrawsItsWholeTextWhateverItsStartingWidth) {
+    const std::string place = "北京市 · 朝阳区";
+    // The text alone, drawn by a label with room to spare: what the pill must show after its icon.
+    auto reference = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 20));
+    reference->setBackgroundColor(ui::Color::black());
+    auto plain = std::make_shared<ui::Label>(ui::Rect(0, 0, 300, 20));
+    plain->setFont(ui::Font::systemFont(12));
+    plain->setTextColor(ui::Color::whiteColor());
+    plain->setText(place);
+    reference->addSubview(plain);
+    auto expected = ui::Renderer::render(*reference, 1);
+    ASSERT_TRUE(expected);
+
+    for (double start : {40.0, 100.0, 200.0, 320.0}) {
+        auto pill = std::make_shared<TQActivityInfoView>(ui::Rect(0, 0, start, 20));
+        pill->awakeFromNib();
+        ASSERT_TRUE(pill->infoLabel());
+        double width = pill->getWidthForInfoViewByLayoutInfoLabelWithStr(place);
+        double textWidth = width - 15;
+        EXPECT_DOUBLE_EQ(pill->infoLabel()->frame().size.width, textWidth) << start;
+        // The screen sets the pill's width; its label keeps the text's width.
+        pill->setFrame(ui::Rect(0, 0, width, 20));
+        pill->setBackgroundColor(ui::Color::black());
+        EXPECT_DOUBLE_EQ(pill->infoLabel()->frame().size.width, textWidth) << start;
+        auto image = ui::Renderer::render(*pill, 1);
+        ASSERT_TRUE(image);
+        int differing = 0, lit = 0;
+        for (int x = 0; x < int(textWidth); ++x) {
+            for (int y = 0; y < 20; ++y) {
+                auto got = image->colorAt(15 + x, y);
+                auto want = expected->colorAt(x, y);
+                if (want.r > 0.5) ++lit;
+                if (std::abs(got.r - want.r) > 0.05) ++differing;
+            }
+        }
+        EXPECT_GT(lit, 20) << start;
+        EXPECT_EQ(differing, 0) << "pill first " << start << " wide";
+    }
 }
 
 }  // namespace

@@ -183,4 +183,9 @@ TEST_F(CountdownWithoutClockTest, CountdownIsZero) {
     EXPECT_FALSE(profile.freeCardNum());
 }
 
+TEST_F(UserModelsTest, ACardMissingFromTheCatalogueLeavesOnlyTheSeparator) {
+    auto profile = TQProfileViewModel::initWithUser(user(0, 99), false);
+    EXPECT_EQ(profile.profileCardTitle(), " · ");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
+#include "platform/backend/service/messaging/ConversationSigner.h"
 
 namespace backend {
 
@@ -51,6 +52,8 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
     if (clientId != context.userId)
         return Answer::failure(errc::kOperationForbidden, "the messaging client opens only for the signed-in user");
     if (context.installationId.empty()) return Answer::failure(errc::kInvalidJson, "no installation");
+    if (auto e = ConversationSigner::verify(service_, clientId, "", {}, "", body.value("signature", Json())))
+        return Answer::failure(e->code, e->description);
     // A device has one messaging user: another user's connection from it ends here.
     for (auto it = connections_.begin(); it != connections_.end();) {
         it->second.erase(context.installationId);
@@ -85,6 +88,11 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
     auto attr = body.find("attr");
     if (attr != body.end() && !attr->is_object() && !attr->is_null())
         return Answer::failure(errc::kInvalidJson, "attributes are a dictionary");
+    // The client signs the member list as it sends it.
+    std::vector<std::string> targets;
+    for (const auto& member : *members) targets.push_back(member.get<std::string>());
+    if (auto e = ConversationSigner::verify(service_, context.userId, "", targets, "", body.value("signature", Json())))
+        return Answer::failure(e->code, e->description);
     double now = service_.now();
     Json c{{"objectId", random::objectId()},
            {"name", body.contains("name") && body["name"].is_string() ? body["name"] : Json(nullptr)},

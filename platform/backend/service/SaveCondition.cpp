@@ -1,0 +1,27 @@
+#include "platform/backend/service/SaveCondition.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/RecordStore.h"
+
+namespace backend::savecondition {
+
+fnd::MaybeError check(RecordStore& records, const std::string& className, const std::string& objectId,
+                      const Json& body) {
+    auto where = body.find("where");
+    if (where == body.end() || where->is_null()) return std::nullopt;
+    if (!where->is_object()) return fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, "where must be an object");
+    if (objectId.empty())
+        return fnd::Error(errc::kMissingObjectId, kBackendErrorDomain, "a save condition needs a stored record");
+    QuerySpec query;
+    query.className = className;
+    query.where = *where;
+    query.where["objectId"] = objectId;  // this record only, whatever the condition said of ids
+    query.limit = 1;
+    auto found = records.find(query);
+    if (found.error) return found.error;
+    if (found.value.empty())
+        return fnd::Error(errc::kConditionNotMet, kBackendErrorDomain, "the stored record does not meet the save's condition");
+    return std::nullopt;
+}
+
+}  // namespace backend::savecondition
