@@ -217,6 +217,7 @@ TEST_F(ChannelAccessTest, ChannelCreationFailuresAnswerTheFailingStep) {
     EXPECT_FALSE(nobody);
     ASSERT_TRUE(sessionError);
     EXPECT_EQ(sessionError->code, backend::errc::kSessionMissing);
+    signUp("checker");  // reads need a session
     EXPECT_EQ(storedChannels(), 1);
 }
 

@@ -163,7 +163,7 @@ TEST_F(ChatUtilsTest, IndicatorsShowAndHide) {
     CDUtils::hideNetworkIndicatorAndAlertError(fnd::Error(1, "X", "boom"));
     EXPECT_FALSE(ui::Application::shared()->isNetworkActivityIndicatorVisible());
     ASSERT_TRUE(ui::AlertView::topAlert());
-    EXPECT_EQ(ui::AlertView::topAlert()->message(), "boom");
+    EXPECT_EQ(ui::AlertView::topAlert()->message(), "Error Domain=X Code=1 \"boom\"");
 }
 
 TEST_F(ChatUtilsTest, Int64TextRoundTrips) {

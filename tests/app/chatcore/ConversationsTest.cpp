@@ -98,7 +98,7 @@ TEST_F(ChatCoreTest, AConversationCreatedWithoutTypeOrSpecialIsFoundAgain) {
     // The first-run welcome conversation is asked for with its own keys only.
     for (const std::optional<fnd::Dictionary>& asked :
          {std::optional<fnd::Dictionary>(fnd::Dictionary{{"aId", "welcome"}}), std::optional<fnd::Dictionary>()}) {
-        auto peer = makePeer(asked ? "welcome" : "plain");
+        auto peer = makePeer(asked ? "greeter" : "plainpeer");
         auto created = findOrCreate(peer.id(), asked);
         ASSERT_TRUE(created.conv);
         auto stored = created.conv->attributes();

@@ -518,9 +518,14 @@ TEST_F(TQNetworkActionTest, WritesWithoutAUserOrAPictureAnswerTheirCodesAndStore
     EXPECT_FALSE(commented->first);
     ASSERT_TRUE(commented->second);
     EXPECT_EQ(commented->second->code, backend::errc::kSessionMissing);
+
+    signUp("checker");  // reads need a session
     EXPECT_EQ(storedCount("TQActivity"), 1);
     EXPECT_EQ(storedCount("TQComment"), 0);
-    EXPECT_EQ(stored(activity)->commentNum(), 0);
+    auto saved = stored(activity);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->commentNum(), 0);
+    EXPECT_TRUE(saved->likes().empty());
 }
 
 TEST_F(TQNetworkActionTest, BothCommentFailuresAnswerTheirError) {

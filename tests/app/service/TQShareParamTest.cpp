@@ -5,6 +5,7 @@
 #include "app/model/TQCodes.h"
 #include "app/service/TQDeviceIdentifier.h"
 #include "app/service/Utf16Text.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/app/AppTest.h"

@@ -332,7 +332,7 @@ TEST_F(TQSkillTest, ACastBeforeTheClockHasATimeGivesAnEffectThatHasAlreadyEnded)
     giveTarget(Effects());
     // A new run whose clock cannot reach the service: no server time yet.
     restartApp();
-    service->faults().setUnreachable(true);
+    fnd::Settings::shared()->set("backend_base_url", "https://clock.invalid");
     auto noTime = YVTimeSystem::sharedInstance();
     runFor(1);
     ASSERT_FALSE(noTime->curDateStr());
@@ -346,11 +346,12 @@ TEST_F(TQSkillTest, ACastBeforeTheClockHasATimeGivesAnEffectThatHasAlreadyEnded)
     Outcome out;
     skill->useSkillWithBlock([&](bool ok, fnd::MaybeError error) { out = {true, ok, error}; });
     ASSERT_TRUE(runUntil([&] { return out.done; }));
-    EXPECT_TRUE(out.succeeded);
+    EXPECT_TRUE(out.succeeded) << (out.error ? out.error->localizedDescription() : "");
     auto query = backend::BackendQuery::userQuery();  // this run's client
     query.whereKeyEqualTo("objectId", fnd::Value(target->objectId())).includeKey("skillProperty");
-    auto found = std::dynamic_pointer_cast<backend::BackendUser>(query.getFirstObject().value);
-    ASSERT_TRUE(found);
+    auto first = query.getFirstObject();
+    auto found = std::dynamic_pointer_cast<backend::BackendUser>(first.value);
+    ASSERT_TRUE(found) << (first.error ? first.error->localizedDescription() : "");
     auto after = TQCustomUser(found).skillProperty();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->userTitle(), "大侠");
