@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Paths.h"
 #include "platform/ui/image/Image.h"
+#include "tests/resources/PictureDifference.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -34,18 +35,6 @@ double luminance(const ui::Color& c) {
 
 double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
-// Mean difference of two equally sized images over all channels, 0…1.
-double meanDifference(const ui::Image& a, const ui::Image& b) {
-    double sum = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth(); ++x) {
-            ui::Color p = a.colorAt(x, y), q = b.colorAt(x, y);
-            sum += std::abs(p.r * p.a - q.r * q.a) + std::abs(p.g * p.a - q.g * q.a) + std::abs(p.b * p.a - q.b * q.a) +
-                   std::abs(p.a - q.a);
-        }
-    return sum / (4.0 * a.pixelWidth() * a.pixelHeight());
-}
-
 class CardArtTest : public testenv::Test {};
 
 TEST_F(CardArtTest, EveryCardFigureIsAPictureOfItsOwn) {
@@ -62,7 +51,7 @@ TEST_F(CardArtTest, EveryCardFigureIsAPictureOfItsOwn) {
     // Not merely different bytes: a near copy (a recoloured ring around one character) fails too.
     for (size_t i = 0; i < figures.size(); ++i)
         for (size_t j = i + 1; j < figures.size(); ++j)
-            EXPECT_GT(meanDifference(*figures[i].second, *figures[j].second), 0.02)
+            EXPECT_GT(picturetest::meanDifference(*figures[i].second, *figures[j].second), 0.02)
                 << figures[i].first << " looks like " << figures[j].first;
 }
 

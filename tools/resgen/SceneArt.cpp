@@ -38,7 +38,7 @@ Sky skyFor(int mood, paint::Sequence& seq) {
             return {Color::hsb(0.7 + shift, 0.6, 0.35), Color::hsb(0.9 + shift, 0.55, 0.75), Color::hsb(0.07, 0.65, 1),
                     Color::rgb(255, 220, 150), false};
         case 3:  // night
-            return {Color::hsb(0.65 + shift, 0.7, 0.12), Color::hsb(0.68 + shift, 0.55, 0.3), Color::hsb(0.7, 0.35, 0.45),
+            return {Color::hsb(0.63 + shift, 0.75, 0.16), Color::hsb(0.64 + shift, 0.6, 0.36), Color::hsb(0.6, 0.4, 0.55),
                     Color::rgb(235, 240, 255), true};
         default:  // golden hour
             return {Color::hsb(0.58 + shift, 0.45, 0.7), Color::hsb(0.12 + shift, 0.35, 0.95), Color::hsb(0.1, 0.55, 1),
@@ -157,8 +157,8 @@ void sea(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int m
     }
 }
 
-void city(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
-    double hue = seq.between(0.62, 0.8);
+void city(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    double hue = 0.56 + 0.07 * (mood % 5) + seq.between(-0.02, 0.02);
     paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, w, h)), {0, 0}, {0, h},
                           {{0, Color::hsb(hue, 0.7, 0.12)}, {0.65, Color::hsb(hue + 0.08, 0.6, 0.35)},
                            {1, Color::hsb(hue + 0.15, 0.5, 0.5)}});
@@ -194,11 +194,13 @@ void city(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
     }
 }
 
-void aurora(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
+void aurora(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    const double ribbons[5][2] = {{0.36, 0.8}, {0.48, 0.92}, {0.3, 0.62}, {0.2, 0.98}, {0.45, 0.75}};
+    double sky = 0.6 + 0.03 * (mood % 5);
     paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, w, h)), {0, 0}, {0, h},
-                          {{0, Color::hsb(0.66, 0.7, 0.1)}, {1, Color::hsb(0.58, 0.6, 0.3)}});
+                          {{0, Color::hsb(sky + 0.06, 0.7, 0.1)}, {1, Color::hsb(sky, 0.6, 0.2 + 0.04 * (mood % 5))}});
     stars(g, w, h * 0.8, seq, int(w * h / 1500));
-    double hueA = seq.between(0.3, 0.45), hueB = seq.between(0.75, 0.9);
+    double hueA = ribbons[mood % 5][0] + seq.between(-0.03, 0.03), hueB = ribbons[mood % 5][1] + seq.between(-0.03, 0.03);
     for (int band = 0; band < 3; ++band) {
         double baseY = h * seq.between(0.2, 0.5), amp = h * seq.between(0.05, 0.12), f = seq.between(1, 2.5), p = seq.between(0, 6);
         for (int i = 0; i < 160; ++i) {
@@ -230,7 +232,7 @@ void aurora(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
 }
 
 void dunes(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
-    Sky sky = skyFor(mood % 2 ? 4 : 2, seq);
+    Sky sky = skyFor(mood, seq);
     double horizon = h * 0.5;
     paintSky(g, w, h, sky);
     sun(g, {w * seq.between(0.3, 0.7), horizon - h * 0.1}, std::min(w, h) * 0.07, sky);
@@ -238,14 +240,17 @@ void dunes(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int
         double t = i / 3.0;
         double base = horizon + (h - horizon) * (0.1 + t * 0.55);
         auto line = ridge(w, base, h * 0.06, seq, 0.0);
-        Color sand = Color::hsb(seq.between(0.06, 0.09), 0.55 + 0.15 * t, 0.95 - 0.3 * t);
+        Color sand = Color::hsb(0.04 + 0.015 * (mood % 5) + seq.between(0, 0.02), 0.5 + 0.15 * t, 0.95 - 0.3 * t);
         auto shape = below(line, h);
         paint::linearGradient(g, shape, {0, base - h * 0.08}, {w * 0.3, h}, {{0, sand}, {1, mix(sand, Color::black(), 0.35)}});
     }
 }
 
-void clouds(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
-    Sky sky = skyFor(1, seq);
+void clouds(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    // No night sky for clouds: the fourth look is a deep midday blue.
+    int look = mood % 5;
+    Sky sky = skyFor(look == 3 ? 1 : look, seq);
+    if (look == 3) sky.top = Color::hsb(0.62, 0.75, 0.7);
     paintSky(g, w, h, sky);
     int count = 6 + int(seq.next() * 5);
     for (int i = 0; i < count; ++i) {
@@ -270,8 +275,8 @@ void clouds(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
     }
 }
 
-void lowPoly(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
-    double hue = seq.next(), hue2 = hue + seq.between(0.1, 0.25);
+void lowPoly(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    double hue = 0.2 * (mood % 5) + seq.between(0, 0.12), hue2 = hue + seq.between(0.1, 0.25);
     double cell = std::min(w, h) / seq.between(4, 7);
     int cols = int(w / cell) + 2, rows = int(h / cell) + 2;
     std::vector<Point> grid;
@@ -295,8 +300,8 @@ void lowPoly(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
             }
 }
 
-void waves(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
-    double hue = seq.next();
+void waves(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    double hue = 0.2 * (mood % 5) + 0.1 + seq.between(0, 0.1);
     paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, w, h)), {0, 0}, {w, h},
                           {{0, Color::hsb(hue, 0.35, 0.95)}, {1, Color::hsb(hue + 0.08, 0.5, 0.8)}});
     int bands = 7;
@@ -318,8 +323,8 @@ void waves(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
     }
 }
 
-void bokeh(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
-    double hue = seq.next();
+void bokeh(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
+    double hue = 0.2 * (mood % 5) + 0.05 + seq.between(0, 0.1);
     paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, w, h)), {0, 0}, {w * 0.3, h},
                           {{0, Color::hsb(hue, 0.6, 0.35)}, {1, Color::hsb(hue + 0.1 - std::floor(hue + 0.1), 0.7, 0.15)}});
     for (int i = 0; i < 45; ++i) {
@@ -337,7 +342,13 @@ void bokeh(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq) {
 }
 
 void forest(ui::GraphicsContext& g, double w, double h, paint::Sequence& seq, int mood) {
-    Sky sky = skyFor(mood % 2 ? 0 : 4, seq);
+    // Instead of night, a misty teal morning: dark woods under a dark sky read as one blur.
+    Sky sky = skyFor(mood % 5 == 3 ? 0 : mood, seq);
+    if (mood % 5 == 3) {
+        sky.top = Color::hsb(0.52, 0.5, 0.55);
+        sky.middle = Color::hsb(0.48, 0.25, 0.85);
+        sky.horizon = Color::hsb(0.45, 0.15, 0.95);
+    }
     paintSky(g, w, h, sky);
     sun(g, {w * seq.between(0.2, 0.8), h * seq.between(0.2, 0.35)}, std::min(w, h) * 0.05, sky);
     Color deep = Color::hsb(seq.between(0.38, 0.5), 0.55, 0.18);
@@ -378,14 +389,14 @@ void paintScene(ui::GraphicsContext& g, double w, double h, uint32_t variant) {
     switch (variant % kSceneKinds) {
         case 0: mountains(g, w, h, seq, mood); break;
         case 1: sea(g, w, h, seq, mood + 2); break;
-        case 2: city(g, w, h, seq); break;
-        case 3: clouds(g, w, h, seq); break;
-        case 4: aurora(g, w, h, seq); break;
+        case 2: city(g, w, h, seq, mood); break;
+        case 3: clouds(g, w, h, seq, mood); break;
+        case 4: aurora(g, w, h, seq, mood); break;
         case 5: dunes(g, w, h, seq, mood); break;
-        case 6: lowPoly(g, w, h, seq); break;
+        case 6: lowPoly(g, w, h, seq, mood); break;
         case 7: forest(g, w, h, seq, mood); break;
-        case 8: waves(g, w, h, seq); break;
-        default: bokeh(g, w, h, seq); break;
+        case 8: waves(g, w, h, seq, mood); break;
+        default: bokeh(g, w, h, seq, mood); break;
     }
     g.restoreState();
 }
