@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -43,6 +44,12 @@ bool changing(const ui::View& view) {
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const std::string& title, int scale, std::string& error) {
+    // Without a desktop session SDL may still find an off-screen or console driver; a window
+    // nobody can see is no window. A driver asked for by name (SDL_VIDEODRIVER) is taken.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "no DISPLAY or WAYLAND_DISPLAY";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
