@@ -20,7 +20,8 @@ std::shared_ptr<ui::Storyboard> defineIfAbsent(const std::string& name) {
 }  // namespace
 
 void registerShellStoryboards() {
-    if (auto main = defineIfAbsent("Main")) {
+    // "Main" may already hold the scenes of its tabs; its plain tab bar joins them.
+    if (auto main = ui::Storyboard::define("Main"); !main->hasInitialScene()) {
         main->addScene(ProvisionalMainTabBarController::kClassName, [] { return ProvisionalMainTabBarController::make(); });
         main->setInitialScene(ProvisionalMainTabBarController::kClassName);
     }

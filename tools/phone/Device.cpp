@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/activity/ActivityStoryboards.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/Client.h"
@@ -59,6 +60,7 @@ void Device::launch() {
     // The device's push channel: a push for this installation reaches the running app.
     backend::Client::defaultClient()->setRemoteNotificationHandler(
         [](const fnd::Dictionary& payload) { ui::Application::shared()->receiveRemoteNotification(payload); });
+    registerActivityStoryboards();
     delegate_ = std::make_shared<AppDelegate>();
     auto app = ui::Application::shared();
     app->setDelegate(delegate_);

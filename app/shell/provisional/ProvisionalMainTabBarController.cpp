@@ -3,9 +3,12 @@
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/TitledScene.h"
 #include "platform/ui/controller/NavigationController.h"
+#include "platform/ui/controller/Storyboard.h"
 #include "platform/ui/image/Image.h"
 
 namespace {
+
+constexpr const char* kActivityRoot = "TQActivityRootViewController";
 
 // The tab's title and its bundle icon "tab_icon_<name>_default"; the plain tab bar tints the
 // icon of the selected tab itself.
@@ -20,7 +23,11 @@ void dress(ui::ViewController& vc, const std::string& title, const std::string& 
 
 std::shared_ptr<ProvisionalMainTabBarController> ProvisionalMainTabBarController::make() {
     auto tabs = std::make_shared<ProvisionalMainTabBarController>();
-    auto activities = TitledScene::make("动态");
+    // The activity tab's root when "Main" has it, else a plain scene.
+    std::shared_ptr<ui::ViewController> activities;
+    if (auto main = ui::Storyboard::named("Main").value; main && main->hasScene(kActivityRoot))
+        activities = main->instantiateViewControllerWithIdentifier(kActivityRoot).value;
+    if (!activities) activities = TitledScene::make("动态");
     auto channels = TitledScene::make("频道");
     auto chatNav = ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
     auto mine = TitledScene::make("我的");

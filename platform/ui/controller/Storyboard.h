@@ -40,6 +40,7 @@ public:
 
     void addScene(const std::string& identifier, SceneFactory factory);
     void setInitialScene(const std::string& identifier) { initial_ = identifier; }
+    bool hasInitialScene() const { return !initial_.empty(); }
     // A segue leaving `sourceScene`; for Kind::Unwind `destination` is the unwind action name.
     void addSegue(const std::string& sourceScene, const std::string& identifier, const std::string& destination,
                   StoryboardSegue::Kind kind);

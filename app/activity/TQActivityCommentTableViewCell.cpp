@@ -1,0 +1,93 @@
+#include "app/activity/TQActivityCommentTableViewCell.h"
+
+#include "app/service/TQShareFunction.h"
+#include "app/viewmodel/TQActivityCommentViewModel.h"
+#include "platform/ui/app/Screen.h"
+#include "platform/ui/controller/Nib.h"
+
+void TQActivityCommentTableViewCell::registerNib() {
+    ui::Nib::registerNib(kClassName, [](const std::shared_ptr<void>&) {
+        const double width = ui::Screen::mainScreen()->bounds().width();
+        auto cell = std::make_shared<TQActivityCommentTableViewCell>();
+        cell->buildCommonParts(width);
+        auto content = cell->contentView();
+        auto headButton = std::make_shared<ui::Button>(ui::Rect(10, 10, 36, 36));
+        auto name = std::make_shared<ui::Label>(ui::Rect(56, 12, 0, 18));
+        name->setFont(ui::Font::systemFont(13));
+        name->setTextColor(ui::Color::rgb(90, 90, 90));
+        auto reply = std::make_shared<ui::Button>(ui::Rect(width - 54, 8, 44, 26));
+        reply->setTitle("回复");
+        reply->setTitleFont(ui::Font::systemFont(13));
+        reply->setTitleColor(ui::Color::rgb(35, 203, 54));
+        content->addSubview(headButton);
+        content->addSubview(name);
+        content->addSubview(reply);
+        cell->setHeadButton(headButton);
+        cell->setUserName(name);
+        cell->setUserNameWidthConstraint(widthConstraint(name, 0));
+        cell->setCommentReplay(reply);
+        return std::vector<std::shared_ptr<ui::View>>{cell};
+    });
+}
+
+std::shared_ptr<TQActivityCommentTableViewCell> TQActivityCommentTableViewCell::commentCellInit() {
+    if (!ui::Nib::nibWithName(kClassName)) registerNib();
+    auto cell = std::dynamic_pointer_cast<TQActivityCommentTableViewCell>(ui::Nib::loadFirstView(kClassName).value);
+    if (cell) cell->setSelectionStyle(SelectionStyle::None);
+    return cell;
+}
+
+void TQActivityCommentTableViewCell::layoutUserNameLabel(const std::optional<std::string>& name) {
+    auto label = userName();
+    auto c = userNameWidthConstraint();
+    if (!label || !c) return;
+    label->setText(name.value_or(""));
+    ui::Rect r = TQShareFunction::getLabelRectWith(*label, ui::Size{1e9, label->bounds().height()});
+    c->setConstant(r.width() + 1);
+    setNeedsLayout();
+}
+
+void TQActivityCommentTableViewCell::fillWithViewModel(const TQActivityCommentViewModel& m, double bubbleWidth, long row) {
+    fillCommon(m, bubbleWidth);
+    layoutUserNameLabel(m.commentNickname());
+    if (auto b = commentReplay()) b->setTag(static_cast<int>(row + 100));
+    if (auto b = headButton()) b->setTag(static_cast<int>(row + 100));
+    setTag(static_cast<int>(row));
+}
+
+void TQActivityCommentTableViewCell::setLongPressAction(LongPressAction action) {
+    longPressAction_ = std::move(action);
+    if (longPress_) return;
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    longPress_ = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        if (g.state() != ui::GestureRecognizerState::Began) return;
+        auto self = std::dynamic_pointer_cast<TQActivityCommentTableViewCell>(weak.lock());
+        if (self && self->longPressAction_) self->longPressAction_(*self);
+    });
+    addGestureRecognizer(longPress_);
+}
+
+void TQActivityCommentTableViewCell::layoutSubviews() {
+    TQActivityCommentCellBase::layoutSubviews();
+    double x = 56;
+    if (auto name = userName()) {
+        double w = userNameWidthConstraint() ? userNameWidthConstraint()->constant() : 0;
+        name->setFrame(ui::Rect(x, 12, w, 18));
+        x += w + 4;
+    }
+    if (auto g = gender()) g->setFrame(ui::Rect(x, 15, 12, 12));
+    x += 16;
+    double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    if (auto bg = userTitleBg()) {
+        bg->setHidden(titleWidth <= 0);
+        bg->setFrame(ui::Rect(x, 12, titleWidth + 12, 18));
+    }
+    if (auto t = userTitle()) t->setFrame(ui::Rect(x + 6, 12, titleWidth, 18));
+    if (titleWidth > 0) x += titleWidth + 16;
+    if (auto s = specialIcon()) s->setFrame(ui::Rect(x, 12, 18, 18));
+    double bw = commentBgWidthConstraint() ? commentBgWidthConstraint()->constant() : 0;
+    double bh = std::max(0.0, bounds().height() - 39 - 12);
+    if (auto bubble = commentBg()) bubble->setFrame(ui::Rect(56, 39, bw, bh));
+    if (auto t = commentContent()) t->setFrame(ui::Rect(12, 0, std::max(0.0, bw - 24), std::max(0.0, bh - 22)));
+    if (auto i = commentInfo()) i->setFrame(ui::Rect(12, std::max(0.0, bh - 22), std::max(0.0, bw - 24), 21));
+}

@@ -1,0 +1,293 @@
+#include "app/activity/TQActivityViewController.h"
+
+#include "app/activity/TQActivityDetailsScreen.h"
+#include "app/activity/TQActivityTableViewCell.h"
+#include "app/service/TQPushActivityNotification.h"
+#include "app/service/TQShareFunction.h"
+#include "app/service/TQShareParam.h"
+#include "app/shell/StoryBoardUtilities.h"
+#include "app/shell/TQChat.h"
+#include "app/viewmodel/TQActivityViewModel.h"
+#include "platform/backend/sdk/BackendUser.h"
+#include "platform/kinds/hud/ProgressHud.h"
+#include "platform/kinds/refresh/PullToRefresh.h"
+
+namespace {
+
+constexpr double kNavigationBarHeight = 64;
+constexpr double kTabBarHeight = 49;
+
+bool likedBy(const fnd::Array& likes, const std::string& userId) {
+    if (userId.empty()) return false;
+    for (const auto& like : likes) {
+        auto user = like.as<backend::BackendObject>();
+        if (user && user->objectId() == userId) return true;
+    }
+    return false;
+}
+
+std::optional<int64_t> codeFrom(const fnd::Notification& n, const char* key) {
+    const fnd::Value* v = n.userInfo.find(key);
+    if (!v || !v->isNumber()) return std::nullopt;
+    return v->asInt();
+}
+
+}  // namespace
+
+TQActivityViewController::~TQActivityViewController() {
+    if (observing_) fnd::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+std::shared_ptr<TQNetworkAction> TQActivityViewController::activityAction() {
+    if (!activityAction_) activityAction_ = std::make_shared<TQNetworkAction>();
+    return activityAction_;
+}
+
+std::optional<int64_t> TQActivityViewController::filterCodeForIndex(const std::optional<std::string>& savedIndex) {
+    long index = savedIndex ? std::atol(savedIndex->c_str()) : 0;
+    switch (index) {
+        case 0: return 2;
+        case 1: return 0;
+        case 2: return 1;
+        default: return std::nullopt;
+    }
+}
+
+void TQActivityViewController::viewDidLoad() {
+    TQBaseVC::viewDidLoad();
+    beginIndex_ = 0;
+    auto root = view();
+    ui::Rect b = root->bounds();
+    activityTableView_ = std::make_shared<ui::TableView>(
+        ui::Rect(0, 0, b.width(), b.height() - kNavigationBarHeight - kTabBarHeight));
+    activityTableView_->setBackgroundColor(ui::Color::rgb(239, 239, 239));
+    activityTableView_->setOpaque(true);
+    activityTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    activityTableView_->setRowHeight(TQActivityTableViewCell::kRowHeight);
+    auto self = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    activityTableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    activityTableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    root->addSubview(activityTableView_);
+    kinds::PullToRefresh::addPullToRefresh(activityTableView_, self, &TQActivityViewController::pullToRefreshAction);
+    kinds::PullToRefresh::addInfiniteScrolling(activityTableView_, self, &TQActivityViewController::addMoreActivity);
+}
+
+void TQActivityViewController::viewWillAppear(bool animated) {
+    TQBaseVC::viewWillAppear(animated);
+    observeNotifications();
+}
+
+void TQActivityViewController::observeNotifications() {
+    if (observing_) return;
+    observing_ = true;
+    auto center = fnd::NotificationCenter::defaultCenter();
+    std::weak_ptr<TQActivityViewController> weak = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    auto refresh = [weak](const fnd::Notification&) {
+        if (auto self = weak.lock()) self->doubleClickRefresh();
+    };
+    center->addObserver(this, kDoubleClickNotification, refresh);
+    center->addObserver(this, TQShareFunction::kFetchCardConfigNotification, refresh);
+    center->addObserver(this, kSelectGenderNotification, [weak](const fnd::Notification& n) {
+        if (auto self = weak.lock()) self->selectGenderRefresh(n);
+    });
+    center->addObserver(this, kSelectSpecialNotification, [weak](const fnd::Notification& n) {
+        if (auto self = weak.lock()) self->selectSpecialRefresh(n);
+    });
+    center->addObserver(this, kNeedFetchCardConfigNotification, [weak](const fnd::Notification&) {
+        if (auto self = weak.lock()) self->loadCardConfig();
+    });
+}
+
+void TQActivityViewController::defaultRefreshForLocation(bool forLocation) {
+    auto param = TQShareParam::shareInstance();
+    if (auto code = filterCodeForIndex(param->selectGender())) queryGender_ = *code;
+    if (auto code = filterCodeForIndex(param->selectSpecial())) querySpecial_ = *code;
+    queryLocation_ = forLocation ? 0 : 1;
+    selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
+}
+
+void TQActivityViewController::selectActivityDataCategoryForLocation(int64_t location, int64_t gender, int64_t special,
+                                                                     bool add) {
+    if (!add) {
+        beginIndex_ = 0;
+        ++generation_;
+        loadingMore_ = false;
+    } else if (loadingMore_) {
+        return;  // the page after the list is already on its way
+    }
+    queryLocation_ = location;
+    queryGender_ = gender;
+    querySpecial_ = special;
+    showNetworkIndicator();
+    std::optional<std::string> city;
+    if (location == 0) city = TQShareParam::shareInstance()->locationStr();
+    // A further page is the one after the last page that came back with rows.
+    const int64_t page = add ? beginIndex_ + 1 : 0;
+    const uint64_t generation = generation_;
+    if (add) loadingMore_ = true;
+    std::weak_ptr<TQActivityViewController> weak = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    activityAction()->fetchActivityFromIndex(
+        page, gender, special, city,
+        [weak, add, page, generation](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->hideNetworkIndicator();
+            if (generation != self->generation_) {
+                self->stopSpinner(add);
+                return;
+            }
+            if (add) self->loadingMore_ = false;
+            if (self->filterError(error)) {
+                if (!add) {
+                    self->activityArr_ = list.value_or(TQNetworkAction::ActivityList{});
+                } else if (list && !list->empty()) {
+                    self->activityArr_.insert(self->activityArr_.end(), list->begin(), list->end());
+                    self->beginIndex_ = page;
+                }
+                if (self->activityTableView_) self->activityTableView_->reloadData();
+            }
+            self->stopSpinner(add);
+        });
+}
+
+void TQActivityViewController::stopSpinner(bool add) {
+    if (!activityTableView_) return;
+    if (add) kinds::PullToRefresh::stopInfiniteScrolling(activityTableView_);
+    else kinds::PullToRefresh::stopPullToRefresh(activityTableView_);
+}
+
+void TQActivityViewController::pullToRefreshAction() {
+    selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
+}
+
+void TQActivityViewController::addMoreActivity() {
+    if (activityArr_.empty()) {
+        beginIndex_ = 0;
+        selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
+        return;
+    }
+    selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, true);
+}
+
+bool TQActivityViewController::isSelectedPage() const {
+    return buttonView_ && buttonView_->scrollViewSelectedButtonId() == viewTag_;
+}
+
+void TQActivityViewController::scrollToTopIfRows() {
+    if (activityArr_.empty() || !activityTableView_) return;
+    activityTableView_->scrollToRowAtIndexPath(ui::IndexPath{0, 0}, ui::TableViewScrollPosition::Top, false);
+}
+
+void TQActivityViewController::doubleClickRefresh() {
+    if (!isSelectedPage()) return;
+    scrollToTopIfRows();
+    if (activityTableView_ && kinds::PullToRefresh::triggerPullToRefresh(activityTableView_)) return;
+    pullToRefreshAction();
+}
+
+void TQActivityViewController::selectGenderRefresh(const fnd::Notification& n) {
+    if (auto code = codeFrom(n, "gender")) queryGender_ = *code;
+    doubleClickRefresh();
+}
+
+void TQActivityViewController::selectSpecialRefresh(const fnd::Notification& n) {
+    if (auto code = codeFrom(n, "special")) querySpecial_ = *code;
+    doubleClickRefresh();
+}
+
+void TQActivityViewController::loadCardConfig() { TQShareFunction::defaultFunc()->carConfigInit(); }
+
+std::shared_ptr<TQActivity> TQActivityViewController::activityAt(const std::shared_ptr<ui::Button>& sender) const {
+    if (!sender || sender->tag() < 0 || static_cast<size_t>(sender->tag()) >= activityArr_.size()) return nullptr;
+    return activityArr_[static_cast<size_t>(sender->tag())];
+}
+
+void TQActivityViewController::doLikeOrNotAction(const std::shared_ptr<ui::Button>& sender) {
+    auto activity = activityAt(sender);
+    if (!activity) return;
+    auto me = backend::BackendUser::currentUser();
+    const bool wasLiker = me && likedBy(activity->likes(), me->objectId());
+    std::weak_ptr<TQActivityViewController> weak = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    activityAction()->likeOrNoOfActivity(activity, [weak, activity, wasLiker](bool succeeded, fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (!self || !succeeded || error) return;
+        if (self->activityTableView_) self->activityTableView_->reloadData();
+        if (!wasLiker) TQPushActivityNotification::initWithActivity(activity).pushNotificationByType(0, 0);
+    });
+}
+
+void TQActivityViewController::goToChatView(const std::shared_ptr<ui::Button>& sender) {
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    auto activity = activityAt(sender);
+    if (!activity) {
+        kinds::ProgressHud::hideAll(root, true);
+        return;
+    }
+    if (TQShareFunction::isInBlacklist(activity->creatorNickname().value_or(""))) {
+        kinds::ProgressHud::hideAll(root, false);
+        TQShareFunction::showHUDText(kBlacklistedText, root);
+        return;
+    }
+    auto chat = TQChat::initWithActivity(activity);
+    std::weak_ptr<TQActivityViewController> weak = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    chat->chatVCInitWithBlock([weak, chat](std::shared_ptr<ui::NavigationController> nav, fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (nav && !error) {
+            auto d = self->delegate();
+            if (d && d->respondsToPresentViewController()) d->presentViewController(chat->chatNaviController());
+        }
+        kinds::ProgressHud::hideAll(self->view(), true);
+    });
+}
+
+void TQActivityViewController::goChannelView(const std::shared_ptr<ui::Button>& sender) {
+    // The channel page is not part of the application yet: the tag opens nothing.
+    (void)activityAt(sender);
+}
+
+long TQActivityViewController::numberOfRowsInSection(ui::TableView&, long) {
+    return static_cast<long>(activityArr_.size());
+}
+
+std::optional<double> TQActivityViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    return TQActivityTableViewCell::kRowHeight;
+}
+
+std::shared_ptr<ui::TableViewCell> TQActivityViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                   ui::IndexPath indexPath) {
+    auto cell = std::dynamic_pointer_cast<TQActivityTableViewCell>(
+        table.dequeueReusableCellWithIdentifier(TQActivityTableViewCell::kClassName));
+    if (!cell) cell = TQActivityTableViewCell::cellInit();
+    const long row = indexPath.row;
+    if (row < 0 || static_cast<size_t>(row) >= activityArr_.size()) return cell;
+    auto model = TQActivityViewModel::initWithModel(activityArr_[static_cast<size_t>(row)]);
+    cell->fillWithViewModel(model, row);
+    auto self = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
+    if (auto chat = cell->toChatButton()) {
+        if (model.isSelf())
+            chat->removeTarget(self, &TQActivityViewController::goToChatView, ui::ControlEvent::TouchUpInside);
+        else
+            chat->addTarget(self, &TQActivityViewController::goToChatView, ui::ControlEvent::TouchUpInside);
+    }
+    if (auto like = cell->addLike())
+        like->addTarget(self, &TQActivityViewController::doLikeOrNotAction, ui::ControlEvent::TouchUpInside);
+    if (auto channel = cell->toChannelButton())
+        channel->addTarget(self, &TQActivityViewController::goChannelView, ui::ControlEvent::TouchUpInside);
+    return cell;
+}
+
+void TQActivityViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, false);
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= activityArr_.size()) return;
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    auto page = StoryBoardUtilities::viewControllerForStoryboardName(kDetailStoryboard,
+                                                                     TQActivityDetailsScreen::kClassName);
+    if (auto details = std::dynamic_pointer_cast<TQActivityDetailsScreen>(page))
+        details->setThisActivity(activityArr_[static_cast<size_t>(indexPath.row)]);
+    auto d = delegate();
+    if (page && d && d->respondsToPresentViewController()) d->presentViewController(page);
+    kinds::ProgressHud::hideAll(root, true);
+}

@@ -1,0 +1,23 @@
+#include "app/activity/TQCommentRowMeasure.h"
+
+#include <limits>
+
+#include "app/service/TQShareFunction.h"
+#include "platform/ui/text/Font.h"
+
+TQCommentRowMeasure TQCommentRowMeasure::measure(const std::string& text, const std::string& details,
+                                                 double screenWidth) {
+    const double maxWidth = screenWidth - 112 - 24;
+    const double unbounded = std::numeric_limits<float>::max();
+    ui::Rect t = TQShareFunction::getLabelRectWith(text, ui::Font::systemFont(15), ui::Size{maxWidth, unbounded});
+    double blockWidth = t.width(), blockHeight = 21;
+    if (t.height() > 21) {
+        blockWidth = maxWidth;
+        blockHeight = t.height() + 5;
+    }
+    ui::Rect d = TQShareFunction::getLabelRectWith(details, ui::Font::systemFont(11), ui::Size{maxWidth, unbounded});
+    double detailsHeight = d.height() < 21 ? 21 : d.height();
+    double bubbleWidth = d.width() <= blockWidth ? blockWidth : d.width() + 1;
+    double bubbleHeight = blockHeight + detailsHeight + 1;
+    return TQCommentRowMeasure{bubbleHeight + 39 + 12, bubbleWidth + 24};
+}
