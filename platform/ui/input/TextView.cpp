@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/input/Keyboard.h"
+#include "platform/ui/text/DataDetector.h"
 #include "platform/ui/text/TextLayout.h"
 
 namespace ui {
@@ -157,24 +158,8 @@ void TextView::touchesEnded(const TouchList& touches, const Event& event) {
 std::vector<TextView::DetectedData> TextView::detectedData() const {
     std::vector<DetectedData> out;
     if (editable_ || detectors_ == DataDetectorTypeNone) return out;
-    struct Rule {
-        DataDetectorTypes type;
-        std::regex pattern;
-    };
-    static const std::vector<Rule> rules = {
-        {DataDetectorTypeLink, std::regex(R"((https?://|www\.)[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=%]+)")},
-        {DataDetectorTypePhoneNumber, std::regex(R"((\+?86[- ]?)?1[3-9][0-9]{9}|0[0-9]{2,3}-?[0-9]{7,8})")},
-        {DataDetectorTypeCalendarEvent, std::regex(R"([0-9]{4}(-|/|年)[0-9]{1,2}(-|/|月)[0-9]{1,2}(日)?)")},
-    };
-    for (const auto& rule : rules) {
-        if (!(detectors_ & rule.type)) continue;
-        for (auto it = std::sregex_iterator(text_.begin(), text_.end(), rule.pattern); it != std::sregex_iterator(); ++it) {
-            auto start = static_cast<size_t>(it->position());
-            std::string found = it->str();
-            out.push_back({rule.type, {utf16Length(text_.substr(0, start)), utf16Length(found)}, found});
-        }
-    }
-    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.range.location < b.range.location; });
+    for (const auto& m : detectData(text_, detectors_))
+        out.push_back({m.type, {utf16Length(text_.substr(0, m.start)), utf16Length(m.text)}, m.text});
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/input/TextInput.h"
 #include "platform/ui/input/TextRange.h"
 #include "platform/ui/input/ViewHandle.h"
+#include "platform/ui/text/DataDetector.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/Font.h"
@@ -32,13 +33,6 @@ public:
     virtual void textViewDidChangeSelection(TextView&) {}
 };
 
-enum DataDetectorTypes : unsigned {
-    DataDetectorTypeNone = 0,
-    DataDetectorTypePhoneNumber = 1u << 0,
-    DataDetectorTypeLink = 1u << 1,
-    DataDetectorTypeCalendarEvent = 1u << 3,
-    DataDetectorTypeAll = 0xFFFFFFFFu,
-};
 
 // Wrapping, scrollable text. Typing goes in at the cursor (replacing the selection); the
 // content size grows with the wrapped text and can be observed.

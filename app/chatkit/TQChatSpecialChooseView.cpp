@@ -1,0 +1,73 @@
+#include "app/chatkit/TQChatSpecialChooseView.h"
+
+#include "platform/ui/widgets/Label.h"
+
+namespace {
+
+const ui::Color kAccept = ui::Color::rgb(150, 100, 230);
+const ui::Color kCard = ui::Color::rgb(250, 250, 252);
+
+std::shared_ptr<ui::Button> choiceButton(const char* title, bool filled) {
+    auto b = std::make_shared<ui::Button>();
+    b->setTitle(std::string(title));
+    b->setTitleFont(ui::Font::boldSystemFont(15));
+    b->setTitleColor(filled ? ui::Color::whiteColor() : kAccept);
+    b->setTitleColor(ui::Color::gray(), ui::ControlState::Disabled);
+    b->setBackgroundColor(filled ? kAccept : ui::Color::whiteColor());
+    b->layer().setCornerRadius(17);
+    b->layer().setBorderWidth(filled ? 0 : 1);
+    b->layer().setBorderColor(kAccept);
+    return b;
+}
+
+}  // namespace
+
+TQChatSpecialChooseView::TQChatSpecialChooseView(ui::Rect frame) : ui::View(frame) {
+    setBackgroundColor(ui::Color::clear());
+}
+
+std::shared_ptr<TQChatSpecialChooseView> TQChatSpecialChooseView::initWithFrame(ui::Rect frame) {
+    auto view = std::make_shared<TQChatSpecialChooseView>(frame);
+    view->loadNib();
+    return view;
+}
+
+void TQChatSpecialChooseView::awakeFromNib() { loadNib(); }
+
+// The view's layout: a light card with a question and the two choices.
+void TQChatSpecialChooseView::loadNib() {
+    if (view_) return;
+    view_ = std::make_shared<ui::View>(bounds());
+    view_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    view_->setBackgroundColor(kCard);
+    view_->layer().setCornerRadius(10);
+    view_->layer().setBorderWidth(0.5);
+    view_->layer().setBorderColor(ui::Color::rgb(214, 216, 222));
+
+    auto prompt = std::make_shared<ui::Label>();
+    prompt->setText("要现身吗？");
+    prompt->setFont(ui::Font::systemFont(13));
+    prompt->setTextColor(ui::Color::rgb(110, 114, 122));
+    prompt->setTextAlignment(ui::TextAlignment::Center);
+    prompt->setTag(1);
+    view_->addSubview(prompt);
+
+    auto show = choiceButton("现身", true);
+    auto hide = choiceButton("不现身", false);
+    view_->addSubview(show);
+    view_->addSubview(hide);
+    showButton_ = show;
+    hidenButton_ = hide;
+    addSubview(view_);
+}
+
+void TQChatSpecialChooseView::layoutSubviews() {
+    if (!view_) return;
+    ui::Rect b = bounds();
+    view_->setFrame(b);
+    if (auto prompt = view_->viewWithTag(1)) prompt->setFrame(ui::Rect(10, 10, b.width() - 20, 24));
+    double w = (b.width() - 16 * 2 - 12) / 2;
+    double y = b.height() - 34 - 20;
+    if (auto s = showButton()) s->setFrame(ui::Rect(16, y, w, 34));
+    if (auto h = hidenButton()) h->setFrame(ui::Rect(16 + w + 12, y, w, 34));
+}

@@ -1,0 +1,135 @@
+#include "app/chatkit/XHBubblePhotoImageView.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "app/chatkit/XHRemoteImage.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/graphics/BezierPath.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+
+// One download this view asked for. A newer configuration cancels it, so a reused view never
+// shows an older message's picture; a picture that comes before the view has a size waits here.
+struct XHBubblePhotoImageView::Pending {
+    std::string url;
+    std::atomic<bool> cancelled{false};
+    ui::ImagePtr kept;  // main thread only
+};
+
+XHBubblePhotoImageView::XHBubblePhotoImageView(ui::Rect frame) : ui::View(frame) {
+    setOpaque(false);
+    setBackgroundColor(ui::Color::clear());
+    setUserInteractionEnabled(true);
+}
+
+XHBubblePhotoImageView::~XHBubblePhotoImageView() {
+    if (pending_) pending_->cancelled = true;
+    if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+}
+
+const std::shared_ptr<ui::ActivityIndicatorView>& XHBubblePhotoImageView::activityIndicatorView() {
+    if (!activityIndicatorView_) {
+        activityIndicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+        activityIndicatorView_->setHidesWhenStopped(true);
+        ui::Rect b = bounds();
+        activityIndicatorView_->setCenter({b.width() / 2, b.height() / 2});
+    }
+    return activityIndicatorView_;
+}
+
+void XHBubblePhotoImageView::setMessagePhoto(ui::ImagePtr photo) {
+    messagePhoto_ = std::move(photo);
+    setNeedsDisplay();
+}
+
+void XHBubblePhotoImageView::configureMessagePhoto(ui::ImagePtr photo, const std::optional<std::string>& thumbnailUrl,
+                                                   const std::optional<std::string>& /*originPhotoUrl*/,
+                                                   int64_t bubbleMessageType) {
+    bubbleMessageType_ = bubbleMessageType;
+    setMessagePhoto(std::move(photo));
+    if (pending_) pending_->cancelled = true;
+    pending_.reset();
+    if (!thumbnailUrl || thumbnailUrl->empty()) {
+        if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+        return;
+    }
+    auto spinner = activityIndicatorView();
+    if (spinner->superview().get() != this) addSubview(spinner);
+    spinner->startAnimating();
+
+    auto pending = std::make_shared<Pending>();
+    pending->url = *thumbnailUrl;
+    pending_ = pending;
+    std::weak_ptr<XHBubblePhotoImageView> weak = std::static_pointer_cast<XHBubblePhotoImageView>(shared_from_this());
+    // Runs on the loader's queue: it only hands the result to the main queue, never waits.
+    XHRemoteImage::setImageWithURL(shared_from_this(), *thumbnailUrl, nullptr, false,
+                                   [weak, pending](ui::ImagePtr picture, std::optional<std::string> url, fnd::MaybeError) {
+                                       if (pending->cancelled || url != pending->url) return;
+                                       fnd::DispatchQueue::main()->async([weak, pending, picture] {
+                                           auto self = weak.lock();
+                                           if (!self || pending->cancelled) return;
+                                           if (!picture) {
+                                               // A failed download keeps the old picture but stops the spinner.
+                                               if (self->activityIndicatorView_) self->activityIndicatorView_->stopAnimating();
+                                               return;
+                                           }
+                                           if (self->bounds().width() > 0 && self->bounds().height() > 0)
+                                               self->showThumbnailOf(picture);
+                                           else
+                                               pending->kept = picture;
+                                       });
+                                   });
+}
+
+void XHBubblePhotoImageView::showThumbnailOf(const ui::ImagePtr& picture) {
+    // The centre of the picture filling a square twice the view's width in pixels.
+    double side = std::floor(2 * bounds().width()) / 2;
+    setMessagePhoto(side > 0 ? picture->scaledToFill({side, side}) : picture);
+    if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+}
+
+void XHBubblePhotoImageView::frameDidChange() {
+    if (!pending_ || !pending_->kept || bounds().width() <= 0 || bounds().height() <= 0) return;
+    auto picture = std::move(pending_->kept);
+    pending_->kept.reset();
+    showThumbnailOf(picture);
+}
+
+void XHBubblePhotoImageView::layoutSubviews() {
+    if (activityIndicatorView_) activityIndicatorView_->setCenter({bounds().width() / 2, bounds().height() / 2});
+}
+
+ui::BezierPath XHBubblePhotoImageView::erasePath(double W, double height, int64_t bubbleMessageType) {
+    double H = height + 1;
+    ui::BezierPath path;
+    path.setUsesEvenOddFillRule(true);
+    path.appendPath(ui::BezierPath::rect(ui::Rect(0, 0, W, H)));
+    // What stays: the rounded picture area, plus the pointer on the sender's side.
+    path.appendPath(ui::BezierPath::roundedRect(ui::Rect(8, 8, W - 16, H - 16), 6));
+    bool right = bubbleMessageType == XHBubbleMessageTypeSending;
+    double inner = right ? W - 8 : 8;
+    double dir = right ? 1 : -1;  // towards the outer edge
+    double tipX = right ? W - 3.75 : 3.75;
+    double r = std::sqrt(1.5 * 1.5 + 0.75 * 0.75);
+    ui::BezierPath pointer;
+    pointer.moveTo({inner, 22});
+    pointer.lineTo({inner + dir * 5, 24.5});
+    double a0 = std::atan2(24.5 - 26, (inner + dir * 5) - tipX);
+    double a1 = std::atan2(27.5 - 26, (inner + dir * 5) - tipX);
+    pointer.addArc({tipX, 26}, r, a0, a1, right);
+    pointer.lineTo({inner, 30});
+    pointer.close();
+    path.appendPath(pointer);
+    return path;
+}
+
+void XHBubblePhotoImageView::drawRect(ui::GraphicsContext& g, ui::Rect) {
+    double W = bounds().width(), h = bounds().height();
+    if (W <= 0 || h <= 0) return;
+    if (messagePhoto_) g.drawImage(*messagePhoto_, ui::Rect(0, 0, W, h));
+    g.saveState();
+    g.setShadow({0, 0}, 3, ui::Color::black());
+    g.setBlendMode(ui::BlendMode::Clear);
+    g.fillPath(erasePath(W, h, bubbleMessageType_));
+    g.restoreState();
+}
