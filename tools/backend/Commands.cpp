@@ -7,6 +7,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tools/backend/InputChecks.h"
+#include "tools/backend/SampleContent.h"
 
 namespace backendcli {
 
@@ -41,6 +42,18 @@ struct Command {
     size_t maxArgs;
     std::function<int(const Call&)> handler;
 };
+
+// The sample feed (SampleContent.cpp); the count is checked before anything is written.
+int sample(const Call& c) {
+    int users = 0;
+    const std::string& text = c.arg(1);
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return c.fail("USERS must be a number from 1 to " + std::to_string(kMaxSampleUsers));
+    users = std::stoi(text);
+    std::shared_ptr<backend::Service> service(&c.service, [](backend::Service*) {});
+    if (auto e = makeSampleContent(service, users, c.out)) return c.failWith(*e);
+    return kDone;
+}
 
 std::string seedDir() { return fnd::paths::join(fnd::paths::resourceDir(), "seed"); }
 
@@ -282,6 +295,7 @@ const std::vector<Command>& commands() {
          "the operator's welcome account; a PASSWORD is set on it, also on an existing one", 0, 1, createWelcome},
         {"users", "", "list the accounts", 0, 0, users},
         {"sms", "", "list the SMS outbox", 0, 0, sms},
+        {"sample", "USERS", "sample accounts with activities, likes and comments (a living feed to try)", 1, 1, sample},
         {"channels", "", "list the channels (id, name, posts, creator)", 0, 0, channels},
         {"create-channel", "NAME [THEME_NO]", "a channel owned by the welcome account (built-in picture 1-50, default 1)",
          1, 2, createChannel},
