@@ -181,7 +181,13 @@ void TQActivityViewController::scrollToTopIfRows() {
 void TQActivityViewController::doubleClickRefresh() {
     if (!isSelectedPage()) return;
     scrollToTopIfRows();
-    if (activityTableView_ && kinds::PullToRefresh::triggerPullToRefresh(activityTableView_)) return;
+    // A control already loading ignores a trigger; the newer request must still go out (a
+    // second filter changed during a refresh), and its answer replaces the one in flight.
+    auto control = activityTableView_ ? kinds::PullToRefresh::pullToRefreshView(activityTableView_) : nullptr;
+    if (control && control->state() != kinds::PullToRefreshView::State::Loading) {
+        kinds::PullToRefresh::triggerPullToRefresh(activityTableView_);
+        return;
+    }
     pullToRefreshAction();
 }
 
