@@ -1,5 +1,6 @@
 #include "app/activity/TQCommentRowMeasure.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "app/service/TQShareFunction.h"
@@ -10,8 +11,12 @@ TQCommentRowMeasure TQCommentRowMeasure::measure(const std::string& text, const 
     const double maxWidth = screenWidth - 112 - 24;
     const double unbounded = std::numeric_limits<float>::max();
     ui::Rect t = TQShareFunction::getLabelRectWith(text, ui::Font::systemFont(15), ui::Size{maxWidth, unbounded});
+    // One line of text is a 21-point block. The bundled font's line is a little taller than
+    // 21 points, so one line is recognised by the font's own line height, not by 21 alone.
+    const double oneLine = std::max(21.0, TQShareFunction::getLabelRectWith("好", ui::Font::systemFont(15),
+                                                                            ui::Size{maxWidth, unbounded}).height());
     double blockWidth = t.width(), blockHeight = 21;
-    if (t.height() > 21) {
+    if (t.height() > oneLine) {
         blockWidth = maxWidth;
         blockHeight = t.height() + 5;
     }
