@@ -47,7 +47,7 @@ void prepareDevice() {
         user->setPassword("bench-password");
         TQCustomUser(user).setNickname("基准");
         user->signUp();
-        TQAccountPassword::setPassword("bench-password");
+        TQAccountPassword::setPassword(name, "bench-password");
         fnd::UserDefaults::standard()->set(AppDelegate::kUserFirstChat, fnd::Value(true));
         fnd::UserDefaults::standard()->synchronize();
         return true;

@@ -97,7 +97,7 @@ void AppDelegate::silentSignIn() {
 void AppDelegate::signInCurrentUser() {
     auto user = backend::BackendUser::currentUser();
     std::string username = user->username();
-    auto password = TQAccountPassword::password();
+    auto password = TQAccountPassword::password(username);
     backend::BackendUser::logOut();
     if (!password) return toLogin();
     auto login = backend::BackendUser::logIn(username, *password);
@@ -129,7 +129,7 @@ void AppDelegate::signInDeviceAccount() {
                      .getFirstObject();
     auto user = std::dynamic_pointer_cast<backend::BackendUser>(found.value);
     if (!user) return toLogin();
-    auto password = TQAccountPassword::password();
+    auto password = TQAccountPassword::password(user->username());
     if (!password) return toLogin();
     auto login = backend::BackendUser::logIn(user->username(), *password);
     if (!login.ok()) return toLogin();

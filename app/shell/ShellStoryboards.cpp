@@ -2,7 +2,6 @@
 
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/ProvisionalChatViewController.h"
-#include "app/shell/provisional/ProvisionalEntryViewController.h"
 #include "app/shell/provisional/ProvisionalMainTabBarController.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
@@ -24,11 +23,6 @@ void registerShellStoryboards() {
     if (auto main = ui::Storyboard::define("Main"); !main->hasInitialScene()) {
         main->addScene(ProvisionalMainTabBarController::kClassName, [] { return ProvisionalMainTabBarController::make(); });
         main->setInitialScene(ProvisionalMainTabBarController::kClassName);
-    }
-    if (auto entry = defineIfAbsent("TQEntry")) {
-        entry->addScene(ProvisionalEntryViewController::kClassName,
-                        [] { return std::make_shared<ProvisionalEntryViewController>(); });
-        entry->setInitialScene(ProvisionalEntryViewController::kClassName);
     }
     if (auto chat = defineIfAbsent("TQChat")) {
         chat->addScene(kChatNavigation, [] {

@@ -20,6 +20,12 @@ namespace shelltest {
 class StartupTest : public apptest::AppTest {
 protected:
     std::shared_ptr<AppDelegate> launch() {
+        // The entry screens live in their own area; a plain scene stands in for them here.
+        if (!ui::Storyboard::named("TQEntry").value) {
+            auto entry = ui::Storyboard::define("TQEntry");
+            entry->addScene(ui::ViewController::kClassName, [] { return std::make_shared<ui::ViewController>(); });
+            entry->setInitialScene(ui::ViewController::kClassName);
+        }
         delegate = std::make_shared<AppDelegate>();
         ui::Application::shared()->setDelegate(delegate);
         ui::Application::shared()->launch();
@@ -53,7 +59,7 @@ protected:
         TQCustomUser fields(user);
         fields.setNickname("快乐的熊猫");
         EXPECT_TRUE(user->signUp().ok());
-        EXPECT_TRUE(TQAccountPassword::setPassword("pw-" + *name));
+        EXPECT_TRUE(TQAccountPassword::setPassword(*name, "pw-" + *name));
         if (withSkillProperty) {
             auto property = std::make_shared<TQSkillProperty>();
             property->setUserTitle("甲");

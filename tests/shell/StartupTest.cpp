@@ -51,10 +51,12 @@ TEST_P(SignInDecision, ShowsMainOrEntryAndSavesWhatItShould) {
     } else if (c.currentUser) {
         // Signed in with an account that is not the device identifier's (a mobile login).
         signUp("13800000000");
-        TQAccountPassword::setPassword("secret-13800000000");
+        TQAccountPassword::setPassword("13800000000", "secret-13800000000");
     }
-    if (!c.storedPassword) TQAccountPassword::remove();
-    else if (!c.passwordMatches) TQAccountPassword::setPassword("changed-on-another-device");
+    // The item of the account being signed in with.
+    std::string account = c.deviceAccount ? *TQDeviceIdentifier::value() : std::string("13800000000");
+    if (!c.storedPassword) TQAccountPassword::remove(account);
+    else if (!c.passwordMatches) TQAccountPassword::setPassword(account, "changed-on-another-device");
     if (!c.currentUser) backend::BackendUser::logOut();
 
     launch();

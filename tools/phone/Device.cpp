@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "app/activity/ActivityStoryboards.h"
+#include "app/entry/TQEntryStoryboard.h"
+#include "app/settings/TQSettingStoryboard.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/Client.h"
@@ -60,6 +62,9 @@ void Device::launch() {
     // The device's push channel: a push for this installation reaches the running app.
     backend::Client::defaultClient()->setRemoteNotificationHandler(
         [](const fnd::Dictionary& payload) { ui::Application::shared()->receiveRemoteNotification(payload); });
+    // The app's own storyboards, before the start-up decides which one to show.
+    registerEntryStoryboard();
+    registerSettingStoryboard();
     registerActivityStoryboards();
     delegate_ = std::make_shared<AppDelegate>();
     auto app = ui::Application::shared();

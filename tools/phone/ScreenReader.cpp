@@ -67,7 +67,7 @@ std::string ScreenReader::textOf(const ui::View& view) {
     if (auto label = dynamic_cast<const ui::Label*>(&view))
         return label->attributedText() ? label->attributedText()->string() : label->text();
     if (auto button = dynamic_cast<const ui::Button*>(&view)) return button->currentTitle();
-    if (auto field = dynamic_cast<const ui::TextField*>(&view)) return field->text().empty() ? field->placeholder() : field->text();
+    if (auto field = dynamic_cast<const ui::TextField*>(&view)) return field->text().empty() ? field->placeholder() : field->displayedText();
     if (auto textView = dynamic_cast<const ui::TextView*>(&view)) return textView->text();
     if (auto tab = dynamic_cast<const ui::TabBarButton*>(&view)) return tab->item() ? tab->item()->title() : std::string();
     if (auto bar = dynamic_cast<const ui::NavigationBar*>(&view)) return bar->title();

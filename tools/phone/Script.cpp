@@ -15,6 +15,7 @@ const std::vector<StepWord>& stepWords() {
         {"longpress", {{{K::Number, K::Number, K::OptionalNumber}, {}}}, "longpress X Y [SECONDS]"},
         {"drag", {{{K::Number, K::Number, K::Number, K::Number, K::OptionalNumber}, {}}}, "drag X1 Y1 X2 Y2 [SECONDS]"},
         {"type", {{{K::Text}, {}}}, "type \"text\""},
+        {"type-sms", {{{K::Text}, {}}}, "type-sms \"phone number\""},
         {"key", {{{K::Keyword}, {"return", "backspace"}}}, "key return|backspace"},
         {"wait", {{{K::Number}, {}}}, "wait SECONDS"},
         {"shot", {{{K::Path}, {}}}, "shot FILE.png"},

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
@@ -69,6 +71,15 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
     };
     handlers_["type"] = [this](const Step& s) {
         if (!ui::KeyboardTester::type(s.args[0].text)) return fail(s, "no text input has the keyboard");
+        Device::settle();
+        return Ok;
+    };
+    // The newest SMS code the backend sent to the number, read from its outbox (codes never
+    // leave the machine) and typed like the person would.
+    handlers_["type-sms"] = [this](const Step& s) {
+        auto code = backend::embeddedService()->latestSmsCode(s.args[0].text);
+        if (!code) return fail(s, "no SMS code was sent to " + s.args[0].text);
+        if (!ui::KeyboardTester::type(*code)) return fail(s, "no text input has the keyboard");
         Device::settle();
         return Ok;
     };

@@ -2,6 +2,8 @@
 
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/TitledScene.h"
+#include "platform/ui/control/BarButtonItem.h"
+#include "platform/ui/controller/Storyboard.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
 #include "platform/ui/image/Image.h"
@@ -19,6 +21,22 @@ void dress(ui::ViewController& vc, const std::string& title, const std::string& 
     item->setImage(ui::Image::named("tab_icon_" + icon + "_default"));
 }
 
+// The own profile's settings button: the settings storyboard's first screen, pushed.
+void addSettingsButton(const std::shared_ptr<ui::ViewController>& profile) {
+    auto item = ui::BarButtonItem::withTitle("设置");
+    std::weak_ptr<ui::ViewController> weak = profile;
+    item->setAction([weak](const ui::BarButtonItemPtr&) {
+        auto self = weak.lock();
+        auto board = ui::Storyboard::named("TQSetting");
+        if (!self || !board.value || !self->navigationController()) return;
+        auto settings = board.value->instantiateInitialViewController();
+        if (!settings.value) return;
+        settings.value->setHidesBottomBarWhenPushed(true);
+        self->navigationController()->pushViewController(settings.value, true);
+    });
+    profile->navigationItem()->setRightBarButtonItem(item);
+}
+
 }  // namespace
 
 std::shared_ptr<ProvisionalMainTabBarController> ProvisionalMainTabBarController::make() {
@@ -30,7 +48,9 @@ std::shared_ptr<ProvisionalMainTabBarController> ProvisionalMainTabBarController
     if (!activities) activities = TitledScene::make("动态");
     auto channels = TitledScene::make("频道");
     auto chatNav = ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
-    auto mine = TitledScene::make("我的");
+    auto profile = TitledScene::make("我的");
+    addSettingsButton(profile);
+    auto mine = ui::NavigationController::withRoot(profile);
     dress(*activities, "动态", "dynamic");
     dress(*channels, "频道", "channel");
     dress(*chatNav, "消息", "chat");

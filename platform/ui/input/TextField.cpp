@@ -91,12 +91,15 @@ void TextField::drawPlaceholderInRect(GraphicsContext& context, Rect rect) {
                      alignment_, LineBreakMode::TruncateTail, 1);
 }
 
+std::string TextField::displayedText() const {
+    if (!secure_) return text_;
+    std::string dots;
+    for (long i = 0, n = utf16Length(text_); i < n; ++i) dots += "●";
+    return dots;
+}
+
 void TextField::drawTextInRect(GraphicsContext& context, Rect rect) {
-    std::string shown = text_;
-    if (secure_) {
-        shown.clear();
-        for (long i = 0, n = utf16Length(text_); i < n; ++i) shown += "●";
-    }
+    std::string shown = displayedText();
     double h = font_.lineHeight();
     context.drawText(shown, Rect(rect.x(), rect.midY() - h / 2, rect.width(), h), font_, textColor_, alignment_,
                      LineBreakMode::TruncateHead, 1);

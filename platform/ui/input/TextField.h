@@ -54,8 +54,11 @@ public:
     void setTextAlignment(TextAlignment a) { alignment_ = a; setNeedsDisplay(); }
     TextBorderStyle borderStyle() const { return border_; }
     void setBorderStyle(TextBorderStyle b) { border_ = b; setNeedsDisplay(); }
+    // Secure entry: the text is shown as one dot a character (what is typed stays in text()).
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool s) { secure_ = s; setNeedsDisplay(); }
+    // What the field shows of its text: the text itself, or its dots under secure entry.
+    std::string displayedText() const;
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
     KeyboardType keyboardType() const override { return keyboardType_; }
     void setReturnKeyType(ReturnKeyType r) { returnKeyType_ = r; }

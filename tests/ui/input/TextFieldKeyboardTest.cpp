@@ -9,6 +9,7 @@
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/input/RectValue.h"
 #include "platform/ui/input/TextField.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
@@ -144,6 +145,48 @@ TEST_F(TextFieldKeyboardTest, DelegateCanRefuseCharactersAndHearsReturn) {
     field->resignFirstResponder();
     runFor(0.5);
     EXPECT_FALSE(ui::KeyboardTester::type("x"));
+}
+
+}  // namespace
+
+namespace {
+
+// Secure entry: typed text stays the field's text but is shown (painted and read out) as
+// one dot a character, also while it is being edited.
+class SecureEntryTest : public testenv::Test {};
+
+TEST_F(SecureEntryTest, ShowsOneDotACharacterAndKeepsTheTypedText) {
+    auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    auto secure = std::make_shared<ui::TextField>(Rect(10, 100, 300, 40));
+    auto plain = std::make_shared<ui::TextField>(Rect(10, 200, 300, 40));
+    window->addSubview(secure);
+    window->addSubview(plain);
+    secure->setSecureTextEntry(true);
+
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"pa55", "●●●●"}, Case{"密码", "●●"}, Case{"", ""}}) {
+        secure->setText("");
+        ASSERT_TRUE(secure->becomeFirstResponder());
+        if (*c.typed) {
+            ASSERT_TRUE(ui::KeyboardTester::type(c.typed));
+        }
+        EXPECT_EQ(secure->text(), c.typed) << "what was typed is kept";
+        EXPECT_EQ(secure->displayedText(), c.shown);
+        // Painted exactly like a plain field holding the dots: no glyph of the secret shows.
+        plain->setText(c.shown);
+        secure->resignFirstResponder();
+        auto a = ui::Renderer::render(*secure);
+        auto b = ui::Renderer::render(*plain);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->pngData(), b->pngData()) << c.typed;
+    }
+    secure->setSecureTextEntry(false);
+    secure->setText("pa55");
+    EXPECT_EQ(secure->displayedText(), "pa55") << "secure entry off shows the text again";
 }
 
 }  // namespace

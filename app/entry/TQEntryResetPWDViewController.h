@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "app/entry/TQCodeCoolDown.h"
+#include "app/shell/KJTextField.h"
+#include "app/shell/TQTextField.h"
+#include "platform/ui/control/Button.h"
+#include "platform/ui/controller/ViewController.h"
+#include "platform/ui/widgets/Label.h"
+
+// The password reset by SMS code: the number gets a code (then a 60 s wait), the code and a
+// new password reset the account's password. Nobody is signed in by it.
+class TQEntryResetPWDViewController : public ui::ViewController, public KJTextFieldDelegate {
+public:
+    static constexpr const char* kClassName = "TQEntryResetPWDViewController";
+    std::string className() const override { return kClassName; }
+    static constexpr size_t kPhoneLength = 11;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void textFieldDidChangeState() override;
+    void fetchCodeAction(const std::shared_ptr<ui::Button>& sender);
+    void doCodeLabelColdDownAction();
+    void doColdDown();
+    void doResetPasswordAction(const std::shared_ptr<ui::Button>& sender);
+
+    double sec() const { return coolDown_->sec(); }
+    const std::shared_ptr<TQCodeCoolDown>& coolDown() const { return coolDown_; }
+
+    std::shared_ptr<TQTextField> phoneTextField() const { return phoneTextField_.lock(); }
+    std::shared_ptr<TQTextField> codeTextField() const { return codeTextField_.lock(); }
+    std::shared_ptr<TQTextField> passwordTextField() const { return passwordTextField_.lock(); }
+    std::shared_ptr<ui::Button> submitButton() const { return submitButton_.lock(); }
+    std::shared_ptr<ui::Button> fetchCodeButton() const { return fetchCodeButton_.lock(); }
+    std::shared_ptr<ui::Label> codeCDLabel() const { return codeCDLabel_.lock(); }
+
+private:
+    std::shared_ptr<TQCodeCoolDown> coolDown_ = std::make_shared<TQCodeCoolDown>();
+    std::weak_ptr<TQTextField> phoneTextField_, codeTextField_, passwordTextField_;
+    std::weak_ptr<ui::Button> submitButton_, fetchCodeButton_;
+    std::weak_ptr<ui::Label> codeCDLabel_;
+};

@@ -1,0 +1,25 @@
+#include "app/entry/TQEntryUserAgreementViewController.h"
+
+#include "app/entry/TQUserAgreementText.h"
+
+void TQEntryUserAgreementViewController::loadView() {
+    ViewController::loadView();
+    auto root = view();
+    root->setBackgroundColor(ui::Color::whiteColor());
+    setTitle("用户协议");
+    auto text = std::make_shared<ui::TextView>(ui::Rect(0, 64, root->bounds().width(), root->bounds().height() - 64));
+    text->setEditable(false);
+    text->setFont(ui::Font::systemFont(14));
+    text->setTextContainerInset(ui::EdgeInsets{10, 12, 10, 12});
+    text->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->addSubview(text);
+    userAgreementTextView_ = text;
+}
+
+void TQEntryUserAgreementViewController::viewDidLoad() {
+    if (auto text = userAgreementTextView()) text->setText(TQUserAgreementText());
+}
+
+void TQEntryUserAgreementViewController::viewWillAppear(bool) {
+    if (auto text = userAgreementTextView()) text->setContentOffset(ui::Point(0, 0));
+}

@@ -1,0 +1,144 @@
+#include "app/settings/TQSettingPhoneViewController.h"
+
+#include "app/entry/TQEntryStyle.h"
+#include "app/service/TQShareFunction.h"
+#include "platform/backend/sdk/BackendUser.h"
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/kinds/hud/ProgressHud.h"
+
+void TQSettingPhoneViewController::loadView() {
+    ViewController::loadView();
+    auto root = view();
+    root->setBackgroundColor(tq::entry::formBackgroundColor());
+    setTitle("绑定手机");
+    const double w = root->bounds().width();
+    auto phone = tq::entry::formField(root, ui::Rect(0, 84, w, 44), "手机号");
+    phone->setKeyboardType(ui::KeyboardType::NumberPad);
+    auto code = tq::entry::formField(root, ui::Rect(0, 129, w, 44), "验证码");
+    code->setFrame(ui::Rect(0, 129, w - 110, 44));
+    code->setKeyboardType(ui::KeyboardType::NumberPad);
+    auto fetch = tq::entry::textButton(ui::Rect(w - 110, 129, 110, 44), "获取验证码");
+    root->addSubview(fetch);
+    auto cd = tq::entry::label(ui::Rect(w - 110, 129, 110, 44), "", 15, ui::Color::gray());
+    cd->setTextAlignment(ui::TextAlignment::Center);
+    cd->setBackgroundColor(ui::Color::whiteColor());
+    cd->setHidden(true);
+    root->addSubview(cd);
+    auto password = tq::entry::formField(root, ui::Rect(0, 174, w, 44), "密码");
+    password->setSecureTextEntry(true);
+    auto submit = tq::entry::filledButton(ui::Rect(20, 240, w - 40, 46), "绑定");
+    submit->setEnabled(false);
+    root->addSubview(submit);
+
+    auto bound = std::make_shared<ui::View>(ui::Rect(0, 64, w, root->bounds().height() - 64));
+    bound->setBackgroundColor(tq::entry::formBackgroundColor());
+    bound->setHidden(true);
+    auto boundLabel = tq::entry::label(ui::Rect(0, 60, w, 30), "", 17, ui::Color::darkGray());
+    boundLabel->setTextAlignment(ui::TextAlignment::Center);
+    bound->addSubview(boundLabel);
+    root->addSubview(bound);
+
+    phoneTextField_ = phone;
+    codeTextField_ = code;
+    passwordTextField_ = password;
+    fetchCodeButton_ = fetch;
+    codeCDLabel_ = cd;
+    submitButton_ = submit;
+    bindView_ = bound;
+    bindPhoneLabel_ = boundLabel;
+}
+
+void TQSettingPhoneViewController::viewDidLoad() {
+    if (hasBinded_) {
+        bindViewInit();
+        return;
+    }
+    auto self = std::static_pointer_cast<TQSettingPhoneViewController>(shared_from_this());
+    for (auto field : {phoneTextField(), codeTextField(), passwordTextField()}) {
+        field->setKJDelegate(std::static_pointer_cast<KJTextFieldDelegate>(self));
+        field->setRequired(true);
+    }
+    fetchCodeButton()->addTarget(self, &TQSettingPhoneViewController::fetchCodeAction, ui::ControlEvent::TouchUpInside);
+    submitButton()->addTarget(self, &TQSettingPhoneViewController::doBindPhoneAction, ui::ControlEvent::TouchUpInside);
+}
+
+void TQSettingPhoneViewController::viewWillAppear(bool) {
+    auto user = backend::BackendUser::currentUser();
+    if (!user || user->mobilePhoneNumber().empty() || !user->mobilePhoneVerified()) return;
+    auto phone = phoneTextField();
+    phone->setText(user->mobilePhoneNumber());
+    phone->validate();
+}
+
+void TQSettingPhoneViewController::bindViewInit() {
+    auto user = backend::BackendUser::currentUser();
+    if (auto bound = bindView()) bound->setHidden(false);
+    if (auto label = bindPhoneLabel()) label->setText("已绑定手机号：" + (user ? user->mobilePhoneNumber() : std::string()));
+}
+
+void TQSettingPhoneViewController::textFieldDidChangeState() {
+    submitButton()->setEnabled(phoneTextField()->isValid() && codeTextField()->isValid() &&
+                               passwordTextField()->isValid());
+}
+
+void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::Button>&) {
+    auto root = view();
+    auto phone = phoneTextField();
+    if (!phone->validate()) {
+        TQShareFunction::showHUDText("请输入手机号", root);
+        return;
+    }
+    std::string number = phone->text();
+    if (number.size() != kPhoneLength) {
+        TQShareFunction::showHUDText("手机号码位数错误", root);
+        return;
+    }
+    auto user = backend::BackendUser::currentUser();
+    if (!user) return;
+    std::string old = user->mobilePhoneNumber();
+    user->setMobilePhoneNumber(number);
+    auto saved = user->save();
+    if (saved.error) {
+        // The local user goes back to what the backend holds, or every later save of the
+        // user would carry the refused number and fail again.
+        if (old.empty()) user->removeObjectForKey("mobilePhoneNumber");
+        else user->setMobilePhoneNumber(old);
+        if (saved.error->code == backend::errc::kMobilePhoneTaken) TQShareFunction::showHUDText("手机号已被使用", root);
+        return;
+    }
+    std::weak_ptr<TQSettingPhoneViewController> weak =
+        std::static_pointer_cast<TQSettingPhoneViewController>(shared_from_this());
+    backend::BackendUser::requestMobilePhoneVerify(number, [weak](bool, fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+            TQShareFunction::showHUDText(error->localizedDescription(), self->view());
+            return;
+        }
+        self->doCodeLabelColdDownAction();
+    });
+}
+
+void TQSettingPhoneViewController::doCodeLabelColdDownAction() {
+    coolDown_->start(shared_from_this(), codeCDLabel(), fetchCodeButton());
+}
+
+void TQSettingPhoneViewController::doColdDown() { coolDown_->tick(); }
+
+void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::Button>&) {
+    kinds::ProgressHud::show(view(), true);
+    std::weak_ptr<TQSettingPhoneViewController> weak =
+        std::static_pointer_cast<TQSettingPhoneViewController>(shared_from_this());
+    backend::BackendUser::verifyMobilePhone(codeTextField()->text(), [weak](bool, fnd::MaybeError error) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto root = self->view();
+        kinds::ProgressHud::hideAll(root, true);
+        if (error) {
+            TQShareFunction::showHUDText("绑定失败", root);
+            return;
+        }
+        self->bindViewInit();
+        TQShareFunction::showHUDText("绑定成功", root);
+    });
+}
