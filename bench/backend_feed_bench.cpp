@@ -37,6 +37,7 @@ struct World {
         auto settings = fnd::Settings::shared();
         settings->set("app_home", root + "/home");
         settings->set("data_folder", root + "/data");
+        settings->set("keychain_folder", root + "/keychain");
         auto service = backend::embeddedService();
         fill(*service);
         client = backend::makeEmbeddedClient("BenchClient.json");

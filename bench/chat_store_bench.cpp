@@ -1,6 +1,7 @@
 // The chat store against raw sqlite3 running the same statements on the same schema:
-// inserting 100k messages one by one, and loading a page of 20 from the middle of a
-// 100k-message conversation.
+// inserting 100k messages one by one, loading a page of 20 from the middle of a
+// 100k-message conversation, and the room list of 10 rooms over 100k messages (goal: under
+// 1 ms) against the statement that grouped every message. The databases go when it ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,12 +27,17 @@ const char* kSchema =
 const char* kInsert = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
 const char* kPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
 
+const std::string& benchFolder() {
+    static const std::string dir =
+        (std::filesystem::temp_directory_path() / ("chat_store_bench_" + std::to_string(::getpid()))).string();
+    return dir;
+}
+
 std::string benchHome() {
     static std::string home = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("chat_store_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("APP_APP_HOME", dir.c_str(), 1);
-        return dir.string();
+        std::filesystem::create_directories(benchFolder());
+        ::setenv("APP_APP_HOME", benchFolder().c_str(), 1);
+        return benchFolder();
     }();
     return home;
 }
@@ -197,6 +203,79 @@ void BM_PageRawSqlOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PageRawSqlOnly)->Unit(benchmark::kMicrosecond);
 
+// --- the room list: 10 rooms over 100k messages ---
+
+constexpr int kRooms = 10;
+// The statement the store used before: it groups every stored message.
+const char* kWrittenRoomList =
+    "SELECT * FROM rooms LEFT JOIN (SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP "
+    "BY msgs.convid) ON rooms.convid=msg_convid ORDER BY time DESC";
+
+PageData& roomData() {
+    static PageData data = [] {
+        PageData d;
+        benchHome();
+        d.raw = openRaw("raw_rooms");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d.raw, kInsert, -1, &st, nullptr);
+        sqlite3_exec(d.raw, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kMessages; ++i) {
+            auto m = message(i, "room" + std::to_string(i % kRooms));
+            rawInsert(st, m->messageId(), m->conversationId(), m->archive(), m->sendTimestamp());
+        }
+        for (int r = 0; r < kRooms; ++r)
+            sqlite3_exec(d.raw, ("INSERT INTO rooms (convid) VALUES('room" + std::to_string(r) + "')").c_str(), nullptr,
+                         nullptr, nullptr);
+        sqlite3_exec(d.raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        auto path = CDStorage::sharedInstance()->dbPathWithUserId("rooms");
+        std::filesystem::remove(path);
+        sqlite3_exec(d.raw, ("VACUUM INTO '" + path + "'").c_str(), nullptr, nullptr, nullptr);
+        d.store = std::make_shared<CDStorage>();
+        d.store->setupWithUserId("rooms");
+        return d;
+    }();
+    return data;
+}
+
+void BM_RoomsStore(benchmark::State& state) {
+    auto& d = roomData();
+    for (auto _ : state) {
+        auto rooms = d.store->getRooms();
+        if (rooms.size() != kRooms || !rooms.front()->lastMsg) state.SkipWithError("wrong room list");
+        benchmark::DoNotOptimize(rooms);
+    }
+}
+BENCHMARK(BM_RoomsStore)->Unit(benchmark::kMicrosecond);
+
+// For scale: the grouping statement on the raw copy, each room's message unarchived.
+void BM_RoomsWrittenStatement(benchmark::State& state) {
+    auto& d = roomData();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, kWrittenRoomList, -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        std::vector<backend::TypedMessagePtr> last;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
+            last.push_back(backend::TypedMessage::unarchive(fnd::Data(bytes, bytes + sqlite3_column_bytes(st, 3))));
+        }
+        if (last.size() != kRooms) state.SkipWithError("wrong room list");
+        benchmark::DoNotOptimize(last);
+    }
+    sqlite3_finalize(st);
+}
+BENCHMARK(BM_RoomsWrittenStatement)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The databases made here (a few hundred MB) do not outlive the run.
+    std::error_code ignored;
+    std::filesystem::remove_all(benchFolder(), ignored);
+    return 0;
+}

@@ -1,6 +1,8 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include <random>
+
 
 #include "app/service/chat/CDAttachmentPaths.h"
 #include "app/service/chat/CDStorage.h"
@@ -167,6 +169,63 @@ TEST_F(CDStorageTest, RoomsWithMessagesComeFirstWithTheirNewestMessage) {
     EXPECT_FALSE(rooms[2]->conv);
     EXPECT_EQ(store->countUnread(), 2);
 }
+
+// The room list as first written: it groups every stored message. It stays here as the
+// reference the store's own statement must agree with.
+constexpr const char* kWrittenRoomList =
+    "SELECT * FROM rooms LEFT JOIN (SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP "
+    "BY msgs.convid) ON rooms.convid=msg_convid ORDER BY time DESC";
+
+// A room as the comparison sees it: conversation, counter, newest message id and time.
+std::string describe(const CDRoomPtr& room) {
+    std::string text = room->convid + " unread " + std::to_string(room->unreadCount);
+    if (room->lastMsg) text += " last " + room->lastMsg->messageId() + " @" + std::to_string(room->lastMsg->sendTimestamp());
+    return text;
+}
+
+class RoomListTest : public CDStorageTest, public testing::WithParamInterface<unsigned> {
+protected:
+    std::vector<std::string> writtenRoomList() {
+        std::vector<std::string> rooms;
+        store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+            auto rs = db.executeQuery(kWrittenRoomList);
+            while (rs.next()) rooms.push_back(describe(store->getRoomByResultSet(rs)));
+            rs.close();
+        });
+        return rooms;
+    }
+};
+
+// Random stores: rooms with and without messages, messages without rooms, rooms deleted and
+// made again (so row order differs from name order), unread counters, unreadable rows, and
+// several rooms whose newest messages share a time.
+TEST_P(RoomListTest, GivesTheRowsOfTheWrittenStatementInItsOrder) {
+    std::mt19937 random(GetParam());
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int conversations = 2 + pick(12);
+    auto conv = [&] { return "conv" + std::to_string(pick(conversations)); };
+    for (int i = pick(conversations + 1); i > 0; --i) store->insertRoomWithConvid(conv());
+    const int messages = pick(300);
+    for (int i = 0; i < messages; ++i) {
+        // Times within one conversation are distinct (which of two equal newest times the
+        // written statement takes is not defined); across conversations they may be equal.
+        int64_t time = kT0 + 1000 * pick(40) + i;
+        if (pick(25) == 0)
+            insertRawRow("bad" + std::to_string(i), conv(), fnd::Data{0x01}, time);
+        else
+            store->insertMsg(*textMessage("m" + std::to_string(i), conv(), time));
+        if (pick(4) == 0) store->insertRoomWithConvid(conv());
+        if (pick(6) == 0) store->incrementUnreadWithConvid(conv());
+        if (pick(30) == 0) store->deleteRoomByConvid(conv());
+    }
+    std::vector<std::string> listed;
+    for (const auto& room : store->getRooms()) listed.push_back(describe(room));
+    EXPECT_EQ(listed, writtenRoomList());
+}
+
+std::string seedName(const testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTest, testing::Range(1u, 41u), seedName);
 
 TEST_F(CDStorageTest, RoomRowsAndUnreadCounters) {
     EXPECT_EQ(store->countUnread(), 0);  // no room at all

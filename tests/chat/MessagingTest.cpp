@@ -15,6 +15,14 @@ namespace {
 
 using namespace backend;
 
+// "m0", "m1", ...: appended rather than written as "m" + text, which g++ 12 at -O3 reports as
+// a false overlap (-Wrestrict) inside std::string.
+std::string numbered(const char* prefix, int i) {
+    std::string text = prefix;
+    text += std::to_string(i);
+    return text;
+}
+
 // Records what a client hands its delegate.
 struct Recorder : ImClientDelegate {
     std::vector<TypedMessagePtr> received;
@@ -158,9 +166,11 @@ TEST_F(MessagingTest, TwoClientsChatWithEveryKind) {
 
     // A 2×3 PNG and a half-second WAV as attachments.
     fnd::Data png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 3, 8, 2};
-    fnd::Data wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                     0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x1F, 0, 0};
-    wav.resize(wav.size() + 8000, 0);
+    const fnd::Data wavHeader = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+                                 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x40, 0x1F, 0, 0};
+    // Made at its full size: growing it with resize makes g++ 12 at -O3 report a false -Warray-bounds.
+    fnd::Data wav(wavHeader.size() + 8000, 0);
+    std::copy(wavHeader.begin(), wavHeader.end(), wav.begin());
     auto text = TextMessage::messageWithText("你好", {{"isSkillMessage", true}});
     auto image = ImageMessage::messageWithText("", writeFile("pic.png", png));
     auto audio = AudioMessage::messageWithText("", writeFile("voice.wav", wav));
@@ -218,7 +228,7 @@ TEST_F(MessagingTest, OfflineMembersGetTheirMessagesInOrderOnOpen) {
     auto conv = create(alice, {alice.id(), bob.id()}, {});
     std::vector<TypedMessagePtr> sent;
     for (int i = 0; i < 5; ++i) {
-        sent.push_back(TextMessage::messageWithText("m" + std::to_string(i)));
+        sent.push_back(TextMessage::messageWithText(numbered("m", i)));
         ASSERT_FALSE(send(conv, sent.back()));
         runFor(0.01);
     }
@@ -391,7 +401,7 @@ TEST_F(MessagingTest, HistoryBeforeAMessage) {
     auto conv = create(alice, {alice.id(), bob.id()}, {});
     std::vector<TypedMessagePtr> sent;
     for (int i = 0; i < 6; ++i) {
-        sent.push_back(TextMessage::messageWithText("m" + std::to_string(i)));
+        sent.push_back(TextMessage::messageWithText(numbered("m", i)));
         ASSERT_FALSE(send(conv, sent.back()));
         if (i % 2) runFor(0.005);  // pairs share a millisecond
     }

@@ -173,8 +173,10 @@ TEST_F(KeyedArchiveTest, HugeDeclaredLengthsAreRefusedWithoutAllocating) {
         std::copy(body.begin(), body.end(), input.begin() + static_cast<std::ptrdiff_t>(header.size()));
         EXPECT_FALSE(fnd::KeyedArchive::unarchive(input));
     }
-    fnd::Data chain(header.begin(), header.end());  // arrays nested deeper than the reader follows
-    chain.resize(header.size() + 401, 0);
+    // Arrays nested deeper than the reader follows. Made at its full size (growing it with
+    // resize makes g++ 12 at -O3 report a false -Warray-bounds).
+    fnd::Data chain(header.size() + 401, 0);
+    std::copy(header.begin(), header.end(), chain.begin());
     for (size_t i = 0; i < 200; ++i) {
         chain[header.size() + 2 * i] = 8;
         chain[header.size() + 2 * i + 1] = 1;

@@ -23,9 +23,14 @@ constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
 constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
 constexpr const char* kInsertMsg = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
 constexpr const char* kDeleteMsgs = "DELETE FROM msgs where convid=?";
+// Each room with its newest message, newest room first, rooms without messages last. The
+// newest message is one look-up per room down the (convid,time) index, so the list costs the
+// same over ten messages or a million; grouping every stored message took tens of
+// milliseconds on the main thread of a heavy user at every received message.
 constexpr const char* kSelectRooms =
-    "SELECT * FROM rooms LEFT JOIN (SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP "
-    "BY msgs.convid) ON rooms.convid=msg_convid ORDER BY time DESC";
+    "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON msgs.id="
+    "(SELECT newest.id FROM msgs AS newest WHERE newest.convid=rooms.convid ORDER BY newest.time DESC LIMIT 1) "
+    "ORDER BY msgs.time DESC,rooms.id";
 constexpr const char* kSumUnread = "SELECT SUM(rooms.unread_count) FROM rooms";
 constexpr const char* kSelectRoom = "SELECT * FROM rooms WHERE convid=?";
 constexpr const char* kInsertRoom = "INSERT INTO rooms (convid) VALUES(?) ";

@@ -8,6 +8,7 @@
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/sdk/Codec.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/sdk/RecordLink.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace backend {
@@ -26,6 +27,10 @@ void collectUnsaved(const fnd::Value& value, const BackendObject* self, std::vec
         for (const auto& [k, item] : value.asDictionary()) collectUnsaved(item, self, out);
     } else if (auto record = value.as<BackendObject>()) {
         if (record.get() != self && record->isNew()) out.push_back(record);
+    } else if (auto link = value.as<RecordLink>()) {
+        if (!link->isLive()) return;
+        auto linked = link->record();
+        if (linked.get() != self && linked->isNew()) out.push_back(linked);
     } else if (auto file = value.as<BackendFile>()) {
         if (file->isDirty()) out.push_back(file);
     }
@@ -60,7 +65,7 @@ fnd::Value BackendObject::get(const std::string& key) const {
     if (key == "objectId") return objectId_.empty() ? fnd::Value() : fnd::Value(objectId_);
     if (key == "createdAt") return createdAt_ ? fnd::Value(*createdAt_) : fnd::Value();
     if (key == "updatedAt") return updatedAt_ ? fnd::Value(*updatedAt_) : fnd::Value();
-    return fields_[key];
+    return RecordLink::resolve(fields_[key]);
 }
 
 void BackendObject::markDirty(const std::string& key) {
@@ -70,8 +75,81 @@ void BackendObject::markDirty(const std::string& key) {
 
 void BackendObject::set(const std::string& key, fnd::Value value) {
     if (isStandardKey(key)) return;
-    fields_.set(key, std::move(value));
+    fields_.set(key, holdWithoutCycle(std::move(value)));
     markDirty(key);
+}
+
+namespace {
+bool mayHoldRecords(const fnd::Value& value) { return value.isArray() || value.isDictionary() || value.isObject(); }
+}  // namespace
+
+fnd::Value BackendObject::holdWithoutCycle(fnd::Value value) {
+    if (!mayHoldRecords(value)) return value;
+    std::set<const BackendObject*> notReaching;
+    return holdRecordsIn(value, notReaching);
+}
+
+fnd::Value BackendObject::holdRecordsIn(const fnd::Value& value, std::set<const BackendObject*>& notReaching) {
+    if (value.isArray()) {
+        fnd::Array out;
+        out.reserve(value.asArray().size());
+        for (const auto& item : value.asArray()) out.push_back(holdRecordsIn(item, notReaching));
+        return fnd::Value(std::move(out));
+    }
+    if (value.isDictionary()) {
+        fnd::Dictionary out;
+        for (const auto& [key, item] : value.asDictionary()) out.set(key, holdRecordsIn(item, notReaching));
+        return fnd::Value(std::move(out));
+    }
+    auto record = value.as<BackendObject>();
+    if (!record) return value;
+    if (record.get() == this) return fnd::Value(std::make_shared<RecordLink>(record));
+    if (!record->reaches(this, notReaching)) return value;
+    // A back pointer of the record to this one gives way first; the hold is weak only when
+    // the record still reaches this one some other way.
+    record->linkFieldsHolding(this);
+    if (!record->reaches(this, notReaching)) return value;
+    return fnd::Value(std::make_shared<RecordLink>(record));
+}
+
+bool BackendObject::reaches(const BackendObject* target, std::set<const BackendObject*>& notReaching) const {
+    // Depth-first over strong holds; every record visited without finding the target cannot
+    // reach it, which later searches of the same store reuse.
+    std::vector<const BackendObject*> stack{this};
+    std::set<const BackendObject*> seen{this};
+    std::vector<const fnd::Value*> values;
+    while (!stack.empty()) {
+        const BackendObject* at = stack.back();
+        stack.pop_back();
+        values.clear();
+        for (const auto& [key, v] : at->fields_) values.push_back(&v);
+        for (const auto& [key, ops] : at->pendingOps_)
+            for (const auto& op : ops)
+                for (const auto& o : op.objects) values.push_back(&o);
+        while (!values.empty()) {
+            const fnd::Value* v = values.back();
+            values.pop_back();
+            if (v->isArray()) {
+                for (const auto& item : v->asArray())
+                    if (mayHoldRecords(item)) values.push_back(&item);
+            } else if (v->isDictionary()) {
+                for (const auto& [k, item] : v->asDictionary())
+                    if (mayHoldRecords(item)) values.push_back(&item);
+            } else if (auto next = v->as<BackendObject>()) {
+                if (next.get() == target) return true;
+                if (!notReaching.count(next.get()) && seen.insert(next.get()).second) stack.push_back(next.get());
+            }
+        }
+    }
+    notReaching.insert(seen.begin(), seen.end());
+    return false;
+}
+
+void BackendObject::linkFieldsHolding(const BackendObject* target) {
+    for (const auto& key : fields_.keys()) {
+        auto held = fields_[key].as<BackendObject>();
+        if (held.get() == target) fields_.set(key, fnd::Value(std::make_shared<RecordLink>(held)));
+    }
 }
 
 void BackendObject::removeObjectForKey(const std::string& key) {
@@ -97,10 +175,16 @@ std::string BackendObject::getString(const std::string& key) const {
     return v.isString() ? v.asString() : std::string();
 }
 std::optional<fnd::Date> BackendObject::getDate(const std::string& key) const { return get(key).asDate(); }
-BackendObjectPtr BackendObject::getPointer(const std::string& key) const { return fields_[key].as<BackendObject>(); }
-fnd::Array BackendObject::getArray(const std::string& key) const { return fields_[key].asArray(); }
+BackendObjectPtr BackendObject::getPointer(const std::string& key) const {
+    const auto& value = fields_[key];
+    if (auto link = value.as<RecordLink>()) return link->record();
+    return value.as<BackendObject>();
+}
+fnd::Array BackendObject::getArray(const std::string& key) const { return RecordLink::resolve(fields_[key]).asArray(); }
 std::shared_ptr<BackendFile> BackendObject::getFile(const std::string& key) const { return fields_[key].as<BackendFile>(); }
-fnd::Dictionary BackendObject::getDictionary(const std::string& key) const { return fields_[key].asDictionary(); }
+fnd::Dictionary BackendObject::getDictionary(const std::string& key) const {
+    return RecordLink::resolve(fields_[key]).asDictionary();
+}
 
 void BackendObject::incrementKey(const std::string& key, int64_t amount) {
     if (isStandardKey(key)) return;
@@ -114,29 +198,32 @@ void BackendObject::incrementKey(const std::string& key, int64_t amount) {
 
 void BackendObject::addObject(const fnd::Value& object, const std::string& key) {
     if (isStandardKey(key)) return;
-    auto array = getArray(key);
-    array.push_back(object);
+    auto held = holdWithoutCycle(object);
+    auto array = fields_[key].asArray();  // links stay links
+    array.push_back(held);
     fields_.set(key, std::move(array));
     if (std::find(dirtyKeys_.begin(), dirtyKeys_.end(), key) != dirtyKeys_.end()) return;
-    pendingOps_[key].push_back({"Add", 0, {object}});
+    pendingOps_[key].push_back({"Add", 0, {held}});
 }
 
 void BackendObject::addUniqueObject(const fnd::Value& object, const std::string& key) {
     if (isStandardKey(key)) return;
-    auto array = getArray(key);
-    if (std::find(array.begin(), array.end(), object) == array.end()) array.push_back(object);
+    auto held = holdWithoutCycle(object);
+    auto array = fields_[key].asArray();  // links stay links
+    if (std::find(array.begin(), array.end(), held) == array.end()) array.push_back(held);
     fields_.set(key, std::move(array));
     if (std::find(dirtyKeys_.begin(), dirtyKeys_.end(), key) != dirtyKeys_.end()) return;
-    pendingOps_[key].push_back({"AddUnique", 0, {object}});
+    pendingOps_[key].push_back({"AddUnique", 0, {held}});
 }
 
 void BackendObject::removeObject(const fnd::Value& object, const std::string& key) {
     if (isStandardKey(key)) return;
-    auto array = getArray(key);
-    array.erase(std::remove(array.begin(), array.end(), object), array.end());
+    auto held = holdWithoutCycle(object);
+    auto array = fields_[key].asArray();  // links stay links
+    array.erase(std::remove(array.begin(), array.end(), held), array.end());
     fields_.set(key, std::move(array));
     if (std::find(dirtyKeys_.begin(), dirtyKeys_.end(), key) != dirtyKeys_.end()) return;
-    pendingOps_[key].push_back({"Remove", 0, {object}});
+    pendingOps_[key].push_back({"Remove", 0, {held}});
 }
 
 void BackendObject::revertField(const std::string& key, fnd::Value loaded) {
@@ -450,6 +537,7 @@ void BackendObject::deleteAllInBackground(const ObjectList& objects, BoolCallbac
 
 bool BackendObject::isEqualTo(const fnd::Object& other) const {
     if (this == &other) return true;
+    if (auto link = dynamic_cast<const RecordLink*>(&other)) return link->isEqualTo(*this);
     auto o = dynamic_cast<const BackendObject*>(&other);
     if (!o || objectId_.empty() || o->objectId_.empty()) return false;
     return className_ == o->className_ && objectId_ == o->objectId_;

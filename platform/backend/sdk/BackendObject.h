@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,15 @@ private:
         std::map<std::string, std::vector<PendingOp>> ops;
     };
     void markDirty(const std::string& key);
+    // The value to store in a field of this record: a record in it that would close a cycle
+    // of strong holds is held through a RecordLink. Where the record points straight back at
+    // this one, that back pointer becomes the link instead, so lists keep their members.
+    fnd::Value holdWithoutCycle(fnd::Value value);
+    fnd::Value holdRecordsIn(const fnd::Value& value, std::set<const BackendObject*>& notReaching);
+    // Whether `target` can be reached from this record through strong holds.
+    bool reaches(const BackendObject* target, std::set<const BackendObject*>& notReaching) const;
+    // Turns this record's fields that hold `target` itself into links to it.
+    void linkFieldsHolding(const BackendObject* target);
     std::vector<fnd::ObjectPtr> unsavedChildren() const;
     Changes takeChanges();
     void restoreChanges(Changes sent);

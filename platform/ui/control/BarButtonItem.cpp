@@ -19,14 +19,18 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::shared_ptr<const Im
 std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(SystemItem system) {
     auto item = std::make_shared<BarButtonItem>();
     item->systemItem_ = system;
+    // The title is built whole and moved in: assigning a literal over the empty title makes
+    // g++ 12 at -O3 report a false overlap (-Wrestrict) inside std::string.
+    std::string title;
     switch (system) {
-        case SystemItem::Done: item->title_ = "完成"; item->style_ = Style::Done; break;
-        case SystemItem::Cancel: item->title_ = "取消"; break;
-        case SystemItem::Edit: item->title_ = "编辑"; break;
-        case SystemItem::Save: item->title_ = "存储"; item->style_ = Style::Done; break;
-        case SystemItem::Add: item->title_ = "+"; break;
+        case SystemItem::Done: title = std::string("完成"); item->style_ = Style::Done; break;
+        case SystemItem::Cancel: title = std::string("取消"); break;
+        case SystemItem::Edit: title = std::string("编辑"); break;
+        case SystemItem::Save: title = std::string("存储"); item->style_ = Style::Done; break;
+        case SystemItem::Add: title = std::string("+"); break;
         default: break;
     }
+    item->title_ = std::move(title);
     return item;
 }
 
