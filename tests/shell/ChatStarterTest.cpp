@@ -165,9 +165,14 @@ TEST_F(ChatStarterTest, WelcomeChatCreatesAPlainConversationAndShowsNothing) {
     ASSERT_EQ(convArray().size(), 1u);
     auto conv = fetchConv(convArray()[0].asString());
     ASSERT_TRUE(conv);
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : conv->attributes()) keys.push_back(k);
-    EXPECT_EQ(keys, std::vector<std::string>{"isNew"});
+    // No activity attributes: only the chat service's own "isNew" and the look-up's zero
+    // "type" and "special", which let the conversation be found again.
+    const auto& attrs = conv->attributes();
+    EXPECT_TRUE(attrs["isNew"].asBool());
+    for (const auto& [k, v] : attrs) {
+        EXPECT_TRUE(k == "isNew" || k == "type" || k == "special") << k;
+        if (k != "isNew") EXPECT_EQ(v.asInt(), 0) << k;
+    }
     EXPECT_TRUE(chat->chatNaviController());
     EXPECT_FALSE(screen->presentedViewController());
 }
