@@ -171,7 +171,9 @@ TEST_F(ChatStarterTest, WelcomeChatCreatesAPlainConversationAndShowsNothing) {
     EXPECT_TRUE(attrs["isNew"].asBool());
     for (const auto& [k, v] : attrs) {
         EXPECT_TRUE(k == "isNew" || k == "type" || k == "special") << k;
-        if (k != "isNew") EXPECT_EQ(v.asInt(), 0) << k;
+        if (k != "isNew") {
+            EXPECT_EQ(v.asInt(), 0) << k;
+        }
     }
     EXPECT_TRUE(chat->chatNaviController());
     EXPECT_FALSE(screen->presentedViewController());
