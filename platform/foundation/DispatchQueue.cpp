@@ -11,18 +11,25 @@ thread_local const DispatchQueue* tCurrentQueue = nullptr;
 }
 
 DispatchQueue::DispatchQueue(Kind kind, std::string label, int threads) : kind_(kind), label_(std::move(label)) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { workerLoop(); });
+    for (int i = 0; i < threads; ++i) threads_.emplace_back(workerLoop, state_, this);
 }
 
-DispatchQueue::~DispatchQueue() {
+DispatchQueue::~DispatchQueue() { stop(); }
+
+void DispatchQueue::stop() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    wake_.notify_all();
-    for (auto& t : threads_) {
+    state_->wake.notify_all();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(threadsMutex_);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads) {
         if (t.get_id() == std::this_thread::get_id())
-            t.detach();  // the last owner let go from inside one of our own tasks
+            t.detach();  // stopped from inside one of our own tasks: the thread drains and ends by itself
         else if (t.joinable())
             t.join();
     }
@@ -47,17 +54,27 @@ bool DispatchQueue::isCurrent() const {
     return tCurrentQueue == this;
 }
 
-void DispatchQueue::async(Task task) {
+void DispatchQueue::async(Task task) { enqueue(std::move(task)); }
+
+bool DispatchQueue::enqueue(Task task) {
     if (kind_ == Kind::Main) {
         RunLoop::main().post(std::move(task));
-        return;
+        return true;
     }
     RunLoop::main().beginExternalWork();
     {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        std::lock_guard lock(state_->mutex);
+        if (!state_->stopping) {
+            state_->tasks.push_back(std::move(task));
+            task = nullptr;
+        }
     }
-    wake_.notify_one();
+    if (task) {  // stopped: nobody would run it
+        RunLoop::main().endExternalWork();
+        return false;
+    }
+    state_->wake.notify_one();
+    return true;
 }
 
 void DispatchQueue::sync(const Task& task) {
@@ -67,10 +84,11 @@ void DispatchQueue::sync(const Task& task) {
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&] {
-        task();
-        done.set_value();
-    });
+    if (!enqueue([&] {
+            task();
+            done.set_value();
+        }))
+        return;
     finished.wait();
 }
 
@@ -85,16 +103,16 @@ void DispatchQueue::asyncAfter(double seconds, Task task) {
     });
 }
 
-void DispatchQueue::workerLoop() {
-    tCurrentQueue = this;
+void DispatchQueue::workerLoop(std::shared_ptr<State> state, const DispatchQueue* queue) {
+    tCurrentQueue = queue;
     for (;;) {
         Task task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;  // stopping and drained
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+            if (state->tasks.empty()) return;  // stopping and drained
+            task = std::move(state->tasks.front());
+            state->tasks.pop_front();
         }
         task();
         task = nullptr;

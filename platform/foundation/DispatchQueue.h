@@ -26,9 +26,13 @@ public:
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
 
-    void async(Task task);
-    void sync(const Task& task);  // runs on the queue and waits; direct when already on it
+    void async(Task task);        // dropped once the queue has stopped
+    void sync(const Task& task);  // runs on the queue and waits; direct when already on it; nothing once stopped
+    bool enqueue(Task task);      // async, answering whether the task was taken
     void asyncAfter(double seconds, Task task);
+    // Finishes the queued tasks, then ends the threads; later tasks are dropped. Called from
+    // one of the queue's own tasks it cannot wait for itself: the threads finish on their own.
+    void stop();
 
     Kind kind() const { return kind_; }
     const std::string& label() const { return label_; }
@@ -37,15 +41,21 @@ public:
     DispatchQueue(Kind kind, std::string label, int threads);
 
 private:
-    void workerLoop();
+    // What the threads use, shared with them: a thread that outlives the queue object (its
+    // last owner let go inside one of its tasks) never reads freed memory.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> tasks;
+        bool stopping = false;
+    };
+    static void workerLoop(std::shared_ptr<State> state, const DispatchQueue* queue);
 
     Kind kind_;
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> tasks_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::mutex threadsMutex_;
     std::vector<std::thread> threads_;
-    bool stopping_ = false;
 };
 
 // Runs a task once per flag, even when several threads ask at once.

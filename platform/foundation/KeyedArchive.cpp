@@ -233,7 +233,8 @@ public:
                 if (!factory || !*factory) return false;
                 ObjectPtr object = (*factory)();
                 auto archivable = std::dynamic_pointer_cast<Archivable>(object);
-                if (!archivable || !archivable->decode(KeyedUnarchiver(std::move(d)))) return false;
+                KeyedUnarchiver reader(std::move(d));
+                if (!archivable || !archivable->decode(reader) || reader.failed()) return false;
                 out = Value(std::move(object));
                 return true;
             }

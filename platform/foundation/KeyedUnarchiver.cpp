@@ -12,7 +12,10 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::fromData(const Data& bytes) {
 
 int64_t KeyedUnarchiver::decodeInt64(const std::string& key) const {
     const Value& v = fields_[key];
-    return v.isNumber() ? v.asInt() : 0;
+    if (!v.isNumber()) return 0;
+    auto n = v.checkedInt();
+    if (!n) failed_ = true;
+    return n.value_or(0);
 }
 
 double KeyedUnarchiver::decodeDouble(const std::string& key) const {

@@ -10,7 +10,8 @@
 namespace fnd {
 
 // Reads the keyed fields of one object (or of the root) from a keyed archive. Absent keys, or
-// keys of another kind, read as 0 / NO / empty.
+// keys of another kind, read as 0 / NO / empty. A number read as an integer that no integer
+// holds (1e300) marks the reading failed: the archive is malformed.
 class KeyedUnarchiver {
 public:
     explicit KeyedUnarchiver(Dictionary fields) : fields_(std::move(fields)) {}
@@ -32,9 +33,11 @@ public:
     }
 
     const Dictionary& fields() const { return fields_; }
+    bool failed() const { return failed_; }
 
 private:
     Dictionary fields_;
+    mutable bool failed_ = false;
 };
 
 }  // namespace fnd

@@ -7,15 +7,52 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Singletons.h"
 
 namespace fnd::paths {
 
 namespace {
+// "<file>.tmp-XXXXXX": a write in progress, or one a killed process left behind.
+const char* kTemporaryMarker = ".tmp-";
+
+bool isTemporaryName(const std::string& name) {
+    auto at = name.rfind(kTemporaryMarker);
+    if (at == std::string::npos || at == 0 || name.size() != at + std::strlen(kTemporaryMarker) + 6) return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Removes, once per folder and process start (a shared instance), the temporary files that
+// killed writes left there. It runs before this process's first write into the folder, so
+// none of them is a write of ours in progress.
+class TemporarySweeper {
+public:
+    void sweepOnce(const std::string& dir) {
+        std::lock_guard lock(mutex_);
+        if (!swept_.insert(dir).second) return;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file(ec) && isTemporaryName(it->path().filename().string()))
+                std::filesystem::remove(it->path(), ec);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> swept_;
+};
+
 const char* kBackupAttribute = "user.excluded_from_backup";
 
 Error fileError(const std::string& what, const std::string& path) {
@@ -103,31 +140,41 @@ std::optional<Data> readFile(const std::string& path) {
 
 MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsigned mode) {
     auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        if (auto err = ensureDirectory(path.substr(0, slash))) return err;
-    std::string tmp = path + ".tmp-XXXXXX";
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (auto err = ensureDirectory(dir)) return err;
+    Singletons::shared<TemporarySweeper>()->sweepOnce(dir);
+    std::string tmp = path + kTemporaryMarker + "XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return fileError("cannot create", tmp);
+    auto fail = [&](const char* what) {
+        auto err = fileError(what, tmp);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return err;
+    };
     size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto err = fileError("cannot write", tmp);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return err;
+            return fail("cannot write");
         }
         written += static_cast<size_t>(n);
     }
-    ::fchmod(fd, mode);
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        auto err = fileError("cannot replace", path);
-        ::unlink(tmp.c_str());
-        return err;
-    }
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
+    // A write the disk did not take is a failed write, not a success.
+    if (::fsync(fd) != 0) return fail("cannot sync");
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("cannot close");
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace");
+    // The rename itself lives in the folder: sync it too, or a crash can bring the old file back.
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return fileError("cannot open the folder of", path);
+    int synced = ::fsync(dirFd);
+    int syncError = errno;
+    ::close(dirFd);
+    if (synced != 0 && syncError != EINVAL) return fileError("cannot sync the folder of", path);
     return std::nullopt;
 }
 

@@ -29,7 +29,9 @@ MaybeError ensureDirectory(const std::string& path, unsigned mode = 0755);
 bool fileExists(const std::string& path);
 bool removeFile(const std::string& path);
 std::optional<Data> readFile(const std::string& path);
-// Writes to a temporary file beside the target, syncs, then renames over it.
+// Writes to a temporary file beside the target ("<name>.tmp-XXXXXX"), syncs it, renames it over
+// the target and syncs the folder; any step failing is an error. Temporary files that killed
+// writes left in a folder are removed before the process's first write there.
 MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsigned mode = 0644);
 MaybeError writeFileAtomically(const std::string& path, const std::string& text, unsigned mode = 0644);
 

@@ -1,6 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 
 namespace fnd {
@@ -50,11 +52,30 @@ void UserDefaults::set(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
     values_.set(key, std::move(value));
     dirty_ = true;
+    scheduleWrite();
 }
 
 void UserDefaults::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key)) dirty_ = true;
+    if (!values_.erase(key)) return;
+    dirty_ = true;
+    scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite() {
+    if (writeScheduled_) return;  // the pending write takes this change too
+    auto weak = weak_from_this();
+    if (weak.expired()) return;  // not shared: written by synchronize() and on destruction
+    writeScheduled_ = true;
+    RunLoop::main().postAfter(kWriteDelay, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->writeScheduled_ = false;
+        }
+        if (auto e = self->synchronize()) Log::line("preferences: cannot write " + self->file_ + ": " + e->localizedDescription());
+    });
 }
 
 bool UserDefaults::contains(const std::string& key) const {

@@ -11,10 +11,14 @@
 namespace fnd {
 
 // Small typed preferences, kept as one JSON file under Library/Preferences. Changes are kept
-// in memory and written atomically by synchronize() (and when the instance goes away).
+// in memory and written atomically: by themselves shortly after a change (one write for the
+// changes of that moment, on the main run loop; instances owned by a shared_ptr), by
+// synchronize(), and when the instance goes away.
 // Absent keys, or keys of another kind, read as empty / 0 / NO. Thread-safe.
-class UserDefaults {
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
+    static constexpr double kWriteDelay = 1.0;  // seconds from a change to its write
+
     static std::shared_ptr<UserDefaults> standard();
 
     UserDefaults();  // reads Library/Preferences/standard.json
@@ -45,10 +49,12 @@ public:
 
 private:
     void load();
+    void scheduleWrite();  // call with mutex_ held
     mutable std::mutex mutex_;
     std::string file_;
     Dictionary values_;
     bool dirty_ = false;
+    bool writeScheduled_ = false;
 };
 
 }  // namespace fnd

@@ -99,11 +99,7 @@ int64_t Value::asInt() const {
     switch (kind()) {
         case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
         case Kind::Int: return std::get<int64_t>(v_);
-        case Kind::Double: {
-            double d = std::get<double>(v_);
-            if (!std::isfinite(d)) return 0;
-            return static_cast<int64_t>(d);
-        }
+        case Kind::Double: return checkedInt().value_or(0);
         case Kind::String: {
             const auto& s = std::get<std::string>(v_);
             char* end = nullptr;
@@ -111,6 +107,21 @@ int64_t Value::asInt() const {
             return end == s.c_str() ? 0 : n;
         }
         default: return 0;
+    }
+}
+
+std::optional<int64_t> Value::checkedInt() const {
+    switch (kind()) {
+        case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
+        case Kind::Int: return std::get<int64_t>(v_);
+        case Kind::Double: {
+            // Converting a double outside the target's range is undefined: check first.
+            double d = std::get<double>(v_);
+            constexpr double kLimit = 9223372036854775808.0;  // 2^63
+            if (!std::isfinite(d) || d >= kLimit || d < -kLimit) return std::nullopt;
+            return static_cast<int64_t>(d);
+        }
+        default: return std::nullopt;
     }
 }
 

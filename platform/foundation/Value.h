@@ -99,7 +99,10 @@ public:
 
     // Lenient readers: a value of another kind reads as 0 / NO / empty.
     bool asBool() const;
-    int64_t asInt() const;
+    int64_t asInt() const;  // a double outside the int64 range (or not finite) reads 0
+    // The integer of a bool, an int or a whole-or-fractional double inside the int64 range
+    // (truncated); nothing for any other value.
+    std::optional<int64_t> checkedInt() const;
     double asDouble() const;
     std::string asString() const;  // numbers are written out; other kinds read empty
     std::optional<fnd::Date> asDate() const;

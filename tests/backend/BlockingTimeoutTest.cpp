@@ -23,7 +23,7 @@ TEST_F(BackendTest, ABlockingCallToAStuckServiceAnswersANetworkErrorAfterTheTime
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
-    service()->queue()->async([&] {
+    service()->enqueue([&] {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return release; });
     });

@@ -103,7 +103,8 @@ TEST_F(UserTest, PasswordResetAndPhoneVerificationBySms) {
     BackendUser::resetPasswordWithSmsCode(outbox[0].code, "new-password", [&](bool, fnd::MaybeError e) { outcome = e; }, a);
     waitFor([&] { return outcome.has_value(); });
     EXPECT_FALSE(*outcome);
-    EXPECT_TRUE(BackendUser::logInWithMobilePhoneNumber("13800000002", "new-password", device("b")).ok());
+    // The reset ended the device's session: it signs in again with the new password.
+    EXPECT_TRUE(BackendUser::logInWithMobilePhoneNumber("13800000002", "new-password", a).ok());
     EXPECT_EQ(BackendUser::logIn("alice", "secret-alice", device("c")).error->code, backend::errc::kUsernamePasswordMismatch);
 
     // A code is valid ten minutes.
@@ -162,6 +163,138 @@ TEST_F(UserTest, OtherUsersRecordsComeBackWithoutTheirMobileNumber) {
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value->getPointer("creator")->getString("nickname"), "alice");
     EXPECT_FALSE(found.value->getPointer("creator")->has("mobilePhoneNumber"));
+}
+
+}  // namespace
+}  // namespace backendtest
+
+namespace backendtest {
+namespace {
+
+using backend::BackendUser;
+using backend::Json;
+namespace errc = backend::errc;
+
+// The answer of a raw request from `client`.
+backend::Answer raw(const std::shared_ptr<backend::Client>& client, const std::string& kind, Json body) {
+    return client->send(client->makeRequest(kind, std::move(body)));
+}
+
+TEST_F(UserTest, APasswordResetEndsEverySessionOfTheUser) {
+    auto phone = device("phone");
+    auto tablet = device("tablet");
+    signUp(phone, "alice", "13800000021");
+    ASSERT_TRUE(BackendUser::logIn("alice", "secret-alice", tablet).ok());
+    auto helper = device("helper");
+    ASSERT_TRUE(raw(helper, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000021"}}).ok());
+    auto reset = raw(helper, "users.resetPassword", {{"mobilePhoneNumber", "13800000021"},
+                                                     {"code", *service()->latestSmsCode("13800000021")},
+                                                     {"password", "new-secret"}});
+    ASSERT_TRUE(reset.ok()) << reset.message;
+    for (const auto& client : {phone, tablet}) {
+        auto user = BackendUser::currentUser(client);
+        user->set("nickname", "still me?");
+        auto saved = user->save();
+        ASSERT_TRUE(saved.error);
+        EXPECT_EQ(saved.error->code, errc::kInvalidSession);
+    }
+    EXPECT_TRUE(BackendUser::logIn("alice", "new-secret", device("again")).ok());
+}
+
+TEST_F(UserTest, DeletingTheOwnRecordEndsTheAccountAndItsSessions) {
+    auto phone = device("phone");
+    auto tablet = device("tablet");
+    auto alice = signUp(phone, "alice");
+    ASSERT_TRUE(BackendUser::logIn("alice", "secret-alice", tablet).ok());
+    ASSERT_TRUE(alice->deleteObject().ok());
+    auto after = raw(tablet, "records.find", {{"className", "TQActivity"}});
+    EXPECT_EQ(after.code, errc::kInvalidSession);
+    auto again = BackendUser::logIn("alice", "secret-alice", device("again"));
+    ASSERT_TRUE(again.error);
+    EXPECT_EQ(again.error->code, errc::kUserMobilePhoneNotFound);
+    // The name is free again, and the new account has nothing of the old one's password.
+    auto fresh = signUp(device("new"), "alice");
+    EXPECT_NE(fresh->objectId(), alice->objectId());
+}
+
+TEST_F(UserTest, AnSmsCodeIsVoidAfterFiveWrongTries) {
+    auto a = device("a");
+    signUp(a, "alice", "13800000022");
+    ASSERT_TRUE(raw(a, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000022"}}).ok());
+    auto code = *service()->latestSmsCode("13800000022");
+    std::string wrong = code == "000000" ? "111111" : "000000";
+    for (int i = 0; i < 5; ++i) {
+        auto guess = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", wrong}, {"password", "x"}});
+        EXPECT_EQ(guess.code, errc::kInvalidSmsCode);
+    }
+    auto right = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", code}, {"password", "x"}});
+    EXPECT_EQ(right.code, errc::kInvalidSmsCode);
+    EXPECT_TRUE(BackendUser::logIn("alice", "secret-alice", device("b")).ok());
+    // A code sent to another number does not open this one.
+    auto b = device("bob-phone");
+    signUp(b, "bob", "13800000023");
+    ASSERT_TRUE(raw(b, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000023"}}).ok());
+    auto bobs = *service()->latestSmsCode("13800000023");
+    ASSERT_TRUE(raw(a, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000022"}}).ok());
+    auto cross = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", bobs}, {"password", "x"}});
+    if (bobs != *service()->latestSmsCode("13800000022")) {
+        EXPECT_EQ(cross.code, errc::kInvalidSmsCode);
+    }
+}
+
+TEST_F(UserTest, SmsRequestsAndChecksAreLimitedPerNumberAndPerDevice) {
+    auto a = device("a");
+    signUp(a, "alice", "13800000024");
+    // Per number, whichever device asks.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(raw(device("asker" + std::to_string(i)), "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000024"}}).ok());
+    auto sixth = raw(device("asker5"), "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000024"}});
+    EXPECT_EQ(sixth.code, errc::kTooManySmsRequests);
+    EXPECT_EQ(service()->smsOutbox().size(), 5u);
+    // Per device, whichever number it names (unknown numbers count too).
+    auto prober = device("prober");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(raw(prober, "users.requestPasswordReset", {{"mobilePhoneNumber", "1390000000" + std::to_string(i)}}).code,
+                  errc::kUserMobilePhoneNotFound);
+    EXPECT_EQ(raw(prober, "users.requestPasswordReset", {{"mobilePhoneNumber", "13900000010"}}).code, errc::kTooManySmsRequests);
+    // Checks: per device, then per number.
+    auto guesser = device("guesser");
+    int refused = 0;
+    for (int i = 0; i < 25; ++i) {
+        auto r = raw(guesser, "users.verifyPhone", {{"mobilePhoneNumber", "1370000" + std::to_string(1000 + i)}, {"code", "123456"}});
+        if (r.code == errc::kTooManySmsRequests) ++refused;
+    }
+    EXPECT_EQ(refused, 5);
+    // A window later the device may ask again.
+    fnd::Clock::shared().advance(3601);
+    EXPECT_EQ(raw(prober, "users.requestPasswordReset", {{"mobilePhoneNumber", "13900000010"}}).code, errc::kUserMobilePhoneNotFound);
+}
+
+TEST_F(UserTest, TheInstallationSecretSurvivesARestartAndStaysOnTheDevice) {
+    {
+        auto a = device("phone");
+        auto installation = backend::PushInstallation::currentInstallation(a);
+        installation->setBadge(3);
+        ASSERT_TRUE(installation->save().ok());
+    }
+    auto again = device("phone");
+    auto installation = backend::PushInstallation::currentInstallation(again);
+    installation->setBadge(4);
+    EXPECT_TRUE(installation->save().ok());
+    // Another device's state without the secret acts for no installation.
+    auto state = fnd::paths::readFile(fnd::paths::join(fnd::paths::library(), "phone.json"));
+    ASSERT_TRUE(state);
+    auto json = Json::parse(state->begin(), state->end());
+    ASSERT_TRUE(json.contains("installationSecret"));
+    json.erase("installationSecret");
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(fnd::paths::join(fnd::paths::library(), "copy.json"), json.dump(), 0600));
+    auto copy = device("copy");
+    EXPECT_EQ(copy->installationId(), again->installationId());
+    auto stolen = backend::PushInstallation::currentInstallation(copy);
+    stolen->setBadge(99);
+    auto refused = stolen->save();
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, errc::kOperationForbidden);
 }
 
 }  // namespace

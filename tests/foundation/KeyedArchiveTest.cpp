@@ -1,3 +1,4 @@
+#include <limits>
 #include <random>
 
 #include "platform/foundation/Archivable.h"
@@ -182,6 +183,56 @@ TEST_F(KeyedArchiveTest, HugeDeclaredLengthsAreRefusedWithoutAllocating) {
         chain[header.size() + 2 * i + 1] = 1;
     }
     EXPECT_FALSE(fnd::KeyedArchive::unarchive(chain));
+}
+
+}  // namespace
+
+namespace {
+
+// An archived card whose integer field holds a double (a forged or damaged archive).
+fnd::Data cardWithNumber(double number) {
+    // Written by a kind that shares the card's name: the writer only knows what it encodes.
+    class Forged : public fnd::Object, public fnd::Archivable {
+    public:
+        explicit Forged(double n) : n_(n) {}
+        std::string className() const override { return "TestCard"; }
+        void encode(fnd::KeyedArchiver& a) const override {
+            a.encodeString("name", "x");
+            a.encodeDouble("number", n_);
+        }
+        bool decode(const fnd::KeyedUnarchiver&) override { return false; }
+
+    private:
+        double n_;
+    };
+    return *fnd::KeyedArchive::archive(fnd::Value(std::make_shared<Forged>(number)));
+}
+
+TEST_F(KeyedArchiveTest, ANumberNoIntegerHoldsIsADecodingError) {
+    struct Case {
+        const char* name;
+        double number;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"1e300", 1e300, false},
+        {"-1e300", -1e300, false},
+        {"2^63", 9223372036854775808.0, false},
+        {"infinity", std::numeric_limits<double>::infinity(), false},
+        {"nan", std::numeric_limits<double>::quiet_NaN(), false},
+        {"-2^63", -9223372036854775808.0, true},
+        {"42.75", 42.75, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = fnd::KeyedArchive::unarchive(cardWithNumber(c.number));
+        EXPECT_EQ(bool(value), c.decodes);
+        EXPECT_EQ(fnd::Value(c.number).checkedInt().has_value(), c.decodes);
+        if (!c.decodes) {
+            EXPECT_EQ(fnd::Value(c.number).asInt(), 0);
+        }
+    }
+    EXPECT_EQ(fnd::Value(42.75).asInt(), 42);
 }
 
 }  // namespace

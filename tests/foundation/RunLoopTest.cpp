@@ -1,3 +1,5 @@
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,33 @@ TEST_F(RunLoopTest, SyncOnASerialQueueRunsThereAndWaits) {
     queue->sync([&] { onQueue = queue->isCurrent(); });
     EXPECT_TRUE(onQueue);
     EXPECT_FALSE(queue->isCurrent());
+}
+
+// The last owner letting go inside one of the queue's own tasks: the thread finishes what is
+// queued and ends by itself, reading nothing freed (checked under AddressSanitizer).
+TEST_F(RunLoopTest, AQueueReleasedInsideItsOwnTaskDrainsSafely) {
+    std::promise<void> later;
+    auto done = later.get_future();
+    {
+        auto queue = fnd::DispatchQueue::serial("self-release");
+        auto holder = std::make_shared<std::shared_ptr<fnd::DispatchQueue>>(queue);
+        queue->async([holder] { holder->reset(); });
+        queue->async([&later] { later.set_value(); });
+    }
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+TEST_F(RunLoopTest, AStoppedQueueFinishesWhatWasQueuedAndDropsTheRest) {
+    auto queue = fnd::DispatchQueue::serial("stop");
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i) queue->async([&ran, i] { ran.push_back(i); });
+    queue->stop();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(queue->enqueue([&ran] { ran.push_back(9); }));
+    bool ranSync = false;
+    queue->sync([&] { ranSync = true; });  // returns at once: nobody would run it
+    EXPECT_FALSE(ranSync);
+    EXPECT_EQ(ran.size(), 3u);
 }
 
 TEST_F(RunLoopTest, OperationQueueNeverRunsMoreThanItsLimit) {

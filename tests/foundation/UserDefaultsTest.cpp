@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/foundation/Paths.h"
@@ -93,6 +95,60 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmpty) {
     EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
     defaults->set("k", 1);
     EXPECT_FALSE(defaults->synchronize());
+}
+
+}  // namespace
+
+namespace {
+
+using DurableWriteTest = testenv::Test;
+
+TEST_F(DurableWriteTest, ChangesReachTheDiskShortlyAfterwardsWithoutASynchronize) {
+    auto defaults = fnd::UserDefaults::standard();
+    const std::string file = defaults->file();
+    defaults->set("first", 1);
+    defaults->set("second", 2);
+    EXPECT_FALSE(fnd::paths::fileExists(file));  // coalesced: not one write per change
+    runFor(fnd::UserDefaults::kWriteDelay);
+    auto bytes = fnd::paths::readFile(file);
+    ASSERT_TRUE(bytes);
+    auto stored = fnd::Value::parseJson(std::string(bytes->begin(), bytes->end()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->asDictionary()["first"].asInt(), 1);
+    EXPECT_EQ(stored->asDictionary()["second"].asInt(), 2);
+    // A later change gets a write of its own, even when the process is then killed.
+    defaults->remove("first");
+    runFor(fnd::UserDefaults::kWriteDelay);
+    bytes = fnd::paths::readFile(file);
+    EXPECT_FALSE(fnd::Value::parseJson(std::string(bytes->begin(), bytes->end()))->asDictionary().contains("first"));
+}
+
+TEST_F(DurableWriteTest, LeftoversOfKilledWritesGoOnTheNextStart) {
+    const std::string dir = fnd::paths::join(fnd::paths::library(), "kept");
+    ASSERT_FALSE(fnd::paths::ensureDirectory(dir));
+    const std::string leftover = fnd::paths::join(dir, "state.json.tmp-a1B2c3");
+    const std::string lookalike = fnd::paths::join(dir, "notes.tmp-keep");  // not one of ours
+    for (const auto& path : {leftover, lookalike})
+        std::ofstream(path) << "half a write";
+    fnd::Singletons::reset();  // a new start
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(fnd::paths::join(dir, "other.json"), std::string("{}")));
+    EXPECT_FALSE(fnd::paths::fileExists(leftover));
+    EXPECT_TRUE(fnd::paths::fileExists(lookalike));
+    EXPECT_TRUE(fnd::paths::fileExists(fnd::paths::join(dir, "other.json")));
+}
+
+TEST_F(DurableWriteTest, AFailedWriteIsAnErrorAndKeepsTheOldFile) {
+    const std::string dir = fnd::paths::join(fnd::paths::library(), "locked");
+    const std::string path = fnd::paths::join(dir, "state.json");
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(path, std::string("old")));
+    // A target that is a folder cannot be replaced by a file.
+    ASSERT_FALSE(fnd::paths::ensureDirectory(fnd::paths::join(dir, "folder.json")));
+    EXPECT_TRUE(fnd::paths::writeFileAtomically(fnd::paths::join(dir, "folder.json"), std::string("new")));
+    auto bytes = fnd::paths::readFile(path);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+    // Nothing half-written stays behind.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "platform/backend/embedded/EmbeddedBackend.h"
 
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+
 #include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
@@ -13,9 +18,20 @@ namespace backend {
 
 namespace {
 
+void stopAtExit();
+
 // The process's service, as a shared instance (tests reset it with the other singletons).
+// It owns the service: it stops it when it goes, and before the process's static teardown
+// (the crypto library's own exit clean-up must not run under a request still in flight).
 struct EmbeddedService {
     std::shared_ptr<Service> service;
+
+    ~EmbeddedService() {
+        if (service) service->stop();
+    }
+    void stop() {
+        if (service) service->stop();
+    }
 
     EmbeddedService() {
         auto settings = fnd::Settings::shared();
@@ -29,12 +45,21 @@ struct EmbeddedService {
         config.messagingSignSecret = settings->get("messaging_sign_secret");
         std::string signedSetting = settings->get("messaging_signed_conversations");
         config.signedConversations = signedSetting == "1" || signedSetting == "true";
+        config.limits = ServiceLimits::fromSettings(*settings);
+        config.sms = SmsLimits::fromSettings(*settings);
         auto [opened, error] = Service::open(config);
         if (error) {
             fnd::Log::line("backend: cannot open the service: " + error->localizedDescription());
             return;
         }
         service = opened;
+        static fnd::OnceFlag registered;
+        fnd::dispatchOnce(registered, [] {
+            // Exit handlers run in reverse order of registration: the crypto library's (made
+            // when it starts) then runs after this one.
+            OPENSSL_init_crypto(0, nullptr);
+            std::atexit(stopAtExit);
+        });
         // The seeded welcome account is the first-run chat partner unless a setting names one.
         if (settings->get("welcome_account_id").empty()) {
             std::lock_guard lock(service->lock());
@@ -67,6 +92,10 @@ public:
     void setPushReceiver(const std::string&, const void*, PushReceiver) override {}
     std::string baseUrl() const override { return fnd::Settings::shared()->get("backend_base_url"); }
 };
+
+void stopAtExit() {
+    if (fnd::Singletons::exists<EmbeddedService>()) fnd::Singletons::shared<EmbeddedService>()->stop();
+}
 
 }  // namespace
 

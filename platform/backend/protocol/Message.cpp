@@ -1,5 +1,6 @@
 #include "platform/backend/protocol/Message.h"
 
+#include "platform/backend/protocol/Limits.h"
 #include "platform/foundation/Error.h"
 
 namespace backend {
@@ -13,7 +14,8 @@ std::string stringAt(const Json& json, const char* key) {
 
 Json Request::toJson() const {
     return Json{{"kind", kind}, {"body", body}, {"appId", appId}, {"clientKey", clientKey},
-                {"sessionToken", sessionToken}, {"installationId", installationId}};
+                {"sessionToken", sessionToken}, {"installationId", installationId},
+                {"installationSecret", installationSecret}};
 }
 
 Request Request::fromJson(const Json& json) {
@@ -25,7 +27,15 @@ Request Request::fromJson(const Json& json) {
     r.clientKey = stringAt(json, "clientKey");
     r.sessionToken = stringAt(json, "sessionToken");
     r.installationId = stringAt(json, "installationId");
+    r.installationSecret = stringAt(json, "installationSecret");
     return r;
+}
+
+std::optional<Request> Request::parse(std::string_view text) {
+    if (!limits::textWithinDepth(text)) return std::nullopt;
+    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    return fromJson(json);
 }
 
 Answer Answer::success(Json body) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,9 +21,13 @@ struct Request {
     std::string clientKey;
     std::string sessionToken;    // empty when nobody is signed in on the device
     std::string installationId;  // the device's installation
+    std::string installationSecret;  // proves the device made that installation
 
     Json toJson() const;
     static Request fromJson(const Json& json);
+    // A request sent as JSON text; nothing when it is malformed or nested too deeply (the
+    // depth is checked on the text, before parsing).
+    static std::optional<Request> parse(std::string_view text);
 };
 
 // The service's answer: code 0 with a body, or an error code (the service's numeric codes,

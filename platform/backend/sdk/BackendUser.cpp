@@ -108,23 +108,29 @@ void BackendUser::logOut(std::shared_ptr<Client> client) {
 
 void BackendUser::requestPasswordResetWithPhoneNumber(const std::string& number, BoolCallback callback,
                                                       std::shared_ptr<Client> client) {
-    call(orDefault(std::move(client)), "users.requestPasswordReset", Json{{"mobilePhoneNumber", number}}, std::move(callback));
+    auto c = orDefault(std::move(client));
+    c->setSmsNumber("reset", number);
+    call(c, "users.requestPasswordReset", Json{{"mobilePhoneNumber", number}}, std::move(callback));
 }
 
 void BackendUser::resetPasswordWithSmsCode(const std::string& code, const std::string& newPassword, BoolCallback callback,
                                            std::shared_ptr<Client> client) {
-    call(orDefault(std::move(client)), "users.resetPassword", Json{{"code", code}, {"password", newPassword}},
+    auto c = orDefault(std::move(client));
+    call(c, "users.resetPassword", Json{{"mobilePhoneNumber", c->smsNumber("reset")}, {"code", code}, {"password", newPassword}},
          std::move(callback));
 }
 
 void BackendUser::requestMobilePhoneVerify(const std::string& number, BoolCallback callback,
                                            std::shared_ptr<Client> client) {
-    call(orDefault(std::move(client)), "users.requestPhoneVerify", Json{{"mobilePhoneNumber", number}}, std::move(callback));
+    auto c = orDefault(std::move(client));
+    c->setSmsNumber("verify", number);
+    call(c, "users.requestPhoneVerify", Json{{"mobilePhoneNumber", number}}, std::move(callback));
 }
 
 void BackendUser::verifyMobilePhone(const std::string& code, BoolCallback callback, std::shared_ptr<Client> client) {
     auto c = orDefault(std::move(client));
-    c->sendAsync(c->makeRequest("users.verifyPhone", Json{{"code", code}}), [c, callback](Answer answer) {
+    Json body{{"mobilePhoneNumber", c->smsNumber("verify")}, {"code", code}};
+    c->sendAsync(c->makeRequest("users.verifyPhone", std::move(body)), [c, callback](Answer answer) {
         if (!answer.ok()) {
             if (callback) callback(false, Client::errorFrom(answer));
             return;

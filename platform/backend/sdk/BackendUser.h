@@ -48,7 +48,8 @@ public:
                                                        UserCallback callback, std::shared_ptr<Client> client = nullptr);
     static void logOut(std::shared_ptr<Client> client = nullptr);
 
-    // SMS codes (six digits, valid ten minutes).
+    // SMS codes (six digits, valid ten minutes). A code is checked together with the number
+    // this device last asked a code of that kind for; it is void after five wrong tries.
     static void requestPasswordResetWithPhoneNumber(const std::string& number, BoolCallback callback,
                                                     std::shared_ptr<Client> client = nullptr);
     // Sets a new password; does not sign in.

@@ -14,6 +14,18 @@
 namespace backend {
 
 namespace {
+std::string newInstallationSecret() {
+    unsigned char bytes[24];
+    RAND_bytes(bytes, sizeof bytes);
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (auto b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
 std::string newInstallationId() {
     unsigned char bytes[16];
     RAND_bytes(bytes, sizeof bytes);
@@ -71,8 +83,14 @@ void Client::load() {
     installationId_ = state.value("installationId", std::string());
     bool fresh = installationId_.empty();
     if (fresh) installationId_ = newInstallationId();
+    installationSecret_ = state.value("installationSecret", std::string());
+    if (installationSecret_.empty()) {
+        installationSecret_ = newInstallationSecret();
+        fresh = true;  // kept at once, so the secret the service binds is the one the device keeps
+    }
     sessionToken_ = state.value("sessionToken", std::string());
     if (auto it = state.find("installation"); it != state.end() && it->is_object()) installationJson_ = *it;
+    if (auto it = state.find("smsNumbers"); it != state.end() && it->is_object()) smsNumbers_ = *it;
     if (auto it = state.find("parameters"); it != state.end() && it->is_object())
         parameters_ = fnd::Value::fromJson(*it).asDictionary();
     if (auto it = state.find("currentUser"); it != state.end() && it->is_object() && !sessionToken_.empty()) {
@@ -89,6 +107,7 @@ void Client::persist() {
     std::lock_guard lock(mutex_);
     Json state = Json::object();
     state["installationId"] = installationId_;
+    state["installationSecret"] = installationSecret_;
     if (currentUser_ && !sessionToken_.empty()) {
         state["currentUser"] = recordJson(*currentUser_);
         state["sessionToken"] = sessionToken_;
@@ -96,7 +115,8 @@ void Client::persist() {
     if (installation_) state["installation"] = recordJson(*installation_);
     else if (!installationJson_.is_null()) state["installation"] = installationJson_;
     state["parameters"] = fnd::Value(parameters_).toJson();
-    // The file holds the session token: readable by the owner only.
+    if (!smsNumbers_.empty()) state["smsNumbers"] = smsNumbers_;
+    // The file holds the session token and the installation secret: readable by the owner only.
     if (auto e = fnd::paths::writeFileAtomically(statePath_, state.dump(), 0600))
         fnd::Log::line("backend: cannot keep the device state: " + e->localizedDescription());
 }
@@ -195,6 +215,20 @@ void Client::setOnlineParameters(fnd::Dictionary params) {
     persist();
 }
 
+void Client::setSmsNumber(const std::string& purpose, const std::string& number) {
+    {
+        std::lock_guard lock(mutex_);
+        smsNumbers_[purpose] = number;
+    }
+    persist();
+}
+
+std::string Client::smsNumber(const std::string& purpose) {
+    std::lock_guard lock(mutex_);
+    auto it = smsNumbers_.find(purpose);
+    return it != smsNumbers_.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 Request Client::makeRequest(std::string kind, Json body) {
     Request r;
     r.kind = std::move(kind);
@@ -205,6 +239,7 @@ Request Client::makeRequest(std::string kind, Json body) {
     std::lock_guard lock(mutex_);
     r.sessionToken = sessionToken_;
     r.installationId = installationId_;
+    r.installationSecret = installationSecret_;
     return r;
 }
 

@@ -60,6 +60,10 @@ public:
     // this device's installation.
     void noteStored(const BackendObject* record);
     void setOnlineParameters(fnd::Dictionary params);
+    // The number this device last asked an SMS code of `purpose` ("reset", "verify") for:
+    // the code is checked against it. Kept across runs.
+    void setSmsNumber(const std::string& purpose, const std::string& number);
+    std::string smsNumber(const std::string& purpose);
 
     // The query cache behind "network, else cache".
     std::optional<Json> cachedAnswer(const std::string& key);
@@ -77,9 +81,11 @@ private:
     std::shared_ptr<BackendUser> currentUser_;
     std::string sessionToken_;
     std::string installationId_;
+    std::string installationSecret_;  // made with the installation id; never leaves the device but to the service
     std::shared_ptr<PushInstallation> installation_;
     Json installationJson_;
     fnd::Dictionary parameters_;
+    Json smsNumbers_ = Json::object();
     std::map<std::string, Json> queryCache_;
     std::shared_ptr<RemoteNotificationHandler> pushHandler_;
     bool loaded_ = false;

@@ -19,6 +19,7 @@ inline constexpr int64_t kInvalidPointer = 106;
 inline constexpr int64_t kInvalidJson = 107;
 inline constexpr int64_t kCommandUnavailable = 108;
 inline constexpr int64_t kIncorrectType = 111;
+inline constexpr int64_t kObjectTooLarge = 116;        // past one of the service's size limits
 inline constexpr int64_t kInvalidChannelName = 112;
 inline constexpr int64_t kOperationForbidden = 119;
 inline constexpr int64_t kCacheMiss = 120;
@@ -33,6 +34,7 @@ inline constexpr int64_t kUsernamePasswordMismatch = 210;
 inline constexpr int64_t kUserMobilePhoneNotFound = 211;  // no account has that number
 inline constexpr int64_t kUserMobilePhoneMissing = 212;
 inline constexpr int64_t kMobilePhoneTaken = 214;
+inline constexpr int64_t kTooManySmsRequests = 601;  // SMS codes asked for or checked too often
 inline constexpr int64_t kInvalidSmsCode = 603;
 inline constexpr int64_t kInvalidSession = 209;
 }  // namespace errc

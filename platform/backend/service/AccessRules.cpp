@@ -1,49 +1,86 @@
 #include "platform/backend/service/AccessRules.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/FieldOps.h"
 
 namespace backend {
 
 namespace {
 fnd::Error forbidden(const std::string& text) { return fnd::Error(errc::kOperationForbidden, kBackendErrorDomain, text); }
 fnd::Error notSignedIn() { return fnd::Error(errc::kSessionMissing, kBackendErrorDomain, "sign in first"); }
+
+// Every comparison goes through the canonical form, so no spelling of a name slips past a rule.
+bool is(const std::string& className, const char* name) { return fieldops::sameClass(className, name); }
 }  // namespace
 
 bool AccessRules::isOperatorClass(const std::string& c) {
-    return c == "TQConfig_Card" || c == "TQConfig_Card_Review" || c == "ZTQChannelRank" || c == "ZTQChannelRecommend";
+    return is(c, "TQConfig_Card") || is(c, "TQConfig_Card_Review") || is(c, "ZTQChannelRank") ||
+           is(c, "ZTQChannelRecommend");
 }
 
 bool AccessRules::isPublicRead(const std::string& c) {
-    return c == "_User" || c == "TQConfig_Card" || c == "TQConfig_Card_Review";
+    return is(c, "_User") || is(c, "TQConfig_Card") || is(c, "TQConfig_Card_Review");
 }
+
+bool AccessRules::isUserClass(const std::string& c) { return is(c, "_User"); }
+bool AccessRules::isInstallationClass(const std::string& c) { return is(c, "_Installation"); }
+bool AccessRules::isNotificationClass(const std::string& c) { return is(c, "_Notification"); }
 
 fnd::MaybeError AccessRules::checkRead(const std::string& className, const Context& context) const {
     if (context.master || isPublicRead(className)) return std::nullopt;
-    if (className == "_Installation") return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
+    if (isInstallationClass(className))
+        return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
     if (!context.signedIn()) return notSignedIn();
     return std::nullopt;
 }
 
 SqlCondition AccessRules::readRestriction(const std::string& className, const Context& context) const {
     if (context.master) return {};
-    if (className == "_Notification")
+    if (isNotificationClass(className))
         return {"id IN (SELECT notificationId FROM notification_targets WHERE userId = ?)", {context.userId}};
-    if (className == "_Installation") return {QueryCompiler::fieldExpr("installationId") + " = ?", {context.installationId}};
+    if (isInstallationClass(className)) return {QueryCompiler::fieldExpr("installationId") + " = ?", {context.installationId}};
     return {};
 }
 
 bool AccessRules::mayInclude(const std::string& className, const Context& context) const {
     if (context.master) return true;
-    if (className == "_Notification" || className == "_Installation") return false;
+    if (isNotificationClass(className) || isInstallationClass(className)) return false;
     return !checkRead(className, context);
+}
+
+bool AccessRules::isHiddenField(const std::string& className, const std::string& key, const Context& context) {
+    if (context.master) return false;
+    // The account's secrets never leave the service; a mobile number only goes to its owner,
+    // and a query cannot tell whose number it compares with.
+    if (isUserClass(className))
+        return key == "password" || key == "sessionToken" || key == "authData" || key == "mobilePhoneNumber";
+    return key == "password" || key == "sessionToken";
+}
+
+fnd::MaybeError AccessRules::checkQueryFields(const QuerySpec& query, const Context& context) const {
+    auto hidden = [&](const std::string& key) {
+        return fnd::Error(errc::kOperationForbidden, kBackendErrorDomain, "the field " + key + " cannot be queried");
+    };
+    if (query.where.is_object())
+        for (auto it = query.where.begin(); it != query.where.end(); ++it)
+            if (isHiddenField(query.className, it.key(), context)) return hidden(it.key());
+    for (const auto& order : query.order) {
+        std::string key = order.starts_with("-") ? order.substr(1) : order;
+        if (isHiddenField(query.className, key, context)) return hidden(key);
+    }
+    for (const auto& path : query.include) {
+        std::string first = path.substr(0, path.find('.'));
+        if (isHiddenField(query.className, first, context)) return hidden(first);
+    }
+    return std::nullopt;
 }
 
 fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Context& context) const {
     if (context.master) return std::nullopt;
-    if (className == "_User") return forbidden("accounts are made by sign-up");
-    if (className == "_Notification") return forbidden("the push log is written by the push service");
+    if (isUserClass(className)) return forbidden("accounts are made by sign-up");
+    if (isNotificationClass(className)) return forbidden("the push log is written by the push service");
     if (isOperatorClass(className)) return forbidden("read-only class " + className);
-    if (className == "_Installation")
+    if (isInstallationClass(className))
         return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
     if (!context.signedIn()) return notSignedIn();
     return std::nullopt;
@@ -52,15 +89,15 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Con
 fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Context& context) const {
     if (context.master) return std::nullopt;
     const auto& c = record.className;
-    if (c == "_User")
+    if (isUserClass(c))
         return context.userId == record.objectId ? std::nullopt : std::optional(forbidden("only the user writes his record"));
-    if (c == "_Installation") {
+    if (isInstallationClass(c)) {
         auto it = record.fields.find("installationId");
         bool own = it != record.fields.end() && it->is_string() && *it == context.installationId &&
                    !context.installationId.empty();
         return own ? std::nullopt : std::optional(forbidden("not this device's installation"));
     }
-    if (c == "_Notification") return forbidden("the push log is written by the push service");
+    if (isNotificationClass(c)) return forbidden("the push log is written by the push service");
     if (isOperatorClass(c)) return forbidden("read-only class " + c);
     if (!context.signedIn()) return notSignedIn();
     return std::nullopt;
@@ -68,7 +105,7 @@ fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Conte
 
 fnd::MaybeError AccessRules::checkDelete(const StoredRecord& record, const Context& context, bool targeted) const {
     if (context.master) return std::nullopt;
-    if (record.className == "_Notification")
+    if (isNotificationClass(record.className))
         return targeted ? std::nullopt : std::optional(forbidden("not a push to this user"));
     return checkUpdate(record, context);
 }

@@ -18,11 +18,18 @@ namespace backend {
 // - the operator's classes (card catalogue, channel ranks and recommendations): read-only.
 // - the catalogue is readable before sign-in; every other class needs a signed-in user, who
 //   may read and write it (a skill cast writes another user's effects record).
-// The operator (master context) is not restricted.
+// Class names are compared in their canonical form (RecordStore refuses a name that differs
+// from an existing class only in case). The operator (master context) is not restricted.
 class AccessRules {
 public:
     static bool isOperatorClass(const std::string& className);
     static bool isPublicRead(const std::string& className);
+    static bool isUserClass(const std::string& className);
+    static bool isInstallationClass(const std::string& className);
+    static bool isNotificationClass(const std::string& className);
+    // A field the caller may not read, so may not filter, order or include on either.
+    static bool isHiddenField(const std::string& className, const std::string& key, const Context& context);
+    fnd::MaybeError checkQueryFields(const QuerySpec& query, const Context& context) const;
 
     fnd::MaybeError checkRead(const std::string& className, const Context& context) const;
     // Further condition on what a query may see (empty when none).

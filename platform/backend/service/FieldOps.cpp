@@ -1,5 +1,8 @@
 #include "platform/backend/service/FieldOps.h"
 
+#include <cstdio>
+#include <unordered_map>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 
 namespace backend::fieldops {
@@ -13,6 +16,39 @@ bool validIdentifier(const std::string& s, size_t maxLength) {
     return true;
 }
 
+// Values under sameValue's equality, looked up by a hash of a key that equal values share
+// (a pointer by class and id, a number by its value), each hit confirmed with sameValue.
+class ValueSet {
+public:
+    bool contains(const Json& v) const {
+        auto [first, last] = items_.equal_range(key(v));
+        for (auto it = first; it != last; ++it)
+            if (sameValue(*it->second, v)) return true;
+        return false;
+    }
+    // False when an equal value is already there.
+    bool insert(const Json& v) {
+        if (contains(v)) return false;
+        items_.emplace(key(v), &v);
+        return true;
+    }
+
+private:
+    static std::string key(const Json& v) {
+        if (isPointer(v)) {
+            auto cls = v.find("className"), id = v.find("objectId");
+            return "p" + cls->dump() + id->dump();
+        }
+        if (v.is_number()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "n%.17g", v.get<double>());
+            return text;
+        }
+        return "j" + v.dump();
+    }
+    std::unordered_multimap<std::string, const Json*> items_;
+};
+
 fnd::Error badOp(const std::string& text) { return fnd::Error(errc::kInvalidJson, kBackendErrorDomain, text); }
 
 const Json* objectsOf(const Json& change) {
@@ -23,6 +59,14 @@ const Json* objectsOf(const Json& change) {
 
 bool validClassName(const std::string& name) { return validIdentifier(name, 64); }
 bool validKey(const std::string& key) { return validIdentifier(key, 128); }
+
+std::string canonicalClassName(const std::string& name) {
+    std::string out = name;
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool sameClass(const std::string& a, const std::string& b) { return canonicalClassName(a) == canonicalClassName(b); }
 
 bool isPointer(const Json& value) {
     if (!value.is_object()) return false;
@@ -94,18 +138,18 @@ fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change) {
     if (op == "Add") {
         for (const auto& o : *objects) array.push_back(storedForm(o));
     } else if (op == "AddUnique") {
-        for (const auto& o : *objects) {
-            bool present = false;
-            for (const auto& e : array) present = present || sameValue(e, o);
-            if (!present) array.push_back(storedForm(o));
-        }
+        // Hashed, so a long list costs one pass, not a pass per value.
+        ValueSet present;  // holds pointers into the list: no reallocation while it is used
+        array.get_ref<Json::array_t&>().reserve(array.size() + objects->size());
+        for (const auto& e : array) present.insert(e);
+        for (const auto& o : *objects)
+            if (present.insert(o)) array.push_back(storedForm(o));
     } else if (op == "Remove") {
+        ValueSet dropped;
+        for (const auto& o : *objects) dropped.insert(o);
         Json kept = Json::array();
-        for (const auto& e : array) {
-            bool drop = false;
-            for (const auto& o : *objects) drop = drop || sameValue(e, o);
-            if (!drop) kept.push_back(e);
-        }
+        for (auto& e : array)
+            if (!dropped.contains(e)) kept.push_back(std::move(e));
         array = std::move(kept);
     } else {
         return badOp("unknown operation " + op);

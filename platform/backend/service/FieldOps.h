@@ -9,6 +9,10 @@ namespace backend::fieldops {
 // with a digit. They become identifiers, never values, in SQL.
 bool validClassName(const std::string& name);
 bool validKey(const std::string& key);
+// The one form class names are compared in (SQLite table names ignore case, so "_user" is
+// the table of "_User"): ASCII lower case.
+std::string canonicalClassName(const std::string& name);
+bool sameClass(const std::string& a, const std::string& b);
 
 bool isPointer(const Json& value);  // {"__type":"Pointer"|"Object", "className", "objectId"}
 // Equality of stored values: pointers by class and objectId, the rest as JSON.

@@ -37,8 +37,17 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
     if (operation == "upload") {
         std::string name = text(body, "name");
         if (name.empty() || name.size() > 255) return Answer::failure(errc::kInvalidFileName, "invalid file name");
+        const int64_t maxBytes = service_.config().limits.maxFileBytes;
+        auto tooLarge = [&] {
+            return Answer::failure(errc::kObjectTooLarge, "a file is at most " + std::to_string(maxBytes) + " bytes");
+        };
+        auto it = body.find("data");
+        // Judged on the text first, so an oversized upload is not decoded at all.
+        if (it != body.end() && it->is_string() && int64_t(it->get_ref<const std::string&>().size()) / 4 * 3 > maxBytes + 3)
+            return tooLarge();
         auto data = fnd::base64Decode(text(body, "data"));
         if (!data) return Answer::failure(errc::kInvalidJson, "file data is not base64");
+        if (int64_t(data->size()) > maxBytes) return tooLarge();
         std::string id = random::token(12);
         if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, ?, ?, ?)",
                              {id, name, std::vector<uint8_t>(data->begin(), data->end()), context.userId, service_.now()}))

@@ -65,7 +65,8 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
         if (auto e = tx.commit()) return fail(*e);
     }
     for (const auto& [installationId, payload] : deliveries) service_.deliverPush(installationId, payload);
-    return Answer::success(Json{{"installations", deliveries.size()}});
+    // Nothing about who matched: the answer would tell a sender which installations exist.
+    return Answer::success();
 }
 
 }  // namespace backend

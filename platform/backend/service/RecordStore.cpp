@@ -65,26 +65,38 @@ Json StoredRecord::takeWire() {
     return out;
 }
 
-bool RecordStore::hasClass(const std::string& className) {
-    if (known_.count(className)) return true;
-    auto stmt = db_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+std::string RecordStore::existingName(const std::string& className) {
+    auto canonical = fieldops::canonicalClassName(className);
+    if (auto it = known_.find(canonical); it != known_.end()) return it->second;
+    auto stmt = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     stmt.bind(1, "c_" + className);
-    if (stmt.step()) {
-        known_.insert(className);
-        return true;
-    }
-    return false;
+    if (!stmt.step()) return {};
+    std::string name = stmt.columnText(0).substr(2);
+    known_[canonical] = name;
+    return name;
+}
+
+fnd::MaybeError RecordStore::checkClassName(const std::string& className) {
+    if (!fieldops::validClassName(className)) return error(errc::kInvalidClassName, "invalid class name");
+    auto existing = existingName(className);
+    if (!existing.empty() && existing != className)
+        return error(errc::kInvalidClassName, "class name " + className + " differs from " + existing + " only in case");
+    return std::nullopt;
+}
+
+bool RecordStore::hasClass(const std::string& className) {
+    return fieldops::validClassName(className) && existingName(className) == className;
 }
 
 fnd::MaybeError RecordStore::ensureClass(const std::string& className) {
-    if (!fieldops::validClassName(className)) return error(errc::kInvalidClassName, "invalid class name");
-    if (known_.count(className)) return std::nullopt;
+    if (auto e = checkClassName(className)) return e;
+    if (hasClass(className)) return std::nullopt;
     if (auto e = db_.exec("CREATE TABLE IF NOT EXISTS " + QueryCompiler::table(className) +
                           " (id TEXT PRIMARY KEY NOT NULL, createdAt REAL NOT NULL, updatedAt REAL NOT NULL,"
                           " doc TEXT NOT NULL)"))
         return e;
     createIndexes(className);
-    known_.insert(className);
+    known_[fieldops::canonicalClassName(className)] = className;
     return std::nullopt;
 }
 
@@ -142,6 +154,7 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     r.createdAt = r.updatedAt = now;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(r.fields, it.key(), it.value())) return {{}, e};
+    if (auto e = limits_.checkRecord(r.fields)) return {{}, e};
     auto stmt = db_.prepare("INSERT INTO " + QueryCompiler::table(className) +
                             " (id, createdAt, updatedAt, doc) VALUES (?, ?, ?, ?)");
     stmt.bindAll({r.objectId, r.createdAt, r.updatedAt, r.fields.dump()});
@@ -155,6 +168,7 @@ Result<StoredRecord> RecordStore::update(const std::string& className, const std
     if (!current) return {{}, error(errc::kObjectNotFound, "object not found for update")};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(current->fields, it.key(), it.value())) return {{}, e};
+    if (auto e = limits_.checkRecord(current->fields)) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current->updatedAt = std::max(now, current->updatedAt + 0.001);
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ? WHERE id = ?");

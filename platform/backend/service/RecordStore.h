@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/ServiceLimits.h"
 
 namespace backend {
 
@@ -30,10 +32,13 @@ struct StoredRecord {
 // JSON document. Hot fields have expression indexes.
 class RecordStore {
 public:
-    explicit RecordStore(Database& db) : db_(db) {}
+    RecordStore(Database& db, ServiceLimits limits = {}) : db_(db), limits_(limits) {}
 
+    // A valid name that is not another spelling of an existing class (table names ignore
+    // case, so "_user" would be the users' table under a name no rule knows).
+    fnd::MaybeError checkClassName(const std::string& className);
     fnd::MaybeError ensureClass(const std::string& className);
-    bool hasClass(const std::string& className);
+    bool hasClass(const std::string& className);  // exactly this name
 
     std::optional<StoredRecord> get(const std::string& className, const std::string& objectId);
     // Inserts a new record with the given fields (operations applied to an empty document).
@@ -57,8 +62,11 @@ public:
 private:
     std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt);
     void createIndexes(const std::string& className);
-    std::set<std::string> known_;
+    // The class's existing name under its canonical form; empty when there is none.
+    std::string existingName(const std::string& className);
+    std::map<std::string, std::string> known_;  // canonical form → name
     Database& db_;
+    ServiceLimits limits_;
 };
 
 }  // namespace backend

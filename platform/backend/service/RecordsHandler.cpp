@@ -49,7 +49,7 @@ Answer RecordsHandler::handle(const std::string& operation, const Json& body, co
 Answer RecordsHandler::save(const Json& body, const Context& context) {
     const std::string className = text(body, "className");
     std::string objectId = text(body, "objectId");
-    if (!fieldops::validClassName(className)) return Answer::failure(errc::kInvalidClassName, "invalid class name");
+    if (auto e = service_.records().checkClassName(className)) return fail(*e);
     Json changes = Json::object();
     if (auto it = body.find("changes"); it != body.end() && it->is_object()) {
         for (auto c = it->begin(); c != it->end(); ++c) {
@@ -62,7 +62,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     auto& records = service_.records();
     Transaction tx(service_.db());
     std::string newPassword;
-    if (className == "_User") {
+    const bool isUser = AccessRules::isUserClass(className);
+    if (isUser) {
         // The account's secrets and the verified flag are the service's own.
         changes.erase("sessionToken");
         if (!context.master) changes.erase("mobilePhoneVerified");
@@ -73,7 +74,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             changes.erase("password");
         }
     }
-    if (className == "_Installation" && !context.master) {
+    if (AccessRules::isInstallationClass(className) && !context.master) {
         changes["installationId"] = context.installationId;
         if (objectId.empty()) {
             // A device that lost its record id finds its installation again.
@@ -89,7 +90,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, context)) return fail(*e);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
-        if (className == "_User") {
+        if (isUser) {
             if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
             changes["password"] = newPassword;
             auto session = service_.users().signUp(changes);
@@ -103,7 +104,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, context)) return fail(*e);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
-        if (className == "_User") {
+        if (isUser) {
             if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
             auto phone = changes.find("mobilePhoneNumber");
             if (phone != changes.end() && isPlainValue(*phone) && current->fields.value("mobilePhoneNumber", Json()) != *phone)
@@ -135,7 +136,9 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     auto [query, error] = QuerySpec::fromJson(body);
     if (error) return fail(*error);
     auto& rules = service_.rules();
+    if (auto e = service_.records().checkClassName(query.className)) return fail(*e);
     if (auto e = rules.checkRead(query.className, context)) return fail(*e);
+    if (auto e = rules.checkQueryFields(query, context)) return fail(*e);
     auto restriction = rules.readRestriction(query.className, context);
     if (count) {
         auto n = service_.records().count(query, restriction);
@@ -150,7 +153,7 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     if (!query.include.empty())
         service_.records().resolveIncludes(wire, query.include,
                                            [&](const std::string& c) { return rules.mayInclude(c, context); });
-    if (!context.master && (query.className == "_User" || !query.include.empty()))
+    if (!context.master && (AccessRules::isUserClass(query.className) || !query.include.empty()))
         for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);
     Json results = Json::array();
     for (auto& w : wire) results.push_back(std::move(w));
@@ -164,18 +167,20 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
     for (const auto& item : *list) {
         const std::string className = text(item, "className");
         const std::string objectId = text(item, "objectId");
-        if (!fieldops::validClassName(className)) return Answer::failure(errc::kInvalidClassName, "invalid class name");
+        if (auto e = service_.records().checkClassName(className)) return fail(*e);
         auto current = service_.records().get(className, objectId);
         if (!current) continue;  // already gone
         bool targeted = false;
-        if (className == "_Notification") {
+        if (AccessRules::isNotificationClass(className)) {
             auto stmt = service_.db().prepare("SELECT 1 FROM notification_targets WHERE notificationId = ? AND userId = ?");
             stmt.bindAll({objectId, context.userId});
             targeted = stmt.step();
         }
         if (auto e = service_.rules().checkDelete(*current, context, targeted)) return fail(*e);
         service_.records().remove(className, objectId);
-        if (className == "_Notification")
+        if (AccessRules::isUserClass(className))
+            if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
+        if (AccessRules::isNotificationClass(className))
             service_.db().exec("DELETE FROM notification_targets WHERE notificationId = ?", {objectId});
     }
     if (auto e = tx.commit()) return fail(*e);

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <re2/re2.h>
 
+#include "platform/backend/protocol/Limits.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
+#include "platform/backend/service/InstallationSecrets.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
@@ -53,6 +55,10 @@ CREATE TABLE IF NOT EXISTS user_auth (userId TEXT PRIMARY KEY, salt TEXT NOT NUL
 CREATE TABLE IF NOT EXISTS sessions (tokenDigest TEXT PRIMARY KEY, userId TEXT NOT NULL, createdAt REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS sms_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, phone TEXT NOT NULL, code TEXT NOT NULL, purpose TEXT NOT NULL, createdAt REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS sms_outbox_code ON sms_outbox (code, purpose);
+CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, purpose);
+CREATE TABLE IF NOT EXISTS sms_wrong_tries (outboxId INTEGER PRIMARY KEY, count INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sms_attempts (kind TEXT NOT NULL, subject TEXT NOT NULL, at REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS sms_attempts_subject ON sms_attempts (kind, subject, at);
 CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, name TEXT NOT NULL, data BLOB NOT NULL, ownerId TEXT NOT NULL DEFAULT '', createdAt REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS params (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS notification_targets (notificationId TEXT NOT NULL, userId TEXT NOT NULL, PRIMARY KEY (notificationId, userId));
@@ -83,7 +89,33 @@ Service::Service(ServiceConfig config) : config_(std::move(config)) {
     while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
 }
 
-Service::~Service() = default;
+Service::~Service() { stop(); }
+
+bool Service::enqueue(std::function<void()> work) {
+    std::lock_guard lock(queueMutex_);
+    return !stopped_ && queue_ && queue_->enqueue(std::move(work));
+}
+
+bool Service::onQueue() {
+    std::lock_guard lock(queueMutex_);
+    return queue_ && queue_->isCurrent();
+}
+
+void Service::stop() {
+    std::shared_ptr<fnd::DispatchQueue> queue;
+    {
+        std::lock_guard lock(queueMutex_);
+        stopped_ = true;
+        queue = queue_;
+    }
+    // Drains and joins; from the queue's own thread it cannot wait for itself.
+    if (queue) queue->stop();
+}
+
+bool Service::stopped() {
+    std::lock_guard lock(queueMutex_);
+    return stopped_;
+}
 
 std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig config) {
     std::shared_ptr<Service> service(new Service(std::move(config)));
@@ -93,9 +125,11 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     sqlite3_create_function_v2(service->db_->handle(), "re2_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                re2Match, nullptr, nullptr, nullptr);
     if (auto e = service->createSchema()) return {nullptr, e};
-    service->records_ = std::make_unique<RecordStore>(*service->db_);
+    service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>();
+    service->installations_ = std::make_unique<InstallationSecrets>(*service->db_);
+    if (auto e = service->installations_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));
@@ -109,6 +143,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
+    std::lock_guard lock(service->queueMutex_);
     service->queue_ = fnd::DispatchQueue::serial("backend.service");
     return {service, std::nullopt};
 }
@@ -136,14 +171,19 @@ std::optional<Service::Function> Service::function(const std::string& name) {
 
 std::pair<Context, std::optional<Answer>> Service::contextFor(const Request& request) {
     Context context;
-    context.installationId = request.installationId;
     context.sessionToken = request.sessionToken;
+    // A device acts for an installation only with the installation's secret; without it the
+    // request is one from no installation.
+    if (installations_->verify(request.installationId, request.installationSecret))
+        context.installationId = request.installationId;
     if ((!config_.appId.empty() && request.appId != config_.appId) ||
         (!config_.clientKey.empty() && request.clientKey != config_.clientKey))
         return {context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
     if (!request.sessionToken.empty()) {
         auto user = users_->userForToken(request.sessionToken);
-        if (!user && request.kind != "users.logOut")
+        // A device whose session was ended elsewhere (a password reset) may still sign in,
+        // out, or ask for codes: the accounts area needs no session.
+        if (!user && !request.kind.starts_with("users."))
             return {context, Answer::failure(errc::kInvalidSession, "invalid session token")};
         if (user) context.userId = *user;
     }
@@ -169,6 +209,10 @@ Answer Service::dispatch(const std::string& kind, const Json& body, const Contex
 }
 
 Answer Service::handle(const Request& request) {
+    // Refused before anything walks the body recursively.
+    if (!limits::withinDepth(request.body))
+        return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
+                                                       std::to_string(limits::kMaxRequestDepth) + " levels deep");
     std::lock_guard lock(mutex_);
     auto [context, refusal] = contextFor(request);
     if (refusal) return *refusal;

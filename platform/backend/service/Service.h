@@ -14,12 +14,15 @@
 #include "platform/backend/service/Faults.h"
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/ServiceLimits.h"
+#include "platform/backend/service/SmsLimits.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UrlSession.h"
 
 namespace backend {
 
 class AccessRules;
+class InstallationSecrets;
 class UserAccounts;
 
 struct ServiceConfig {
@@ -32,6 +35,8 @@ struct ServiceConfig {
     std::string messagingSignSecret;
     // Opening a messaging client and starting a conversation need a valid signature.
     bool signedConversations = false;
+    ServiceLimits limits;
+    SmsLimits sms;
 };
 
 struct SmsMessage {
@@ -44,6 +49,10 @@ struct SmsMessage {
 
 // The backend service on one SQLite file. handle() may be called from any thread; calls are
 // serialised. The in-process transport calls it on the service's own queue.
+//
+// Life: whoever opens the service owns it and stops it (stop(), also run by the destructor)
+// before letting go; stop() finishes the queued work and joins the queue's thread. Work on
+// the queue never holds the service itself, so the service is never destroyed on its own queue.
 class Service : public std::enable_shared_from_this<Service> {
 public:
     using Function = std::function<Answer(const Json& params, const Context& context)>;
@@ -57,7 +66,12 @@ public:
     Answer handleAsOperator(const std::string& kind, const Json& body);
 
     const ServiceConfig& config() const { return config_; }
-    std::shared_ptr<fnd::DispatchQueue> queue() const { return queue_; }
+    // Background work, in order, on the service's own thread; false once the service stopped.
+    bool enqueue(std::function<void()> work);
+    bool onQueue();  // the calling thread is the service's own
+    // Finishes the queued work, then takes no more. Idempotent.
+    void stop();
+    bool stopped();
     Faults& faults() { return faults_; }
     double now() const;
 
@@ -99,12 +113,15 @@ private:
     std::unique_ptr<RecordStore> records_;
     std::unique_ptr<UserAccounts> users_;
     std::unique_ptr<AccessRules> rules_;
+    std::unique_ptr<InstallationSecrets> installations_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;
     std::mutex receiversMutex_;
     std::map<std::string, std::map<const void*, PushReceiver>> receivers_;
     Faults faults_;
+    std::mutex queueMutex_;
     std::shared_ptr<fnd::DispatchQueue> queue_;
+    bool stopped_ = false;
 };
 
 // RFC 7231 form of an instant ("Sun, 13 Dec 2015 08:00:00 GMT").

@@ -1,8 +1,9 @@
 #include "platform/backend/service/UserAccounts.h"
 
-#include <openssl/evp.h>
+#include <openssl/crypto.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/Digest.h"
 #include "platform/backend/service/PasswordHasher.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/Service.h"
@@ -17,19 +18,10 @@ std::string stringField(const Json& fields, const char* key) {
     return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Session tokens are kept as SHA-256 digests, so the database alone opens no session.
-std::string digest(const std::string& token) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(token.data(), token.size(), out, &length, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < length; ++i) {
-        hex.push_back(digits[out[i] >> 4]);
-        hex.push_back(digits[out[i] & 15]);
-    }
-    return hex;
-}
+std::string digest(const std::string& token) { return sha256Hex(token); }
+
+// Attempts are counted by what they name: "number:..." or "device:...".
+std::string subjectKind(const std::string& subject) { return subject.starts_with("number:") ? ".number" : ".device"; }
 }  // namespace
 
 std::optional<StoredRecord> UserAccounts::findBy(const std::string& field, const std::string& value) {
@@ -137,45 +129,94 @@ void UserAccounts::endSession(const std::string& token) {
     service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 
-fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose) {
+fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {
+    std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId; });
+    return service_.db().exec("DELETE FROM sessions WHERE userId = ?", {userId});
+}
+
+fnd::MaybeError UserAccounts::forgetAccount(const std::string& userId) {
+    if (auto e = service_.db().exec("DELETE FROM user_auth WHERE userId = ?", {userId})) return e;
+    return endAllSessions(userId);
+}
+
+fnd::MaybeError UserAccounts::countAttempt(const std::string& kind,
+                                           const std::vector<std::pair<std::string, int64_t>>& subjects) {
+    auto& db = service_.db();
+    double now = service_.now(), since = now - service_.config().sms.windowSeconds;
+    db.exec("DELETE FROM sms_attempts WHERE at < ?", {since});
+    for (const auto& [subject, limit] : subjects) {
+        auto stmt = db.prepare("SELECT count(*) FROM sms_attempts WHERE kind = ? AND subject = ? AND at >= ?");
+        stmt.bindAll({kind + subjectKind(subject), subject, since});
+        if (stmt.step() && stmt.columnInt(0) >= limit)
+            return error(errc::kTooManySmsRequests, "too many SMS requests; try again later");
+    }
+    for (const auto& [subject, limit] : subjects)
+        if (auto e = db.exec("INSERT INTO sms_attempts (kind, subject, at) VALUES (?, ?, ?)",
+                             {kind + subjectKind(subject), subject, now}))
+            return e;
+    return std::nullopt;
+}
+
+fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose, const std::string& device) {
     if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
+    const auto& limits = service_.config().sms;
+    if (auto e = countAttempt("request", {{"number:" + number, limits.requestsPerNumber},
+                                          {"device:" + device, limits.requestsPerDevice}}))
+        return e;
     if (!findBy("mobilePhoneNumber", number)) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
     return service_.db().exec("INSERT INTO sms_outbox (phone, code, purpose, createdAt, used) VALUES (?, ?, ?, ?, 0)",
                               {number, random::smsCode(), purpose, service_.now()});
 }
 
-std::optional<std::string> UserAccounts::takeCode(const std::string& code, const std::string& purpose) {
+fnd::MaybeError UserAccounts::takeCode(const std::string& number, const std::string& code, const std::string& purpose,
+                                       const std::string& device) {
+    if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
+    const auto& limits = service_.config().sms;
+    if (auto e = countAttempt("check", {{"number:" + number, limits.checksPerNumber},
+                                        {"device:" + device, limits.checksPerDevice}}))
+        return e;
+    auto& db = service_.db();
     int64_t id = 0;
-    std::string phone;
+    std::string expected;
     {
-        auto stmt = service_.db().prepare(
-            "SELECT id, phone FROM sms_outbox WHERE code = ? AND purpose = ? AND used = 0 AND createdAt >= ? "
-            "ORDER BY id DESC LIMIT 1");
-        stmt.bindAll({code, purpose, service_.now() - kSmsValidity});
-        if (!stmt.step()) return std::nullopt;
-        id = stmt.columnInt(0);
-        phone = stmt.columnText(1);
+        // Only the latest code sent to the number counts; an older one is superseded.
+        auto stmt = db.prepare(
+            "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
+            "WHERE o.phone = ? AND o.purpose = ? AND o.used = 0 AND o.createdAt >= ? AND IFNULL(w.count, 0) < ? "
+            "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose)");
+        stmt.bindAll({number, purpose, service_.now() - kSmsValidity, limits.maxWrongTries});
+        if (stmt.step()) {
+            id = stmt.columnInt(0);
+            expected = stmt.columnText(1);
+        }
     }
-    service_.db().exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {id});
-    return phone;
+    if (id == 0) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
+    if (code.size() != expected.size() || CRYPTO_memcmp(code.data(), expected.data(), code.size()) != 0) {
+        db.exec("INSERT INTO sms_wrong_tries (outboxId, count) VALUES (?, 1) "
+                "ON CONFLICT(outboxId) DO UPDATE SET count = count + 1",
+                {id});
+        return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
+    }
+    return db.exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {id});
 }
 
-fnd::MaybeError UserAccounts::resetPassword(const std::string& code, const std::string& newPassword) {
+fnd::MaybeError UserAccounts::resetPassword(const std::string& number, const std::string& code,
+                                            const std::string& newPassword, const std::string& device) {
     if (newPassword.empty()) return error(errc::kPasswordMissing, "password is missing");
+    if (auto e = takeCode(number, code, "reset", device)) return e;
     Transaction tx(service_.db());
-    auto phone = takeCode(code, "reset");
-    if (!phone) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
-    auto user = findBy("mobilePhoneNumber", *phone);
+    auto user = findBy("mobilePhoneNumber", number);
     if (!user) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
     if (auto e = setPassword(user->objectId, newPassword)) return e;
+    // Whoever held a session of the account before the reset holds it no longer.
+    if (auto e = endAllSessions(user->objectId)) return e;
     return tx.commit();
 }
 
-Result<StoredRecord> UserAccounts::verifyPhone(const std::string& code) {
+Result<StoredRecord> UserAccounts::verifyPhone(const std::string& number, const std::string& code, const std::string& device) {
+    if (auto e = takeCode(number, code, "verify", device)) return {{}, e};
     Transaction tx(service_.db());
-    auto phone = takeCode(code, "verify");
-    if (!phone) return {{}, error(errc::kInvalidSmsCode, "invalid or expired SMS code")};
-    auto user = findBy("mobilePhoneNumber", *phone);
+    auto user = findBy("mobilePhoneNumber", number);
     if (!user) return {{}, error(errc::kUserMobilePhoneNotFound, "no account has this number")};
     auto updated = service_.records().update("_User", user->objectId, Json{{"mobilePhoneVerified", true}}, service_.now());
     if (updated.error) return updated;

@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/RecordStore.h"
@@ -29,22 +31,34 @@ public:
     Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password);
     std::optional<std::string> userForToken(const std::string& token);
     void endSession(const std::string& token);
+    // Every session of the user ends (a password reset, the account's deletion).
+    fnd::MaybeError endAllSessions(const std::string& userId);
+    // The account's record is gone: its password and sessions go with it.
+    fnd::MaybeError forgetAccount(const std::string& userId);
 
     // Checks a change of username / mobile number against other accounts (202 / 214).
     fnd::MaybeError checkUnique(const Json& changes, const std::string& selfId);
     fnd::MaybeError setPassword(const std::string& userId, const std::string& password);
 
-    fnd::MaybeError requestSms(const std::string& number, const std::string& purpose);
-    fnd::MaybeError resetPassword(const std::string& code, const std::string& newPassword);
-    Result<StoredRecord> verifyPhone(const std::string& code);
+    // `device` is the asking installation (empty: none proven). Asking and checking too
+    // often for a number or from a device answers 601.
+    fnd::MaybeError requestSms(const std::string& number, const std::string& purpose, const std::string& device);
+    // A check names the number the code went to; the code is void after too many wrong tries.
+    fnd::MaybeError resetPassword(const std::string& number, const std::string& code, const std::string& newPassword,
+                                  const std::string& device);
+    Result<StoredRecord> verifyPhone(const std::string& number, const std::string& code, const std::string& device);
 
     std::optional<StoredRecord> findBy(const std::string& field, const std::string& value);
 
 private:
     Result<Session> openSession(StoredRecord user);
     Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& password, int64_t notFoundCode);
-    // The unused, unexpired message with this code and purpose (consumed).
-    std::optional<std::string> takeCode(const std::string& code, const std::string& purpose);
+    // Checks the code against the number's latest live code of the purpose and consumes it;
+    // a wrong code counts against that code.
+    fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,
+                             const std::string& device);
+    // Counts one attempt of `kind` for each subject; 601 when one of them is past its limit.
+    fnd::MaybeError countAttempt(const std::string& kind, const std::vector<std::pair<std::string, int64_t>>& subjects);
 
     Service& service_;
     std::map<std::string, std::string> sessionCache_;  // token digest → user id, sessions seen here

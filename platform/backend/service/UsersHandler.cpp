@@ -31,15 +31,17 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         return Answer::success();
     }
     if (operation == "requestPasswordReset" || operation == "requestPhoneVerify") {
-        auto e = users.requestSms(text(body, "mobilePhoneNumber"), operation == "requestPasswordReset" ? "reset" : "verify");
+        auto e = users.requestSms(text(body, "mobilePhoneNumber"), operation == "requestPasswordReset" ? "reset" : "verify",
+                                  context.installationId);
         return e ? fail(*e) : Answer::success();
     }
     if (operation == "resetPassword") {
-        auto e = users.resetPassword(text(body, "code"), text(body, "password"));
+        auto e = users.resetPassword(text(body, "mobilePhoneNumber"), text(body, "code"), text(body, "password"),
+                                     context.installationId);
         return e ? fail(*e) : Answer::success();
     }
     if (operation == "verifyPhone") {
-        auto verified = users.verifyPhone(text(body, "code"));
+        auto verified = users.verifyPhone(text(body, "mobilePhoneNumber"), text(body, "code"), context.installationId);
         if (verified.error) return fail(*verified.error);
         return Answer::success(Json{{"record", verified.value.toWire()}});
     }

@@ -1,5 +1,9 @@
 #include "platform/ui/image/ImageCodec.h"
 
+#include <memory>
+
+#include "platform/ui/image/DecodeLimits.h"
+
 #include <cairo.h>
 #include <gif_lib.h>
 #include <png.h>
@@ -114,7 +118,7 @@ ImagePtr ImageCodec::decodePNG(const fnd::Data& bytes, double scale) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
     image.format = PNG_FORMAT_RGBA;
-    if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+    if (!DecodeLimits::current().allowsFrame(image.width, image.height)) {
         png_image_free(&image);
         return nullptr;
     }
@@ -146,11 +150,16 @@ ImagePtr ImageCodec::decodeJPEG(const fnd::Data& bytes, double scale) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
+    // The header's size, before the decoder allocates anything for the pixels.
+    if (!DecodeLimits::current().allowsFrame(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     w = int(info.output_width);
     h = int(info.output_height);
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    if (w <= 0 || h <= 0 || w > DecodeLimits::kMaxSide || h > DecodeLimits::kMaxSide) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -165,56 +174,84 @@ ImagePtr ImageCodec::decodeJPEG(const fnd::Data& bytes, double scale) {
     return s ? Image::fromSurface(s, scale) : nullptr;
 }
 
+// Reads the records one by one (rather than the whole file at once), so that each frame's
+// declared size is checked against the limits before its pixels are allocated.
 ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) {
     GifReader reader{&bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, gifRead, &error);
     if (!gif) return nullptr;
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0 ||
-        gif->SWidth > 16384 || gif->SHeight > 16384) {
-        DGifCloseFile(gif, &error);
-        return nullptr;
-    }
-    int w = gif->SWidth, h = gif->SHeight;
-    std::vector<uint8_t> canvas(size_t(w) * h * 4, 0), previous;
+    std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* g) {
+        int ignored = 0;
+        DGifCloseFile(g, &ignored);
+    });
+    const auto limits = DecodeLimits::current();
+    const int w = gif->SWidth, h = gif->SHeight;
+    if (!limits.allowsFrame(w, h)) return nullptr;
+    std::vector<uint8_t> canvas, previous;
     std::vector<ImagePtr> frames;
     std::vector<double> durations;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& frame = gif->SavedImages[i];
-        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-        if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
-        const GifImageDesc& d = frame.ImageDesc;
-        for (int y = 0; y < d.Height && map; ++y) {
-            int cy = d.Top + y;
-            if (cy < 0 || cy >= h) continue;
-            for (int x = 0; x < d.Width; ++x) {
-                int cx = d.Left + x;
-                if (cx < 0 || cx >= w) continue;
-                int index = frame.RasterBits[size_t(y) * d.Width + x];
-                if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-                const GifColorType& c = map->Colors[index];
-                uint8_t* o = &canvas[(size_t(cy) * w + cx) * 4];
-                o[0] = c.Red;
-                o[1] = c.Green;
-                o[2] = c.Blue;
-                o[3] = 255;
+    uint64_t totalPixels = 0;
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    for (bool done = false; !done;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) return nullptr;
+        if (type == TERMINATE_RECORD_TYPE) {
+            done = true;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return nullptr;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &gcb);
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return nullptr;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK) return nullptr;
+            const GifImageDesc d = gif->Image;
+            totalPixels += uint64_t(w) * uint64_t(h);
+            if (!limits.allowsFrame(d.Width, d.Height) || totalPixels > limits.maxTotalPixels) return nullptr;
+            std::vector<GifPixelType> raster(size_t(d.Width) * size_t(d.Height));
+            if (d.Interlace) {
+                static const int offsets[] = {0, 4, 2, 1}, jumps[] = {8, 8, 4, 2};
+                for (int pass = 0; pass < 4; ++pass)
+                    for (int y = offsets[pass]; y < d.Height; y += jumps[pass])
+                        if (DGifGetLine(gif, &raster[size_t(y) * d.Width], d.Width) != GIF_OK) return nullptr;
+            } else if (DGifGetLine(gif, raster.data(), int(raster.size())) != GIF_OK) {
+                return nullptr;
             }
-        }
-        cairo_surface_t* s = surfaceFromRGBA(canvas.data(), w, h, size_t(w) * 4);
-        if (!s) break;
-        frames.push_back(Image::fromSurface(s, scale));
-        durations.push_back(gcb.DelayTime > 1 ? gcb.DelayTime / 100.0 : 0.1);
-        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
-                for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
-                    std::memset(&canvas[(size_t(y) * w + x) * 4], 0, 4);
-        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
-            canvas = previous;
+            if (canvas.empty()) canvas.assign(size_t(w) * h * 4, 0);
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = canvas;
+            for (int y = 0; y < d.Height && map; ++y) {
+                int cy = d.Top + y;
+                if (cy < 0 || cy >= h) continue;
+                for (int x = 0; x < d.Width; ++x) {
+                    int cx = d.Left + x;
+                    if (cx < 0 || cx >= w) continue;
+                    int index = raster[size_t(y) * d.Width + x];
+                    if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+                    const GifColorType& c = map->Colors[index];
+                    uint8_t* o = &canvas[(size_t(cy) * w + cx) * 4];
+                    o[0] = c.Red;
+                    o[1] = c.Green;
+                    o[2] = c.Blue;
+                    o[3] = 255;
+                }
+            }
+            cairo_surface_t* s = surfaceFromRGBA(canvas.data(), w, h, size_t(w) * 4);
+            if (!s) return nullptr;
+            frames.push_back(Image::fromSurface(s, scale));
+            durations.push_back(gcb.DelayTime > 1 ? gcb.DelayTime / 100.0 : 0.1);
+            if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+                for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
+                    for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
+                        std::memset(&canvas[(size_t(y) * w + x) * 4], 0, 4);
+            } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
+                canvas = previous;
+            }
+            gcb = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         }
     }
-    DGifCloseFile(gif, &error);
     if (frames.empty()) return nullptr;
     if (frames.size() == 1) return frames.front();
     double total = 0;

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
 #include "tests/support/TestEnvironment.h"
@@ -178,6 +179,42 @@ TEST_F(ImageTest, ScalingCroppingRoundingAndBlur) {
     EXPECT_COLOR(blurred->colorAt(2, 10), Color::red(), 0.02);
     Color tinted = image->blurred(6, Color::white(1, 0.5))->colorAt(2, 10);
     EXPECT_NEAR(tinted.g, 0.5, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+class ImageLimitTest : public testenv::Test {};
+
+// A tiny file may declare a huge picture: the size in its header is refused before decoding.
+TEST_F(ImageLimitTest, DeclaredSizesPastTheCapGiveNoImage) {
+    // 29 bytes declaring a 7426 x 16384 screen.
+    const uint8_t tiny[] = {'G', 'I', 'F', '8', '9', 'a', 0x02, 0x1d, 0x00, 0x40, 0x00, 0x00, 0x00, 0x2c, 0x00,
+                            0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+    EXPECT_FALSE(Image::fromData(fnd::Data(std::begin(tiny), std::end(tiny))));
+    // At the default cap (4096 x 4096 a frame) a 64-point picture decodes; a lower cap refuses it.
+    auto picture = halves({64, 64}, 1);
+    auto png = picture->pngData();
+    auto jpeg = picture->jpegData(0.9);
+    ASSERT_TRUE(png && jpeg);
+    EXPECT_TRUE(Image::fromData(*png));
+    EXPECT_TRUE(Image::fromData(*jpeg));
+    fnd::Settings::shared()->set("image_max_frame_pixels", std::to_string(64 * 64 - 1));
+    EXPECT_FALSE(Image::fromData(*png));
+    EXPECT_FALSE(Image::fromData(*jpeg));
+    fnd::Settings::shared()->set("image_max_frame_pixels", std::to_string(64 * 64));
+    EXPECT_TRUE(Image::fromData(*png));
+}
+
+TEST_F(ImageLimitTest, AllFramesOfAnAnimationShareOneCap) {
+    fnd::Data three = makeGif({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 20);
+    fnd::Data two = makeGif({{255, 0, 0}, {0, 255, 0}}, 20);
+    fnd::Settings::shared()->set("image_max_total_pixels", std::to_string(2 * 4 * 4));
+    EXPECT_FALSE(Image::fromData(three));
+    auto image = Image::fromData(two);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->frames().size(), 2u);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
     // Opening as anyone else would let a device read and send as that user.
     if (clientId != context.userId)
         return Answer::failure(errc::kOperationForbidden, "the messaging client opens only for the signed-in user");
-    if (context.installationId.empty()) return Answer::failure(errc::kInvalidJson, "no installation");
+    // Only the device holding the installation's secret opens from it.
+    if (context.installationId.empty())
+        return Answer::failure(errc::kOperationForbidden, "the messaging client opens only from this device's installation");
     if (auto e = ConversationSigner::verify(service_, clientId, "", {}, "", body.value("signature", Json())))
         return Answer::failure(e->code, e->description);
     // A device has one messaging user: another user's connection from it ends here.
@@ -92,6 +94,8 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
     std::vector<std::string> targets;
     for (const auto& member : *members) targets.push_back(member.get<std::string>());
     if (auto e = ConversationSigner::verify(service_, context.userId, "", targets, "", body.value("signature", Json())))
+        return Answer::failure(e->code, e->description);
+    if (auto e = service_.config().limits.checkRecord(Json{{"m", m}, {"attr", attr != body.end() ? *attr : Json()}}))
         return Answer::failure(e->code, e->description);
     double now = service_.now();
     Json c{{"objectId", random::objectId()},
@@ -134,6 +138,7 @@ Answer MessagingHandler::updateConversation(const Json& body, const Context& con
         if (!body["attr"].is_object()) return Answer::failure(errc::kInvalidJson, "attributes are a dictionary");
         (*c)["attr"] = body["attr"];  // the whole dictionary is replaced
     }
+    if (auto e = service_.config().limits.checkRecord(*c)) return Answer::failure(e->code, e->description);
     (*c)["updatedAt"] = service_.now();
     if (auto e = store_.updateConversation(*c)) return Answer::failure(e->code, e->description);
     return Answer::success(*c);
@@ -145,6 +150,9 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     if (!store_.isMember((*c)["objectId"], context.userId)) return notMember();
     auto content = body.find("content");
     if (content == body.end() || !content->is_string()) return Answer::failure(errc::kInvalidJson, "content missing");
+    const int64_t maxBytes = service_.config().limits.maxChatMessageBytes;
+    if (int64_t(content->get_ref<const std::string&>().size()) > maxBytes)
+        return Answer::failure(errc::kObjectTooLarge, "a message is at most " + std::to_string(maxBytes) + " bytes");
     Json message{{"id", random::token(12)},
                  {"conv", (*c)["objectId"]},
                  {"from", context.userId},

@@ -1,0 +1,54 @@
+#include "platform/backend/service/ServiceLimits.h"
+
+#include <vector>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Settings.h"
+
+namespace backend {
+
+namespace {
+fnd::Error tooLarge(const std::string& text) { return fnd::Error(errc::kObjectTooLarge, kBackendErrorDomain, text); }
+
+int64_t setting(const fnd::Settings& settings, const char* key, int64_t fallback) {
+    double v = settings.getDouble(key, double(fallback));
+    return v >= 1 && v < 9e15 ? int64_t(v) : fallback;
+}
+}  // namespace
+
+ServiceLimits ServiceLimits::fromSettings(const fnd::Settings& settings) {
+    ServiceLimits l;
+    l.maxRecordBytes = setting(settings, "backend_max_record_bytes", l.maxRecordBytes);
+    l.maxStringBytes = setting(settings, "backend_max_string_bytes", l.maxStringBytes);
+    l.maxArrayElements = setting(settings, "backend_max_array_elements", l.maxArrayElements);
+    l.maxChatMessageBytes = setting(settings, "backend_max_chat_message_bytes", l.maxChatMessageBytes);
+    l.maxFileBytes = setting(settings, "backend_max_file_bytes", l.maxFileBytes);
+    return l;
+}
+
+fnd::MaybeError ServiceLimits::checkValues(const Json& value) const {
+    std::vector<const Json*> stack{&value};
+    while (!stack.empty()) {
+        const Json* node = stack.back();
+        stack.pop_back();
+        if (node->is_string()) {
+            if (int64_t(node->get_ref<const std::string&>().size()) > maxStringBytes)
+                return tooLarge("a text is longer than " + std::to_string(maxStringBytes) + " bytes");
+        } else if (node->is_array()) {
+            if (int64_t(node->size()) > maxArrayElements)
+                return tooLarge("a list has more than " + std::to_string(maxArrayElements) + " elements");
+        }
+        if (node->is_structured())
+            for (const auto& child : *node) stack.push_back(&child);
+    }
+    return std::nullopt;
+}
+
+fnd::MaybeError ServiceLimits::checkRecord(const Json& doc) const {
+    if (auto e = checkValues(doc)) return e;
+    if (int64_t(doc.dump().size()) > maxRecordBytes)
+        return tooLarge("the record is larger than " + std::to_string(maxRecordBytes) + " bytes");
+    return std::nullopt;
+}
+
+}  // namespace backend

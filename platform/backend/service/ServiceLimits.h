@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/foundation/Error.h"
+
+namespace fnd {
+class Settings;
+}
+
+namespace backend {
+
+// How much one request may store: the service answers a clear error past these instead of
+// keeping (or choking on) whatever a device sends.
+struct ServiceLimits {
+    int64_t maxRecordBytes = 128 * 1024;        // a record's stored JSON
+    int64_t maxStringBytes = 64 * 1024;         // one string value in a record
+    int64_t maxArrayElements = 10000;           // one array in a record
+    int64_t maxChatMessageBytes = 64 * 1024;    // a chat message's content
+    int64_t maxFileBytes = 10 * 1024 * 1024;    // an uploaded file
+
+    // "backend_max_record_bytes", "backend_max_string_bytes", "backend_max_array_elements",
+    // "backend_max_chat_message_bytes", "backend_max_file_bytes"; absent ones keep the defaults.
+    static ServiceLimits fromSettings(const fnd::Settings& settings);
+
+    // Every string and array inside `value` (walked without recursion) within the limits.
+    fnd::MaybeError checkValues(const Json& value) const;
+    // A whole stored document: its values and its size.
+    fnd::MaybeError checkRecord(const Json& doc) const;
+};
+
+}  // namespace backend
