@@ -121,7 +121,33 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
     ImagePtr img = displayedImage();
     if (!img) return;
     Rect area = contentRect(contentMode(), img->size(), bounds());
+    // Only a still picture drawn without any scaling of the context is kept shrunk: there
+    // the copy lands pixel for pixel.
+    AffineTransform t = g.ctm();
+    bool plain = t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && currentFrameIndex() < 0;
+    if (plain && !img->isResizable()) {
+        if (ImagePtr copy = scaledCopy(img, area.size, g.scale())) {
+            g.drawImage(*copy, area);
+            return;
+        }
+    }
     g.drawImage(*img, area);
+}
+
+ImagePtr ImageView::scaledCopy(const ImagePtr& image, Size size, double scale) {
+    double pw = std::round(size.width * scale), ph = std::round(size.height * scale);
+    // Worth it only when the picture is clearly larger than what it covers.
+    if (pw < 1 || ph < 1 || pw * ph * 1.5 > double(image->pixelWidth()) * double(image->pixelHeight())) return nullptr;
+    if (scaled_.source != image || scaled_.pixelWidth != pw || scaled_.pixelHeight != ph) {
+        Size target{pw / scale, ph / scale};
+        scaled_.scaled = Image::draw(target, scale, [&](GraphicsContext& g) {
+            g.drawImage(*image, Rect(0, 0, target.width, target.height));
+        });
+        scaled_.source = image;
+        scaled_.pixelWidth = pw;
+        scaled_.pixelHeight = ph;
+    }
+    return scaled_.scaled;
 }
 
 void ImageView::scheduleTicks(double interval) {

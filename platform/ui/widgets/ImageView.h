@@ -68,6 +68,16 @@ private:
     double animationStart_ = 0;
     double imageStart_ = 0;  // when an animated image was set
     std::shared_ptr<fnd::Timer> ticks_;
+
+    // A still picture shrunk to the pixels it covers, kept until the picture or the covered
+    // pixels change, so a frame does not scale a large photo down again.
+    struct ScaledCopy {
+        ImagePtr source;
+        double pixelWidth = 0, pixelHeight = 0;
+        ImagePtr scaled;
+    };
+    ImagePtr scaledCopy(const ImagePtr& image, Size size, double scale);
+    ScaledCopy scaled_;
 };
 
 }  // namespace ui
