@@ -99,25 +99,24 @@ void XHBubblePhotoImageView::layoutSubviews() {
     if (activityIndicatorView_) activityIndicatorView_->setCenter({bounds().width() / 2, bounds().height() / 2});
 }
 
-ui::BezierPath XHBubblePhotoImageView::erasePath(double W, double height, int64_t bubbleMessageType) {
+ui::BezierPath XHBubblePhotoImageView::visiblePath(double W, double height, int64_t bubbleMessageType) {
     double H = height + 1;
-    ui::BezierPath path;
-    path.setUsesEvenOddFillRule(true);
-    path.appendPath(ui::BezierPath::rect(ui::Rect(0, 0, W, H)));
-    // What stays: the rounded picture area, plus the pointer on the sender's side.
-    path.appendPath(ui::BezierPath::roundedRect(ui::Rect(8, 8, W - 16, H - 16), 6));
+    // The rounded picture area inset 8 (7 at the bottom of the height), plus the pointer.
+    ui::BezierPath path = ui::BezierPath::roundedRect(ui::Rect(8, 8, W - 16, H - 16), 6);
     bool right = bubbleMessageType == XHBubbleMessageTypeSending;
     double inner = right ? W - 8 : 8;
     double dir = right ? 1 : -1;  // towards the outer edge
     double tipX = right ? W - 3.75 : 3.75;
     double r = std::sqrt(1.5 * 1.5 + 0.75 * 0.75);
     ui::BezierPath pointer;
-    pointer.moveTo({inner, 22});
+    pointer.moveTo({inner - dir, 22});  // overlaps the picture's edge so no seam shows
+    pointer.lineTo({inner, 22});
     pointer.lineTo({inner + dir * 5, 24.5});
     double a0 = std::atan2(24.5 - 26, (inner + dir * 5) - tipX);
     double a1 = std::atan2(27.5 - 26, (inner + dir * 5) - tipX);
     pointer.addArc({tipX, 26}, r, a0, a1, right);
     pointer.lineTo({inner, 30});
+    pointer.lineTo({inner - dir, 30});
     pointer.close();
     path.appendPath(pointer);
     return path;
@@ -125,11 +124,10 @@ ui::BezierPath XHBubblePhotoImageView::erasePath(double W, double height, int64_
 
 void XHBubblePhotoImageView::drawRect(ui::GraphicsContext& g, ui::Rect) {
     double W = bounds().width(), h = bounds().height();
-    if (W <= 0 || h <= 0) return;
-    if (messagePhoto_) g.drawImage(*messagePhoto_, ui::Rect(0, 0, W, h));
+    if (W <= 0 || h <= 0 || !messagePhoto_) return;
+    // Only the bubble shape is painted: the same as painting the picture and erasing the rest.
     g.saveState();
-    g.setShadow({0, 0}, 3, ui::Color::black());
-    g.setBlendMode(ui::BlendMode::Clear);
-    g.fillPath(erasePath(W, h, bubbleMessageType_));
+    g.clipToPath(visiblePath(W, h, bubbleMessageType_));
+    g.drawImage(*messagePhoto_, ui::Rect(0, 0, W, h));
     g.restoreState();
 }

@@ -1,12 +1,15 @@
 #include "app/chatkit/XHMessageTableViewCell.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/chatkit/XHRemoteImage.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/YVTimeSystem.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/input/MenuController.h"
@@ -18,6 +21,35 @@ namespace {
 constexpr const char* kStringTable = "ParlanceString";
 
 bool isReceived(const XHMessage& m) { return m.bubbleMessageType() == XHBubbleMessageTypeReceiving; }
+
+// Bundle pictures the cells show again and again: headwear frames by name and the rounded
+// default avatars, made once per run instead of once per row.
+struct AvatarPictures {
+    std::mutex mutex;
+    std::map<std::string, std::vector<ui::ImagePtr>> headwear;
+    std::map<std::string, ui::ImagePtr> rounded;
+};
+
+std::vector<ui::ImagePtr> headwearFrames(const std::string& tag) {
+    auto pictures = fnd::Singletons::shared<AvatarPictures>();
+    {
+        std::lock_guard lock(pictures->mutex);
+        auto it = pictures->headwear.find(tag);
+        if (it != pictures->headwear.end()) return it->second;
+    }
+    auto frames = TQShareFunction::avatarTagImageViewAnimationArray(tag).value_or(std::vector<ui::ImagePtr>{});
+    std::lock_guard lock(pictures->mutex);
+    if (pictures->headwear.size() < 64) pictures->headwear[tag] = frames;
+    return frames;
+}
+
+ui::ImagePtr roundedDefaultAvatar(const std::string& name) {
+    auto pictures = fnd::Singletons::shared<AvatarPictures>();
+    std::lock_guard lock(pictures->mutex);
+    auto& image = pictures->rounded[name];
+    if (!image) image = XHMessageAvatorFactory::avatarImageNamed(ui::Image::named(name), XHMessageAvatorTypeRounded);
+    return image;
+}
 
 }  // namespace
 
@@ -136,7 +168,7 @@ void XHMessageTableViewCell::configureTimestamp(bool displayTimestamp, const XHM
     auto badge = timestampLabel();
     badge->setHidden(!displayTimestamp);
     if (!displayTimestamp) return;
-    static const char* kPattern = "MMM d, yyyy, h:mm a";  // medium date, short time
+    static const char* kPattern = "MMM d, yyyy HH:mm";  // medium date, short time
     badge->setBadgeText(message.timestamp() ? fnd::DateFormatter(kPattern).string(*message.timestamp()) : "");
 }
 
@@ -144,13 +176,13 @@ void XHMessageTableViewCell::configAvatorWithMessage(const XHMessage& message) {
     auto headwear = avatarTag();
     const std::string& tag = message.avatarTag();
     const std::string& end = message.avatarTagEndDate();
-    std::optional<std::vector<ui::ImagePtr>> frames;
+    std::vector<ui::ImagePtr> frames;
     // Headwear names come from other users: only bundle names are looked up.
     if (isBundleName(tag) && !end.empty() && !YVTimeSystem::sharedInstance()->curDateStrMoreThanDateStr(end))
-        frames = TQShareFunction::avatarTagImageViewAnimationArray(tag);
-    if (frames && !frames->empty()) {
-        double count = static_cast<double>(frames->size());
-        headwear->setAnimationImages(std::move(*frames));
+        frames = headwearFrames(tag);
+    if (!frames.empty()) {
+        double count = static_cast<double>(frames.size());
+        headwear->setAnimationImages(std::move(frames));
         headwear->setAnimationDuration(count / 10);
         headwear->setAnimationRepeatCount(0);
         headwear->startAnimating();
@@ -161,7 +193,8 @@ void XHMessageTableViewCell::configAvatorWithMessage(const XHMessage& message) {
     }
 
     auto avatar = avatorImageView();
-    auto placeholder = ui::Image::named(message.gender() != 0 ? "mine_head-image_female" : "mine_head-image_male");
+    const char* placeholderName = message.gender() != 0 ? "mine_head-image_female" : "mine_head-image_male";
+    auto placeholder = ui::Image::named(placeholderName);
     if (message.avator()) {
         XHRemoteImage::setUrl(avatar, std::nullopt);
         avatar->setImage(message.avator());
@@ -169,7 +202,7 @@ void XHMessageTableViewCell::configAvatorWithMessage(const XHMessage& message) {
         XHRemoteImage::setImageWithURL(avatar, message.avatorUrl(), placeholder);
     } else {
         XHRemoteImage::setUrl(avatar, std::nullopt);
-        avatar->setImage(XHMessageAvatorFactory::avatarImageNamed(placeholder, XHMessageAvatorTypeRounded));
+        avatar->setImage(roundedDefaultAvatar(placeholderName));
     }
 }
 
