@@ -25,8 +25,9 @@ public:
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicatorView();
     int64_t bubbleMessageType() const { return bubbleMessageType_; }
 
-    // The areas that are erased around the picture (the pointer left out of its band).
-    static ui::BezierPath erasePath(double width, double height, int64_t bubbleMessageType);
+    // What stays of the picture: a rectangle inset 8 (7 at the bottom) with corners of 6, and
+    // the pointer on the sender's side reaching about 2 points from the edge.
+    static ui::BezierPath visiblePath(double width, double height, int64_t bubbleMessageType);
 
     void layoutSubviews() override;
     void drawRect(ui::GraphicsContext& context, ui::Rect rect) override;
