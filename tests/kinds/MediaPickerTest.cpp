@@ -41,6 +41,20 @@ struct EditCase {
     bool cornerClear;
 };
 
+const char* modeName(kinds::MediaPickerEditMode mode) {
+    switch (mode) {
+        case kinds::MediaPickerEditMode::None: return "none";
+        case kinds::MediaPickerEditMode::Standard: return "standard";
+        case kinds::MediaPickerEditMode::Circular: return "circular";
+    }
+    return "?";
+}
+
+// What the test list shows of a case.
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << modeName(c.mode) << " edit, " << c.size.width << "x" << c.size.height;
+}
+
 class MediaPickerEditTest : public MediaPickerTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(MediaPickerEditTest, ThePictureComesInTheFormOfTheEditMode) {
@@ -78,7 +92,8 @@ TEST_P(MediaPickerEditTest, ThePictureComesInTheFormOfTheEditMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, MediaPickerEditTest,
                          ::testing::Values(EditCase{kinds::MediaPickerEditMode::None, {40, 20}, false},
                                            EditCase{kinds::MediaPickerEditMode::Standard, {20, 20}, false},
-                                           EditCase{kinds::MediaPickerEditMode::Circular, {20, 20}, true}));
+                                           EditCase{kinds::MediaPickerEditMode::Circular, {20, 20}, true}),
+    [](const auto& info) { return testenv::caseName(info.index, modeName(info.param.mode)); });
 
 TEST_F(MediaPickerTest, AMissingSourceOpensNothingAndCallsNobody) {
     auto picker = std::make_shared<kinds::MediaPicker>();

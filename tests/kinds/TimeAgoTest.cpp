@@ -12,6 +12,9 @@ struct Case {
     const char* expected;
 };
 
+// What the test list shows of a case.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.secondsAgo << " s ago: " << c.expected; }
+
 class TimeAgoTest : public testenv::Test, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(TimeAgoTest, RelativeTextFromTheMainClock) {
@@ -29,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeAgoTest,
                                            Case{144001, "2天前"},                // 11 Dec 23:59:59
                                            Case{29 * 86400.0, "29天前"},
                                            Case{30 * 86400.0, "11月13日"},
-                                           Case{400 * 86400.0, "2014年11月8日"}));
+                                           Case{400 * 86400.0, "2014年11月8日"}),
+    [](const auto& info) { return testenv::caseName(info.index, "ago " + std::to_string(static_cast<long long>(info.param.secondsAgo)) + " s"); });
 
 TEST(TimeAgoClockTest, FollowsTheClockAsItMoves) {
     testenv::Environment env;

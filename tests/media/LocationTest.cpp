@@ -23,6 +23,9 @@ struct GeocodeCase {
     std::optional<std::string> country;
 };
 
+// What the test list shows of a case.
+void PrintTo(const GeocodeCase& c, std::ostream* os) { *os << c.what; }
+
 class GeocoderTest : public testenv::Test, public ::testing::WithParamInterface<GeocodeCase> {};
 
 TEST_P(GeocoderTest, ReverseGeocodesToTheNearestCity) {
@@ -53,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeocodeCase{"Shanghai", 31.2397, 121.4998, "上海市", "CN"},
                       GeocodeCase{"countryside far from any listed city", 35.2, 111.0, std::nullopt, "CN"},
                       GeocodeCase{"middle of the Pacific", 0.0, -160.0, std::nullopt, std::nullopt}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.what); });
 
 class LocationTest : public testenv::Test {};
 

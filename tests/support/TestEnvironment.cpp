@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,6 +44,21 @@ void Test::runFor(double seconds) { fnd::RunLoop::main().runFor(seconds); }
 void removeTree(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+std::string caseName(size_t index, const std::string& text) {
+    std::string name = std::to_string(index);
+    bool gap = true;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) && c < 0x80) {
+            if (gap) name += '_';
+            name += static_cast<char>(c);
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
 }
 
 }  // namespace testenv

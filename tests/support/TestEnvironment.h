@@ -32,6 +32,10 @@ protected:
     void runFor(double seconds);
 };
 
+// A test-name-safe form of a case's description, led by its index ("3_delete_two_rows"), so a
+// parameterised case is listed by what it tries rather than by a bare number.
+std::string caseName(size_t index, const std::string& text);
+
 // Removes a folder and everything in it.
 void removeTree(const std::string& path);
 

@@ -34,6 +34,9 @@ struct AlertCase {
     long expected;
 };
 
+// What the test list shows of a case.
+void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
+
 class AlertViewTest : public testenv::Test, public ::testing::WithParamInterface<AlertCase> {};
 
 TEST_P(AlertViewTest, DelegateGetsTheButtonIndex) {
@@ -57,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlertCase{"by index", [](ui::AlertView& a) { return a.tapButtonAtIndex(0); }, 0},
                       AlertCase{"through the touch simulator",
                                 [](ui::AlertView& a) { return ui::TouchSimulator::tap(a.buttonViewAtIndex(1)); }, 1}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
 
 class AlertTest : public testenv::Test {};
 

@@ -32,6 +32,9 @@ struct WiringCase {
     int likesFirst, likesSecond, shares;
 };
 
+// What the test list shows of a case.
+void PrintTo(const WiringCase& c, std::ostream* os) { *os << c.name; }
+
 class TargetActionTest : public testenv::Test, public ::testing::WithParamInterface<WiringCase> {};
 
 TEST_P(TargetActionTest, OneTapRunsEachDistinctActionOnce) {
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         WiringCase{"another event does not fire on a tap",
                    [](ui::Button& b, auto f, auto) { b.addTarget(f, &Screen::doLike, ControlEvent::ValueChanged); }, 0, 0,
                    0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
 
 class ControlTest : public testenv::Test {};
 

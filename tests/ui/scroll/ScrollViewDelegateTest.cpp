@@ -51,6 +51,9 @@ struct SequenceCase {
     std::vector<std::string> expected;
 };
 
+// What the test list shows of a case.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class ScrollViewDelegateTest : public testenv::Test, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(ScrollViewDelegateTest, CallsTheDelegateInOrder) {
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.scroll->setContentOffset({0, 50});
                      },
                      {"scroll"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
 
 class ScrollViewTest : public testenv::Test {};
 

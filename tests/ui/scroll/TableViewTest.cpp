@@ -126,6 +126,9 @@ struct UpdateCase {
     long rowsAfter;
 };
 
+// What the test list shows of a case.
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
 class TableUpdateTest : public TableViewTest, public ::testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(TableUpdateTest, KeepsRowCountsConsistent) {
@@ -173,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"data shrank but nothing deleted", [](auto& d) { d.pop_back(); },
                    [](ui::TableView& t) { return t.insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None); },
                    false, 39}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
 
 TEST_F(TableViewTest, SwipeToDeleteShowsTheDeleteTitleAndCommits) {
     table->layoutIfNeeded();
