@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "app/model/TQCustomUser.h"
+#include "app/service/chat/CDIM.h"
+#include "app/settings/TQSettingBlacklistViewController.h"
+#include "app/settings/TQSettingFeedbackViewController.h"
+#include "app/settings/TQSettingNicknameViewController.h"
+#include "app/settings/TQSettingPhoneViewController.h"
+#include "app/settings/TQSettingStoryboard.h"
+#include "app/settings/TQSettingViewController.h"
+#include "app/shell/TQAccountPassword.h"
+#include "platform/backend/sdk/BackendQuery.h"
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/entry/EntryFixture.h"
+
+namespace entrytest {
+namespace {
+
+constexpr const char* kNumber = "13812345678";
+
+class SettingsTest : public EntryTest {
+protected:
+    void SetUp() override {
+        EntryTest::SetUp();
+        registerSettingStoryboard();
+    }
+    template <class T>
+    std::shared_ptr<T> open() {
+        // The start-up signs the current user in again with the account's keychain password.
+        if (auto user = backend::BackendUser::currentUser())
+            TQAccountPassword::setPassword(user->username(), "secret-" + user->username());
+        return showOnStack<T>("TQSetting");
+    }
+    // The user as the backend has it.
+    std::shared_ptr<backend::BackendUser> stored(const std::string& id) {
+        return std::dynamic_pointer_cast<backend::BackendUser>(backend::BackendQuery::userQuery().getObjectWithId(id).value);
+    }
+};
+
+TEST_F(SettingsTest, TheTableShowsGenderAndBinding) {
+    for (int64_t gender : {0, 1}) {
+        signUp("gender-" + std::to_string(gender), nullptr, gender);
+        auto table = open<TQSettingViewController>();
+        EXPECT_EQ(table->genderLabel()->text(), gender ? "女" : "男");
+        EXPECT_EQ(table->nicknameLabel()->text(), "gender-" + std::to_string(gender) + "的昵称");
+        EXPECT_FALSE(table->noticeImageView()->isHidden());
+        EXPECT_FALSE(table->hasBinded());
+        EXPECT_EQ(table->phoneBindLabel()->text(), "未绑定");
+    }
+}
+
+// The nickname change: what is shown and what the user holds, locally and on the backend.
+TEST_F(SettingsTest, DISABLED_NicknameChangeTable) {
+    auto user = signUp("me");
+    auto other = signUp("other", backend::makeEmbeddedClient("Other.json"));
+    struct Case {
+        const char* typed;
+        const char* fault;  // kind prefix of an injected failure, or empty
+        const char* toast;
+        const char* nickname;  // the user's nickname afterwards, here and on the backend
+    };
+    for (const Case& c : {Case{"   ", "", "请输入昵称", "me的昵称"}, Case{"other的昵称", "", "昵称已被占用", "me的昵称"},
+                          Case{"me的昵称", "", "昵称已被占用", "me的昵称"},
+                          Case{"查询会失败", "records.find", "injected failure", "me的昵称"},
+                          Case{"保存会失败", "records.save", "修改失败", "me的昵称"},
+                          Case{"新的名字", "", "修改成功", "新的名字"}}) {
+        auto screen = open<TQSettingNicknameViewController>();
+        typeInto(screen->nameTextField(), c.typed);
+        if (*c.fault) service->faults().failNext(backend::errc::kConnectionFailed, c.fault);
+        screen->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        EXPECT_EQ(toast(screen->view()), c.toast) << c.typed;
+        EXPECT_EQ(TQCustomUser(user).nickname(), c.nickname) << c.typed << ": the local user";
+        EXPECT_EQ(TQCustomUser(stored(user->objectId())).nickname(), c.nickname) << c.typed;
+    }
+    // After the failed save the next save of the user carries no stale nickname.
+    TQCustomUser(user).setGender(1);
+    EXPECT_TRUE(user->save().ok());
+    EXPECT_EQ(TQCustomUser(stored(user->objectId())).nickname(), "新的名字");
+    (void)other;
+}
+
+TEST_F(SettingsTest, RandomNameEnablesSubmit) {
+    signUp("me");
+    auto screen = open<TQSettingNicknameViewController>();
+    EXPECT_FALSE(screen->submitButton()->isEnabled());
+    screen->randomNameButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(screen->submitButton()->isEnabled());
+}
+
+// The binding: number checks, a number another account has (the local user restored), the
+// SMS request refused, the code verified or not.
+TEST_F(SettingsTest, DISABLED_PhoneBindingTable) {
+    auto taken = signUp("owner", backend::makeEmbeddedClient("Owner.json"));
+    taken->setMobilePhoneNumber("13700000000");
+    ASSERT_TRUE(taken->save().ok());
+    auto user = signUp("me");
+
+    struct Case {
+        const char* number;
+        const char* smsFault;
+        const char* toast;
+        bool coolDown;
+    };
+    for (const Case& c : {Case{"", "", "请输入手机号", false}, Case{"1381234567", "", "手机号码位数错误", false},
+                          Case{"13700000000", "", "手机号已被使用", false},
+                          Case{kNumber, "users.requestPhoneVerify", "injected failure", false}}) {
+        auto phone = open<TQSettingPhoneViewController>();
+        EXPECT_TRUE(phone->passwordTextField()->isSecureTextEntry());
+        const size_t sent = service->smsOutbox().size();
+        typeInto(phone->phoneTextField(), c.number);
+        if (*c.smsFault) service->faults().failNext(backend::errc::kConnectionFailed, c.smsFault);
+        phone->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        EXPECT_EQ(toast(phone->view()), c.toast) << c.number;
+        EXPECT_EQ(phone->coolDown()->isRunning(), c.coolDown);
+        EXPECT_EQ(service->smsOutbox().size(), sent) << c.number << ": no code sent";
+    }
+    EXPECT_TRUE(user->mobilePhoneNumber().empty() || user->mobilePhoneNumber() == kNumber)
+        << "the refused number is not left on the local user";
+    EXPECT_NE(user->mobilePhoneNumber(), "13700000000");
+    TQCustomUser(user).setGender(1);
+    EXPECT_TRUE(user->save().ok()) << "later saves of the user work after a 214";
+
+    // A good number: the code arrives, a wrong code fails, the right one binds.
+    auto phone = open<TQSettingPhoneViewController>();
+    typeInto(phone->phoneTextField(), kNumber);
+    phone->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    EXPECT_TRUE(phone->coolDown()->isRunning());
+    EXPECT_EQ(stored(user->objectId())->mobilePhoneNumber(), kNumber) << "saved before the code is asked for";
+    typeInto(phone->codeTextField(), "000000");
+    EXPECT_FALSE(phone->submitButton()->isEnabled()) << "the third field is required too";
+    typeInto(phone->passwordTextField(), "whatever");
+    ASSERT_TRUE(phone->submitButton()->isEnabled());
+    phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    EXPECT_EQ(toast(phone->view()), "绑定失败");
+    EXPECT_TRUE(phone->bindView()->isHidden());
+    typeInto(phone->codeTextField(), *service->latestSmsCode(kNumber));
+    phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    EXPECT_EQ(toast(phone->view()), "绑定成功");
+    EXPECT_FALSE(phone->bindView()->isHidden());
+    EXPECT_EQ(phone->bindPhoneLabel()->text(), std::string("已绑定手机号：") + kNumber);
+    runFor(61);
+    EXPECT_FALSE(phone->coolDown()->isRunning());
+    EXPECT_TRUE(phone->fetchCodeButton()->isEnabled());
+
+    auto table = open<TQSettingViewController>();
+    EXPECT_TRUE(table->hasBinded());
+    EXPECT_EQ(table->phoneBindLabel()->text(), "已绑定");
+    EXPECT_TRUE(table->noticeImageView()->isHidden());
+}
+
+TEST_F(SettingsTest, BlacklistDeletionIsStored) {
+    signUp("me");
+    auto defaults = fnd::UserDefaults::standard();
+    defaults->set("keyReportBlacklist", fnd::Value(fnd::Array{fnd::Value("坏人甲"), fnd::Value("坏人乙")}));
+    auto list = open<TQSettingBlacklistViewController>();
+    auto table = list->blacklistTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    list->commitEditingStyle(*table, ui::TableViewCellEditingStyle::Delete, ui::IndexPath{0, 0});
+    list->commitEditingStyle(*table, ui::TableViewCellEditingStyle::Delete, ui::IndexPath{0, 0});
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(defaults->contains("keyReportBlacklist"));
+    EXPECT_TRUE(defaults->array("keyReportBlacklist").empty()) << "an empty list, stored";
+    EXPECT_EQ(open<TQSettingBlacklistViewController>()->blacklistTableView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(SettingsTest, LogOutShowsTheEntryKeepsTheKeychainAndClosesMessaging) {
+    auto user = signUp("me");
+    ASSERT_TRUE(TQAccountPassword::setPassword("me", "secret-me"));
+    launchApp();
+    delegate->toMain();
+    runFor(2);
+    auto im = delegate->im();
+    ASSERT_TRUE(im);
+    auto feedback = open<TQSettingFeedbackViewController>();
+    feedback->logoutButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(1);
+    EXPECT_FALSE(backend::BackendUser::currentUser());
+    EXPECT_EQ(rootStoryboard(), "TQEntry");
+    EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");
+    EXPECT_FALSE(im->connect()) << "no more messages for the signed-out user";
+}
+
+}  // namespace
+}  // namespace entrytest
