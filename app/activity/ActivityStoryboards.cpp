@@ -1,7 +1,7 @@
 #include "app/activity/ActivityStoryboards.h"
 
 #include "app/activity/TQActivityRootViewController.h"
-#include "app/activity/provisional/ProvisionalActivityDetailsViewController.h"
+#include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQChat.h"
 #include "platform/ui/controller/Storyboard.h"
@@ -26,8 +26,8 @@ void registerActivityStoryboards() {
 
     if (!ui::Storyboard::named(TQActivityViewController::kDetailStoryboard).value) {
         auto detail = ui::Storyboard::define(TQActivityViewController::kDetailStoryboard);
-        detail->addScene(ProvisionalActivityDetailsViewController::kClassName,
-                         [] { return std::make_shared<ProvisionalActivityDetailsViewController>(); });
-        detail->setInitialScene(ProvisionalActivityDetailsViewController::kClassName);
+        detail->addScene(TQActivityDetailsViewController::kClassName,
+                         [] { return std::make_shared<TQActivityDetailsViewController>(); });
+        detail->setInitialScene(TQActivityDetailsViewController::kClassName);
     }
 }

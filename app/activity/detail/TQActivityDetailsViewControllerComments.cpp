@@ -1,0 +1,190 @@
+// Comments, replies, likes, chats, the channel tag and the photo zoom of the activity page.
+#include "app/activity/detail/TQActivityDetailsViewController.h"
+
+#include "app/service/TQPushActivityNotification.h"
+#include "app/service/TQShareFunction.h"
+#include "app/shell/SJAvatarBrowser.h"
+#include "app/shell/TQChat.h"
+#include "platform/kinds/hud/ProgressHud.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/RectValue.h"
+
+namespace {
+constexpr const char* kCommentFailedText = "评论失败";
+constexpr const char* kNoValidTextText = "请输入有效字符";
+constexpr const char* kChatSelfText = "无法与自己私聊";
+constexpr const char* kBlacklistedText = "该用户已被你加入黑名单，无法私聊";
+}  // namespace
+
+void TQActivityDetailsViewController::showCommentBar(std::optional<std::string> placeholder) {
+    auto root = view();
+    if (!key_) {
+        key_ = YcKeyBoardView::initWithFrame(
+            ui::Rect(0, root->bounds().height() - 44, root->bounds().width(), 44));
+    }
+    key_->setDelegate(std::static_pointer_cast<YcKeyBoardViewDelegate>(self()));
+    key_->setPlaceholdString(placeholder.value_or(""));
+    key_->textView()->setReturnKeyType(ui::ReturnKeyType::Send);
+    if (!key_->superview()) root->addSubview(key_);
+    key_->textView()->becomeFirstResponder();
+}
+
+void TQActivityDetailsViewController::commentActivity(const std::shared_ptr<ui::Button>&) {
+    if (!loaded_) return;
+    showCommentBar(std::nullopt);
+    commentToUser_ = nullptr;
+    commentToUserName_ = std::nullopt;
+}
+
+void TQActivityDetailsViewController::goReplay(const std::shared_ptr<ui::Button>& sender) {
+    if (!sender) return;
+    const long row = sender->tag() - 100;
+    auto comment = commentAtRow(row);
+    if (!comment) return;
+    auto name = commentViewModels_[static_cast<size_t>(row)].commentNickname();
+    commentToUser_ = comment->commentCreator();
+    commentToUserName_ = name;
+    showCommentBar("回复" + name.value_or("") + "...");
+}
+
+void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const std::shared_ptr<ui::TextView>& textView) {
+    if (!thisActivity_ || !textView) return;
+    const std::string text = textView->text();
+    sending_ = true;
+    textView->resignFirstResponder();
+    auto root = view();
+    shareView_->showProgress(root);
+    std::weak_ptr<TQActivityDetailsViewController> weak = self();
+    auto toUser = commentToUser_;
+    networkAction()->commentToUser(
+        commentToUser_, commentToUserName_, thisActivity_, text,
+        [weak, text, toUser](std::shared_ptr<TQComment> comment, fnd::MaybeError error) {
+            auto s = weak.lock();
+            if (!s) return;
+            s->sending_ = false;
+            s->shareView_->hiddenProgress();
+            if (error || !comment) {
+                // Keep what was typed for a resend.
+                if (s->key_) {
+                    s->key_->textView()->setText(text);
+                    s->key_->textViewDidChange(*s->key_->textView());
+                }
+                s->showHUDText(kCommentFailedText);
+                return;
+            }
+            auto push = TQPushActivityNotification::initWithActivity(s->thisActivity_);
+            push.setUserComment(text);
+            push.setCommentToUser(toUser);
+            push.pushNotificationByType(1, 0);
+            s->buildToolBar();
+            s->shownComments_.push_back(comment);
+            s->commentViewModels_.push_back(TQActivityCommentViewModel::initWithData(comment));
+            s->noticeImageView_->setHidden(!s->commentViewModels_.empty());
+            s->tableView_->reloadData();
+        });
+}
+
+void TQActivityDetailsViewController::returnKeyNoticeAction() {
+    TQShareFunction::showHUDText(kNoValidTextText, view());
+}
+
+void TQActivityDetailsViewController::keyboardShow(const fnd::Notification& n) {
+    auto root = view();
+    if (!commentViewModels_.empty())
+        tableView_->scrollRectToVisible(ui::Rect(0, 132, root->bounds().width(), root->bounds().height()), true);
+    else
+        animateTopTo(kCollapsed);
+    if (!key_) return;
+    double duration = ui::Keyboard::kAnimationDuration;
+    if (const fnd::Value* d = n.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey)) duration = d->asDouble();
+    double height = 0;
+    if (const fnd::Value* e = n.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey)) height = ui::rectFromValue(*e).size.height;
+    auto bar = key_;
+    const double y = root->bounds().height() - bar->frame().size.height - height;
+    ui::View::animate(duration, [bar, y] {
+        auto f = bar->frame();
+        bar->setFrame(ui::Rect(f.origin.x, y, f.size.width, f.size.height));
+    });
+}
+
+void TQActivityDetailsViewController::keyboardHide(const fnd::Notification& n) {
+    if (!key_) return;
+    double duration = ui::Keyboard::kAnimationDuration;
+    if (const fnd::Value* d = n.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey)) duration = d->asDouble();
+    auto bar = key_;
+    const double y = view()->bounds().height() - bar->frame().size.height;
+    std::weak_ptr<TQActivityDetailsViewController> weak = self();
+    ui::View::animate(duration, [bar, y] {
+        auto f = bar->frame();
+        bar->setFrame(ui::Rect(f.origin.x, y, f.size.width, f.size.height));
+    }, [weak, bar](bool) {
+        auto s = weak.lock();
+        // A send in flight keeps its text until the answer says whether it went through.
+        if (s && s->sending_) {
+            bar->removeFromSuperview();
+            return;
+        }
+        bar->textView()->setText("");
+        bar->textViewDidChange(*bar->textView());
+        bar->removeFromSuperview();
+    });
+}
+
+void TQActivityDetailsViewController::likeActivity(const std::shared_ptr<ui::Button>&) {
+    if (!loaded_ || !thisActivity_) return;
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    auto me = backend::BackendUser::currentUser();
+    bool wasLiker = false;
+    for (const auto& like : thisActivity_->likes()) {
+        auto user = like.as<backend::BackendObject>();
+        if (me && user && user->objectId() == me->objectId()) wasLiker = true;
+    }
+    std::weak_ptr<TQActivityDetailsViewController> weak = self();
+    auto activity = thisActivity_;
+    networkAction()->likeOrNoOfActivity(activity, [weak, activity, wasLiker](bool ok, fnd::MaybeError error) {
+        auto s = weak.lock();
+        if (!s) return;
+        kinds::ProgressHud::hideAll(s->view(), true);
+        if (!ok || error) return;
+        s->buildToolBar();
+        if (!wasLiker) TQPushActivityNotification::initWithActivity(activity).pushNotificationByType(0, 0);
+    });
+}
+
+void TQActivityDetailsViewController::chaActivity(const std::shared_ptr<ui::Button>&) {
+    if (!loaded_ || !thisActivity_) return;
+    if (isAuthor()) {
+        showHUDText(kChatSelfText);
+        return;
+    }
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    if (TQShareFunction::isInBlacklist(thisActivity_->creatorNickname().value_or(""))) {
+        kinds::ProgressHud::hideAll(root, true);
+        showHUDText(kBlacklistedText);
+        return;
+    }
+    TQChat::initWithActivity(thisActivity_)->goToChatView(self());
+    kinds::ProgressHud::hideAll(root, true);
+}
+
+void TQActivityDetailsViewController::goChatView(const std::shared_ptr<ui::Button>& sender) {
+    if (!sender) return;
+    auto comment = commentAtRow(sender->tag() - 100);
+    if (!comment) return;
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    if (TQShareFunction::isInBlacklist(comment->commentCreatorName().value_or(""))) {
+        kinds::ProgressHud::hideAll(root, true);
+        showHUDText(kBlacklistedText);
+        return;
+    }
+    TQChat::initWithActivity(thisActivity_, comment->commentCreator())->goToChatView(self());
+    kinds::ProgressHud::hideAll(root, true);
+}
+
+// The channel page does not exist yet: the tag opens nothing until it does.
+void TQActivityDetailsViewController::goToChannel() {}
+
+void TQActivityDetailsViewController::tapActivityImageAction() { SJAvatarBrowser::showImage(activityImageView_); }
