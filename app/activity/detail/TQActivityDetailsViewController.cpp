@@ -4,6 +4,7 @@
 
 #include "app/activity/TQActivityCommentSelfTableViewCell.h"
 #include "app/activity/TQActivityCommentTableViewCell.h"
+#include "app/activity/TQCommentRowMeasure.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
@@ -123,7 +124,7 @@ void TQActivityDetailsViewController::buildViews() {
     const double buttonWidth = (w - 40 - 35) / 3;
     commentButton_ = std::make_shared<ui::Button>(ui::Rect(20, 0, buttonWidth, kToolHeight));
     commentButton_->setTitle("评论");
-    commentButton_->setTitleColor(ui::Color::clearColor());
+    commentButton_->setTitleColor(ui::Color::clear());
     commentNumLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 0, buttonWidth, kToolHeight));
     commentNumLabel_->setTextAlignment(ui::TextAlignment::Center);
     commentNumLabel_->setFont(ui::Font::systemFont(14));
@@ -348,7 +349,7 @@ void TQActivityDetailsViewController::buildToolBar() {
         likeNumLabel_->setText(std::to_string(likes.size()));
     }
     shareView_ = std::make_shared<TQShareView>();
-    shareView_->progressViewInitWithFrame(ui::Rect(0, root->bounds().height() - 51, w, 2), ui::Color::blackColor());
+    shareView_->progressViewInitWithFrame(ui::Rect(0, root->bounds().height() - 51, w, 2), ui::Color::black());
 }
 
 // ---- table ----
@@ -366,7 +367,7 @@ std::optional<double> TQActivityDetailsViewController::heightForRowAtIndexPath(u
 std::shared_ptr<ui::TableViewCell> TQActivityDetailsViewController::cellForRowAtIndexPath(ui::TableView& table,
                                                                                          ui::IndexPath p) {
     const long row = p.row;
-    if (row < 0 || static_cast<size_t>(row) >= commentViewModels_.size()) return std::make_shared<ui::TableViewCell>("");
+    if (row < 0 || static_cast<size_t>(row) >= commentViewModels_.size()) return std::make_shared<ui::TableViewCell>();
     const auto& model = commentViewModels_[static_cast<size_t>(row)];
     const double width = commentBgSizeArr_->widthForRow(row, model.commentContent(), model.commentDetials());
     if (model.isSelf()) {
