@@ -44,10 +44,11 @@ TEST_F(DetailPageTest, HeaderFollowsTheScrollWithinItsBoundsAndSnaps) {
     for (const auto& c : cases) {
         page->topConstraint()->setConstant(c.begin);
         page->scrollViewWillBeginDragging(table);
-        table.setContentOffset({0, c.offset});
-        page->scrollViewDidScroll(table);
+        table.setContentOffset({0, c.offset});  // the table tells its delegate
         EXPECT_DOUBLE_EQ(page->topConstraint()->constant(), c.expectAfterScroll) << c.begin << " " << c.offset;
-        if (c.offset < -60) EXPECT_DOUBLE_EQ(table.contentOffset().y, -60);
+        if (c.offset < -60) {
+            EXPECT_DOUBLE_EQ(table.contentOffset().y, -60);
+        }
         ui::Point target{0, 0};
         page->scrollViewWillEndDragging(table, {0, 0}, target);
         runFor(0.5);
