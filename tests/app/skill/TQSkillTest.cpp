@@ -376,11 +376,9 @@ namespace {
 
 TEST_F(TQSkillTest, FailedCasterSaveAfterAStoredEffectReportsNo) {
     giveTarget(Effects());
-    // The caster's record is gone from the service: its save fails after the effect is stored.
-    auto answer = service->handleAsOperator(
-        "records.delete",
-        {{"objects", backend::Json::array({{{"className", "_User"}, {"objectId", caster->objectId()}}})}});
-    ASSERT_TRUE(answer.ok());
+    // The caster's record carries a change the service refuses (a text over its size limit):
+    // its save fails after the effect is stored, while the caster's session stays valid.
+    TQCustomUser(caster).setNickname(std::string(200 * 1024, 'x'));
     auto out = cast(16, target->objectId());
     ASSERT_TRUE(out.done);
     EXPECT_FALSE(out.succeeded);
