@@ -77,8 +77,10 @@ void TQSettingPhoneViewController::bindViewInit() {
 }
 
 void TQSettingPhoneViewController::textFieldDidChangeState() {
-    submitButton()->setEnabled(phoneTextField()->isValid() && codeTextField()->isValid() &&
-                               passwordTextField()->isValid());
+    // A field that was never edited has not been validated yet; all three are required, so an
+    // empty one is not valid whatever its last state says.
+    auto valid = [](const auto& field) { return field->isValid() && !field->text().empty(); };
+    submitButton()->setEnabled(valid(phoneTextField()) && valid(codeTextField()) && valid(passwordTextField()));
 }
 
 void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::Button>&) {

@@ -51,7 +51,7 @@ TEST_F(SettingsTest, TheTableShowsGenderAndBinding) {
 }
 
 // The nickname change: what is shown and what the user holds, locally and on the backend.
-TEST_F(SettingsTest, DISABLED_NicknameChangeTable) {
+TEST_F(SettingsTest, NicknameChangeTable) {
     auto user = signUp("me");
     auto other = signUp("other", backend::makeEmbeddedClient("Other.json"));
     struct Case {
@@ -71,7 +71,8 @@ TEST_F(SettingsTest, DISABLED_NicknameChangeTable) {
         screen->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
         runFor(0.5);
         EXPECT_EQ(toast(screen->view()), c.toast) << c.typed;
-        EXPECT_EQ(TQCustomUser(user).nickname(), c.nickname) << c.typed << ": the local user";
+        ASSERT_TRUE(TQCustomUser::current());
+        EXPECT_EQ(TQCustomUser::current()->nickname(), c.nickname) << c.typed << ": the local user";
         EXPECT_EQ(TQCustomUser(stored(user->objectId())).nickname(), c.nickname) << c.typed;
     }
     // After the failed save the next save of the user carries no stale nickname.
@@ -91,10 +92,10 @@ TEST_F(SettingsTest, RandomNameEnablesSubmit) {
 
 // The binding: number checks, a number another account has (the local user restored), the
 // SMS request refused, the code verified or not.
-TEST_F(SettingsTest, DISABLED_PhoneBindingTable) {
-    auto taken = signUp("owner", backend::makeEmbeddedClient("Owner.json"));
+TEST_F(SettingsTest, PhoneBindingTable) {
+    auto taken = signUp("owner");  // signed in on this device first, then replaced by "me"
     taken->setMobilePhoneNumber("13700000000");
-    ASSERT_TRUE(taken->save().ok());
+    { auto r = taken->save(); ASSERT_TRUE(r.ok()) << (r.error ? r.error->description : std::string()); }
     auto user = signUp("me");
 
     struct Case {
