@@ -56,4 +56,28 @@ std::shared_ptr<ui::Label> label(ui::Rect frame, const std::string& text, double
     return l;
 }
 
+SmsCodeForm smsCodeForm(const std::shared_ptr<ui::View>& root, const std::string& passwordPlaceholder,
+                        const std::string& submitTitle) {
+    const double w = root->bounds().width();
+    SmsCodeForm form;
+    form.phone = formField(root, ui::Rect(0, 84, w, 44), "手机号");
+    form.phone->setKeyboardType(ui::KeyboardType::NumberPad);
+    form.code = formField(root, ui::Rect(0, 129, w, 44), "验证码");
+    form.code->setFrame(ui::Rect(0, 129, w - 110, 44));
+    form.code->setKeyboardType(ui::KeyboardType::NumberPad);
+    form.fetch = textButton(ui::Rect(w - 110, 129, 110, 44), "获取验证码");
+    root->addSubview(form.fetch);
+    form.coolDown = label(ui::Rect(w - 110, 129, 110, 44), "", 15, ui::Color::gray());
+    form.coolDown->setTextAlignment(ui::TextAlignment::Center);
+    form.coolDown->setBackgroundColor(ui::Color::whiteColor());
+    form.coolDown->setHidden(true);
+    root->addSubview(form.coolDown);
+    form.password = formField(root, ui::Rect(0, 174, w, 44), passwordPlaceholder);
+    form.password->setSecureTextEntry(true);
+    form.submit = filledButton(ui::Rect(20, 240, w - 40, 46), submitTitle);
+    form.submit->setEnabled(false);
+    root->addSubview(form.submit);
+    return form;
+}
+
 }  // namespace tq::entry

@@ -25,4 +25,14 @@ std::shared_ptr<TQTextField> formField(const std::shared_ptr<ui::View>& parent, 
 void showAlert(std::optional<std::string> title, const std::string& message);
 std::shared_ptr<ui::Label> label(ui::Rect frame, const std::string& text, double size, ui::Color colour);
 
+// The SMS-code form of the reset and binding screens: number, code with its fetch button and
+// the cool-down label over it, a secure password field, and the disabled submit button.
+struct SmsCodeForm {
+    std::shared_ptr<TQTextField> phone, code, password;
+    std::shared_ptr<ui::Button> fetch, submit;
+    std::shared_ptr<ui::Label> coolDown;
+};
+SmsCodeForm smsCodeForm(const std::shared_ptr<ui::View>& root, const std::string& passwordPlaceholder,
+                        const std::string& submitTitle);
+
 }  // namespace tq::entry

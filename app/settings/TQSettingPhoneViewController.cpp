@@ -12,23 +12,10 @@ void TQSettingPhoneViewController::loadView() {
     root->setBackgroundColor(tq::entry::formBackgroundColor());
     setTitle("绑定手机");
     const double w = root->bounds().width();
-    auto phone = tq::entry::formField(root, ui::Rect(0, 84, w, 44), "手机号");
-    phone->setKeyboardType(ui::KeyboardType::NumberPad);
-    auto code = tq::entry::formField(root, ui::Rect(0, 129, w, 44), "验证码");
-    code->setFrame(ui::Rect(0, 129, w - 110, 44));
-    code->setKeyboardType(ui::KeyboardType::NumberPad);
-    auto fetch = tq::entry::textButton(ui::Rect(w - 110, 129, 110, 44), "获取验证码");
-    root->addSubview(fetch);
-    auto cd = tq::entry::label(ui::Rect(w - 110, 129, 110, 44), "", 15, ui::Color::gray());
-    cd->setTextAlignment(ui::TextAlignment::Center);
-    cd->setBackgroundColor(ui::Color::whiteColor());
-    cd->setHidden(true);
-    root->addSubview(cd);
-    auto password = tq::entry::formField(root, ui::Rect(0, 174, w, 44), "密码");
-    password->setSecureTextEntry(true);
-    auto submit = tq::entry::filledButton(ui::Rect(20, 240, w - 40, 46), "绑定");
-    submit->setEnabled(false);
-    root->addSubview(submit);
+    auto form = tq::entry::smsCodeForm(root, "密码", "绑定");
+    auto phone = form.phone, code = form.code, password = form.password;
+    auto fetch = form.fetch, submit = form.submit;
+    auto cd = form.coolDown;
 
     auto bound = std::make_shared<ui::View>(ui::Rect(0, 64, w, root->bounds().height() - 64));
     bound->setBackgroundColor(tq::entry::formBackgroundColor());

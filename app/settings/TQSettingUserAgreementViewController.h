@@ -1,20 +1,10 @@
 #pragma once
 
-#include <memory>
+#include "app/entry/TQEntryUserAgreementViewController.h"
 
-#include "platform/ui/controller/ViewController.h"
-#include "platform/ui/input/TextView.h"
-
-// The user agreement (the same text as the entry flow's), from its first character.
-class TQSettingUserAgreementViewController : public ui::ViewController {
+// The user agreement as the settings show it: the entry flow's screen under its own scene name.
+class TQSettingUserAgreementViewController : public TQEntryUserAgreementViewController {
 public:
     static constexpr const char* kClassName = "TQSettingUserAgreementViewController";
     std::string className() const override { return kClassName; }
-    void loadView() override;
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    std::shared_ptr<ui::TextView> agreementTextView() const { return agreementTextView_.lock(); }
-
-private:
-    std::weak_ptr<ui::TextView> agreementTextView_;
 };
