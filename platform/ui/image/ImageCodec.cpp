@@ -176,7 +176,9 @@ ImagePtr ImageCodec::decodeJPEG(const fnd::Data& bytes, double scale) {
 
 // Reads the records one by one (rather than the whole file at once), so that each frame's
 // declared size is checked against the limits before its pixels are allocated.
-ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) {
+ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) { return decodeGIFFrames(bytes, scale, nullptr); }
+
+ImagePtr ImageCodec::decodeGIFFrames(const fnd::Data& bytes, double scale, std::vector<GifFrameDelay>* delays) {
     GifReader reader{&bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, gifRead, &error);
@@ -193,6 +195,8 @@ ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) {
     std::vector<double> durations;
     uint64_t totalPixels = 0;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    bool hasGcb = false;
+    if (delays) delays->clear();
     for (bool done = false; !done;) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) != GIF_OK) return nullptr;
@@ -202,7 +206,8 @@ ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) {
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) != GIF_OK) return nullptr;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &gcb);
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                hasGcb = DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK;
             while (block)
                 if (DGifGetExtensionNext(gif, &block) != GIF_OK) return nullptr;
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
@@ -242,6 +247,8 @@ ImagePtr ImageCodec::decodeGIF(const fnd::Data& bytes, double scale) {
             if (!s) return nullptr;
             frames.push_back(Image::fromSurface(s, scale));
             durations.push_back(gcb.DelayTime > 1 ? gcb.DelayTime / 100.0 : 0.1);
+            if (delays) delays->push_back(hasGcb ? std::optional<int>(gcb.DelayTime) : std::nullopt);
+            hasGcb = false;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
                 for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
                     for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
