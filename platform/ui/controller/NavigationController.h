@@ -27,7 +27,8 @@ public:
     std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
     std::shared_ptr<ViewController> visibleViewController() const;
 
-    void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    // Subclasses may adjust the pushed controller first.
+    virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
                                                                      bool animated);
