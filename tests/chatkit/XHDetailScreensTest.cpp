@@ -11,6 +11,7 @@
 #include "app/chatkit/XHMessage.h"
 #include "app/chatkit/XHPhotographyHelper.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UrlSession.h"
 #include "platform/media/movie/MoviePlayerController.h"
 #include "platform/media/photos/Camera.h"
 #include "platform/media/photos/PhotoLibrary.h"
@@ -138,9 +139,17 @@ TEST_F(XHDetailScreensTest, PhotoScreenShowsTheLocalPhotoOrThePlaceholderWhileTh
     EXPECT_EQ(screen->photoImageView()->image(), photo);
     EXPECT_EQ(screen->photoImageView()->contentMode(), ui::ContentMode::ScaleAspectFit);
 
-    auto remote = XHMessage::initWithPhoto(photo, "https://nowhere.test/p.png", "", "小鱼", fnd::Date{1449993600});
+    // A thumbnail that fails to load keeps the placeholder.
+    fnd::UrlSession::shared()->registerHandler("https://img.test", [](const fnd::UrlRequest&) {
+        fnd::UrlResponse response;
+        response.status = 404;
+        return std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError>{std::move(response), std::nullopt};
+    });
+    auto remote = XHMessage::initWithPhoto(photo, "https://img.test/p.png", "", "小鱼", fnd::Date{1449993600});
     auto second = std::make_shared<XHDisplayMediaViewController>();
     second->setMessage(remote);
+    EXPECT_EQ(second->photoImageView()->image(), ui::Image::named("placeholderImage"));
+    runFor(2);
     EXPECT_EQ(second->photoImageView()->image(), ui::Image::named("placeholderImage"));
 
     auto text = XHMessage::initWithText("hi", "小鱼", fnd::Date{1449993600});
