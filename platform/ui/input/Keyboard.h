@@ -46,6 +46,11 @@ public:
     Rect shownFrame() const;
     Rect hiddenFrame() const;
 
+    // The container the keys sit in while the keyboard is on screen; empty while it is down.
+    // A screen that lets a finger drag the keyboard moves (and may hide) this view directly;
+    // the next show puts it back where it rests and makes it visible again.
+    std::shared_ptr<View> containerView() const { return visible_ ? host_ : nullptr; }
+
     // A drag can move the container; restore puts it back where it rests.
     void setHostFrame(Rect frame);
     void restoreHostFrame();

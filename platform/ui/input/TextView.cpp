@@ -67,10 +67,19 @@ AttributedString TextView::displayText() const {
     return AttributedString(text_, a, p);
 }
 
-double TextView::textHeight() const {
-    double width = bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
+double TextView::textHeight() const { return textHeightForWidth(bounds().width()); }
+
+double TextView::textHeightForWidth(double viewWidth) const {
+    double width = viewWidth - containerInset_.left - containerInset_.right - 2 * kLinePadding;
     double h = text_.empty() ? font_.lineHeight() : boundingRect(displayText(), {std::max(1.0, width), 0}).height();
     return h + containerInset_.top + containerInset_.bottom;
+}
+
+Size TextView::sizeThatFits(Size size) const { return {size.width, textHeightForWidth(size.width)}; }
+
+void TextView::reloadInputViews() {
+    if (!isFirstResponder()) return;
+    Keyboard::shared()->inputDidBecomeFirstResponder(std::dynamic_pointer_cast<TextInput>(shared_from_this()));
 }
 
 // The content grows with the wrapped text; observers of the content size see it.

@@ -99,6 +99,10 @@ public:
 
     // The height the text needs at the current width, insets included.
     double textHeight() const;
+    // The given width, and the height the text needs at that width (insets included).
+    Size sizeThatFits(Size size) const override;
+    // While first responder: the keyboard takes this view's input view and accessory again.
+    void reloadInputViews();
 
     void touchesEnded(const TouchList& touches, const Event& event) override;
     void drawRect(GraphicsContext& context, Rect rect) override;
@@ -108,6 +112,7 @@ protected:
     void frameDidChange() override;
 
 private:
+    double textHeightForWidth(double width) const;
     void replace(TextRange range, const std::string& replacement);
     void textChanged();
     void postNotification(const char* name);

@@ -203,7 +203,21 @@ void GestureRecognizer::didFail() {
 void GestureRecognizer::fireActions() {
     auto actions = actions_;
     for (auto& a : actions)
-        if (a) a(*this);
+        if (a.action) a.action(*this);
+}
+
+void GestureRecognizer::addTarget(const std::string& name, Action action) {
+    if (!name.empty() && hasTarget(name)) return;
+    actions_.push_back({name, std::move(action)});
+}
+
+void GestureRecognizer::removeTarget(const std::string& name) {
+    if (name.empty()) return;
+    std::erase_if(actions_, [&](const Target& t) { return t.name == name; });
+}
+
+bool GestureRecognizer::hasTarget(const std::string& name) const {
+    return std::any_of(actions_.begin(), actions_.end(), [&](const Target& t) { return t.name == name; });
 }
 
 void GestureRecognizer::deliverDeferredEnds(const std::vector<std::shared_ptr<Touch>>& touches) {

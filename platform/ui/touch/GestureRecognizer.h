@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/geometry/Geometry.h"
@@ -27,7 +28,11 @@ public:
     explicit GestureRecognizer(Action action) { addTarget(std::move(action)); }
     virtual ~GestureRecognizer();
 
-    void addTarget(Action action) { actions_.push_back(std::move(action)); }
+    void addTarget(Action action) { actions_.push_back({std::string(), std::move(action)}); }
+    // A named target can be taken off again; adding the same name twice keeps one.
+    void addTarget(const std::string& name, Action action);
+    void removeTarget(const std::string& name);
+    bool hasTarget(const std::string& name) const;
     GestureRecognizerState state() const { return state_; }
     std::shared_ptr<View> view() const { return view_.lock(); }
     bool isEnabled() const { return enabled_; }
@@ -86,7 +91,11 @@ private:
     bool canProceed() const;
     void fireActions();
 
-    std::vector<Action> actions_;
+    struct Target {
+        std::string name;  // empty: anonymous, never removed
+        Action action;
+    };
+    std::vector<Target> actions_;
     GestureRecognizerState state_ = GestureRecognizerState::Possible;
     std::weak_ptr<View> view_;
     bool enabled_ = true;

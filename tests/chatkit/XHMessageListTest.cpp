@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "app/chatkit/XHKeyboardControl.h"
+#include "tests/chatkit/MessageListFixture.h"
+
+namespace {
+
+using chatkittest::MessageListTest;
+using chatkittest::RecordingChat;
+using XHMessageListTest = MessageListTest;
+
+TEST_F(XHMessageListTest, SetUpBuildsTableBarAndInsets) {
+    auto chat = showChat();
+    auto table = chat->messageTableView();
+    auto bar = chat->messageInputView();
+    ASSERT_TRUE(table && bar);
+    EXPECT_EQ(table->frame(), ui::Rect(0, 0, 320, 568));
+    EXPECT_EQ(bar->frame(), ui::Rect(0, 568 - 45, 320, 45));
+    EXPECT_EQ(table->contentInset(), (ui::EdgeInsets{64, 0, 45, 0}));
+    EXPECT_EQ(table->backgroundColor(), ui::Color::rgb(239, 239, 239));
+    EXPECT_EQ(chat->view()->backgroundColor(), ui::Color::rgb(239, 239, 239));
+    EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
+    ASSERT_TRUE(table->tableHeaderView());
+    EXPECT_EQ(table->tableHeaderView()->frame(), ui::Rect(0, 0, 320, 44));
+    EXPECT_EQ(chat->loadMoreActivityIndicatorView()->center(), ui::Point(160, 22));
+    EXPECT_EQ(chat->keyboardViewHeight(), 216);
+    EXPECT_EQ(XHKeyboardControl::messageInputBarHeight(*table), 45.0f);
+    EXPECT_EQ(chat->view()->subviews().front(), std::static_pointer_cast<ui::View>(table));
+    EXPECT_EQ(chat->view()->subviews().back(), std::static_pointer_cast<ui::View>(bar));
+}
+
+TEST_F(XHMessageListTest, StyleZeroTabletAndHeaderAnswers) {
+    ui::Device::currentDevice()->setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    auto tablet = std::make_shared<RecordingChat>();
+    EXPECT_EQ(tablet->keyboardViewHeight(), 264);
+    ui::Device::currentDevice()->setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+
+    auto classic = showChat([](RecordingChat& c) { c.setInputViewStyle(0); });
+    EXPECT_EQ(classic->messageInputView()->frame().height(), 40);
+    EXPECT_EQ(classic->messageTableView()->contentInset().bottom, 40);
+
+    // Answering NO: no header at all; a plain controller (no answer): header, never a request.
+    auto none = showChat([](RecordingChat& c) { c.loadMoreAnswer = false; });
+    EXPECT_FALSE(none->messageTableView()->tableHeaderView());
+    auto plain = std::make_shared<XHMessageTableViewController>();
+    show(plain);
+    ASSERT_TRUE(plain->messageTableView()->tableHeaderView());
+    plain->messageTableView()->setContentOffset({0, 10});
+    SUCCEED();
+}
+
+TEST_F(XHMessageListTest, AppendPrependAndRemoveKeepOrderAndRowCount) {
+    auto chat = showChat();
+    auto table = chat->messageTableView();
+    chat->addMessage(at("c", 600));
+    // Requests pile up before any is applied: each starts from the list the one before left.
+    chat->insertOldMessages({at("a", 0), at("b", 60)}, nullptr);
+    chat->addMessage(at("d", 700));
+    chat->insertOldMessages({}, nullptr);
+    chat->addMessage(at("e", 800));
+    EXPECT_TRUE(chat->messages().empty());  // nothing shown before the main queue applies it
+    settle(chat);
+    EXPECT_EQ(texts(chat->messages()), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+
+    // Removal goes the same way: a prepend asked first moves the row, the removal follows it.
+    chat->insertOldMessages({at("z", -60)}, nullptr);
+    chat->removeMessageAtIndexPath({0, 2});  // "c" as shown now
+    chat->removeMessageAtIndexPath({0, 5});  // beyond the shown list: nothing
+    settle(chat);
+    EXPECT_EQ(texts(chat->messages()), (std::vector<std::string>{"z", "a", "b", "d", "e"}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+}
+
+TEST_F(XHMessageListTest, ManyInterleavedUpdatesLoseNothing) {
+    auto chat = showChat();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        std::string older = "o" + std::to_string(i), newer = "n" + std::to_string(i);
+        chat->insertOldMessages({at(older, -i * 1000.0)}, nullptr);
+        chat->addMessage(at(newer, i * 1000.0));
+        expected.insert(expected.begin(), older);
+        expected.push_back(newer);
+        if (i % 7 == 0) runFor(0);  // some applied in between
+    }
+    settle(chat);
+    EXPECT_EQ(texts(chat->messages()), expected);
+    EXPECT_EQ(chat->messageTableView()->numberOfRowsInSection(0), 60);
+}
+
+TEST_F(XHMessageListTest, PrependAsksTimestampsOnTheNewListAndKeepsTheViewStill) {
+    auto chat = showChat();
+    XHMessageList first;
+    for (int i = 0; i < 12; ++i) first.push_back(at("m" + std::to_string(i), 10000 + i * 400.0));
+    chat->setMessages(first);
+    chat->messageTableView()->reloadData();
+    chat->scrollToBottomAnimated(false);
+    chat->view()->layoutIfNeeded();
+    auto table = chat->messageTableView();
+    double anchorOnScreen = table->rectForRowAtIndexPath({0, 5}).origin.y - table->contentOffset().y;
+
+    // An older page longer than the shown one: rows past the old list's end are asked too.
+    XHMessageList older;
+    for (int i = 0; i < 20; ++i) older.push_back(at("old" + std::to_string(i), i * 60.0));
+    chat->timestampQuestions.clear();
+    bool completed = false;
+    chat->insertOldMessages(older, [&] { completed = true; });
+    settle(chat);
+    EXPECT_TRUE(completed);
+    size_t onNewList = 0;
+    for (const auto& q : chat->timestampQuestions) {
+        if (q.listSize != 32) continue;  // the former first row, asked once against the old list
+        ++onNewList;
+        EXPECT_EQ(q.message, chat->messages()[static_cast<size_t>(q.row)]) << "row " << q.row;
+    }
+    EXPECT_GE(onNewList, 21u);
+    ASSERT_EQ(chat->messages().size(), 32u);
+    // The rows that were shown stay where they were on screen.
+    double after = table->rectForRowAtIndexPath({0, 25}).origin.y - table->contentOffset().y;
+    EXPECT_NEAR(after, anchorOnScreen, 0.5);
+    // Visible cells carry their new rows.
+    for (const auto& p : table->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(p));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->indexPath(), p);
+    }
+}
+
+TEST_F(XHMessageListTest, PrependOfNothingRunsTheCompletionAndMovesNothing) {
+    auto chat = showChat();
+    XHMessageList first;
+    for (int i = 0; i < 10; ++i) first.push_back(at("m" + std::to_string(i), i * 400.0));
+    chat->setMessages(first);
+    chat->messageTableView()->reloadData();
+    chat->scrollToBottomAnimated(false);
+    ui::Point before = chat->messageTableView()->contentOffset();
+    bool completed = false;
+    chat->insertOldMessages({}, [&] { completed = true; });
+    settle(chat);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(chat->messageTableView()->contentOffset(), before);
+    EXPECT_EQ(chat->messages().size(), 10u);
+}
+
+TEST_F(XHMessageListTest, SetMessagesSupersedesUpdatesInFlight) {
+    auto chat = showChat();
+    chat->addMessage(at("lost", 0));
+    chat->setMessages({at("x", 0), at("y", 10)});
+    chat->messageTableView()->reloadData();
+    chat->addMessage(at("z", 20));
+    settle(chat);
+    EXPECT_EQ(texts(chat->messages()), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(chat->messageTableView()->numberOfRowsInSection(0), 3);
+}
+
+TEST_F(XHMessageListTest, AddOnEmptyListScrollsItToTheBottom) {
+    auto chat = showChat();
+    auto table = chat->messageTableView();
+    chat->scrollToBottomAnimated(false);  // empty: nothing to do
+    chat->addMessage(at("hello", 0));
+    settle(chat);
+    runFor(1);
+    ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->indexPath(), (ui::IndexPath{0, 0}));
+    EXPECT_EQ(cell->backgroundColor(), ui::Color::rgb(239, 239, 239));
+}
+
+}  // namespace
