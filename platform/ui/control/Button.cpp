@@ -48,13 +48,21 @@ Size Button::titleSize() const {
 }
 
 // Image then title, centred as a group inside the content insets.
+namespace {
+// Edge insets move the box an image or title is centred in; the content keeps its size.
+Rect centredIn(Rect box, Size size) {
+    return Rect(box.x() + (box.width() - size.width) / 2, box.y() + (box.height() - size.height) / 2, size.width,
+                size.height);
+}
+}  // namespace
+
 Rect Button::imageRect() const {
     Rect content = bounds().inset(contentInsets_);
     Size is = imageSize(), ts = titleSize();
     double total = is.width + ts.width;
     double x = content.x() + (content.width() - total) / 2;
     Rect r(x, content.y() + (content.height() - is.height) / 2, is.width, is.height);
-    return r.inset(imageInsets_);
+    return centredIn(r.inset(imageInsets_), is);
 }
 
 Rect Button::titleRect() const {
@@ -64,7 +72,7 @@ Rect Button::titleRect() const {
     double x = content.x() + (content.width() - total) / 2 + is.width;
     double w = std::min(ts.width, std::max(0.0, content.maxX() - x));
     Rect r(x, content.y() + (content.height() - ts.height) / 2, w, ts.height);
-    return r.inset(titleInsets_);
+    return centredIn(r.inset(titleInsets_), r.size);
 }
 
 Size Button::sizeThatFits(Size) const {
