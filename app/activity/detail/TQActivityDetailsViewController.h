@@ -135,6 +135,7 @@ private:
     void applyOffsetEffects();
     void animateTopTo(double constant);
     void showCommentBar(std::optional<std::string> placeholder);
+    void setCommentBarText(const std::string& text);
     void showBanner(int style, const std::string& title, const std::string& subtitle);
     bool isAuthor() const;
     std::shared_ptr<TQComment> commentAtRow(long row) const;
@@ -158,7 +159,9 @@ private:
     long selectedCommentIndex_ = -1;
     bool observing_ = false;
     bool loaded_ = false;
-    bool sending_ = false;
+    // Set from a send until its answer; stays set after a failure so the typed text survives the
+    // keyboard going down.
+    bool keepTextOnHide_ = false;
 
     std::shared_ptr<ui::View> headView_, navigationBarView_, toolView_, toChannelView_;
     std::shared_ptr<ui::ImageView> activityImageView_, headPhoto_, avatarTagImageView_, genderLine_, location_, gender_,

@@ -22,11 +22,19 @@ void TQActivityDetailsViewController::showCommentBar(std::optional<std::string> 
         key_ = YcKeyBoardView::initWithFrame(
             ui::Rect(0, root->bounds().height() - 44, root->bounds().width(), 44));
     }
+    // A bar opened again is a fresh start: hiding it without sending clears it.
+    keepTextOnHide_ = false;
     key_->setDelegate(std::static_pointer_cast<YcKeyBoardViewDelegate>(self()));
     key_->setPlaceholdString(placeholder.value_or(""));
     key_->textView()->setReturnKeyType(ui::ReturnKeyType::Send);
     if (!key_->superview()) root->addSubview(key_);
     key_->textView()->becomeFirstResponder();
+}
+
+void TQActivityDetailsViewController::setCommentBarText(const std::string& text) {
+    if (!key_) return;
+    key_->textView()->setText(text);
+    key_->textViewDidChange(*key_->textView());
 }
 
 void TQActivityDetailsViewController::commentActivity(const std::shared_ptr<ui::Button>&) {
@@ -50,7 +58,8 @@ void TQActivityDetailsViewController::goReplay(const std::shared_ptr<ui::Button>
 void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const std::shared_ptr<ui::TextView>& textView) {
     if (!thisActivity_ || !textView) return;
     const std::string text = textView->text();
-    sending_ = true;
+    // The keyboard going down must not clear the text before the answer says it went through.
+    keepTextOnHide_ = true;
     textView->resignFirstResponder();
     auto root = view();
     shareView_->showProgress(root);
@@ -61,17 +70,15 @@ void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const st
         [weak, text, toUser](std::shared_ptr<TQComment> comment, fnd::MaybeError error) {
             auto s = weak.lock();
             if (!s) return;
-            s->sending_ = false;
             s->shareView_->hiddenProgress();
             if (error || !comment) {
-                // Keep what was typed for a resend.
-                if (s->key_) {
-                    s->key_->textView()->setText(text);
-                    s->key_->textViewDidChange(*s->key_->textView());
-                }
+                // Keep what was typed for a resend, whether the keyboard went down before or after.
+                s->setCommentBarText(text);
                 s->showHUDText(kCommentFailedText);
                 return;
             }
+            s->keepTextOnHide_ = false;
+            s->setCommentBarText("");
             auto push = TQPushActivityNotification::initWithActivity(s->thisActivity_);
             push.setUserComment(text);
             push.setCommentToUser(toUser);
@@ -119,13 +126,7 @@ void TQActivityDetailsViewController::keyboardHide(const fnd::Notification& n) {
         bar->setFrame(ui::Rect(f.origin.x, y, f.size.width, f.size.height));
     }, [weak, bar](bool) {
         auto s = weak.lock();
-        // A send in flight keeps its text until the answer says whether it went through.
-        if (s && s->sending_) {
-            bar->removeFromSuperview();
-            return;
-        }
-        bar->textView()->setText("");
-        bar->textViewDidChange(*bar->textView());
+        if (s && !s->keepTextOnHide_) s->setCommentBarText("");
         bar->removeFromSuperview();
     });
 }
