@@ -1,6 +1,7 @@
 #include "app/entry/TQEntryQuickViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
+#include "app/entry/TQNicknameCheck.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
@@ -109,11 +110,6 @@ void TQEntryQuickViewController::viewDidLoad() {
     eulaSelected_ = true;
 }
 
-TQNetworkAction& TQEntryQuickViewController::na() {
-    if (!na_) na_ = std::make_unique<TQNetworkAction>();
-    return *na_;
-}
-
 // ---- the form ----
 
 bool TQEntryQuickViewController::isTextFieldHasStr() const {
@@ -169,34 +165,12 @@ void TQEntryQuickViewController::textFieldDidChangeState() { updateNextButton();
 // ---- nickname check ----
 
 void TQEntryQuickViewController::nextAction(const std::shared_ptr<ui::Button>&) {
-    auto root = view();
-    kinds::ProgressHud::show(root, true);
     auto name = nameField();
     name->resignFirstResponder();
-    std::string text = name->text();
-    if (TQShareFunction::isAllSpaceString(text)) {
-        kinds::ProgressHud::hide(root, true);
-        TQShareFunction::showHUDText("请输入昵称", root);
-        return;
-    }
     std::weak_ptr<TQEntryQuickViewController> weak =
         std::static_pointer_cast<TQEntryQuickViewController>(shared_from_this());
-    na().isNicknameHasUsed(text, [weak](std::shared_ptr<backend::BackendUser> user, fnd::MaybeError error) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto root = self->view();
-        kinds::ProgressHud::hide(root, true);
-        if (user) {
-            TQShareFunction::showHUDText("昵称已被占用", root);
-            return;
-        }
-        // A query that found nobody answers "not found"; any other failure leaves the name
-        // unchecked, so the form stops.
-        if (error && error->code != backend::errc::kObjectNotFound) {
-            TQShareFunction::showHUDText(error->localizedDescription(), root);
-            return;
-        }
-        self->startCardStepWhenCatalogueReady();
+    tq::entry::checkNicknameFree(view(), name->text(), [weak] {
+        if (auto self = weak.lock()) self->startCardStepWhenCatalogueReady();
     });
 }
 

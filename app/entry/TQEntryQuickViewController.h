@@ -10,8 +10,8 @@
 #include "app/model/TQSkillProperty.h"
 #include "app/profile/TQSelectCardView.h"
 #include "app/profile/TQShowCardBGView.h"
-#include "app/service/TQNetworkAction.h"
 #include "app/shell/KJTextField.h"
+#include "platform/backend/sdk/BackendUser.h"
 #include "app/shell/TQBaseVC.h"
 #include "app/shell/TQTextField.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -49,7 +49,6 @@ public:
     // record, or the last error when every attempt failed.
     std::pair<std::shared_ptr<TQSkillProperty>, fnd::MaybeError> newSkillProperty();
     void toMainVC();
-    TQNetworkAction& na();
 
     int64_t gender() const { return gender_; }
     const std::shared_ptr<TQConfig_Card>& newCard() const { return newCard_; }
@@ -82,7 +81,6 @@ private:
     int64_t gender_ = 0;
     std::shared_ptr<TQConfig_Card> newCard_;
     bool eulaSelected_ = false;
-    std::unique_ptr<TQNetworkAction> na_;
     fnd::NotificationCenter::TokenPtr catalogueObserver_;
     // Signed up here, still without its skill property.
     std::shared_ptr<backend::BackendUser> signedUpUser_;

@@ -1,10 +1,10 @@
 #include "app/settings/TQSettingNicknameViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
+#include "app/entry/TQNicknameCheck.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQBaseVC.h"
-#include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/controller/NavigationController.h"
 
@@ -43,34 +43,13 @@ void TQSettingNicknameViewController::randomNameAction(const std::shared_ptr<ui:
 }
 
 void TQSettingNicknameViewController::submitAction(const std::shared_ptr<ui::Button>&) {
-    auto root = view();
-    kinds::ProgressHud::show(root, true);
     auto name = nameTextField();
     name->resignFirstResponder();
     std::string text = name->text();
-    if (TQShareFunction::isAllSpaceString(text)) {
-        kinds::ProgressHud::hide(root, true);
-        TQShareFunction::showHUDText("请输入昵称", root);
-        return;
-    }
     std::weak_ptr<TQSettingNicknameViewController> weak =
         std::static_pointer_cast<TQSettingNicknameViewController>(shared_from_this());
-    auto action = std::make_shared<TQNetworkAction>();
-    action->isNicknameHasUsed(text, [weak, action, text](std::shared_ptr<backend::BackendUser> user, fnd::MaybeError error) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto root = self->view();
-        kinds::ProgressHud::hide(root, true);
-        if (user) {
-            TQShareFunction::showHUDText("昵称已被占用", root);
-            return;
-        }
-        // Nobody found is "free"; a query that failed checked nothing, so nothing is saved.
-        if (error && error->code != backend::errc::kObjectNotFound) {
-            TQShareFunction::showHUDText(error->localizedDescription(), root);
-            return;
-        }
-        self->saveNickname(text);
+    tq::entry::checkNicknameFree(view(), text, [weak, text] {
+        if (auto self = weak.lock()) self->saveNickname(text);
     });
 }
 

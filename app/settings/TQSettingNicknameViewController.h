@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/service/TQNetworkAction.h"
 #include "app/shell/KJTextField.h"
 #include "app/shell/TQTextField.h"
 #include "platform/ui/control/Button.h"

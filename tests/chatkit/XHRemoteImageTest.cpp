@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 #include "app/chatkit/XHCacheManager.h"
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/chatkit/XHRemoteImage.h"
@@ -13,65 +9,14 @@
 #include "platform/ui/control/ActivityIndicatorView.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/widgets/ImageView.h"
+#include "tests/support/PictureServer.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-constexpr const char* kBase = "https://img.test";
+using testenv::isColour;
 
-fnd::Data png(ui::Color colour, double side = 8) { return *ui::Image::filled({side, side}, 1, colour)->pngData(); }
-
-bool isColour(const ui::ImagePtr& image, ui::Color colour) {
-    if (!image) return false;
-    ui::Color c = image->colorAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
-    return std::abs(c.r - colour.r) < 0.02 && std::abs(c.g - colour.g) < 0.02 && std::abs(c.b - colour.b) < 0.02;
-}
-
-// In-process pictures: /red.png, /blue.png; /gone.png answers 404 with a picture body;
-// /text answers 200 with text; /big.png is a picture over the test's cap; /slow.png (red)
-// answers only once released.
-class PictureServer {
-public:
-    void install() {
-        fnd::UrlSession::shared()->registerHandler(kBase, [this](const fnd::UrlRequest& r) {
-            ++requests;
-            fnd::UrlResponse response;
-            response.status = 200;
-            std::string path = r.url.substr(std::string(kBase).size());
-            if (path == "/slow.png") {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return released_; });
-                response.body = png(ui::Color::red());
-            } else if (path == "/red.png") {
-                response.body = png(ui::Color::red());
-            } else if (path == "/blue.png") {
-                response.body = png(ui::Color::blue());
-            } else if (path == "/gone.png") {
-                response.status = 404;
-                response.body = png(ui::Color::red());
-            } else if (path == "/text") {
-                response.body = {'h', 'i'};
-            } else if (path == "/big.png") {
-                response.body = png(ui::Color::blue());
-                response.body.resize(response.body.size() + 5000, 0);  // a picture, padded past the cap
-            } else {
-                response.status = 500;
-            }
-            return std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError>{std::move(response), std::nullopt};
-        });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        wake_.notify_all();
-    }
-    std::atomic<int> requests{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
-};
+fnd::Data png(ui::Color colour) { return testenv::pngOf(colour); }
 
 class XHRemoteImageTest : public testenv::Test {
 protected:
@@ -84,9 +29,9 @@ protected:
         server.release();
         runFor(1);
     }
-    static std::string url(const char* path) { return std::string(kBase) + path; }
+    static std::string url(const char* path) { return testenv::PictureServer::url(path); }
 
-    PictureServer server;
+    testenv::PictureServer server;
     ui::ImagePtr placeholder;
 };
 

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,59 +10,12 @@
 #include "platform/kinds/image/ImageDownloader.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/widgets/ImageView.h"
+#include "tests/support/PictureServer.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-constexpr const char* kBase = "https://img.test";
-
-fnd::Data png(ui::Color colour) { return *ui::Image::filled({8, 8}, 1, colour)->pngData(); }
-
-bool isColour(const ui::ImagePtr& image, ui::Color colour) {
-    if (!image) return false;
-    ui::Color c = image->colorAt(1, 1);
-    return std::abs(c.r - colour.r) < 0.02 && std::abs(c.g - colour.g) < 0.02 && std::abs(c.b - colour.b) < 0.02;
-}
-
-// Answers /red.png, /blue.png and /missing.png at once; /slow.png (red) only once released.
-class ImageServer {
-public:
-    void install() {
-        fnd::UrlSession::shared()->registerHandler(kBase, [this](const fnd::UrlRequest& r) {
-            ++requests;
-            std::pair<std::optional<fnd::UrlResponse>, fnd::MaybeError> answer;
-            fnd::UrlResponse response;
-            response.status = 200;
-            std::string path = r.url.substr(std::string(kBase).size());
-            if (path == "/slow.png") {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return released_; });
-                response.body = png(ui::Color::red());
-            } else if (path == "/red.png") {
-                response.body = png(ui::Color::red());
-            } else if (path == "/blue.png") {
-                response.body = png(ui::Color::blue());
-            } else if (path == "/text") {
-                response.body = {'h', 'i'};
-            } else {
-                response.status = 404;
-            }
-            answer.first = std::move(response);
-            return answer;
-        });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        wake_.notify_all();
-    }
-    std::atomic<int> requests{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
-};
+using testenv::isColour;
 
 class RemoteImageViewTest : public testenv::Test {
 protected:
@@ -75,9 +24,9 @@ protected:
         placeholder = ui::Image::filled({8, 8}, 1, ui::Color::green());
     }
     void TearDown() override { server.release(); }  // never leave a downloader thread waiting
-    std::string url(const char* path) { return std::string(kBase) + path; }
+    static std::string url(const char* path) { return testenv::PictureServer::url(path); }
 
-    ImageServer server;
+    testenv::PictureServer server;
     ui::ImagePtr placeholder;
 };
 
@@ -130,7 +79,7 @@ TEST_F(RemoteImageViewTest, TheDiskCacheSurvivesARestartAndShowsAtOnce) {
     // A new start: memory cache, downloader and URL handlers are gone.
     fnd::Singletons::reset();
     fnd::Settings::shared()->set("app_home", env.root() + "/home");
-    ImageServer offline;  // registered again only to count requests
+    testenv::PictureServer offline;  // registered again only to count requests
     offline.install();
     auto again = std::make_shared<ui::ImageView>();
     bool shown = false;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/LimitSetting.h"
 #include "platform/foundation/Settings.h"
 
 namespace backend {
@@ -11,8 +12,7 @@ namespace {
 fnd::Error tooLarge(const std::string& text) { return fnd::Error(errc::kObjectTooLarge, kBackendErrorDomain, text); }
 
 int64_t setting(const fnd::Settings& settings, const char* key, int64_t fallback) {
-    double v = settings.getDouble(key, double(fallback));
-    return v >= 1 && v < 9e15 ? int64_t(v) : fallback;
+    return limitSetting(settings, key, fallback, 9e15);
 }
 }  // namespace
 

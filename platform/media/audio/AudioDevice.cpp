@@ -16,47 +16,37 @@ bool startAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 }  // namespace
 
 AudioDevice::Opened AudioDevice::open(int sampleRate, Fill fill) {
-    if (!startAudio()) return {nullptr, noDevice("no audio output")};
     std::unique_ptr<AudioDevice> device(new AudioDevice());
     device->fill_ = std::move(fill);
+    return start(std::move(device), sampleRate, 1024);
+}
+
+AudioDevice::Opened AudioDevice::openCapture(int sampleRate, Take take) {
+    std::unique_ptr<AudioDevice> device(new AudioDevice());
+    device->capture_ = true;
+    device->take_ = std::move(take);
+    return start(std::move(device), sampleRate, 512);
+}
+
+AudioDevice::Opened AudioDevice::start(std::unique_ptr<AudioDevice> device, int sampleRate, uint16_t samples) {
+    const std::string what = device->capture_ ? "no audio input" : "no audio output";
+    if (!startAudio()) return {nullptr, noDevice(what)};
+    if (device->capture_ && SDL_GetNumAudioDevices(1) <= 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return {nullptr, fnd::Error(audio_error::kNoDevice, kAudioErrorDomain, what)};
+    }
     SDL_AudioSpec want{};
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = 1024;
+    want.samples = samples;
     want.callback = &AudioDevice::callback;
     want.userdata = device.get();
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts our mono float stream to whatever the card takes.
-    device->id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device->id_ = SDL_OpenAudioDevice(nullptr, device->capture_ ? 1 : 0, &want, &have, 0);
     if (device->id_ == 0) {
-        auto error = noDevice("no audio output");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return {nullptr, error};
-    }
-    return {std::move(device), std::nullopt};
-}
-
-AudioDevice::Opened AudioDevice::openCapture(int sampleRate, Take take) {
-    if (!startAudio()) return {nullptr, noDevice("no audio input")};
-    if (SDL_GetNumAudioDevices(1) <= 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return {nullptr, fnd::Error(audio_error::kNoDevice, kAudioErrorDomain, "no audio input")};
-    }
-    std::unique_ptr<AudioDevice> device(new AudioDevice());
-    device->capture_ = true;
-    device->take_ = std::move(take);
-    SDL_AudioSpec want{};
-    want.freq = sampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = &AudioDevice::callback;
-    want.userdata = device.get();
-    SDL_AudioSpec have{};
-    device->id_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-    if (device->id_ == 0) {
-        auto error = noDevice("no audio input");
+        auto error = noDevice(what);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return {nullptr, error};
     }
@@ -71,6 +61,9 @@ bool AudioDevice::hasCaptureDevice() {
 }
 
 AudioDevice::~AudioDevice() {
+    // A device that never opened holds no share of the audio subsystem: quitting it again
+    // would end audio for whoever else started it.
+    if (id_ == 0) return;
     SDL_CloseAudioDevice(id_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

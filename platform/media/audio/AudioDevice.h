@@ -35,6 +35,8 @@ public:
 
 private:
     AudioDevice() = default;
+    // Opens the SDL device of the direction `device` is made for, its callbacks already set.
+    static Opened start(std::unique_ptr<AudioDevice> device, int sampleRate, uint16_t samples);
     static void callback(void* self, uint8_t* stream, int bytes);
 
     uint32_t id_ = 0;
