@@ -45,8 +45,6 @@ TEST_F(XHMessageListTest, StyleZeroTabletAndHeaderAnswers) {
     auto plain = std::make_shared<XHMessageTableViewController>();
     show(plain);
     ASSERT_TRUE(plain->messageTableView()->tableHeaderView());
-    plain->messageTableView()->setContentOffset({0, 10});
-    SUCCEED();
 }
 
 TEST_F(XHMessageListTest, AppendPrependAndRemoveKeepOrderAndRowCount) {

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/touch/TouchSimulator.h"
+#include "tests/chatkit/MessageListFixture.h"
+
+namespace {
+
+using chatkittest::MessageListTest;
+using chatkittest::RecordingChat;
+
+class XHInputModesTest : public MessageListTest {
+protected:
+    struct Layout {
+        uint64_t mode;
+        double barY;
+        double emotionY, emotionAlpha;
+        double shareY, shareAlpha;
+        bool keyboard;
+    };
+
+    void expectLayout(const std::shared_ptr<RecordingChat>& chat, const Layout& want) {
+        EXPECT_EQ(chat->textViewInputViewType(), want.mode);
+        EXPECT_EQ(chat->messageInputView()->frame().origin.y, want.barY);
+        EXPECT_EQ(chat->messageTableView()->contentInset().bottom, 568 - want.barY);
+        EXPECT_EQ(chat->emotionManagerView()->frame().origin.y, want.emotionY);
+        EXPECT_EQ(chat->emotionManagerView()->alpha(), want.emotionAlpha);
+        EXPECT_EQ(chat->shareMenuView()->frame().origin.y, want.shareY);
+        EXPECT_EQ(chat->shareMenuView()->alpha(), want.shareAlpha);
+        EXPECT_EQ(ui::Keyboard::shared()->isVisible(), want.keyboard);
+    }
+
+    std::shared_ptr<RecordingChat> chatWithMessages() {
+        auto chat = showChat([](RecordingChat& c) {
+            c.setShareMenuItems({XHShareMenuItem::initWithNormalIconImage(nullptr, "照片"),
+                                 XHShareMenuItem::initWithNormalIconImage(nullptr, "拍摄")});
+        });
+        XHMessageList list;
+        for (int i = 0; i < 20; ++i) list.push_back(at("第" + std::to_string(i) + "条消息", i * 400.0, i % 2));
+        chat->setMessages(list);
+        chat->messageTableView()->reloadData();
+        chat->scrollToBottomAnimated(false);
+        return chat;
+    }
+};
+
+TEST_F(XHInputModesTest, PanelsAreMadeBelowTheScreenOnFirstRead) {
+    auto chat = chatWithMessages();
+    auto share = chat->shareMenuView();
+    EXPECT_EQ(share->frame(), ui::Rect(0, 568, 320, 216));
+    EXPECT_EQ(share->alpha(), 0);
+    EXPECT_EQ(share->shareMenuItems().size(), 2u);
+    EXPECT_EQ(share->backgroundColor(), ui::Color::white(0.961));
+    auto emotion = chat->emotionManagerView();
+    EXPECT_EQ(emotion->frame(), ui::Rect(0, 568, 320, 216));
+    EXPECT_EQ(chat->view()->subviews().back(), std::static_pointer_cast<ui::View>(emotion));
+    chat->shareMenuView();  // reading brings it to the front
+    EXPECT_EQ(chat->view()->subviews().back(), std::static_pointer_cast<ui::View>(share));
+}
+
+TEST_F(XHInputModesTest, KeyboardMovesTheBarAndTheList) {
+    auto chat = chatWithMessages();
+    auto field = chat->messageInputView()->inputTextView();
+    ASSERT_TRUE(ui::TouchSimulator::tap(field));
+    EXPECT_EQ(chat->textViewInputViewType(), XHInputViewTypeText);
+    runFor(0.1);
+    double mid = chat->messageInputView()->presentationFrame().origin.y;
+    EXPECT_GT(mid, 307);  // still on its way with the keyboard
+    EXPECT_LT(mid, 523);
+    runFor(0.3);
+    expectLayout(chat, {XHInputViewTypeText, 307, 568, 0, 568, 0, true});
+    // The last message sits right above the bar.
+    auto table = chat->messageTableView();
+    ui::Rect last = table->rectForRowAtIndexPath({0, 19});
+    EXPECT_NEAR(last.maxY() - table->contentOffset().y, 307, 0.5);
+
+    field->resignFirstResponder();
+    runFor(0.5);
+    expectLayout(chat, {XHInputViewTypeText, 523, 568, 0, 568, 0, false});
+}
+
+TEST_F(XHInputModesTest, ModeTransitions) {
+    auto chat = chatWithMessages();
+    auto bar = chat->messageInputView();
+    struct Step {
+        const char* action;
+        Layout after;
+    };
+    const std::vector<Step> steps = {
+        {"tap field", {1, 307, 568, 0, 568, 0, true}},
+        {"emotion on", {2, 307, 352, 1, 568, 0, false}},
+        {"more", {3, 307, 568, 0, 352, 1, false}},
+        {"more", {3, 307, 568, 0, 352, 1, false}},
+        {"emotion on", {2, 307, 352, 1, 568, 0, false}},
+        {"emotion off", {1, 307, 352, 0, 568, 0, true}},
+        {"more", {3, 307, 568, 0, 352, 1, false}},
+        {"voice on", {3, 523, 568, 0, 568, 0, false}},
+        {"voice off", {1, 307, 568, 0, 568, 0, true}},
+        {"voice on", {1, 523, 568, 0, 568, 0, false}},
+        {"emotion on", {2, 307, 352, 1, 568, 0, false}},
+        {"drag", {2, 523, 568, 0, 568, 0, false}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        std::string a = step.action;
+        bool tapped = true;
+        if (a == "tap field") tapped = ui::TouchSimulator::tap(bar->inputTextView());
+        if (a == "emotion on" || a == "emotion off") {
+            ASSERT_EQ(bar->faceSendButton()->isSelected(), a == "emotion off");
+            tapped = ui::TouchSimulator::tap(bar->faceSendButton());
+        }
+        if (a == "more") tapped = ui::TouchSimulator::tap(bar->multiMediaSendButton());
+        if (a == "voice on" || a == "voice off") tapped = ui::TouchSimulator::tap(bar->voiceChangeButton());
+        ASSERT_TRUE(tapped);
+        if (a == "drag") {
+            ASSERT_TRUE(ui::TouchSimulator::drag(window, {{160, 200}, {160, 260}, {160, 320}}, 0.2));
+        }
+        runFor(0.6);
+        expectLayout(chat, step.after);
+    }
+}
+
+TEST_F(XHInputModesTest, PanelsSlideInOneFifthOfASecond) {
+    auto chat = chatWithMessages();
+    auto bar = chat->messageInputView();
+    ui::TouchSimulator::tap(bar->faceSendButton());
+    runFor(0.05);
+    double y = chat->emotionManagerView()->presentationFrame().origin.y;
+    EXPECT_GT(y, 352);
+    EXPECT_LT(y, 568);
+    EXPECT_TRUE(bar->hasRunningAnimations());
+    runFor(0.1);
+    EXPECT_TRUE(bar->hasRunningAnimations());
+    runFor(0.06);
+    EXPECT_FALSE(bar->hasRunningAnimations());
+    EXPECT_EQ(bar->presentationFrame().origin.y, 307);
+    // The more button slides the emotions down and the share menu up in one animation.
+    ui::TouchSimulator::tap(bar->multiMediaSendButton());
+    runFor(0.05);
+    EXPECT_GT(chat->emotionManagerView()->presentationFrame().origin.y, 352);
+    EXPECT_LT(chat->shareMenuView()->presentationFrame().origin.y, 568);
+    runFor(0.2);
+    EXPECT_EQ(chat->shareMenuView()->presentationFrame().origin.y, 352);
+    EXPECT_EQ(bar->presentationFrame().origin.y, 307);
+}
+
+TEST_F(XHInputModesTest, InPanelModesTheBarIgnoresTheKeyboard) {
+    auto chat = chatWithMessages();
+    chat->didSelectedMultipleMediaAction();
+    runFor(0.3);
+    // A keyboard coming up for another field leaves the bar on the share menu.
+    auto other = std::make_shared<ui::TextView>(ui::Rect(0, 100, 100, 30));
+    window->addSubview(other);
+    other->becomeFirstResponder();
+    runFor(0.4);
+    EXPECT_EQ(chat->messageInputView()->frame().origin.y, 307);
+    EXPECT_EQ(chat->shareMenuView()->alpha(), 1);
+}
+
+TEST_F(XHInputModesTest, TheBarGrowsWithItsTextUpToTheMaximum) {
+    auto chat = chatWithMessages();
+    auto bar = chat->messageInputView();
+    auto field = bar->inputTextView();
+    ui::TouchSimulator::tap(field);
+    runFor(0.4);
+    double start = chat->previousTextViewContentHeight();
+    EXPECT_GT(start, 0);
+    double barHeight = bar->frame().height(), barBottom = bar->frame().maxY();
+    ui::KeyboardTester::type(std::string(8, 'a'));
+    runFor(0.3);
+    EXPECT_EQ(bar->frame().height(), barHeight);  // one line: no growth
+
+    // Growing lines: the bar grows by what the text needs, over 0.25 s, its bottom fixed.
+    field->insertText(" 第二行的文字会让输入框变高一些");
+    double grown = chat->previousTextViewContentHeight();
+    EXPECT_GT(grown, start);
+    runFor(0.12);
+    EXPECT_TRUE(bar->hasRunningAnimations());
+    runFor(0.15);
+    EXPECT_EQ(bar->frame().height(), barHeight + grown - start);
+    EXPECT_EQ(bar->frame().maxY(), barBottom);
+    EXPECT_EQ(field->frame().height(), 36 + grown - start);
+
+    // Far more text stops at the maximum; the field then shows its last line.
+    for (int i = 0; i < 8; ++i) field->insertText(" 一行又一行的文字不停地写下去");
+    runFor(0.4);
+    EXPECT_EQ(chat->previousTextViewContentHeight(), XHMessageInputView::maxHeight());
+    EXPECT_EQ(bar->frame().height(), barHeight + XHMessageInputView::maxHeight() - start);
+    EXPECT_NEAR(field->contentOffset().y, field->contentSize().height - field->frame().height(), 1.5);
+
+    // Deleting everything shrinks it back.
+    field->setText("");
+    runFor(0.4);
+    EXPECT_EQ(bar->frame().height(), barHeight);
+    EXPECT_EQ(bar->frame().maxY(), barBottom);
+}
+
+TEST_F(XHInputModesTest, SendingTextAndTheReturnKey) {
+    auto chat = chatWithMessages();
+    auto field = chat->messageInputView()->inputTextView();
+    ui::TouchSimulator::tap(field);
+    runFor(0.4);
+    ui::KeyboardTester::type("明天见");
+    ui::KeyboardTester::pressSend();
+    ASSERT_EQ(chat->sent.size(), 1u);
+    EXPECT_EQ(chat->sent[0].kind, "text");
+    EXPECT_EQ(chat->sent[0].content, "明天见");
+    EXPECT_EQ(chat->sent[0].sender, "小鱼");
+    EXPECT_EQ(chat->sent[0].date, fnd::Clock::shared().now());
+
+    chat->finishSendMessageWithBubbleMessageType(XHMessageMediaTypePhoto);  // keeps the text
+    EXPECT_EQ(field->text(), "明天见");
+    chat->finishSendMessageWithBubbleMessageType(XHMessageMediaTypeEmotion);
+    EXPECT_EQ(field->text(), "明天见");
+    chat->finishSendMessageWithBubbleMessageType(XHMessageMediaTypeText);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(field->enablesReturnKeyAutomatically());
+    runFor(0.05);
+    EXPECT_FALSE(field->enablesReturnKeyAutomatically());
+    runFor(0.1);
+    EXPECT_TRUE(field->enablesReturnKeyAutomatically());
+}
+
+TEST_F(XHInputModesTest, PanelTaps) {
+    auto chat = chatWithMessages();
+    auto field = chat->messageInputView()->inputTextView();
+    chat->didSelectEmotionStoreButton(nullptr);  // the send button with nothing typed
+    field->setText("带上表情");
+    chat->didSelectEmotionStoreButton(nullptr);
+    auto smile = std::make_shared<XHEmotion>();
+    smile->emotionPath = ":smile:";
+    chat->didSelecteEmotion(smile, {0, 0});
+    chat->didSelecteEmotion(std::make_shared<XHEmotion>(), {0, 1});  // no path: nothing
+    ASSERT_EQ(chat->sent.size(), 3u);
+    EXPECT_EQ(chat->sent[0].content, "");
+    EXPECT_EQ(chat->sent[1].content, "带上表情");
+    EXPECT_EQ(chat->sent[2].kind, "emotion");
+    EXPECT_EQ(chat->sent[2].content, ":smile:");
+
+    for (int64_t index : {2, 3, 4, 7}) chat->didSelecteShareMenuItem(nullptr, index);
+    EXPECT_EQ(chat->skillCalls, 1);
+    EXPECT_EQ(chat->revealCalls, 1);
+    // The share menu stays open after a tap.
+    chat->didSelectedMultipleMediaAction();
+    runFor(0.3);
+    chat->didSelecteShareMenuItem(nullptr, 2);
+    runFor(0.3);
+    EXPECT_EQ(chat->shareMenuView()->alpha(), 1);
+}
+
+TEST_F(XHInputModesTest, APlainControllerSendsNothing) {
+    auto plain = std::make_shared<XHMessageTableViewController>();
+    show(plain);
+    auto field = plain->messageInputView()->inputTextView();
+    ui::TouchSimulator::tap(field);
+    runFor(0.4);
+    ui::KeyboardTester::type("没人听");
+    ui::KeyboardTester::pressSend();
+    plain->didSelecteShareMenuItem(nullptr, 2);
+    plain->didSelecteShareMenuItem(nullptr, 3);
+    EXPECT_EQ(field->text(), "没人听");
+}
+
+TEST_F(XHInputModesTest, ScrollRuleWhileDragging) {
+    auto chat = chatWithMessages();
+    auto table = chat->messageTableView();
+    table->setContentOffset({0, 0});
+    auto touch = ui::TouchSimulator::touchDown(window, {160, 300});
+    for (double y : {310.0, 330.0, 360.0}) {
+        runFor(1.0 / 60);
+        ui::TouchSimulator::touchMove(window, touch, {160, y});
+    }
+    EXPECT_TRUE(chat->isUserScrolling());
+    EXPECT_FALSE(chat->shouldAllowScroll());
+    ui::Point during = table->contentOffset();
+    chat->scrollToBottomAnimated(false);
+    EXPECT_EQ(table->contentOffset(), during);
+    // Flicked: the finger is up while the table still glides; scrolling works again.
+    runFor(1.0 / 60);
+    ui::TouchSimulator::touchMove(window, touch, {160, 420});
+    ui::TouchSimulator::touchUp(window, touch);
+    EXPECT_FALSE(chat->isUserScrolling());
+    EXPECT_TRUE(chat->shouldAllowScroll());
+    chat->scrollToBottomAnimated(false);
+    EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+}
+
+TEST_F(XHInputModesTest, LoadMoreBand) {
+    auto chat = chatWithMessages();
+    auto table = chat->messageTableView();
+    struct Case {
+        double y;
+        bool loading;
+        int calls;
+    };
+    const std::vector<Case> cases = {{0, false, 1}, {44, false, 1}, {20, false, 1}, {45, false, 0},
+                                     {-1, false, 0}, {10, true, 0}, {200, false, 0}};
+    for (const auto& c : cases) {
+        chat->setLoadingMoreMessage(c.loading);
+        table->setContentOffset({0, 300});
+        chat->loadMoreCalls = 0;
+        table->setContentOffset({0, c.y});
+        EXPECT_EQ(chat->loadMoreCalls, c.calls) << c.y << (c.loading ? " loading" : "");
+    }
+    chat->setLoadingMoreMessage(false);
+    chat->loadMoreCalls = 0;
+    table->setContentOffset({0, 10});
+    table->setContentOffset({0, 11});  // each scroll event in the band asks again
+    EXPECT_EQ(chat->loadMoreCalls, 2);
+}
+
+}  // namespace
