@@ -1,8 +1,10 @@
 #include "app/shell/ShellStoryboards.h"
 
+#include "app/shell/MainTabRoots.h"
+#include "app/shell/TQMainTabBarViewController.h"
+
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/ProvisionalChatViewController.h"
-#include "app/shell/provisional/ProvisionalMainTabBarController.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
 
@@ -19,10 +21,14 @@ std::shared_ptr<ui::Storyboard> defineIfAbsent(const std::string& name) {
 }  // namespace
 
 void registerShellStoryboards() {
-    // "Main" may already hold the scenes of its tabs; its plain tab bar joins them.
+    // "Main" may already hold the scenes of its tabs; the tab bar controller joins them.
     if (auto main = ui::Storyboard::define("Main"); !main->hasInitialScene()) {
-        main->addScene(ProvisionalMainTabBarController::kClassName, [] { return ProvisionalMainTabBarController::make(); });
-        main->setInitialScene(ProvisionalMainTabBarController::kClassName);
+        main->addScene(TQMainTabBarViewController::kClassName, [] {
+            auto tabs = TQMainTabBarViewController::make(makeMainTabRoots());
+            tabs->setSelectedIndex(0);
+            return tabs;
+        });
+        main->setInitialScene(TQMainTabBarViewController::kClassName);
     }
     if (auto chat = defineIfAbsent("TQChat")) {
         chat->addScene(kChatNavigation, [] {

@@ -14,6 +14,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/photos/PhotoLibrary.h"
 #include "platform/ui/app/Application.h"
 
 namespace phone {
@@ -52,6 +53,13 @@ fnd::MaybeError Device::prepare() {
         // Through the environment too, so settings made again later still point here.
         ::setenv(p.env, path.c_str(), 1);
         settings->set(p.key, path);
+    }
+    // The device's own photo library, holding the sample photos when the device is new.
+    if (settings->get("photo_library").empty()) {
+        std::string photos = fnd::paths::join(folder_, "photos");
+        if (auto e = media::PhotoLibrary::prepareDeviceLibrary(photos)) return e;
+        ::setenv("APP_PHOTO_LIBRARY", photos.c_str(), 1);
+        settings->set("photo_library", photos);
     }
     return std::nullopt;
 }

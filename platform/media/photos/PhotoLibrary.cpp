@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
 
@@ -27,6 +28,18 @@ bool PhotoLibrary::isAvailable() const {
     std::string dir = folder();
     std::error_code ec;
     return !dir.empty() && std::filesystem::is_directory(dir, ec);
+}
+
+fnd::MaybeError PhotoLibrary::prepareDeviceLibrary(const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    if (auto e = fnd::paths::ensureDirectory(folder, 0700)) return e;
+    const std::string samples = fnd::paths::join(fnd::paths::resourceDir(), "photos");
+    for (const auto& entry : std::filesystem::directory_iterator(samples, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        std::filesystem::copy_file(entry.path(), std::filesystem::path(folder) / entry.path().filename(), ec);
+    }
+    return std::nullopt;
 }
 
 std::vector<MediaItem> PhotoLibrary::items() const {

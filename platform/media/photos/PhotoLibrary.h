@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/media/photos/MediaItem.h"
 #include "platform/ui/image/Image.h"
 
@@ -21,6 +22,10 @@ public:
     void setFolder(std::string folder) { folder_ = std::move(folder); }
 
     bool isAvailable() const;
+    // A new device's library: makes `folder` and copies the bundle's sample photos
+    // (resources/photos) into it, unless the folder exists already (a device that was used
+    // keeps what its library holds). An error when the folder cannot be made.
+    static fnd::MaybeError prepareDeviceLibrary(const std::string& folder);
     // Read afresh on each call, so pictures added to the folder show up.
     std::vector<MediaItem> items() const;
     std::vector<MediaItem> items(const std::vector<std::string>& mediaTypes) const;

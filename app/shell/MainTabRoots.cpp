@@ -1,0 +1,65 @@
+#include "app/shell/MainTabRoots.h"
+
+#include "app/shell/provisional/ProvisionalChatListViewController.h"
+#include "app/shell/provisional/TitledScene.h"
+#include "platform/ui/control/BarButtonItem.h"
+#include "platform/ui/controller/NavigationController.h"
+#include "platform/ui/controller/Storyboard.h"
+
+namespace {
+
+constexpr const char* kActivityRoot = "TQActivityRootViewController";
+
+// The scene of "Main" with that name, else nothing.
+std::shared_ptr<ui::ViewController> mainScene(const char* name) {
+    auto main = ui::Storyboard::named("Main").value;
+    if (!main || !main->hasScene(name)) return nullptr;
+    return main->instantiateViewControllerWithIdentifier(name).value;
+}
+
+void setTabTitle(ui::ViewController& vc, const std::string& title) {
+    vc.setTitle(title);
+    vc.tabBarItem()->setTitle(title);
+}
+
+// The own profile's settings button: the settings storyboard's first screen, pushed.
+void addSettingsButton(const std::shared_ptr<ui::ViewController>& profile) {
+    auto item = ui::BarButtonItem::withTitle("设置");
+    std::weak_ptr<ui::ViewController> weak = profile;
+    item->setAction([weak](const ui::BarButtonItemPtr&) {
+        auto self = weak.lock();
+        auto board = ui::Storyboard::named("TQSetting");
+        if (!self || !board.value || !self->navigationController()) return;
+        auto settings = board.value->instantiateInitialViewController();
+        if (!settings.value) return;
+        settings.value->setHidesBottomBarWhenPushed(true);
+        self->navigationController()->pushViewController(settings.value, true);
+    });
+    profile->navigationItem()->setRightBarButtonItem(item);
+}
+
+std::shared_ptr<ui::ViewController> activityTab() {
+    auto root = mainScene(kActivityRoot);
+    return root ? root : TitledScene::make("动态");
+}
+
+std::shared_ptr<ui::ViewController> channelTab() { return TitledScene::make("频道"); }
+
+std::shared_ptr<ui::ViewController> chatTab() {
+    return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
+}
+
+std::shared_ptr<ui::ViewController> profileTab() {
+    auto profile = TitledScene::make("我的");
+    addSettingsButton(profile);
+    return ui::NavigationController::withRoot(profile);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ui::ViewController>> makeMainTabRoots() {
+    std::vector<std::shared_ptr<ui::ViewController>> tabs{activityTab(), channelTab(), chatTab(), profileTab()};
+    const char* titles[] = {"动态", "频道", "消息", "我的"};
+    for (size_t i = 0; i < tabs.size(); ++i) setTabTitle(*tabs[i], titles[i]);
+    return tabs;
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/activity/ActivityStoryboards.h"
+#include "app/activity/TQActivityRootViewController.h"
+#include "app/shell/ShellStoryboards.h"
+#include "platform/ui/controller/Storyboard.h"
+#include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/render/Renderer.h"
+#include "platform/ui/touch/TouchSimulator.h"
+#include "tests/shell/posting/PostingFixture.h"
+#include "tools/backend/SampleContent.h"
+
+namespace postingtest {
+namespace {
+
+// The main screens over the sample feed; a post made with the compose button comes out on
+// top of the feed, and the composer painted over the feed shows the coin round.
+TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedAndTheComposerPaintsOverIt) {
+    std::ostringstream log;
+    backendcli::SampleContentReport sample;
+    ASSERT_FALSE(backendcli::makeSampleContent(service, 3, log, &sample));
+    registerActivityStoryboards();
+    registerShellStoryboards();
+    auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(
+        ui::Storyboard::named("Main").value->instantiateInitialViewController().value);
+    ASSERT_TRUE(tabs);
+    window->setRootViewController(tabs);
+    runFor(3);
+    auto root = std::dynamic_pointer_cast<TQActivityRootViewController>(tabs->viewControllers()[0]);
+    ASSERT_TRUE(root);
+    ASSERT_FALSE(root->aavc()->activityArr().empty());
+
+    auto touch = ui::TouchSimulator::touchDown(window, ui::Point(160, 568 - 49 - 5));
+    ui::TouchSimulator::touchUp(window, touch);
+    auto popup = tabs->activityPopupView();
+    ASSERT_TRUE(popup);
+    runFor(0.5);
+    ASSERT_TRUE(ui::KeyboardTester::type("画在动态上面的话"));
+    runFor(0.5);
+
+    const double panelY = popup->contentViewBgview()->frame().origin.y;
+    auto screen = ui::Renderer::renderScreen();
+    ASSERT_TRUE(screen);
+    const std::string png = env.root() + "/composer_over_feed.png";
+    ASSERT_TRUE(screen->writePNG(png));
+    EXPECT_TRUE(std::filesystem::file_size(png) > 0);
+    // The coin shows the avatar placeholder (a white figure on blue), not the card figure
+    // behind it; its square corner, cut off by the rounding, shows the dimmed feed.
+    const double scale = screen->scale();
+    auto at = [&](double x, double y) { return screen->colorAt(int(x * scale), int(y * scale)); };
+    const ui::Color sky = at(50, panelY + 6), figure = at(50, panelY + 24), corner = at(21, panelY + 1);
+    EXPECT_GT(sky.b - sky.r, 0.2) << "blue above the head";
+    EXPECT_GT(figure.r, 0.9);
+    EXPECT_GT(figure.b, 0.9);
+    EXPECT_LT(corner.b - corner.r, 0.1) << "no avatar outside the circle";
+    // The content area below the strip shows the theme picture, not the feed.
+    EXPECT_EQ(popup->activityBackgroundImageView()->image(),
+              ui::Image::named("theme_dynamic_" + std::to_string(popup->imageType()) + ".jpg"));
+
+    ui::KeyboardTester::pressSend();
+    ASSERT_TRUE(runUntil([&] { return !tabs->progressView()->isAnimating(); }));
+    runFor(3);
+    ASSERT_FALSE(root->aavc()->activityArr().empty());
+    EXPECT_EQ(root->aavc()->activityArr().front()->activityContent(), "画在动态上面的话");
+}
+
+}  // namespace
+}  // namespace postingtest
