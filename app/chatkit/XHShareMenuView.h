@@ -49,7 +49,10 @@ public:
     std::shared_ptr<ui::PageControl> shareMenuPageControl() const { return pageControl_.lock(); }
 
     // Where the skill item reads its numbers (the current user's card unless set).
-    void setSkillSource(std::function<std::shared_ptr<XHShareMenuSkill>()> source) { skillSource_ = std::move(source); }
+    void setSkillSource(std::function<std::shared_ptr<XHShareMenuSkill>()> source) {
+        skillSource_ = std::move(source);
+        skill_.reset();
+    }
 
     // 10 items a row on a tablet, 4 otherwise; two rows a page.
     static long itemsPerRow();

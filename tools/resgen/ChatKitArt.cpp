@@ -58,6 +58,63 @@ ui::ImagePtr sendFailed() {
     });
 }
 
+// The flat input bar's background: a hairline along the top of white (tiled sideways).
+ui::ImagePtr inputBarFlat() {
+    return draw(4, 4, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::whiteColor());
+        g.fillRect(Rect(0, 0, 4, 4));
+        g.setFillColor(Color::rgb(200, 200, 204));
+        g.fillRect(Rect(0, 0, 4, 0.5));
+    });
+}
+
+// The classic input bar: a soft grey gradient under a darker top line.
+ui::ImagePtr inputBarBackground() {
+    return draw(8, 40, [](ui::GraphicsContext& g) {
+        paint::linearGradient(g, ui::BezierPath::rect(Rect(0, 0, 8, 40)), {0, 0}, {0, 40},
+                              {{0, Color::rgb(246, 246, 248)}, {1, Color::rgb(222, 223, 227)}});
+        g.setFillColor(Color::rgb(170, 172, 178));
+        g.fillRect(Rect(0, 0, 8, 1));
+    });
+}
+
+// The classic field's frame: a rounded outline with a faint inner shade, open in the middle.
+ui::ImagePtr inputFieldCover() {
+    return draw(32, 40, [](ui::GraphicsContext& g) {
+        auto outer = ui::BezierPath::roundedRect(Rect(1, 3, 30, 35), 8);
+        outer.setLineWidth(1);
+        g.setStrokeColor(Color::rgb(168, 170, 176));
+        g.strokePath(outer);
+        auto shade = ui::BezierPath::roundedRect(Rect(1.5, 3.5, 29, 34), 7.5);
+        shade.setLineWidth(1);
+        g.setStrokeColor(Color::black().withAlpha(0.06));
+        g.strokePath(shade);
+    });
+}
+
+// The picture of a shared place: a pale street map with a red pin in the middle.
+ui::ImagePtr locationPicture() {
+    return draw(120, 120, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::rgb(236, 232, 222));
+        g.fillRect(Rect(0, 0, 120, 120));
+        g.setFillColor(Color::rgb(200, 226, 190));
+        g.fillRect(Rect(70, 8, 42, 30));
+        g.setFillColor(Color::rgb(178, 212, 236));
+        g.fillRect(Rect(0, 86, 120, 14));
+        g.setStrokeColor(Color::whiteColor());
+        g.setLineWidth(5);
+        g.strokeLine({0, 52}, {120, 44});
+        g.strokeLine({38, 0}, {46, 120});
+        g.setLineWidth(3);
+        g.strokeLine({0, 18}, {120, 26});
+        g.strokeLine({88, 0}, {92, 86});
+        g.setFillColor(Color::black().withAlpha(0.18));
+        g.fillEllipse(Rect(52, 62, 16, 6));
+        g.setFillColor(Color::rgb(226, 62, 58));
+        g.fillPath(paint::pin(Rect(48, 30, 24, 36)));
+    });
+}
+
 }  // namespace
 
 void makeChatKitArt(BundleWriter& out) {
@@ -69,6 +126,10 @@ void makeChatKitArt(BundleWriter& out) {
         out.writeRetinaPNG(prefix + "VoiceNodePlaying", speakerFrame(own, 3));
     }
     out.writeRetinaPNG("messageSendFail", sendFailed());
+    out.writeRetinaPNG("input-bar-flat", inputBarFlat());
+    out.writeRetinaPNG("input-bar-background", inputBarBackground());
+    out.writeRetinaPNG("input-field-cover", inputFieldCover());
+    out.writeRetinaPNG("Fav_Cell_Loc", locationPicture());
 }
 
 }  // namespace resgen
