@@ -14,6 +14,7 @@
 #include "tools/resgen/CardArt.h"
 #include "tools/resgen/CardCatalogue.h"
 #include "tools/resgen/ChatKitArt.h"
+#include "tools/resgen/VoiceRecordArt.h"
 #include "tools/resgen/GuideArt.h"
 #include "tools/resgen/HeadwearArt.h"
 #include "tools/resgen/IconArt.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     resgen::makeIconSetArt(out, vectors);
     resgen::makeGuideArt(out);
     resgen::makeChatKitArt(out);
+    resgen::makeVoiceRecordArt(out);
     std::cout << "resgen: " << out.files() << " files, " << out.bytes() << " bytes in " << folder << "\n";
 
     std::string photoFolder = fnd::paths::join(folder, "../photos");

@@ -128,3 +128,34 @@ void Application::receiveRemoteNotification(const fnd::Dictionary& userInfo) {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+Application::BackgroundTaskIdentifier Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    std::lock_guard lock(tasksMutex_);
+    BackgroundTaskIdentifier id = ++lastTask_;
+    backgroundTasks_[id] = std::move(expirationHandler);
+    return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::lock_guard lock(tasksMutex_);
+    backgroundTasks_.erase(identifier);
+}
+
+size_t Application::openBackgroundTaskCount() const {
+    std::lock_guard lock(tasksMutex_);
+    return backgroundTasks_.size();
+}
+
+void Application::expireBackgroundTasks() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(tasksMutex_);
+        for (const auto& [id, handler] : backgroundTasks_)
+            if (handler) handlers.push_back(handler);
+    }
+    for (const auto& handler : handlers) handler();
+}
+
+}  // namespace ui

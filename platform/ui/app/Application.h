@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +69,17 @@ public:
     bool canOpenURL(const std::string& url) const { return !url.empty(); }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
 
+    // ---- background tasks ----
+    // Work that asks for time to finish should the application go to the background. The
+    // expiry handler runs (on the main thread) when that time runs out; the task must be ended.
+    using BackgroundTaskIdentifier = uint64_t;
+    static constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
+    BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler);
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    size_t openBackgroundTaskCount() const;
+    // The simulator or a test lets the background time run out: every open task's handler runs.
+    void expireBackgroundTasks();
+
     // ---- remote notifications ----
     // The delegate hears of the device token (or the error) on the next run-loop turn.
     void registerForRemoteNotificationTypes(uint32_t types);
@@ -93,6 +107,9 @@ private:
     uint32_t remoteTypes_ = RemoteNotificationTypeNone;
     fnd::Data deviceToken_;
     std::optional<fnd::Error> registrationError_;
+    mutable std::mutex tasksMutex_;
+    BackgroundTaskIdentifier lastTask_ = kBackgroundTaskInvalid;
+    std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
 };
 
 }  // namespace ui

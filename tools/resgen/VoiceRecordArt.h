@@ -1,0 +1,11 @@
+#pragma once
+
+#include "tools/resgen/BundleWriter.h"
+
+namespace resgen {
+
+// The voice-recording overlay: the microphone, the eight level pictures beside it and the
+// release-to-cancel picture, all white on the overlay's black.
+void makeVoiceRecordArt(BundleWriter& out);
+
+}  // namespace resgen
