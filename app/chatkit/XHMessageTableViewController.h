@@ -14,6 +14,7 @@
 #include "app/chatkit/XHMessageTableViewCell.h"
 #include "app/chatkit/XHMessageTableViewControllerDelegate.h"
 #include "app/chatkit/XHShareMenuView.h"
+#include "app/chatkit/XHVoiceMediaInput.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/control/ActivityIndicatorView.h"
 #include "platform/ui/controller/ViewController.h"
@@ -119,6 +120,14 @@ public:
     void pauseRecord();
     // Share items 0 (photo library, source 0) and 1 (camera, source 1).
     void showPhotoPickerWithSourceType(int64_t sourceType);
+    // The recorder (60 s limit), the overlay of the running recording, the picker and the
+    // location helper, each made on first read; and a new recording file's path.
+    XHVoiceRecordHelperPtr voiceRecordHelper();
+    XHVoiceRecordHUDPtr voiceRecordHUD();
+    XHPhotographyHelperPtr photographyHelper();
+    XHLocationHelperPtr locationHelper();
+    static std::string getRecorderPath();
+    const XHVoiceMediaInputPtr& voiceMediaInput();
 
     // ---- properties ----
     const std::vector<XHShareMenuItemPtr>& shareMenuItems() const { return shareMenuItems_; }
@@ -238,6 +247,7 @@ private:
     uint64_t textViewInputViewType_ = XHInputViewTypeNormal;
     ui::ObservationToken contentSizeObservation_;
     bool keyboardTracking_ = false;
+    XHVoiceMediaInputPtr voiceMediaInput_;
 };
 
 using XHMessageTableViewControllerPtr = std::shared_ptr<XHMessageTableViewController>;
