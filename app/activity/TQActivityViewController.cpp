@@ -2,6 +2,7 @@
 
 #include "app/activity/TQActivityDetailsScreen.h"
 #include "app/activity/TQActivityTableViewCell.h"
+#include "app/activity/TQChannelDetailsScreen.h"
 #include "app/service/TQPushActivityNotification.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
@@ -249,8 +250,11 @@ void TQActivityViewController::goToChatView(const std::shared_ptr<ui::Button>& s
 }
 
 void TQActivityViewController::goChannelView(const std::shared_ptr<ui::Button>& sender) {
-    // The channel page is not part of the application yet: the tag opens nothing.
-    (void)activityAt(sender);
+    auto activity = activityAt(sender);
+    if (!activity) return;
+    auto page = TQChannelDetailsScreen::make(activity->channel());
+    auto d = delegate();
+    if (page && d && d->respondsToPresentViewController()) d->presentViewController(page);
 }
 
 long TQActivityViewController::numberOfRowsInSection(ui::TableView&, long) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/activity/ActivityStoryboards.h"
+#include "app/channel/ChannelStoryboards.h"
 #include "app/entry/TQEntryStoryboard.h"
 #include "app/settings/TQSettingStoryboard.h"
 #include "app/shell/AppDelegate.h"
@@ -74,6 +75,7 @@ void Device::launch() {
     registerEntryStoryboard();
     registerSettingStoryboard();
     registerActivityStoryboards();
+    registerChannelStoryboards();
     delegate_ = std::make_shared<AppDelegate>();
     auto app = ui::Application::shared();
     app->setDelegate(delegate_);

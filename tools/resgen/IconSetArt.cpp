@@ -234,6 +234,11 @@ void library(IconWriter& icons) {
         glyph(g, icons.vectors(), "message-circle", Rect(44, 2, 32, 32), Color::rgb(196, 200, 206), scale);
         paint::centredText(g, "还没有评论", Rect(0, 38, 120, 18), 12, false, palette::kGrey);
     });
+    // The channel page's notices while a channel has no activity yet.
+    icons.write("channel_no_activity", {120, 60}, [&icons](ui::GraphicsContext& g, double scale) {
+        glyph(g, icons.vectors(), "photo", Rect(44, 2, 32, 32), Color::rgb(196, 200, 206), scale);
+        paint::centredText(g, "还没有动态", Rect(0, 38, 120, 18), 12, false, palette::kGrey);
+    });
     // The chat guide's lit share-panel button.
     icons.write("guide_chat_more", {44, 45}, [&icons](ui::GraphicsContext& g, double scale) {
         g.setFillColor(Color::whiteColor());

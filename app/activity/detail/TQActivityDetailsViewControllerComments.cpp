@@ -1,6 +1,7 @@
 // Comments, replies, likes, chats, the channel tag and the photo zoom of the activity page.
 #include "app/activity/detail/TQActivityDetailsViewController.h"
 
+#include "app/activity/TQChannelDetailsScreen.h"
 #include "app/service/TQPushActivityNotification.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/SJAvatarBrowser.h"
@@ -185,7 +186,9 @@ void TQActivityDetailsViewController::goChatView(const std::shared_ptr<ui::Butto
     kinds::ProgressHud::hideAll(root, true);
 }
 
-// The channel page does not exist yet: the tag opens nothing until it does.
-void TQActivityDetailsViewController::goToChannel() {}
+void TQActivityDetailsViewController::goToChannel() {
+    if (!thisActivity_) return;
+    if (auto page = TQChannelDetailsScreen::make(thisActivity_->channel())) presentViewController(page, false);
+}
 
 void TQActivityDetailsViewController::tapActivityImageAction() { SJAvatarBrowser::showImage(activityImageView_); }

@@ -1,0 +1,13 @@
+#include "app/channel/ChannelStoryboards.h"
+
+#include "app/channel/detail/TQChannelDetailsViewController.h"
+#include "platform/ui/controller/Storyboard.h"
+
+void registerChannelStoryboards() {
+    if (!ui::Storyboard::named(TQChannelDetailsViewController::kClassName).value) {
+        auto page = ui::Storyboard::define(TQChannelDetailsViewController::kClassName);
+        page->addScene(TQChannelDetailsViewController::kClassName,
+                       [] { return std::make_shared<TQChannelDetailsViewController>(); });
+        page->setInitialScene(TQChannelDetailsViewController::kClassName);
+    }
+}
