@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/foundation/Paths.h"
@@ -7,6 +8,8 @@
 #include "platform/media/photos/Camera.h"
 #include "platform/media/photos/PhotoLibrary.h"
 #include "platform/media/picker/ImagePickerController.h"
+#include "platform/ui/touch/TouchSimulator.h"
+#include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -44,6 +47,32 @@ TEST_F(ImagePickerTest, TheLibraryIsTheFolderOfTheSettingAndListsPicturesAndMovi
     EXPECT_TRUE(all[2].isMovie());
     auto pictures = media::PhotoLibrary::shared()->items({media::kMediaTypeImage});
     EXPECT_EQ(pictures.size(), 2u);
+}
+
+TEST_F(ImagePickerTest, ATapOnAThumbnailPicksItAndANewDeviceLibraryHoldsTheSamplePhotos) {
+    media::PhotoLibrary::shared()->setFolder(library);
+    auto delegate = std::make_shared<Recorder>();
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    auto picker = std::make_shared<media::ImagePickerController>();
+    picker->setDelegate(delegate);
+    window->addSubview(picker->view());
+    picker->view()->setFrame(window->bounds());
+    auto thumbnail = picker->view()->viewWithTag(2);
+    ASSERT_TRUE(thumbnail);
+    ASSERT_TRUE(ui::TouchSimulator::tap(thumbnail));
+    runFor(0.5);
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    EXPECT_EQ(delegate->picked[0].originalImage->size(), (ui::Size{40, 20}));
+
+    const std::string fresh = env.root() + "/device/photos";
+    ASSERT_FALSE(media::PhotoLibrary::prepareDeviceLibrary(fresh));
+    media::PhotoLibrary::shared()->setFolder(fresh);
+    EXPECT_EQ(media::PhotoLibrary::shared()->items({media::kMediaTypeImage}).size(), 12u);
+    // A device that was used keeps its library as it is.
+    std::filesystem::remove(fresh + "/sample_photo_01.jpg");
+    ASSERT_FALSE(media::PhotoLibrary::prepareDeviceLibrary(fresh));
+    EXPECT_EQ(media::PhotoLibrary::shared()->items().size(), 11u);
 }
 
 TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginalAndWithEditingTheCentredSquare) {

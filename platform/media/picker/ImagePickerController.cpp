@@ -125,6 +125,7 @@ void ImagePickerController::buildBrowser() {
         cell->setBackgroundColor(ui::Color::lightGray());
         if (auto picture = PhotoLibrary::imageOf(entries[i])) cell->setImage(picture->scaledToFill({side, side}));
         cell->setTag(static_cast<int>(i) + 1);
+        cell->setUserInteractionEnabled(true);  // an image view takes no touches by default
         cell->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak, i](ui::GestureRecognizer& g) {
             if (g.state() != ui::GestureRecognizerStateRecognized) return;
             if (auto self = weak.lock()) self->pickItemAtIndex(i);

@@ -60,11 +60,13 @@ TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedAndTheComposerPaintsOverI
     EXPECT_EQ(popup->activityBackgroundImageView()->image(),
               ui::Image::named("theme_dynamic_" + std::to_string(popup->imageType()) + ".jpg"));
 
+    const int64_t theme = popup->imageType();
     ui::KeyboardTester::pressSend();
     ASSERT_TRUE(runUntil([&] { return !tabs->progressView()->isAnimating(); }));
     runFor(3);
     ASSERT_FALSE(root->aavc()->activityArr().empty());
     EXPECT_EQ(root->aavc()->activityArr().front()->activityContent(), "画在动态上面的话");
+    EXPECT_EQ(root->aavc()->activityArr().front()->imageType(), theme);
 }
 
 }  // namespace
