@@ -67,7 +67,8 @@ void XHMessageTableViewController::setDataSource(std::weak_ptr<XHMessageTableVie
 }
 
 XHMessagePtr XHMessageTableViewController::messageForRowAtIndexPath(const ui::IndexPath& indexPath) {
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size()) return nullptr;
+    if (indexPath.section != 0 || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size())
+        return nullptr;
     return messages_[static_cast<size_t>(indexPath.row)];
 }
 
@@ -285,7 +286,7 @@ void XHMessageTableViewController::addMessage(const XHMessagePtr& message) {
 }
 
 void XHMessageTableViewController::removeMessageAtIndexPath(const ui::IndexPath& indexPath) {
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size()) return;
+    if (indexPath.section != 0 || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size()) return;
     XHMessagePtr target = messages_[static_cast<size_t>(indexPath.row)];
     const long hint = indexPath.row;
     // By identity: updates still in flight may have moved the row by the time this applies.

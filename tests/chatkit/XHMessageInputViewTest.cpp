@@ -119,6 +119,9 @@ TEST_F(XHMessageInputViewTest, PlaceholderIsCutToALine) {
         {"   " + std::string(31, 'b'), std::string(22, 'b') + "..."},  // cut, then trimmed
         {std::string(34, 'a').replace(24, 1, " "), std::string(24, 'a') + "..."},
         {"说点什么吧", "说点什么吧"},
+        // Never cut inside a character that takes two UTF-16 units.
+        {[] { std::string s; for (int i = 0; i < 40; ++i) s += "😀"; return s; }(),
+         [] { std::string s; for (int i = 0; i < 13; ++i) s += "😀"; return s + "..."; }()},
     };
     for (const auto& c : cases) {
         auto field = XHMessageTextView::initWithFrame(ui::Rect(0, 0, 200, 36));

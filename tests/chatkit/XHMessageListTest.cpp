@@ -165,4 +165,35 @@ TEST_F(XHMessageListTest, AddOnEmptyListScrollsItToTheBottom) {
     EXPECT_EQ(cell->backgroundColor(), ui::Color::rgb(239, 239, 239));
 }
 
+// A data source with holes and rows asked for out of range leave the table working.
+struct HoleySource : XHMessageTableViewControllerDataSource {
+    XHMessageList list;
+    XHMessagePtr messageForRowAtIndexPath(const ui::IndexPath& p) override {
+        if (p.row % 2 == 1 || static_cast<size_t>(p.row) >= list.size()) return nullptr;
+        return list[static_cast<size_t>(p.row)];
+    }
+};
+
+TEST_F(XHMessageListTest, BadRowsAndMissingMessagesAreHarmless) {
+    auto chat = showChat();
+    auto source = std::make_shared<HoleySource>();
+    XHMessageList list;
+    for (int i = 0; i < 6; ++i) list.push_back(at(std::string(3000, 'x') + std::to_string(i), i * 400.0));
+    source->list = list;
+    chat->setDataSource(source);
+    chat->setMessages(list);
+    chat->messageTableView()->reloadData();
+    chat->view()->layoutIfNeeded();
+    EXPECT_EQ(chat->messageTableView()->numberOfRowsInSection(0), 6);
+    EXPECT_EQ(chat->messageTableView()->rectForRowAtIndexPath({0, 1}).height(), 0);
+    EXPECT_GT(chat->messageTableView()->rectForRowAtIndexPath({0, 0}).height(), 200);
+    for (long row : {-1L, 6L, 1000L}) chat->removeMessageAtIndexPath({0, row});
+    chat->removeMessageAtIndexPath({3, 0});
+    settle(chat);
+    EXPECT_EQ(chat->messages().size(), 6u);
+    chat->addMessage(nullptr);
+    settle(chat);
+    EXPECT_EQ(chat->messages().size(), 6u);
+}
+
 }  // namespace
