@@ -4,6 +4,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "tools/backend/Commands.h"
+#include "tools/backend/Remote.h"
+#include "tools/backend/Serve.h"
 
 namespace backendcli {
 
@@ -39,9 +41,32 @@ std::optional<std::vector<std::string>> takeOptions(const std::vector<std::strin
     return args;
 }
 
+// `--listen HOST:PORT` and `--url URL` are the serve command's and the remote operator's
+// words for the settings "backend_server_listen" and "backend_url".
+std::vector<std::string> namedOptions(const std::vector<std::string>& argv) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        bool matched = false;
+        for (auto [word, key] : {std::pair{"--listen", "backend_server_listen"}, std::pair{"--url", "backend_url"}}) {
+            std::string w = word;
+            if (argv[i] == w && i + 1 < argv.size()) {
+                out.push_back("--" + std::string(key) + "=" + argv[++i]);
+                matched = true;
+            } else if (argv[i].starts_with(w + "=")) {
+                out.push_back("--" + std::string(key) + "=" + argv[i].substr(w.size() + 1));
+                matched = true;
+            }
+            if (matched) break;
+        }
+        if (!matched) out.push_back(argv[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    auto argv = namedOptions(given);
     for (const auto& a : argv) {
         if (a == "--") break;
         if (a == "--help" || a == "-h") {
@@ -55,7 +80,16 @@ int runCommandLine(const std::vector<std::string>& argv, std::ostream& out, std:
         usage(err);
         return kUsage;
     }
+    if (args->front() == "serve") {
+        if (args->size() > 1) {
+            err << "usage: backend serve [--listen HOST:PORT]\n";
+            return kUsage;
+        }
+        return serve(out, err);
+    }
     if (int code = checkCommand(*args, err)) return code;
+    if (!fnd::Settings::shared()->get("backend_url").empty())
+        return remoteCommand(*args, out, err);
 
     auto settings = fnd::Settings::shared();
     std::string folder = settings->path("data_folder");

@@ -318,6 +318,8 @@ const Command* findCommand(const std::string& name) {
 
 void usage(std::ostream& out) {
     out << "usage: backend [--data_folder=DIR] [--SETTING=VALUE ...] COMMAND [ARGS]\n";
+    out << "  serve [--listen HOST:PORT]            serve the data folder's backend to devices over HTTP and\n"
+           "                                        WebSocket (loopback by default) until SIGINT/SIGTERM\n";
     for (const auto& c : commands()) {
         std::string head = std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
         out << "  " << head << std::string(head.size() < 38 ? 38 - head.size() : 1, ' ') << c.help << "\n";

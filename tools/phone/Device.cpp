@@ -67,7 +67,8 @@ fnd::MaybeError Device::prepare() {
 
 void Device::launch() {
     fnd::RunLoop::main().adoptCurrentThread();
-    backend::embeddedService();
+    // The embedded service starts before the app, unless the device uses a served one.
+    if (fnd::Settings::shared()->get("backend_url").empty()) backend::embeddedService();
     // The device's push channel: a push for this installation reaches the running app.
     backend::Client::defaultClient()->setRemoteNotificationHandler(
         [](const fnd::Dictionary& payload) { ui::Application::shared()->receiveRemoteNotification(payload); });

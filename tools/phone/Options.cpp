@@ -38,6 +38,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.scale = *v == "1" ? 1 : 2;
+        } else if (a == "--backend" || a.starts_with("--backend=")) {
+            auto v = value("--backend");
+            if (!v || !v->starts_with("http://")) {
+                error = "--backend needs a server's URL (http://HOST:PORT, as `backend serve` prints it)";
+                return std::nullopt;
+            }
+            o.settings.push_back("--backend_url=" + *v);
         } else if (a.starts_with("--") && a.find('=') != std::string::npos) {
             o.settings.push_back(a);
         } else {
@@ -60,6 +67,8 @@ void printHelp(std::ostream& out) {
            "  --headless     no window: the manual clock, driven by a script; also chosen when no\n"
            "                 display can be opened\n"
            "  --script FILE  the script to run headless (default: standard input)\n"
+           "  --backend URL  use the backend served at URL (`backend serve`) instead of the\n"
+           "                 embedded one, so several devices meet\n"
            "  --key=value    any setting (see resources/settings.json)\n"
            "\n"
            "Window mode: the mouse is one finger (taps, long presses, drags, swipes, scrolling);\n"

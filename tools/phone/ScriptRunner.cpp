@@ -5,6 +5,7 @@
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/input/KeyboardTester.h"
@@ -77,6 +78,8 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
     // The newest SMS code the backend sent to the number, read from its outbox (codes never
     // leave the machine) and typed like the person would.
     handlers_["type-sms"] = [this](const Step& s) {
+        if (!fnd::Settings::shared()->get("backend_url").empty())
+            return fail(s, "type-sms reads the embedded backend's outbox; a served backend's codes are on its machine");
         auto code = backend::embeddedService()->latestSmsCode(s.args[0].text);
         if (!code) return fail(s, "no SMS code was sent to " + s.args[0].text);
         if (!ui::KeyboardTester::type(*code)) return fail(s, "no text input has the keyboard");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/backend/network/NetworkTransport.h"
 #include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
@@ -35,18 +36,7 @@ struct EmbeddedService {
 
     EmbeddedService() {
         auto settings = fnd::Settings::shared();
-        ServiceConfig config;
-        config.databasePath = fnd::paths::join(fnd::paths::dataFolder(), "backend.sqlite");
-        config.baseUrl = settings->get("backend_base_url");
-        if (config.baseUrl.empty()) config.baseUrl = "https://backend.local";
-        config.appId = settings->get("backend_app_id");
-        config.clientKey = settings->get("backend_client_key");
-        config.seedDir = fnd::paths::join(fnd::paths::resourceDir(), "seed");
-        config.messagingSignSecret = settings->get("messaging_sign_secret");
-        std::string signedSetting = settings->get("messaging_signed_conversations");
-        config.signedConversations = signedSetting == "1" || signedSetting == "true";
-        config.limits = ServiceLimits::fromSettings(*settings);
-        config.sms = SmsLimits::fromSettings(*settings);
+        ServiceConfig config = serviceConfigFromSettings(fnd::paths::join(fnd::paths::dataFolder(), "backend.sqlite"));
         auto [opened, error] = Service::open(config);
         if (error) {
             fnd::Log::line("backend: cannot open the service: " + error->localizedDescription());
@@ -102,6 +92,18 @@ void stopAtExit() {
 std::shared_ptr<Service> embeddedService() { return fnd::Singletons::shared<EmbeddedService>()->service; }
 
 std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile) {
+    // A served backend named by the settings takes the place of the one in process.
+    std::string url = fnd::Settings::shared()->get("backend_url");
+    if (!url.empty()) {
+        auto [network, error] = NetworkTransport::make(url);
+        if (error) {
+            fnd::Log::line("backend: " + error->description);
+            return Client::make(std::make_shared<DeadTransport>(), stateFile);
+        }
+        // The server clock and file URLs are the server's too.
+        fnd::Settings::shared()->set("backend_base_url", network->baseUrl());
+        return Client::make(network, stateFile);
+    }
     auto service = embeddedService();
     std::shared_ptr<Transport> transport;
     if (service) transport = std::make_shared<InProcessTransport>(service);

@@ -17,6 +17,8 @@ std::shared_ptr<Service> embeddedService();
 
 // A device on the embedded service keeping its state in `stateFile` under Library. The
 // default client is makeEmbeddedClient("BackendClient.json"); tests make peers this way.
+// With the setting "backend_url" (a served backend, `backend serve`) the device talks to
+// that server over the network instead, and the base URL follows it.
 std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile);
 
 }  // namespace backend

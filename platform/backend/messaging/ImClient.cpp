@@ -13,12 +13,22 @@ void later(std::function<void()> task) { fnd::DispatchQueue::main()->async(std::
 
 std::shared_ptr<ImClient> ImClient::make(std::shared_ptr<Client> backendClient) {
     if (!backendClient) backendClient = Client::defaultClient();
-    return std::shared_ptr<ImClient>(new ImClient(std::move(backendClient)));
+    std::shared_ptr<ImClient> client(new ImClient(std::move(backendClient)));
+    // A network line that drops pauses the client; once it is back the client opens again
+    // and takes what waited on the service meanwhile.
+    std::weak_ptr<ImClient> weak = client;
+    client->backendClient_->transport()->setLinkObserver(client.get(), [weak](bool up) {
+        later([weak, up] {
+            if (auto self = weak.lock()) self->lineChanged(up);
+        });
+    });
+    return client;
 }
 
 ImClient::ImClient(std::shared_ptr<Client> backendClient) : backendClient_(std::move(backendClient)) {}
 
 ImClient::~ImClient() {
+    backendClient_->transport()->setLinkObserver(this, {});
     if (listeningKey_.empty()) return;
     backendClient_->transport()->setPushReceiver(listeningKey_, this, {});
     // The service stops delivering here; what comes next waits for the next open.
@@ -131,15 +141,31 @@ void ImClient::closeWithCallback(BoolCallback callback) {
     });
 }
 
-void ImClient::dropConnection() {
+void ImClient::dropConnection() { pause(true); }
+
+void ImClient::pause(bool tellService) {
     if (dropped_) return;
     dropped_ = true;
     if (status_ != kOpened && status_ != kOpening) return;
-    // The service notices the lost line at once and keeps messages for later.
+    // The service notices the lost line at once and keeps messages for later (a server
+    // notices its WebSocket closing by itself).
     listen(false);
-    backendClient_->send(backendClient_->makeRequest("messaging.close", Json::object()));
+    if (tellService) backendClient_->send(backendClient_->makeRequest("messaging.close", Json::object()));
     status_ = kPaused;
     if (auto d = delegate()) d->imClientPaused(*this);
+}
+
+void ImClient::lineChanged(bool up) {
+    if (!up) {
+        pause(false);
+        return;
+    }
+    if (dropped_) {
+        restoreConnection();
+        return;
+    }
+    // Open while the line was being (re)made: what the service kept meanwhile comes now.
+    if (status_ == kOpened) connect(clientId_, [](fnd::MaybeError) {});
 }
 
 void ImClient::restoreConnection() {

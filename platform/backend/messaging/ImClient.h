@@ -81,6 +81,9 @@ private:
     explicit ImClient(std::shared_ptr<Client> backendClient);
     void connect(const std::string& clientId, std::function<void(fnd::MaybeError)> done);
     void listen(bool on);
+    // Drops the connection; `tellService` when the service cannot notice by itself.
+    void pause(bool tellService);
+    void lineChanged(bool up);
     void takeEvent(const Json& event);
     void handleEvent(const Json& event);
     // Puts the data source's signature of the action into a request body.

@@ -24,6 +24,20 @@ public:
     virtual void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) = 0;
     // The base URL under which the service serves files.
     virtual std::string baseUrl() const = 0;
+
+    // The device this line serves: a request carrying its application keys and installation
+    // (id and secret), which a network line presents to open its push channel. In process
+    // nothing needs it.
+    virtual void setDeviceIdentity(const Request& identity) { (void)identity; }
+
+    // The push line's state: observers hear false when it drops and true when it is back
+    // (called on a background thread); an empty observer removes the owner's. A line in
+    // the same process never drops.
+    using LinkObserver = std::function<void(bool up)>;
+    virtual void setLinkObserver(const void* owner, LinkObserver observer) {
+        (void)owner;
+        (void)observer;
+    }
 };
 
 }  // namespace backend

@@ -59,6 +59,9 @@ std::shared_ptr<Client> Client::make(std::shared_ptr<Transport> transport, std::
     std::string path = stateFile.starts_with("/") ? stateFile : fnd::paths::join(fnd::paths::library(), stateFile);
     std::shared_ptr<Client> client(new Client(std::move(transport), std::move(path)));
     client->load();
+    Request identity = client->makeRequest("push.listen", Json::object());
+    identity.sessionToken.clear();  // the push line is the installation's, not a session's
+    client->transport_->setDeviceIdentity(identity);
     std::weak_ptr<Client> weak = client;
     client->transport_->setPushReceiver(client->installationId_, client.get(), [weak](const Json& payload) {
         if (auto c = weak.lock()) c->deliverPush(payload);

@@ -21,6 +21,8 @@
 #include "platform/backend/service/UsersHandler.h"
 #include "platform/backend/service/messaging/MessagingHandler.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Settings.h"
 
 namespace backend {
 
@@ -79,6 +81,23 @@ std::string contentType(const std::string& name) {
 }
 
 }  // namespace
+
+ServiceConfig serviceConfigFromSettings(std::string databasePath) {
+    auto settings = fnd::Settings::shared();
+    ServiceConfig config;
+    config.databasePath = std::move(databasePath);
+    config.baseUrl = settings->get("backend_base_url");
+    if (config.baseUrl.empty()) config.baseUrl = "https://backend.local";
+    config.appId = settings->get("backend_app_id");
+    config.clientKey = settings->get("backend_client_key");
+    config.seedDir = fnd::paths::join(fnd::paths::resourceDir(), "seed");
+    config.messagingSignSecret = settings->get("messaging_sign_secret");
+    std::string signedSetting = settings->get("messaging_signed_conversations");
+    config.signedConversations = signedSetting == "1" || signedSetting == "true";
+    config.limits = ServiceLimits::fromSettings(*settings);
+    config.sms = SmsLimits::fromSettings(*settings);
+    return config;
+}
 
 std::string httpDate(double seconds) {
     static const fnd::DateFormatter formatter(fnd::DateFormatter::kHttpPatternGmt);
@@ -236,15 +255,26 @@ void Service::setPushReceiver(const std::string& installationId, const void* own
     if (it->second.empty()) receivers_.erase(it);
 }
 
-void Service::deliverPush(const std::string& installationId, const Json& payload) {
+bool Service::deliverPush(const std::string& installationId, const Json& payload) {
     std::vector<PushReceiver> targets;
     {
         std::lock_guard lock(receiversMutex_);
         auto it = receivers_.find(installationId);
-        if (it == receivers_.end()) return;
+        if (it == receivers_.end()) return false;
         for (const auto& [owner, receiver] : it->second) targets.push_back(receiver);
     }
     for (const auto& receiver : targets) receiver(payload);
+    return !targets.empty();
+}
+
+Answer Service::authorizeDevice(const Request& identity) {
+    std::lock_guard lock(mutex_);
+    if ((!config_.appId.empty() && identity.appId != config_.appId) ||
+        (!config_.clientKey.empty() && identity.clientKey != config_.clientKey))
+        return Answer::failure(errc::kOperationForbidden, "unauthorized application");
+    if (!installations_->verify(identity.installationId, identity.installationSecret))
+        return Answer::failure(errc::kOperationForbidden, "the installation's secret does not match");
+    return Answer::success(Json{{"installationId", identity.installationId}});
 }
 
 std::vector<SmsMessage> Service::smsOutbox() {

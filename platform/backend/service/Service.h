@@ -39,6 +39,11 @@ struct ServiceConfig {
     SmsLimits sms;
 };
 
+// The service of this machine as the settings describe it (application keys, base URL,
+// messaging signatures, limits), on the database at `databasePath`, seeded from
+// resources/seed when empty.
+ServiceConfig serviceConfigFromSettings(std::string databasePath);
+
 struct SmsMessage {
     std::string phone;
     std::string code;
@@ -82,7 +87,12 @@ public:
 
     // Devices running in this process that take remote notifications.
     void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver);
-    void deliverPush(const std::string& installationId, const Json& payload);
+    // True when at least one receiver took the payload.
+    bool deliverPush(const std::string& installationId, const Json& payload);
+    // A device's push line (a server's WebSocket) names its installation with a request of
+    // the protocol: the application must be this one and the installation's secret must hold.
+    // Answers {"installationId"} or the refusal.
+    Answer authorizeDevice(const Request& identity);
 
     // Operator views.
     std::vector<SmsMessage> smsOutbox();

@@ -199,7 +199,10 @@ void MessagingHandler::deliver(const std::string& clientId, const Json& event) {
         store_.queueEvent(clientId, event);
         return;
     }
-    for (const auto& installationId : it->second) service_.deliverPush(receiverKey(installationId), event);
+    bool taken = false;
+    for (const auto& installationId : it->second) taken = service_.deliverPush(receiverKey(installationId), event) || taken;
+    // An open client whose line is down (a server's lost WebSocket) gets it with its next open.
+    if (!taken) store_.queueEvent(clientId, event);
 }
 
 }  // namespace backend

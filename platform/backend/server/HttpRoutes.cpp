@@ -1,0 +1,131 @@
+#include "platform/backend/server/HttpRoutes.h"
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/server/ServerState.h"
+#include "platform/backend/service/Service.h"
+
+namespace backend::http_routes {
+
+namespace {
+
+std::string pathOf(std::string_view target) {
+    auto end = target.find_first_of("?#");
+    return std::string(target.substr(0, end));
+}
+
+HttpResponse jsonResponse(http::status status, const Json& body, unsigned version, bool keepAlive) {
+    HttpResponse response{status, version};
+    response.set(http::field::server, "backend");
+    response.set(http::field::content_type, "application/json");
+    response.keep_alive(keepAlive);
+    // Replaced rather than refused: outside input must never fail the answer's encoding.
+    response.body() = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse protocolAnswer(Service& service, const HttpRequest& request) {
+    auto parsed = Request::parse(request.body());
+    if (!parsed)
+        return refusal(http::status::bad_request,
+                       Answer::failure(errc::kInvalidJson, "the request is not a JSON object of the protocol (or is nested too deeply)"),
+                       request.version(), request.keep_alive());
+    if (parsed->kind.empty())
+        return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "the request names no kind"),
+                       request.version(), request.keep_alive());
+    // Exactly the checks of a device in process: the session token names the caller.
+    Answer answer = service.handle(*parsed);
+    return jsonResponse(http::status::ok, answer.toJson(), request.version(), request.keep_alive());
+}
+
+bool sameKey(std::string_view given, const std::string& key) {
+    // Compared in time that does not depend on where they differ.
+    unsigned char diff = given.size() == key.size() ? 0 : 1;
+    for (size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(key[i] ^ (i < given.size() ? given[i] : 0));
+    return diff == 0;
+}
+
+HttpResponse operatorCommand(ServerState& state, const HttpRequest& request) {
+    auto refuse = [&](http::status status, std::string why) {
+        return refusal(status, Answer::failure(errc::kOperationForbidden, std::move(why)), request.version(),
+                       request.keep_alive());
+    };
+    if (request.method() != http::verb::post) return refuse(http::status::method_not_allowed, "operator commands are POSTed");
+    const std::string& key = state.options().operatorKey;
+    if (key.empty() || !state.operatorHandler())
+        return refuse(http::status::forbidden, "this server takes no operator commands (no backend_operator_key)");
+    auto auth = request[http::field::authorization];
+    std::string_view given(auth.data(), auth.size());
+    if (!given.starts_with("Bearer ") || !sameKey(given.substr(7), key))
+        return refuse(http::status::unauthorized, "wrong operator key");
+    auto body = Json::parse(request.body(), nullptr, false);
+    if (!body.is_object() || !body.contains("args") || !body["args"].is_array() || body["args"].empty())
+        return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "expected {\"args\": [COMMAND, ...]}"),
+                       request.version(), request.keep_alive());
+    std::vector<std::string> args;
+    for (const auto& a : body["args"]) {
+        if (!a.is_string())
+            return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "arguments are strings"),
+                           request.version(), request.keep_alive());
+        args.push_back(a.get<std::string>());
+    }
+    return jsonResponse(http::status::ok, Answer::success(state.operatorHandler()(args)).toJson(), request.version(),
+                        request.keep_alive());
+}
+
+HttpResponse plainGet(Service& service, const HttpRequest& request, const std::string& path) {
+    fnd::UrlRequest inner;
+    inner.method = request.method() == http::verb::head ? "HEAD" : "GET";
+    inner.url = service.config().baseUrl + path;
+    fnd::UrlResponse got = service.answerHttp(inner);
+    HttpResponse response{static_cast<http::status>(got.status), request.version()};
+    for (const auto& [name, value] : got.headers)
+        if (name != "Content-Length") response.set(name, value);
+    response.keep_alive(request.keep_alive());
+    response.body().assign(got.body.begin(), got.body.end());
+    if (request.method() == http::verb::head) {
+        if (auto length = got.header("Content-Length")) response.set(http::field::content_length, *length);
+        else response.content_length(0);
+    } else {
+        response.prepare_payload();
+    }
+    return response;
+}
+
+}  // namespace
+
+HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive) {
+    return jsonResponse(status, answer.toJson(), version, keepAlive);
+}
+
+HttpResponse answer(ServerState& state, const HttpRequest& request) {
+    Service& service = state.service();
+    std::string path = pathOf(std::string_view(request.target().data(), request.target().size()));
+    if (path == kApiPath) {
+        if (request.method() != http::verb::post) {
+            auto r = refusal(http::status::method_not_allowed,
+                             Answer::failure(errc::kCommandUnavailable, "requests of the protocol are POSTed"),
+                             request.version(), request.keep_alive());
+            r.set(http::field::allow, "POST");
+            return r;
+        }
+        return protocolAnswer(service, request);
+    }
+    if (path == kOperatorPath) return operatorCommand(state, request);
+    if (path == kPushPath)
+        return refusal(http::status::upgrade_required,
+                       Answer::failure(errc::kCommandUnavailable, "the push line is a WebSocket"), request.version(),
+                       request.keep_alive());
+    if (!path.starts_with("/"))
+        return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "malformed target"),
+                       request.version(), request.keep_alive());
+    bool read = request.method() == http::verb::get || request.method() == http::verb::head;
+    // The base URL itself (its "Date" header is the server's clock) and the files under it.
+    if (read && (path == "/" || path.starts_with("/files/"))) return plainGet(service, request, path);
+    return refusal(http::status::not_found,
+                   Answer::failure(errc::kCommandUnavailable,
+                                   "nothing here answers " + std::string(request.method_string()) + " " + path),
+                   request.version(), request.keep_alive());
+}
+
+}  // namespace backend::http_routes

@@ -1,0 +1,150 @@
+#include "platform/backend/server/HttpSession.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/server/HttpRoutes.h"
+#include "platform/backend/server/PushSession.h"
+#include "platform/backend/service/Service.h"
+
+namespace backend {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+using namespace std::chrono;
+
+namespace {
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+
+steady_clock::duration seconds(double s) { return duration_cast<steady_clock::duration>(duration<double>(s)); }
+}  // namespace
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, std::shared_ptr<ConnectionSlot> slot)
+    : stream_(std::move(socket)), executor_(stream_.get_executor()), slot_(std::move(slot)) {}
+
+HttpSession::~HttpSession() {
+    if (listing_) slot_->state().delist(listing_);
+}
+
+void HttpSession::start() {
+    listing_ = slot_->state().enlist(weak_from_this());
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+        if (self->slot_->state().stopping()) return self->close();
+        self->readHeader();
+    });
+}
+
+void HttpSession::shutdown() {
+    asio::post(executor_, [self = shared_from_this()] {
+        if (self->handedOver_) return;
+        // A request being answered finishes first; an idle connection ends now.
+        self->closeAfterWrite_ = true;
+        if (self->reading_) self->close();
+    });
+}
+
+void HttpSession::readHeader() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeaderBytes);
+    parser_->body_limit(slot_->state().options().maxBodyBytes);
+    reading_ = true;
+    // A kept-alive connection may wait this long for its next request.
+    stream_.expires_after(seconds(slot_->state().options().idleSeconds));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+void HttpSession::onHeader(beast::error_code ec) {
+    if (ec) return respondToBroken(ec);
+    if (beast::websocket::is_upgrade(parser_->get())) {
+        reading_ = false;
+        std::string target(parser_->get().target());
+        if (target.substr(0, target.find('?')) != http_routes::kPushPath || slot_->state().stopping()) {
+            closeAfterWrite_ = true;
+            return write(http_routes::refusal(http::status::not_found,
+                                              Answer::failure(errc::kCommandUnavailable, "no WebSocket at " + target),
+                                              parser_->get().version(), false));
+        }
+        stream_.expires_never();
+        handedOver_ = true;
+        slot_->state().delist(listing_);
+        listing_ = 0;
+        auto push = std::make_shared<PushSession>(std::move(stream_), slot_);
+        push->start(parser_->release(), std::move(buffer_));
+        return;
+    }
+    // The rest of the request (its body) must come without dawdling.
+    stream_.expires_after(seconds(slot_->state().options().requestSeconds));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onRequest(ec); });
+}
+
+void HttpSession::onRequest(beast::error_code ec) {
+    reading_ = false;
+    if (ec) return respondToBroken(ec);
+    auto request = parser_->release();
+    auto response = http_routes::answer(slot_->state(), request);
+    write(std::move(response));
+}
+
+void HttpSession::respondToBroken(beast::error_code ec) {
+    reading_ = false;
+    closeAfterWrite_ = true;
+    // What cannot be answered (the client left, went silent or the server is stopping) is closed.
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        ec == asio::error::eof || ec == asio::error::connection_reset || ec == asio::error::bad_descriptor ||
+        ec == http::error::partial_message)
+        return close();
+    refused_ = true;
+    unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+    if (ec == http::error::body_limit)
+        return write(http_routes::refusal(
+            http::status::payload_too_large,
+            Answer::failure(errc::kObjectTooLarge,
+                            "a request is at most " + std::to_string(slot_->state().options().maxBodyBytes) + " bytes"),
+            version, false));
+    if (ec == http::error::header_limit)
+        return write(http_routes::refusal(http::status::request_header_fields_too_large,
+                                          Answer::failure(errc::kObjectTooLarge, "the request's header is too large"),
+                                          version, false));
+    write(http_routes::refusal(http::status::bad_request,
+                               Answer::failure(errc::kInvalidJson, "malformed HTTP request: " + ec.message()), version,
+                               false));
+}
+
+void HttpSession::write(http::response<http::string_body> response) {
+    if (closeAfterWrite_ || slot_->state().stopping()) response.keep_alive(false);
+    bool keepAlive = response.keep_alive();
+    auto shared = std::make_shared<http::response<http::string_body>>(std::move(response));
+    // A client that does not take its answer is cut off like one that does not send.
+    stream_.expires_after(seconds(slot_->state().options().requestSeconds));
+    http::async_write(stream_, *shared, [self = shared_from_this(), shared, keepAlive](beast::error_code ec, size_t) {
+        if (!ec && self->refused_) return self->lingerThenClose();
+        if (ec || !keepAlive) return self->close();
+        self->readHeader();
+    });
+}
+
+void HttpSession::lingerThenClose() {
+    if (!lingering_) {
+        lingering_ = true;
+        beast::error_code ignored;
+        stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+        // Once, not per read: a client that keeps sending is still cut off in time.
+        stream_.expires_after(seconds(slot_->state().options().requestSeconds));
+    }
+    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
+        if (ec) return self->close();
+        self->lingerThenClose();
+    });
+}
+
+void HttpSession::close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream_.close();
+}
+
+}  // namespace backend

@@ -1,0 +1,175 @@
+#include "platform/backend/server/PushSession.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/MessagingHandler.h"
+
+namespace backend {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using namespace std::chrono;
+
+namespace {
+steady_clock::duration seconds(double s) { return duration_cast<steady_clock::duration>(duration<double>(s)); }
+
+std::string errorFrame(int64_t code, const std::string& message) {
+    return Json{{"type", "error"}, {"code", code}, {"message", message}}.dump(-1, ' ', false,
+                                                                            Json::error_handler_t::replace);
+}
+}  // namespace
+
+PushSession::PushSession(beast::tcp_stream stream, std::shared_ptr<ConnectionSlot> slot)
+    : ws_(std::move(stream)), executor_(ws_.get_executor()), slot_(std::move(slot)) {}
+
+PushSession::~PushSession() {
+    unregister();
+    if (listing_) slot_->state().delist(listing_);
+}
+
+void PushSession::start(UpgradeRequest request, beast::flat_buffer buffer) {
+    listing_ = slot_->state().enlist(weak_from_this());
+    upgrade_ = std::move(request);
+    buffer_ = std::move(buffer);
+    const auto& options = slot_->state().options();
+    // Until the device has named itself it gets no pings and little time.
+    websocket::stream_base::timeout hello{};
+    hello.handshake_timeout = seconds(options.requestSeconds);
+    hello.idle_timeout = seconds(options.requestSeconds);
+    hello.keep_alive_pings = false;
+    ws_.set_option(hello);
+    ws_.read_message_max(kMaxClientMessageBytes);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(beast::http::field::server, "backend"); }));
+    asio::dispatch(executor_, [self = shared_from_this()] {
+        if (self->slot_->state().stopping()) return self->closeWith(websocket::close_code::going_away, "stopping");
+        self->ws_.async_accept(self->upgrade_, [self](beast::error_code ec) {
+            if (ec) return self->unregister();
+            self->readHello();
+        });
+    });
+}
+
+void PushSession::shutdown() {
+    asio::post(executor_, [self = shared_from_this()] {
+        self->closeWith(websocket::close_code::going_away, "the server is stopping");
+    });
+}
+
+void PushSession::readHello() {
+    buffer_.clear();
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->onHello(ec); });
+}
+
+void PushSession::onHello(beast::error_code ec) {
+    if (ec) {
+        closing_ = true;
+        return unregister();
+    }
+    auto hello = Request::parse(beast::buffers_to_string(buffer_.data()));
+    buffer_.clear();
+    if (!hello || hello->kind != "push.listen")
+        return sendLast(errorFrame(errc::kInvalidJson, "the first message is a \"push.listen\" request"),
+                        websocket::close_code::policy_error, "bad hello");
+    Answer accepted = slot_->state().service().authorizeDevice(*hello);
+    if (!accepted.ok())
+        return sendLast(errorFrame(accepted.code, accepted.message), websocket::close_code::policy_error, "refused");
+    installationId_ = hello->installationId;
+    std::weak_ptr<PushSession> weak = weak_from_this();
+    for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
+        // Called by the service (under its lock, in the order it made the events): only queued here.
+        slot_->state().service().setPushReceiver(key, this, [weak, key](const Json& payload) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::string frame = Json{{"type", "push"}, {"key", key}, {"payload", payload}}.dump(
+                -1, ' ', false, Json::error_handler_t::replace);
+            asio::post(self->executor_, [self, frame = std::move(frame)]() mutable { self->send(std::move(frame)); });
+        });
+    }
+    auto live = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    live.idle_timeout = seconds(slot_->state().options().idleSeconds);
+    ws_.set_option(live);
+    send(Json{{"type", "ready"}, {"installationId", installationId_}}.dump());
+    readOn();
+}
+
+void PushSession::readOn() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+        if (ec) {
+            self->closing_ = true;
+            return self->unregister();
+        }
+        self->buffer_.clear();
+        // The device only listens on this line; its requests go as HTTP POSTs.
+        self->sendLast(errorFrame(errc::kCommandUnavailable, "nothing is taken on the push line after the hello"),
+                       websocket::close_code::policy_error, "unexpected message");
+    });
+}
+
+void PushSession::send(std::string frame) {
+    if (closing_ || closeAfterQueue_) return;
+    queuedBytes_ += frame.size();
+    if (queuedBytes_ > slot_->state().options().maxQueuedPushBytes)
+        return closeWith(websocket::close_code::try_again_later, "the device reads too slowly");
+    queue_.push_back(std::move(frame));
+    if (!writing_) writeNext();
+}
+
+void PushSession::sendLast(std::string frame, websocket::close_code code, std::string reason) {
+    if (closing_ || closeAfterQueue_) return;
+    queuedBytes_ += frame.size();
+    queue_.push_back(std::move(frame));
+    closeAfterQueue_.emplace(code, std::move(reason));
+    unregister();
+    if (!writing_) writeNext();
+}
+
+void PushSession::writeNext() {
+    if (closing_) return;
+    if (queue_.empty()) {
+        writing_ = false;
+        if (closeAfterQueue_) {
+            auto [code, reason] = *closeAfterQueue_;
+            closeWith(code, reason);
+        }
+        return;
+    }
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+        self->queuedBytes_ -= self->queue_.front().size();
+        self->queue_.pop_front();
+        if (ec) {
+            self->closing_ = true;
+            self->writing_ = false;
+            return self->unregister();
+        }
+        self->writeNext();
+    });
+}
+
+void PushSession::closeWith(websocket::close_code code, const std::string& reason) {
+    if (closing_) return;
+    closing_ = true;
+    unregister();
+    if (!ws_.is_open()) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        return;
+    }
+    ws_.async_close(websocket::close_reason(code, reason), [self = shared_from_this()](beast::error_code) {});
+}
+
+void PushSession::unregister() {
+    if (installationId_.empty()) return;
+    auto& service = slot_->state().service();
+    service.setPushReceiver(installationId_, this, {});
+    service.setPushReceiver(MessagingHandler::receiverKey(installationId_), this, {});
+    installationId_.clear();
+}
+
+}  // namespace backend

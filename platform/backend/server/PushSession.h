@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/server/ServerState.h"
+
+namespace backend {
+
+// A device's push line: one WebSocket. The device's first message is a request of the
+// protocol ("push.listen" with its application keys, installation id and secret); once the
+// service accepts it, every push, messaging event and receipt for that installation goes out
+// on this socket in the order the service made them:
+//   {"type":"ready","installationId"}   {"type":"push","key","payload"}   {"type":"error","code","message"}
+// A reader that falls too far behind is cut off (what the service still has waits for it).
+class PushSession : public Connection, public std::enable_shared_from_this<PushSession> {
+public:
+    using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
+
+    PushSession(boost::beast::tcp_stream stream, std::shared_ptr<ConnectionSlot> slot);
+    ~PushSession() override;
+
+    void start(UpgradeRequest request, boost::beast::flat_buffer buffer);
+    void shutdown() override;
+
+    static constexpr size_t kMaxClientMessageBytes = 64 * 1024;
+
+private:
+    void readHello();
+    void onHello(boost::beast::error_code ec);
+    void readOn();
+    void send(std::string frame);      // on the strand
+    void sendLast(std::string frame, boost::beast::websocket::close_code code, std::string reason);  // then close
+    void writeNext();
+    void closeWith(boost::beast::websocket::close_code code, const std::string& reason);
+    void unregister();
+
+    UpgradeRequest upgrade_;
+    Stream ws_;
+    Stream::executor_type executor_;
+    boost::beast::flat_buffer buffer_;
+    std::shared_ptr<ConnectionSlot> slot_;
+    uint64_t listing_ = 0;
+    std::string installationId_;
+    std::deque<std::string> queue_;
+    size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    std::optional<std::pair<boost::beast::websocket::close_code, std::string>> closeAfterQueue_;
+};
+
+}  // namespace backend
