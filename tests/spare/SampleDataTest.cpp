@@ -81,6 +81,19 @@ TEST_F(SampleDataTest, ContactsAlbumsAndNearbyPeople) {
     EXPECT_NE(nearby[0], nearby[1]);
 }
 
+TEST_F(SampleDataTest, EveryPictureTheDataNamesIsInTheBundle) {
+    auto store = XHStoreManager::shareStoreManager();
+    for (const auto& menu : {store->getDiscoverConfigureArray(), store->getProfileConfigureArray()})
+        for (const auto& section : menu)
+            for (const auto& row : section)
+                if (row.contains("image")) {
+                    EXPECT_TRUE(ui::Image::named(row["image"].asString())) << row["image"].asString();
+                }
+    XHContact contact;
+    for (const auto& image : contact.contactMyAlbums()) EXPECT_TRUE(image);
+    EXPECT_TRUE(ui::Image::named("circle"));  // the water drop's spinner
+}
+
 TEST_F(SampleDataTest, EveryGetterAnswersAFreshList) {
     auto store = XHStoreManager::shareStoreManager();
     auto first = store->getDiscoverConfigureArray();

@@ -266,6 +266,17 @@ void library(IconWriter& icons) {
     icons.disc("ff_IconShake", 28, "device-mobile-vibration", Color::rgb(120, 110, 230), Color::whiteColor(), 0.6);
     icons.disc("ff_IconLocationService", 28, "map-pin", palette::kAccent, Color::whiteColor(), 0.6);
     icons.disc("ff_IconBottle", 28, "bottle", Color::rgb(40, 180, 200), Color::whiteColor(), 0.6);
+    icons.disc("MoreGame", 28, "sparkles", Color::rgb(250, 120, 90), Color::whiteColor(), 0.6);
+    // The sample profile menu and album of the spare components.
+    icons.disc("MoreMyAlbum", 28, "photo", Color::rgb(80, 150, 240), Color::whiteColor(), 0.6);
+    icons.disc("MoreMyFavorites", 28, "heart", Color::rgb(240, 90, 110), Color::whiteColor(), 0.6);
+    icons.disc("MoreMyBankCard", 28, "tag", Color::rgb(60, 170, 120), Color::whiteColor(), 0.6);
+    icons.disc("MoreExpressionShops", 28, "mood-smile", Color::rgb(255, 180, 40), Color::whiteColor(), 0.6);
+    icons.disc("MoreSetting", 28, "settings", Color::rgb(120, 130, 150), Color::whiteColor(), 0.6);
+    icons.disc("MeIcon", 60, "user", Color::rgb(214, 218, 224), Color::whiteColor(), 0.7);
+    icons.disc("bottleButtonFish", 60, "bottle", Color::rgb(40, 180, 200), Color::whiteColor(), 0.6);
+    // The water drop's spinner: a refresh arrow in the drop's grey.
+    icons.plain("circle", 20, "refresh", Color::rgb(190, 184, 178));
 }
 
 // Gender, voice and location marks in the gender colours the rows use.
