@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kActivityRoot = "TQActivityRootViewController";
+constexpr const char* kChannelRoot = "TQChannelViewController";
 
 // The scene of "Main" with that name, else nothing.
 std::shared_ptr<ui::ViewController> mainScene(const char* name) {
@@ -43,7 +44,10 @@ std::shared_ptr<ui::ViewController> activityTab() {
     return root ? root : TitledScene::make("动态");
 }
 
-std::shared_ptr<ui::ViewController> channelTab() { return TitledScene::make("频道"); }
+std::shared_ptr<ui::ViewController> channelTab() {
+    auto root = mainScene(kChannelRoot);
+    return root ? root : TitledScene::make("频道");
+}
 
 std::shared_ptr<ui::ViewController> chatTab() {
     return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());

@@ -73,6 +73,9 @@ TEST_F(PullToRefreshTest, ATriggerShowsTheSpinnerAndRunsTheActionAndTheScreenIsH
     EXPECT_EQ(kinds::PullToRefresh::pullToRefreshView(table)->state(), kinds::PullToRefreshView::State::Loading);
     kinds::PullToRefresh::stopPullToRefresh(table);
 
+    runFor(1);
+    EXPECT_EQ(table->contentOffset().y, 0) << "stopped before the spinner had scrolled in";
+
     std::weak_ptr<Screen> weak = screen;
     screen.reset();
     EXPECT_TRUE(weak.expired());

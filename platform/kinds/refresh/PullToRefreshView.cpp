@@ -1,5 +1,7 @@
 #include "platform/kinds/refresh/PullToRefreshView.h"
 
+#include <algorithm>
+
 #include "platform/kinds/hud/SpinnerView.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/widgets/Label.h"
@@ -87,8 +89,9 @@ void PullToRefreshView::stopAnimating() {
     ui::EdgeInsets inset = sv->contentInset();
     inset.top -= kHeight;
     sv->setContentInset(inset);
-    if (!sv->isDragging() && sv->contentOffset().y < -inset.top)
-        sv->setContentOffset({sv->contentOffset().x, -inset.top}, true);
+    // Also ends the scroll-in of startAnimating when the answer came before it finished.
+    if (!sv->isDragging() && sv->contentOffset().y <= 0)
+        sv->setContentOffset({sv->contentOffset().x, std::max(sv->contentOffset().y, -inset.top)}, true);
 }
 
 }  // namespace kinds

@@ -1,0 +1,148 @@
+#include "app/channel/lists/TQChannelListTableViewController.h"
+
+#include "app/activity/TQChannelDetailsScreen.h"
+#include "app/channel/cells/TQChannelTableViewCell.h"
+#include "app/service/TQShareParam.h"
+#include "platform/foundation/Log.h"
+#include "platform/kinds/refresh/PullToRefresh.h"
+#include "platform/ui/app/Screen.h"
+
+namespace {
+
+// A saved segment index: 0 → 2 (all), 1 → 0, 2 → 1; others nothing.
+std::optional<int64_t> codeForSavedIndex(const std::optional<std::string>& saved) {
+    switch (saved ? std::atol(saved->c_str()) : 0) {
+        case 0: return 2;
+        case 1: return 0;
+        case 2: return 1;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TQChannelListTableViewController::~TQChannelListTableViewController() {
+    if (observing_) fnd::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+std::shared_ptr<TQNetworkAction> TQChannelListTableViewController::activityAction() {
+    if (!activityAction_) activityAction_ = std::make_shared<TQNetworkAction>();
+    return activityAction_;
+}
+
+void TQChannelListTableViewController::viewDidLoad() {
+    TQBaseVC::viewDidLoad();
+    const ui::Rect screen = ui::Screen::mainScreen()->bounds();
+    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, screen.width(), screen.height() - 49 - 20));
+    tableView_->setBackgroundColor(ui::Color::rgb(239, 239, 239));
+    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    tableView_->setRowHeight(TQChannelTableViewCell::kRowHeight);
+    auto self = std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
+    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+    beginIndex_ = 0;
+    refreshData();
+    kinds::PullToRefresh::addPullToRefresh(tableView_, self, &TQChannelListTableViewController::refreshData);
+    kinds::PullToRefresh::addInfiniteScrolling(tableView_, self, &TQChannelListTableViewController::addChannelData);
+    if (!observing_) {
+        observing_ = true;
+        std::weak_ptr<TQChannelListTableViewController> weak = self;
+        fnd::NotificationCenter::defaultCenter()->addObserver(this, kSelectSpecialNotification,
+                                                              [weak](const fnd::Notification& n) {
+                                                                  if (auto s = weak.lock()) s->refreshSelectedChannelData(n);
+                                                              });
+    }
+}
+
+void TQChannelListTableViewController::fetch(int64_t index, TQNetworkAction::ChannelListBlock block) {
+    if (order_ == Order::Newest) activityAction()->fetchNewestChannelFromIndex(index, querySpecial_, std::move(block));
+    else activityAction()->fetchHotestChannelFromIndex(index, querySpecial_, std::move(block));
+}
+
+void TQChannelListTableViewController::refreshData() {
+    beginIndex_ = 0;
+    loadingMore_ = false;
+    if (auto code = codeForSavedIndex(TQShareParam::shareInstance()->selectChannelSpecial())) querySpecial_ = *code;
+    const uint64_t generation = ++generation_;
+    std::weak_ptr<TQChannelListTableViewController> weak =
+        std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
+    fetch(0, [weak, generation](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (generation == s->generation_) {
+            if (error) {
+                fnd::Log::line("channel list: " + error->localizedDescription());
+            } else {
+                s->channels_ = list.value_or(TQNetworkAction::ChannelList{});
+                s->tableView_->reloadData();
+            }
+        }
+        kinds::PullToRefresh::stopPullToRefresh(s->tableView_);
+    });
+}
+
+void TQChannelListTableViewController::addChannelData() {
+    if (loadingMore_) return;  // the page after the list is already on its way
+    const int64_t page = beginIndex_ + 1;
+    const uint64_t generation = generation_;
+    loadingMore_ = true;
+    std::weak_ptr<TQChannelListTableViewController> weak =
+        std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
+    fetch(page, [weak, generation, page](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (generation == s->generation_) {
+            s->loadingMore_ = false;
+            if (error) {
+                fnd::Log::line("channel list: " + error->localizedDescription());
+            } else if (list && !list->empty()) {
+                s->channels_.insert(s->channels_.end(), list->begin(), list->end());
+                s->beginIndex_ = page;
+                s->tableView_->reloadData();
+            }
+        }
+        kinds::PullToRefresh::stopInfiniteScrolling(s->tableView_);
+    });
+}
+
+void TQChannelListTableViewController::refreshSelectedChannelData(const fnd::Notification& n) {
+    if (const fnd::Value* special = n.userInfo.find("special"); special && special->isNumber())
+        querySpecial_ = special->asInt();
+    const fnd::Value* tag = n.userInfo.find("viewTag");
+    if (!tag || !tag->isNumber() || tag->asInt() != viewTag() || !tableView_) return;
+    if (!channels_.empty())
+        tableView_->scrollToRowAtIndexPath(ui::IndexPath{0, 0}, ui::TableViewScrollPosition::Top, false);
+    // A control already loading ignores a trigger; the new filter must still be asked for.
+    auto control = kinds::PullToRefresh::pullToRefreshView(tableView_);
+    if (control && control->state() != kinds::PullToRefreshView::State::Loading)
+        kinds::PullToRefresh::triggerPullToRefresh(tableView_);
+    else
+        refreshData();
+}
+
+std::shared_ptr<ui::TableViewCell> TQChannelListTableViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                          ui::IndexPath indexPath) {
+    auto cell = std::dynamic_pointer_cast<TQChannelTableViewCell>(
+        table.dequeueReusableCellWithIdentifier(TQChannelTableViewCell::kClassName));
+    if (!cell) cell = TQChannelTableViewCell::cellInit();
+    if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < channels_.size())
+        cell->fillWithViewModel(TQChannelViewModel::initWithChannel(channels_[static_cast<size_t>(indexPath.row)]));
+    return cell;
+}
+
+std::optional<double> TQChannelListTableViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) {
+    return TQChannelTableViewCell::kRowHeight;
+}
+
+void TQChannelListTableViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, false);
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= channels_.size()) return;
+    if (auto channel = channels_[static_cast<size_t>(indexPath.row)]) showChannelDetailsVC(channel);
+}
+
+void TQChannelListTableViewController::showChannelDetailsVC(const std::shared_ptr<TQChannel>& channel) {
+    auto page = TQChannelDetailsScreen::make(channel);
+    auto d = delegate_.lock();
+    if (page && d) d->presentChildVCFromList(*this, page);
+}
