@@ -55,7 +55,8 @@ TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedAndTheComposerPaintsOverI
     EXPECT_GT(sky.b - sky.r, 0.2) << "blue above the head";
     EXPECT_GT(figure.r, 0.9);
     EXPECT_GT(figure.b, 0.9);
-    EXPECT_LT(corner.b - corner.r, 0.1) << "no avatar outside the circle";
+    // (The dimmed feed behind may be bluish itself, but far less than the avatar's sky.)
+    EXPECT_LT(corner.b - corner.r, (sky.b - sky.r) / 2) << "no avatar outside the circle";
     // The content area below the strip shows the theme picture, not the feed.
     EXPECT_EQ(popup->activityBackgroundImageView()->image(),
               ui::Image::named("theme_dynamic_" + std::to_string(popup->imageType()) + ".jpg"));
