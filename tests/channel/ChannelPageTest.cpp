@@ -221,6 +221,42 @@ TEST_F(ChannelPageTest, TheActivityPagesChannelTagOpensTheChannel) {
     EXPECT_FALSE(detail->presentedViewController());
 }
 
+TEST_F(ChannelPageTest, PostingIntoTheChannelRaisesItsCountOnceAndShowsThePostFirst) {
+    auto channel = storeChannel("发一条");
+    post(channel, {4, 2});
+    auto page = open(channel);
+    ASSERT_TRUE(page);
+    struct Case {
+        const char* what;
+        bool fail;
+        const char* count;
+        size_t rows;
+    } cases[] = {
+        {"failed post", true, "2条动态", 2},
+        {"post", false, "3条动态", 3},
+    };
+    for (const auto& c : cases) {
+        TQActivityObject object;
+        object.setActivityContent(std::string("频道里的新动态") + c.what);
+        object.setImageType(2);
+        object.setSpecialType(0);
+        object.setToChannel(channel);
+        if (c.fail) service->faults().failNext(backend::errc::kInternal, "records.save");
+        page->textViewFinishEdited(object);
+        EXPECT_TRUE(page->shareView()->progressView()->isAnimating());
+        runFor(3);
+        EXPECT_FALSE(page->shareView()->progressView()->isAnimating()) << c.what;
+        EXPECT_EQ(page->channelContentNumLabel()->text(), c.count) << c.what;
+        ASSERT_EQ(page->channelNewActivitysArr().size(), c.rows) << c.what;
+        if (!c.fail) {
+            EXPECT_EQ(page->channelNewActivitysArr().front()->activityContent(), std::string("频道里的新动态") + c.what);
+        }
+    }
+    auto stored = backend::BackendQuery("TQChannel").getObjectWithId(channel->objectId());
+    ASSERT_TRUE(stored.ok() && stored.value);
+    EXPECT_EQ(stored.value->getInt("channelContentSum"), 3);
+}
+
 TEST_F(ChannelPageTest, PaintsTheHeaderTabsAndRows) {
     auto channel = storeChannel("画出来", 12, 1);
     post(channel, {1, 2});

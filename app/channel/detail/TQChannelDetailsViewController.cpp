@@ -75,9 +75,12 @@ void TQChannelDetailsViewController::buildViews() {
     collectionButton_->setTitleFont(ui::Font::systemFont(13));
     collectionButton_->setBackgroundColor(kAccent);
     collectionButton_->layer().setCornerRadius(13);
+    postButton_ = std::make_shared<ui::Button>(ui::Rect(w - 49, 20, 44, 44));
+    postButton_->setTitle("发布");
+    postButton_->setTitleColor(ui::Color::whiteColor());
     for (const std::shared_ptr<ui::View>& v : std::vector<std::shared_ptr<ui::View>>{
              channelNameLabel_, channelCreatorLabel_, channelContentNumLabel_, channelSpecialIcon_, backButton_,
-             collectionButton_})
+             postButton_, collectionButton_})
         channelDetailsView_->addSubview(v);
     root->addSubview(channelDetailsView_);
 
@@ -129,6 +132,7 @@ void TQChannelDetailsViewController::buildViews() {
     selectHotButton_->addTarget(me, &TQChannelDetailsViewController::selectHotAction, ui::ControlEvent::TouchUpInside);
     collectionButton_->addTarget(me, &TQChannelDetailsViewController::collectAction, ui::ControlEvent::TouchUpInside);
     backButton_->addTarget(me, &TQChannelDetailsViewController::backAction, ui::ControlEvent::TouchUpInside);
+    postButton_->addTarget(me, &TQChannelDetailsViewController::createActivityInChannel, ui::ControlEvent::TouchUpInside);
     (void)h;
     viewLayoutIfNeeded();
 }
@@ -331,4 +335,59 @@ void TQChannelDetailsViewController::scrollViewWillEndDragging(ui::ScrollView& s
         if (w - x >= 20) showLeft();
         else showRight();
     }
+}
+
+// ---- posting into the channel ----
+
+void TQChannelDetailsViewController::createActivityInChannel(const std::shared_ptr<ui::Button>&) {
+    activityPopupView_ = TQPopupView::make(TQPopupView::kActivityCategory);
+    activityPopupView_->setToChannel(channel_);
+    activityPopupView_->setDelegate(std::static_pointer_cast<TQPopupViewDelegate>(self()));
+    activityPopupView_->presentPopupViewAnimation(true);
+}
+
+void TQChannelDetailsViewController::goPhotoLibraryByPopupView() { startPicker(false); }
+void TQChannelDetailsViewController::useCameraByPopupView() { startPicker(true); }
+
+void TQChannelDetailsViewController::startPicker(bool camera) {
+    picker_ = std::make_shared<kinds::MediaPicker>(kinds::MediaPickerMediaType::Photo, kinds::MediaPickerEditMode::Standard);
+    picker_->setDelegate(std::static_pointer_cast<kinds::MediaPickerDelegate>(self()));
+    auto me = shared_from_this();
+    const bool started = camera ? picker_->startCameraFromViewController(me) : picker_->startPhotoLibraryFromViewController(me);
+    if (!started && activityPopupView_) activityPopupView_->showPopView();
+}
+
+void TQChannelDetailsViewController::mediaPickerDidFinish(kinds::MediaPicker&, const kinds::PickedMedia& media) {
+    if (!activityPopupView_ || media.type != kinds::PickedMedia::Type::Photo) return;
+    activityPopupView_->setBGImageView(media.image, false);
+    activityPopupView_->showPopView();
+}
+
+void TQChannelDetailsViewController::mediaPickerDidCancel(kinds::MediaPicker&) {
+    if (activityPopupView_) activityPopupView_->showPopView();
+}
+
+void TQChannelDetailsViewController::textViewFinishEdited(const TQActivityObject& object) {
+    shareView_ = std::make_shared<TQShareView>();
+    shareView_->progressViewInitWithFrame(ui::Rect(0, 0, view()->bounds().width(), 2), kAccent);
+    shareView_->showProgress(headView_);
+    TQShareView::showNotificationViewWithTitle("NOTICE", "动态发送中...", 0);
+    std::weak_ptr<TQChannelDetailsViewController> weak = self();
+    auto progress = shareView_;
+    networkAction()->createActivityWithActivityObject(
+        object, [weak, progress](std::shared_ptr<TQActivity> activity, fnd::MaybeError error) {
+            auto s = weak.lock();
+            if (s && activity && !error) {
+                auto channel = activity->channel();
+                s->channelContentNumLabel_->setText(
+                    std::to_string(channel ? channel->channelContentSum() : s->channel_->channelContentSum()) + "条动态");
+                if (!s->newest_.rows.empty())
+                    s->newestTableView_->scrollToRowAtIndexPath(ui::IndexPath{0, 0}, ui::TableViewScrollPosition::Top, false);
+                kinds::PullToRefresh::triggerPullToRefresh(s->newestTableView_);
+                TQShareView::showNotificationViewWithTitle("SUCCESS", "动态发送成功", 2);
+            } else {
+                TQShareView::showNotificationViewWithTitle("FAILURE", "动态发送失败", 1);
+            }
+            progress->hiddenProgress();
+        });
 }

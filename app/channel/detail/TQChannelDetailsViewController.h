@@ -9,6 +9,9 @@
 #include "app/model/TQChannel.h"
 #include "app/service/TQNetworkAction.h"
 #include "app/shell/TQBaseVC.h"
+#include "app/shell/TQPopupView.h"
+#include "app/shell/TQShareView.h"
+#include "platform/kinds/picker/MediaPicker.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/scroll/TableView.h"
@@ -26,7 +29,9 @@
 class TQChannelDetailsViewController : public TQBaseVC,
                                        public TQChannelDetailsScreen,
                                        public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate {
+                                       public ui::TableViewDelegate,
+                                       public TQPopupViewDelegate,
+                                       public kinds::MediaPickerDelegate {
 public:
     static constexpr const char* kClassName = TQChannelDetailsScreen::kClassName;
     std::string className() const override { return kClassName; }
@@ -66,6 +71,16 @@ public:
     void selectNewAction(const std::shared_ptr<ui::Button>& sender);
     void selectHotAction(const std::shared_ptr<ui::Button>& sender);
     void backAction(const std::shared_ptr<ui::Button>& sender);
+    void createActivityInChannel(const std::shared_ptr<ui::Button>& sender);
+
+    // ---- the composer and the photo picker ----
+    void textViewFinishEdited(const TQActivityObject& object) override;
+    bool respondsToGoPhotoLibrary() const override { return true; }
+    void goPhotoLibraryByPopupView() override;
+    bool respondsToUseCamera() const override { return true; }
+    void useCameraByPopupView() override;
+    void mediaPickerDidFinish(kinds::MediaPicker& picker, const kinds::PickedMedia& media) override;
+    void mediaPickerDidCancel(kinds::MediaPicker& picker) override;
     void showLeft();
     void showRight();
 
@@ -99,6 +114,9 @@ public:
     const std::shared_ptr<ui::Button>& selectNewButton() const { return selectNewButton_; }
     const std::shared_ptr<ui::Button>& selectHotButton() const { return selectHotButton_; }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
+    const std::shared_ptr<ui::Button>& postButton() const { return postButton_; }
+    const std::shared_ptr<TQPopupView>& activityPopupView() const { return activityPopupView_; }
+    const std::shared_ptr<TQShareView>& shareView() const { return shareView_; }
     const std::shared_ptr<ui::Label>& channelNameLabel() const { return channelNameLabel_; }
     const std::shared_ptr<ui::Label>& channelCreatorLabel() const { return channelCreatorLabel_; }
     const std::shared_ptr<ui::Label>& channelContentNumLabel() const { return channelContentNumLabel_; }
@@ -120,6 +138,7 @@ private:
     TableRows* rowsOf(const ui::TableView* table);
     int64_t categoryOf(const ui::TableView* table) const;
     void showCount();
+    void startPicker(bool camera);
     std::shared_ptr<TQChannelDetailsViewController> self();
 
     std::shared_ptr<TQChannel> channel_;
@@ -134,7 +153,10 @@ private:
     std::shared_ptr<ui::ImageView> channelImageView_, channelSpecialIcon_, boundryImageView_, noticeView_,
         anotherNoticeView_;
     std::shared_ptr<ui::Label> channelNameLabel_, channelCreatorLabel_, channelContentNumLabel_;
-    std::shared_ptr<ui::Button> collectionButton_, selectNewButton_, selectHotButton_, backButton_;
+    std::shared_ptr<ui::Button> collectionButton_, selectNewButton_, selectHotButton_, backButton_, postButton_;
+    std::shared_ptr<TQPopupView> activityPopupView_;
+    std::shared_ptr<kinds::MediaPicker> picker_;
+    std::shared_ptr<TQShareView> shareView_;
     std::shared_ptr<ui::ScrollView> channelActivityScollView_;
     std::shared_ptr<ui::TableView> newestTableView_, hotestTableView_;
     std::shared_ptr<ui::LayoutConstraint> topConstraint_, boundryPopularConstraint_;
