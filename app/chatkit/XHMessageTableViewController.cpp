@@ -119,6 +119,10 @@ void XHMessageTableViewController::viewWillAppear(bool animated) {
     auto bar = messageInputView();
     auto field = bar ? bar->inputTextView() : nullptr;
     if (!field) return;
+    // The bar's resting size is what an empty field needs; text put in by code before the
+    // first edit (an emotion from the picker) then grows the bar only by its extra lines.
+    if (previousTextViewContentHeight_ == 0 && field->text().empty())
+        previousTextViewContentHeight_ = getTextViewContentH(*field);
     std::weak_ptr<XHMessageTableViewController> weak = self();
     std::weak_ptr<XHMessageTextView> weakField = field;
     contentSizeObservation_ = field->contentSizeObservable().observe([weak, weakField](const ui::Size&, const ui::Size&) {

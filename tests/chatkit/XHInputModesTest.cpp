@@ -197,6 +197,17 @@ TEST_F(XHInputModesTest, TheBarGrowsWithItsTextUpToTheMaximum) {
     EXPECT_EQ(bar->frame().maxY(), barBottom);
 }
 
+TEST_F(XHInputModesTest, TextPutInBeforeAnyEditDoesNotGrowTheBarForOneLine) {
+    auto chat = chatWithMessages();
+    auto bar = chat->messageInputView();
+    ui::TouchSimulator::tap(bar->faceSendButton());
+    runFor(0.4);
+    bar->inputTextView()->insertText("😀");  // what the chat room does with a tapped emotion
+    runFor(0.4);
+    EXPECT_EQ(bar->frame().height(), 45);
+    EXPECT_EQ(bar->frame().origin.y, 307);
+}
+
 TEST_F(XHInputModesTest, SendingTextAndTheReturnKey) {
     auto chat = chatWithMessages();
     auto field = chat->messageInputView()->inputTextView();

@@ -71,7 +71,11 @@ double TextView::textHeight() const { return textHeightForWidth(bounds().width()
 
 double TextView::textHeightForWidth(double viewWidth) const {
     double width = viewWidth - containerInset_.left - containerInset_.right - 2 * kLinePadding;
-    double h = text_.empty() ? font_.lineHeight() : boundingRect(displayText(), {std::max(1.0, width), 0}).height();
+    // Never less than one line of the font: a line of emoji alone measures shorter in the
+    // fallback font, and the field must not shrink when one is typed.
+    double h = text_.empty() ? font_.lineHeight()
+                             : std::max(font_.lineHeight(),
+                                        boundingRect(displayText(), {std::max(1.0, width), 0}).height());
     return h + containerInset_.top + containerInset_.bottom;
 }
 
