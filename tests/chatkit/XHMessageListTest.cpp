@@ -165,6 +165,23 @@ TEST_F(XHMessageListTest, AddOnEmptyListScrollsItToTheBottom) {
     EXPECT_EQ(cell->backgroundColor(), ui::Color::rgb(239, 239, 239));
 }
 
+TEST_F(XHMessageListTest, AClosedChatIsFreed) {
+    std::weak_ptr<RecordingChat> weak;
+    {
+        auto chat = showChat();
+        weak = chat;
+        chat->addMessage(at("a", 0));
+        chat->insertOldMessages({at("b", -10)}, nullptr);
+        settle(chat);
+        chat->didSelectedMultipleMediaAction();
+        chat->messageInputView()->inputTextView()->becomeFirstResponder();
+        runFor(0.5);
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        runFor(1);
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
 // A data source with holes and rows asked for out of range leave the table working.
 struct HoleySource : XHMessageTableViewControllerDataSource {
     XHMessageList list;
