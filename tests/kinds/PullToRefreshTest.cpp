@@ -82,6 +82,18 @@ TEST_F(PullToRefreshTest, ATriggerShowsTheSpinnerAndRunsTheActionAndTheScreenIsH
     EXPECT_TRUE(kinds::PullToRefresh::triggerPullToRefresh(table));  // nobody to call, nothing breaks
 }
 
+TEST_F(PullToRefreshTest, ALoadThatEndsBeforeTheContentReachedTheSpinnerLeavesTheContentAtTheTop) {
+    kinds::PullToRefresh::addPullToRefresh(table, screen, &Screen::refresh);
+    for (double after : {0.0, 0.05, 1.0}) {
+        ASSERT_TRUE(kinds::PullToRefresh::triggerPullToRefresh(table));
+        runFor(after);
+        kinds::PullToRefresh::stopPullToRefresh(table);
+        runFor(1);
+        EXPECT_EQ(table->contentInset().top, 0) << after;
+        EXPECT_EQ(table->contentOffset().y, 0) << after;
+    }
+}
+
 TEST_F(PullToRefreshTest, InfiniteScrollingFiresAtTheBottomOnceAndCanBeSwitchedOff) {
     auto more = kinds::PullToRefresh::addInfiniteScrolling(table, screen, &Screen::loadMore);
     int second = 0;

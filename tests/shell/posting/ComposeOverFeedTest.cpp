@@ -48,15 +48,18 @@ TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedAndTheComposerPaintsOverI
     ASSERT_TRUE(screen->writePNG(png));
     EXPECT_TRUE(std::filesystem::file_size(png) > 0);
     // The coin shows the avatar placeholder (a white figure on blue), not the card figure
-    // behind it; its square corner, cut off by the rounding, shows the dimmed feed.
+    // behind it; its square corner, cut off by the rounding, shows what is under the coin.
     const double scale = screen->scale();
-    auto at = [&](double x, double y) { return screen->colorAt(int(x * scale), int(y * scale)); };
-    const ui::Color sky = at(50, panelY + 6), figure = at(50, panelY + 24), corner = at(21, panelY + 1);
+    auto at = [&](const ui::ImagePtr& image, double x, double y) { return image->colorAt(int(x * scale), int(y * scale)); };
+    const ui::Color sky = at(screen, 50, panelY + 6), figure = at(screen, 50, panelY + 24);
     EXPECT_GT(sky.b - sky.r, 0.2) << "blue above the head";
     EXPECT_GT(figure.r, 0.9);
     EXPECT_GT(figure.b, 0.9);
-    // (The dimmed feed behind may be bluish itself, but far less than the avatar's sky.)
-    EXPECT_LT(corner.b - corner.r, (sky.b - sky.r) / 2) << "no avatar outside the circle";
+    popup->headPhotoView()->setHidden(true);
+    auto withoutCoin = ui::Renderer::renderScreen();
+    popup->headPhotoView()->setHidden(false);
+    EXPECT_EQ(at(screen, 21, panelY + 1), at(withoutCoin, 21, panelY + 1)) << "nothing of the coin outside its circle";
+    EXPECT_NE(at(screen, 50, panelY + 6), at(withoutCoin, 50, panelY + 6));
     // The content area below the strip shows the theme picture, not the feed.
     EXPECT_EQ(popup->activityBackgroundImageView()->image(),
               ui::Image::named("theme_dynamic_" + std::to_string(popup->imageType()) + ".jpg"));
