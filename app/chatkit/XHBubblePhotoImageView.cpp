@@ -3,10 +3,19 @@
 #include <atomic>
 #include <cmath>
 
+#include "app/chatkit/XHPixelGrid.h"
 #include "app/chatkit/XHRemoteImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/DerivedImageCache.h"
+
+namespace {
+
+// Variants of the shared derived-image cache: the picture cut to a bubble pointing to a side.
+constexpr int64_t kCutToBubble = 1000;
+
+}  // namespace
 
 // One download this view asked for. A newer configuration cancels it, so a reused view never
 // shows an older message's picture; a picture that comes before the view has a size waits here.
@@ -125,9 +134,28 @@ ui::BezierPath XHBubblePhotoImageView::visiblePath(double W, double height, int6
 void XHBubblePhotoImageView::drawRect(ui::GraphicsContext& g, ui::Rect) {
     double W = bounds().width(), h = bounds().height();
     if (W <= 0 || h <= 0 || !messagePhoto_) return;
+    ui::Rect area(0, 0, W, h);
     // Only the bubble shape is painted: the same as painting the picture and erasing the rest.
-    g.saveState();
-    g.clipToPath(visiblePath(W, h, bubbleMessageType_));
-    g.drawImage(*messagePhoto_, ui::Rect(0, 0, W, h));
-    g.restoreState();
+    auto cutOut = [&](ui::GraphicsContext& c) {
+        c.saveState();
+        c.clipToPath(visiblePath(W, h, bubbleMessageType_));
+        c.drawImage(*messagePhoto_, area);
+        c.restoreState();
+    };
+    if (!XHLandsOnWholePixels(g, area)) {
+        cutOut(g);
+        return;
+    }
+    // Scaling a photo down with a good filter and cutting it costs far more than copying the
+    // result, and the same photo comes back on every paint and in every cell showing it.
+    double scale = g.scale();
+    ui::DerivedImageCache::Key key{int(std::lround(W * scale)), int(std::lround(h * scale)), scale,
+                                   kCutToBubble + bubbleMessageType_};
+    ui::ImagePtr cut = ui::DerivedImageCache::shared()->imageFor(messagePhoto_, key, [&] {
+        return ui::Image::draw(area.size, scale, cutOut);
+    });
+    if (cut)
+        g.drawImage(*cut, area);
+    else
+        cutOut(g);
 }

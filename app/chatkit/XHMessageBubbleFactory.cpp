@@ -1,8 +1,22 @@
 #include "app/chatkit/XHMessageBubbleFactory.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "app/chatkit/XHMessageTypes.h"
+#include "platform/foundation/Singletons.h"
+
+namespace {
+
+// One resizable picture per bubble name for the whole run: every bubble of a kind shows the
+// same picture object, so what is drawn from it (at a bubble's size) is kept and shared.
+struct ResizableBubbles {
+    std::mutex mutex;
+    std::map<std::string, ui::ImagePtr> images;
+};
+
+}  // namespace
 
 const char* XHMessageBubbleFactory::bubbleImageNameForType(int64_t type, int64_t gender, bool isSpecial) {
     if (type == XHBubbleMessageTypeSending) {
@@ -16,8 +30,14 @@ const char* XHMessageBubbleFactory::bubbleImageNameForType(int64_t type, int64_t
 ui::ImagePtr XHMessageBubbleFactory::bubbleImageViewForType(int64_t type, int64_t gender, bool isSpecial) {
     const char* name = bubbleImageNameForType(type, gender, isSpecial);
     if (!name) return nullptr;
-    auto image = ui::Image::named(name);
-    return image ? image->resizable(bubbleImageEdgeInsetsWithStyle(XHBubbleImageViewStyleWeChat)) : nullptr;
+    auto bubbles = fnd::Singletons::shared<ResizableBubbles>();
+    std::lock_guard lock(bubbles->mutex);
+    auto& kept = bubbles->images[name];
+    if (!kept) {
+        auto image = ui::Image::named(name);
+        if (image) kept = image->resizable(bubbleImageEdgeInsetsWithStyle(XHBubbleImageViewStyleWeChat));
+    }
+    return kept;
 }
 
 ui::EdgeInsets XHMessageBubbleFactory::bubbleImageEdgeInsetsWithStyle(int64_t) { return ui::EdgeInsets{30, 28, 30, 28}; }

@@ -1,6 +1,21 @@
 #include "app/chatkit/XHMessageBubbleHelper.h"
 
+#include <cstdio>
+
 #include "platform/foundation/Singletons.h"
+
+namespace {
+
+bool sameRuns(const ui::AttributedString& a, const ui::AttributedString& b) {
+    const auto& x = a.runs();
+    const auto& y = b.runs();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].start != y[i].start || x[i].length != y[i].length || !(x[i].attributes == y[i].attributes)) return false;
+    return true;
+}
+
+}  // namespace
 
 std::shared_ptr<XHMessageBubbleHelper> XHMessageBubbleHelper::sharedMessageBubbleHelper() {
     return fnd::Singletons::shared<XHMessageBubbleHelper>();
@@ -36,4 +51,66 @@ ui::AttributedString XHMessageBubbleHelper::bubbleAttributtedStringWithText(cons
 size_t XHMessageBubbleHelper::cachedCount() const {
     std::lock_guard lock(mutex_);
     return attributedStringCache_.size();
+}
+
+ui::Size XHMessageBubbleHelper::textSize(const std::string& text, const ui::Font& font, double maxWidth,
+                                         const std::function<ui::Size()>& measure) {
+    char settings[96];
+    std::snprintf(settings, sizeof settings, "%.4f|%d|%.4f|", font.pointSize(), font.isBold() ? 1 : 0, maxWidth);
+    std::string key = settings + font.familyName() + '\n' + text;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = sizeCache_.find(key);
+        if (it != sizeCache_.end()) return it->second;
+    }
+    ui::Size size = measure();  // outside the lock: measuring may be slow and may come back here
+    std::lock_guard lock(mutex_);
+    if (sizeCache_.size() >= kCacheLimit) sizeCache_.clear();
+    sizeCache_.emplace(std::move(key), size);
+    return size;
+}
+
+bool XHMessageBubbleHelper::PictureKey::operator==(const PictureKey& other) const {
+    return size == other.size && scale == other.scale && text.string() == other.text.string() &&
+           text.defaults() == other.text.defaults() && text.paragraphStyle() == other.text.paragraphStyle() &&
+           sameRuns(text, other.text);
+}
+
+size_t XHMessageBubbleHelper::PictureKeyHash::operator()(const PictureKey& key) const {
+    size_t h = std::hash<std::string>()(key.text.string());
+    for (double d : {key.size.width, key.size.height, key.scale}) h = h * 31 + std::hash<double>()(d);
+    return h;
+}
+
+ui::ImagePtr XHMessageBubbleHelper::textPicture(const ui::AttributedString& text, ui::Size size, double scale,
+                                                const std::function<ui::ImagePtr()>& draw) {
+    PictureKey key{text, size, scale};
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pictureIndex_.find(key);
+        if (it != pictureIndex_.end()) {
+            pictures_.splice(pictures_.begin(), pictures_, it->second);
+            return it->second->second;
+        }
+    }
+    ui::ImagePtr picture = draw();
+    std::lock_guard lock(mutex_);
+    if (pictureIndex_.count(key)) return picture;  // another thread drew it meanwhile
+    pictures_.emplace_front(key, picture);
+    pictureIndex_.emplace(std::move(key), pictures_.begin());
+    while (pictures_.size() > kPictureLimit) {
+        pictureIndex_.erase(pictures_.back().first);
+        pictures_.pop_back();
+    }
+    return picture;
+}
+
+size_t XHMessageBubbleHelper::cachedSizeCount() const {
+    std::lock_guard lock(mutex_);
+    return sizeCache_.size();
+}
+
+size_t XHMessageBubbleHelper::cachedPictureCount() const {
+    std::lock_guard lock(mutex_);
+    return pictures_.size();
 }

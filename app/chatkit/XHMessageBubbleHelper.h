@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -7,11 +10,19 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ui/image/Image.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/DataDetector.h"
+#include "platform/ui/text/Font.h"
 
 // Turns a message text into the attributed string its bubble shows (links, phone numbers and
 // dates coloured; links and numbers linked) and keeps the result per text.
+//
+// Laying out text is the costly part of showing a chat row, and the same message comes back
+// again and again as the list scrolls and cells are reused. So the helper also keeps, per
+// message text, the bubble size measured for it (per font and width) and the drawn text as a
+// picture (per exact text, attributes, size and pixel scale): a row is measured and its text
+// laid out once, not on every configuration and every paint.
 class XHMessageBubbleHelper {
 public:
     static std::shared_ptr<XHMessageBubbleHelper> sharedMessageBubbleHelper();
@@ -21,9 +32,34 @@ public:
                                                            const ui::TextAttributes& attributes);
     size_t cachedCount() const;
 
+    // The size `measure` gives for a text in a font within a width, measured once.
+    ui::Size textSize(const std::string& text, const ui::Font& font, double maxWidth,
+                      const std::function<ui::Size()>& measure);
+    // The picture `draw` makes of a text laid out in `size` points at `scale`, made once for
+    // the same text, attributes, size and scale.
+    ui::ImagePtr textPicture(const ui::AttributedString& text, ui::Size size, double scale,
+                             const std::function<ui::ImagePtr()>& draw);
+    size_t cachedSizeCount() const;
+    size_t cachedPictureCount() const;
+
     static constexpr size_t kCacheLimit = 2000;  // dropped whole when full; measuring refills it
+    static constexpr size_t kPictureLimit = 64;  // the least recently drawn goes first
 
 private:
+    struct PictureKey {
+        ui::AttributedString text;
+        ui::Size size;
+        double scale = 0;
+        bool operator==(const PictureKey& other) const;
+    };
+    struct PictureKeyHash {
+        size_t operator()(const PictureKey& key) const;
+    };
+    using PictureList = std::list<std::pair<PictureKey, ui::ImagePtr>>;
+
     mutable std::mutex mutex_;
     std::unordered_map<std::string, ui::AttributedString> attributedStringCache_;
+    std::unordered_map<std::string, ui::Size> sizeCache_;
+    PictureList pictures_;  // most recently drawn first
+    std::unordered_map<PictureKey, PictureList::iterator, PictureKeyHash> pictureIndex_;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/chatkit/XHBubbleTextView.h"
 #include "app/chatkit/XHMessageBubbleFactory.h"
 #include "app/chatkit/XHMessageBubbleHelper.h"
 #include "app/chatkit/XHMessageVoiceFactory.h"
@@ -48,16 +49,21 @@ double XHMessageBubbleView::neededWidthForText(const std::string& text) {
 ui::Size XHMessageBubbleView::neededSizeForText(const std::string& text) {
     bool tablet = ui::Device::currentDevice()->userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
     double maxWidth = ui::Screen::mainScreen()->bounds().width() * (tablet ? 0.8 : 0.55);
-    double w1 = neededWidthForText(text);
-    ui::AttributedString s = XHMessageBubbleHelper::sharedMessageBubbleHelper()->bubbleAttributtedStringWithText(text);
-    ui::TextAttributes defaults = s.defaults();
-    defaults.font = appearanceFont();
-    s.setDefaults(defaults);
-    ui::ParagraphStyle paragraph = s.paragraphStyle();
-    paragraph.lineSpacing = 3;
-    s.setParagraphStyle(paragraph);
-    ui::Size measured = kinds::RichTextView::sizeForAttributedString(s, maxWidth);
-    return {std::min(w1, measured.width) + 28 + 14, measured.height + 16};
+    ui::Font font = appearanceFont();
+    auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
+    // Asked for every row height and every layout pass: measured once per text, font and width.
+    return helper->textSize(text, font, maxWidth, [&] {
+        double w1 = neededWidthForText(text);
+        ui::AttributedString s = helper->bubbleAttributtedStringWithText(text);
+        ui::TextAttributes defaults = s.defaults();
+        defaults.font = font;
+        s.setDefaults(defaults);
+        ui::ParagraphStyle paragraph = s.paragraphStyle();
+        paragraph.lineSpacing = 3;
+        s.setParagraphStyle(paragraph);
+        ui::Size measured = kinds::RichTextView::sizeForAttributedString(s, maxWidth);
+        return ui::Size{std::min(w1, measured.width) + 28 + 14, measured.height + 16};
+    });
 }
 
 ui::Size XHMessageBubbleView::neededSizeForPhoto(const ui::ImagePtr&) { return {120, 120}; }
@@ -105,7 +111,7 @@ void XHMessageBubbleView::buildSubviews(const XHMessagePtr& message) {
         bubbleImageView_ = v;
     }
     if (!displayTextView_.lock()) {
-        auto v = std::make_shared<kinds::RichTextView>();
+        auto v = std::make_shared<XHBubbleTextView>();
         v->setBackgroundColor(ui::Color::clear());
         v->setLineSpacing(3);
         v->setFont(effectiveFont());

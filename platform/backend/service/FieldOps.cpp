@@ -37,14 +37,20 @@ private:
     static std::string key(const Json& v) {
         if (isPointer(v)) {
             auto cls = v.find("className"), id = v.find("objectId");
-            return "p" + cls->dump() + id->dump();
+            // Appended piece by piece: g++ 12 at -O3 misreads `"p" + std::string&&` (-Wrestrict).
+            std::string out = "p";
+            out += cls->dump();
+            out += id->dump();
+            return out;
         }
         if (v.is_number()) {
             char text[32];
             std::snprintf(text, sizeof text, "n%.17g", v.get<double>());
             return text;
         }
-        return "j" + v.dump();
+        std::string out = "j";
+        out += v.dump();
+        return out;
     }
     std::unordered_multimap<std::string, const Json*> items_;
 };

@@ -15,7 +15,12 @@ namespace {
 void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& dst,
                bool tile, double scale, double alpha) {
     if (sw <= 0 || sh <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+    // The whole bitmap is drawn from the surface itself: a part of it must be copied out by
+    // Cairo on every paint (to extend its own edges), which the whole never needs.
+    bool whole = sx == 0 && sy == 0 && sw == cairo_image_surface_get_width(surface) &&
+                 sh == cairo_image_surface_get_height(surface);
+    cairo_surface_t* part =
+        whole ? cairo_surface_reference(surface) : cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
     cairo_matrix_t m;
     if (tile) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/DerivedImageCache.h"
 #include "platform/ui/render/ContentModeLayout.h"
 
 namespace ui {
@@ -121,12 +122,9 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
     ImagePtr img = displayedImage();
     if (!img) return;
     Rect area = contentRect(contentMode(), img->size(), bounds());
-    // Only a still picture drawn without any scaling of the context is kept shrunk: there
-    // the copy lands pixel for pixel.
-    AffineTransform t = g.ctm();
-    bool plain = t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && currentFrameIndex() < 0;
-    if (plain && !img->isResizable()) {
-        if (ImagePtr copy = scaledCopy(img, area.size, g.scale())) {
+    // Only a still picture (not a frame of a running animation) is kept prepared.
+    if (currentFrameIndex() < 0) {
+        if (ImagePtr copy = preparedCopy(img, area, g)) {
             g.drawImage(*copy, area);
             return;
         }
@@ -134,20 +132,30 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
     g.drawImage(*img, area);
 }
 
-ImagePtr ImageView::scaledCopy(const ImagePtr& image, Size size, double scale) {
-    double pw = std::round(size.width * scale), ph = std::round(size.height * scale);
-    // Worth it only when the picture is clearly larger than what it covers.
-    if (pw < 1 || ph < 1 || pw * ph * 1.5 > double(image->pixelWidth()) * double(image->pixelHeight())) return nullptr;
-    if (scaled_.source != image || scaled_.pixelWidth != pw || scaled_.pixelHeight != ph) {
-        Size target{pw / scale, ph / scale};
-        scaled_.scaled = Image::draw(target, scale, [&](GraphicsContext& g) {
-            g.drawImage(*image, Rect(0, 0, target.width, target.height));
-        });
-        scaled_.source = image;
-        scaled_.pixelWidth = pw;
-        scaled_.pixelHeight = ph;
+ImagePtr ImageView::preparedCopy(const ImagePtr& image, Rect area, const GraphicsContext& g) {
+    // Only where the context does not scale or turn: there the copy lands pixel for pixel.
+    AffineTransform t = g.ctm();
+    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return nullptr;
+    double scale = g.scale();
+    double pw = std::round(area.size.width * scale), ph = std::round(area.size.height * scale);
+    if (pw < 1 || ph < 1) return nullptr;
+    if (image->isResizable()) {
+        // Its caps and middle are drawn piece by piece: worth keeping whole, where the copy
+        // covers exactly the pixels the pieces would.
+        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+        if (!whole(area.size.width * scale) || !whole(area.size.height * scale) || !whole((t.tx + area.x()) * scale) ||
+            !whole((t.ty + area.y()) * scale))
+            return nullptr;
+    } else if (pw * ph * 1.5 > double(image->pixelWidth()) * double(image->pixelHeight())) {
+        return nullptr;  // worth it only when the picture is clearly larger than what it covers
     }
-    return scaled_.scaled;
+    DerivedImageCache::Key key{int(pw), int(ph), scale, image->isResizable() ? 1 : 0};
+    return DerivedImageCache::shared()->imageFor(image, key, [&] {
+        Size target{pw / scale, ph / scale};
+        return Image::draw(target, scale, [&](GraphicsContext& c) {
+            c.drawImage(*image, Rect(0, 0, target.width, target.height));
+        });
+    });
 }
 
 void ImageView::scheduleTicks(double interval) {

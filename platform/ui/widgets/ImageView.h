@@ -69,15 +69,10 @@ private:
     double imageStart_ = 0;  // when an animated image was set
     std::shared_ptr<fnd::Timer> ticks_;
 
-    // A still picture shrunk to the pixels it covers, kept until the picture or the covered
-    // pixels change, so a frame does not scale a large photo down again.
-    struct ScaledCopy {
-        ImagePtr source;
-        double pixelWidth = 0, pixelHeight = 0;
-        ImagePtr scaled;
-    };
-    ImagePtr scaledCopy(const ImagePtr& image, Size size, double scale);
-    ScaledCopy scaled_;
+    // The picture as it lands on the pixels it covers (a large still picture shrunk, a
+    // resizable one drawn at its size), taken from the shared derived-image cache so that a
+    // frame does not scale or assemble it again; null where drawing it afresh is better.
+    static ImagePtr preparedCopy(const ImagePtr& image, Rect area, const GraphicsContext& context);
 };
 
 }  // namespace ui
