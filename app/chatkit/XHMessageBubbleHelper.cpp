@@ -94,11 +94,18 @@ ui::ImagePtr XHMessageBubbleHelper::textPicture(const ui::AttributedString& text
         }
     }
     ui::ImagePtr picture = draw();
+    if (!picture) return nullptr;
+    auto bytes = [](const ui::ImagePtr& image) {
+        return image ? size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4 : 0;
+    };
+    if (bytes(picture) > kPictureByteLimit / 4) return picture;  // too large to keep
     std::lock_guard lock(mutex_);
     if (pictureIndex_.count(key)) return picture;  // another thread drew it meanwhile
     pictures_.emplace_front(key, picture);
     pictureIndex_.emplace(std::move(key), pictures_.begin());
-    while (pictures_.size() > kPictureLimit) {
+    pictureBytes_ += bytes(picture);
+    while (pictures_.size() > kPictureLimit || pictureBytes_ > kPictureByteLimit) {
+        pictureBytes_ -= bytes(pictures_.back().second);
         pictureIndex_.erase(pictures_.back().first);
         pictures_.pop_back();
     }

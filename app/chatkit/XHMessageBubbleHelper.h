@@ -43,7 +43,9 @@ public:
     size_t cachedPictureCount() const;
 
     static constexpr size_t kCacheLimit = 2000;  // dropped whole when full; measuring refills it
-    static constexpr size_t kPictureLimit = 64;  // the least recently drawn goes first
+    // The least recently drawn pictures go first once they are more or larger than this.
+    static constexpr size_t kPictureLimit = 64;
+    static constexpr size_t kPictureByteLimit = 12 * 1024 * 1024;
 
 private:
     struct PictureKey {
@@ -61,5 +63,6 @@ private:
     std::unordered_map<std::string, ui::AttributedString> attributedStringCache_;
     std::unordered_map<std::string, ui::Size> sizeCache_;
     PictureList pictures_;  // most recently drawn first
+    size_t pictureBytes_ = 0;
     std::unordered_map<PictureKey, PictureList::iterator, PictureKeyHash> pictureIndex_;
 };

@@ -122,12 +122,9 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
     ImagePtr img = displayedImage();
     if (!img) return;
     Rect area = contentRect(contentMode(), img->size(), bounds());
-    // Only a still picture (not a frame of a running animation) is kept prepared.
-    if (currentFrameIndex() < 0) {
-        if (ImagePtr copy = preparedCopy(img, area, g)) {
-            g.drawImage(*copy, area);
-            return;
-        }
+    if (ImagePtr copy = preparedCopy(img, area, g)) {
+        g.drawImage(*copy, area);
+        return;
     }
     g.drawImage(*img, area);
 }
@@ -139,15 +136,19 @@ ImagePtr ImageView::preparedCopy(const ImagePtr& image, Rect area, const Graphic
     double scale = g.scale();
     double pw = std::round(area.size.width * scale), ph = std::round(area.size.height * scale);
     if (pw < 1 || ph < 1) return nullptr;
+    double sourcePixels = double(image->pixelWidth()) * double(image->pixelHeight());
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    bool onPixels = whole(area.size.width * scale) && whole(area.size.height * scale) &&
+                    whole((t.tx + area.x()) * scale) && whole((t.ty + area.y()) * scale);
     if (image->isResizable()) {
-        // Its caps and middle are drawn piece by piece: worth keeping whole, where the copy
-        // covers exactly the pixels the pieces would.
-        auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-        if (!whole(area.size.width * scale) || !whole(area.size.height * scale) || !whole((t.tx + area.x()) * scale) ||
-            !whole((t.ty + area.y()) * scale))
-            return nullptr;
-    } else if (pw * ph * 1.5 > double(image->pixelWidth()) * double(image->pixelHeight())) {
-        return nullptr;  // worth it only when the picture is clearly larger than what it covers
+        // Caps and middle are drawn piece by piece: worth keeping whole where the copy covers
+        // exactly the pixels the pieces would.
+        if (!onPixels) return nullptr;
+    } else if (pw * ph * 1.5 <= sourcePixels) {
+        // Clearly larger than what it covers: shrunk once.
+    } else if (!onPixels || (pw == image->pixelWidth() && ph == image->pixelHeight()) || pw * ph > 1.5 * sourcePixels) {
+        // Drawn as it is where it needs no resampling, lands between pixels or grows a lot.
+        return nullptr;
     }
     DerivedImageCache::Key key{int(pw), int(ph), scale, image->isResizable() ? 1 : 0};
     return DerivedImageCache::shared()->imageFor(image, key, [&] {

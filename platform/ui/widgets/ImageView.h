@@ -69,9 +69,10 @@ private:
     double imageStart_ = 0;  // when an animated image was set
     std::shared_ptr<fnd::Timer> ticks_;
 
-    // The picture as it lands on the pixels it covers (a large still picture shrunk, a
-    // resizable one drawn at its size), taken from the shared derived-image cache so that a
-    // frame does not scale or assemble it again; null where drawing it afresh is better.
+    // The picture (or animation frame) as it lands on the pixels it covers (shrunk or
+    // resampled, a resizable one drawn at its size), taken from the shared derived-image cache
+    // so that a frame does not scale or assemble it again; null where drawing it afresh is
+    // as cheap or lands between pixels.
     static ImagePtr preparedCopy(const ImagePtr& image, Rect area, const GraphicsContext& context);
 };
 
