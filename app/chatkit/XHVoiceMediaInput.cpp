@@ -67,7 +67,13 @@ std::string XHVoiceMediaInput::getRecorderPath() {
     std::string folder = fnd::paths::documents();
     std::string stamp = formatter.string(fnd::Date{fnd::Clock::shared().now()});
     for (int n = 1; n <= kMaxNameTries; ++n) {
-        std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + kRecordingSuffix;
+        // Appended piece by piece: g++ 12 at -O3 misreads `"-" + std::string&&` (-Wrestrict).
+        std::string name = stamp;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += kRecordingSuffix;
         std::string path = fnd::paths::join(folder, name);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {

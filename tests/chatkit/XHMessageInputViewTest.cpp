@@ -116,8 +116,8 @@ TEST_F(XHMessageInputViewTest, PlaceholderIsCutToALine) {
         {forty, "0123456789abcdefghijklmno..."},
         {std::string(33, 'a'), std::string(33, 'a')},
         {std::string(34, 'a'), std::string(25, 'a') + "..."},
-        {"   " + std::string(31, 'b'), std::string(22, 'b') + "..."},  // cut, then trimmed
-        {std::string(34, 'a').replace(24, 1, " "), std::string(24, 'a') + "..."},
+        {std::string(3, ' ').append(31, 'b'), std::string(22, 'b') + "..."},  // cut, then trimmed
+        {std::string(24, 'a').append(" ").append(9, 'a'), std::string(24, 'a') + "..."},
         {"说点什么吧", "说点什么吧"},
         // Never cut inside a character that takes two UTF-16 units.
         {[] { std::string s; for (int i = 0; i < 40; ++i) s += "😀"; return s; }(),

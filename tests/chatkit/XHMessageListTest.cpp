@@ -74,7 +74,7 @@ TEST_F(XHMessageListTest, ManyInterleavedUpdatesLoseNothing) {
     auto chat = showChat();
     std::vector<std::string> expected;
     for (int i = 0; i < 30; ++i) {
-        std::string older = "o" + std::to_string(i), newer = "n" + std::to_string(i);
+        std::string older = std::string("o").append(std::to_string(i)), newer = std::string("n").append(std::to_string(i));
         chat->insertOldMessages({at(older, -i * 1000.0)}, nullptr);
         chat->addMessage(at(newer, i * 1000.0));
         expected.insert(expected.begin(), older);
@@ -89,7 +89,7 @@ TEST_F(XHMessageListTest, ManyInterleavedUpdatesLoseNothing) {
 TEST_F(XHMessageListTest, PrependAsksTimestampsOnTheNewListAndKeepsTheViewStill) {
     auto chat = showChat();
     XHMessageList first;
-    for (int i = 0; i < 12; ++i) first.push_back(at("m" + std::to_string(i), 10000 + i * 400.0));
+    for (int i = 0; i < 12; ++i) first.push_back(at(std::string("m").append(std::to_string(i)), 10000 + i * 400.0));
     chat->setMessages(first);
     chat->messageTableView()->reloadData();
     chat->scrollToBottomAnimated(false);
@@ -99,7 +99,7 @@ TEST_F(XHMessageListTest, PrependAsksTimestampsOnTheNewListAndKeepsTheViewStill)
 
     // An older page longer than the shown one: rows past the old list's end are asked too.
     XHMessageList older;
-    for (int i = 0; i < 20; ++i) older.push_back(at("old" + std::to_string(i), i * 60.0));
+    for (int i = 0; i < 20; ++i) older.push_back(at(std::string("old").append(std::to_string(i)), i * 60.0));
     chat->timestampQuestions.clear();
     bool completed = false;
     chat->insertOldMessages(older, [&] { completed = true; });
@@ -127,7 +127,7 @@ TEST_F(XHMessageListTest, PrependAsksTimestampsOnTheNewListAndKeepsTheViewStill)
 TEST_F(XHMessageListTest, PrependOfNothingRunsTheCompletionAndMovesNothing) {
     auto chat = showChat();
     XHMessageList first;
-    for (int i = 0; i < 10; ++i) first.push_back(at("m" + std::to_string(i), i * 400.0));
+    for (int i = 0; i < 10; ++i) first.push_back(at(std::string("m").append(std::to_string(i)), i * 400.0));
     chat->setMessages(first);
     chat->messageTableView()->reloadData();
     chat->scrollToBottomAnimated(false);

@@ -36,7 +36,7 @@ public:
 
     long numberOfRowsInSection(ui::TableView&, long) override { return static_cast<long>(items.size()); }
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, IndexPath p) override {
-        log.push_back("h" + std::to_string(p.row));
+        log.push_back(std::string("h").append(std::to_string(p.row)));
         return height;
     }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, IndexPath p) override {
