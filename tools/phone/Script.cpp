@@ -21,6 +21,7 @@ const std::vector<StepWord>& stepWords() {
         {"shot", {{{K::Path}, {}}}, "shot FILE.png"},
         {"expect", {{{K::Text}, {}}}, "expect \"text\""},
         {"expect-not", {{{K::Text}, {}}}, "expect-not \"text\""},
+        {"wait-for", {{{K::Text, K::Number}, {}}}, "wait-for \"text\" SECONDS"},
         {"dump", {{{}, {}}}, "dump"},
         {"background", {{{}, {}}}, "background"},
         {"foreground", {{{}, {}}}, "foreground"},

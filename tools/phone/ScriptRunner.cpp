@@ -1,5 +1,6 @@
 #include "tools/phone/ScriptRunner.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/backend/embedded/EmbeddedBackend.h"
@@ -106,6 +107,19 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
     handlers_["expect"] = [this](const Step& s) {
         if (ScreenReader::shows(s.args[0].text)) return Ok;
         return fail(s, "expected \"" + s.args[0].text + "\" on screen; the screen shows: " + ScreenReader::visibleTexts());
+    };
+    // What another device does reaches this one over the network, in real time: the clock
+    // holds still while the text is awaited (at most SECONDS).
+    handlers_["wait-for"] = [this](const Step& s) {
+        auto& loop = fnd::RunLoop::main();
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(s.args[1].number);
+        bool shown = false;
+        loop.beginExternalWork();
+        loop.runUntil([&] { return (shown = ScreenReader::shows(s.args[0].text)) || std::chrono::steady_clock::now() > until; },
+                      s.args[1].number);
+        loop.endExternalWork();
+        if (shown) return Ok;
+        return fail(s, "\"" + s.args[0].text + "\" did not appear; the screen shows: " + ScreenReader::visibleTexts());
     };
     handlers_["expect-not"] = [this](const Step& s) {
         if (!ScreenReader::shows(s.args[0].text)) return Ok;

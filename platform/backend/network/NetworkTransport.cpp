@@ -36,10 +36,10 @@ std::pair<std::shared_ptr<NetworkTransport>, fnd::MaybeError> NetworkTransport::
 }
 
 NetworkTransport::NetworkTransport(ServerAddress address, double timeoutSeconds)
-    : address_(std::move(address)), timeout_(timeoutSeconds), io_(std::make_unique<Io>()) {
+    : address_(std::move(address)), timeout_(timeoutSeconds), io_(std::make_shared<Io>()) {
     requests_ = std::make_shared<RequestLine>(io_->context, address_, timeout_);
     pushes_ = std::make_shared<PushLine>(io_->context, address_, timeout_);
-    thread_ = std::thread([io = io_.get()] {
+    thread_ = std::thread([io = io_] {
         for (;;) {
             try {
                 io->context.run();
@@ -59,10 +59,10 @@ NetworkTransport::~NetworkTransport() {
     });
     io_->work.reset();
     asio::post(io_->context, [io = io_.get()] { io->context.stop(); });
-    if (thread_.joinable()) thread_.join();
-    requests_.reset();
-    pushes_.reset();
-    io_.reset();
+    // The last holder may let go on the line's own thread (a push handler holding its
+    // client): that thread cannot wait for itself, so it finishes on its own.
+    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+    else if (thread_.joinable()) thread_.join();
 }
 
 Answer NetworkTransport::send(const Request& request) {

@@ -42,7 +42,7 @@ private:
 
     ServerAddress address_;
     double timeout_;
-    std::unique_ptr<Io> io_;
+    std::shared_ptr<Io> io_;  // shared with the thread, which may outlive a transport let go on it
     std::shared_ptr<RequestLine> requests_;
     std::shared_ptr<PushLine> pushes_;
     std::thread thread_;

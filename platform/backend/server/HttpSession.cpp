@@ -122,7 +122,8 @@ void HttpSession::write(http::response<http::string_body> response) {
     stream_.expires_after(seconds(slot_->state().options().requestSeconds));
     http::async_write(stream_, *shared, [self = shared_from_this(), shared, keepAlive](beast::error_code ec, size_t) {
         if (!ec && self->refused_) return self->lingerThenClose();
-        if (ec || !keepAlive) return self->close();
+        // A stop that came while this answer was being made ends the connection here.
+        if (ec || !keepAlive || self->closeAfterWrite_ || self->slot_->state().stopping()) return self->close();
         self->readHeader();
     });
 }

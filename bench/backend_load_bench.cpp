@@ -1,0 +1,233 @@
+// The served backend under load: N devices (1, 10, 100), each its own network line, mix feed
+// queries over 100k activities, posts, likes and chat messages against one server on
+// loopback for a bounded time. Counters: requests per second, median and p99 latency (all
+// requests, and the feed query alone), and chat messages lost or out of order (must be 0).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/network/NetworkTransport.h"
+#include "platform/backend/server/Server.h"
+#include "platform/backend/service/Service.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+namespace {
+
+using namespace backend;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kActivities = 100000;
+constexpr double kSecondsPerRun = 5;
+const char* kCities[] = {"北京", "上海", "广州", "深圳", "杭州"};
+
+struct Bed {
+    std::string root;
+    std::shared_ptr<Service> service;
+    std::unique_ptr<Server> server;
+    std::vector<std::string> activityIds;
+
+    Bed() {
+        root = (std::filesystem::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root + "/data");
+        fnd::RunLoop::main().adoptCurrentThread();
+        auto settings = fnd::Settings::shared();
+        settings->set("app_home", root + "/home");
+        settings->set("data_folder", root + "/data");
+        settings->set("keychain_folder", root + "/keychain");
+        ServerOptions options;
+        options.port = 0;
+        auto [bound, error] = Server::bind(options);
+        if (error) std::abort();
+        server = std::move(bound);
+        auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
+        config.baseUrl = server->url();
+        auto [opened, openError] = Service::open(config);
+        if (openError) std::abort();
+        service = opened;
+        fill();
+        server->serve(service);
+    }
+    ~Bed() {
+        server->stop();
+        service->stop();
+        std::filesystem::remove_all(root);
+    }
+    void fill() {
+        std::lock_guard lock(service->lock());
+        Transaction tx(service->db());
+        std::mt19937 random(42);
+        double start = 1449993600.0 - kActivities * 60.0;
+        for (int i = 0; i < kActivities; ++i) {
+            Json doc{{"activityContent", "今天天气不错 #" + std::to_string(i)},
+                     {"isDel", random() % 10 == 0 ? 1 : 0},
+                     {"isSpecial", random() % 5 == 0 ? 1 : 0},
+                     {"creatorGender", int(random() % 2)},
+                     {"creatorLocation", kCities[random() % 5]},
+                     {"likes", Json::array()},
+                     {"likeNum", 0}};
+            auto made = service->records().create("TQActivity", doc, start + i * 60.0);
+            if (made.error) std::abort();
+            if (i % 1000 == 0) activityIds.push_back(made.value.objectId);
+        }
+        if (tx.commit()) std::abort();
+        service->db().exec("ANALYZE");
+    }
+};
+
+Bed& bed() {
+    static Bed b;
+    return b;
+}
+
+// One device: its line, its account, its open messaging client and what it received.
+struct Device {
+    std::shared_ptr<NetworkTransport> transport;
+    std::shared_ptr<Client> client;
+    std::string userId;
+    std::mutex mutex;
+    std::map<std::string, int64_t> lastSeq;  // sender → last number seen
+    std::atomic<int64_t> received{0}, reordered{0};
+};
+
+std::unique_ptr<Device> makeDevice(int n, int run) {
+    auto device = std::make_unique<Device>();
+    device->transport = NetworkTransport::make(bed().server->url(), 15).first;
+    std::string name = "d" + std::to_string(run) + "_" + std::to_string(n);
+    device->client = Client::make(device->transport, bed().root + "/" + name + ".json");
+    auto user = BackendUser::user(device->client);
+    user->setUsername(name);
+    user->setPassword("password-" + name);
+    if (!user->signUp().ok()) std::abort();
+    device->userId = user->objectId();
+    Device* d = device.get();
+    device->transport->setPushReceiver("im:" + device->client->installationId(), d, [d](const Json& event) {
+        if (event.value("type", "") != "message") return;
+        auto content = Json::parse(event["message"].value("content", "{}"), nullptr, false);
+        int64_t seq = content.is_object() ? content.value("seq", int64_t(-1)) : -1;
+        std::lock_guard lock(d->mutex);
+        auto& last = d->lastSeq[event["message"].value("from", "")];
+        if (seq != last + 1) ++d->reordered;
+        last = seq;
+        ++d->received;
+    });
+    auto open = device->client->send(device->client->makeRequest("messaging.open", Json{{"clientId", d->userId}}));
+    if (!open.ok()) std::abort();
+    return device;
+}
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+void BM_ServedBackendMixedLoad(benchmark::State& state) {
+    static int run = 0;
+    ++run;
+    const int clients = int(state.range(0));
+    auto& b = bed();
+    std::vector<std::unique_ptr<Device>> devices;
+    for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(i, run));
+    // Wait for every push line (bounded).
+    for (auto& d : devices)
+        for (int i = 0; i < 500 && !d->transport->linkUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Each device talks to the next one in one conversation.
+    std::vector<std::string> conversations;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        auto& d = devices[i];
+        auto& partner = devices[(i + 1) % devices.size()];
+        auto made = d->client->send(d->client->makeRequest("messaging.createConversation", Json{{"m", {partner->userId}}}));
+        if (!made.ok()) std::abort();
+        conversations.push_back(made.body["objectId"]);
+    }
+
+    std::vector<std::vector<double>> all(clients), feed(clients);
+    std::vector<int64_t> sent(clients, 0);
+    std::atomic<int64_t> failures{0};
+    for (auto _ : state) {
+        auto end = Clock::now() + std::chrono::duration<double>(kSecondsPerRun);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < clients; ++i) {
+            workers.emplace_back([&, i] {
+                std::mt19937 random(i);
+                auto& d = *devices[i];
+                while (Clock::now() < end) {
+                    int pick = int(random() % 100);
+                    Request r;
+                    bool isFeed = false;
+                    if (pick < 60) {
+                        isFeed = true;
+                        Json where{{"creatorGender", 1}, {"isSpecial", 0}, {"creatorLocation", "北京"}, {"isDel", 0}};
+                        r = d.client->makeRequest("records.find", Json{{"className", "TQActivity"}, {"where", where},
+                                                                       {"order", "-createdAt"}, {"limit", 5},
+                                                                       {"skip", int(random() % 20) * 5}});
+                    } else if (pick < 75) {
+                        r = d.client->makeRequest("records.save", Json{{"className", "TQActivity"},
+                                                                       {"changes", {{"activityContent", "load"}, {"isDel", 0}}}});
+                    } else if (pick < 90) {
+                        const auto& id = b.activityIds[random() % b.activityIds.size()];
+                        r = d.client->makeRequest(
+                            "records.save",
+                            Json{{"className", "TQActivity"}, {"objectId", id},
+                                 {"changes", {{"likes", {{"__op", "AddUnique"}, {"objects", {d.userId}}}}}}});
+                    } else {
+                        r = d.client->makeRequest("messaging.send",
+                                                  Json{{"conv", conversations[i]},
+                                                       {"content", Json{{"seq", sent[i]}}.dump()}, {"receipt", false}});
+                    }
+                    auto t0 = Clock::now();
+                    Answer a = d.client->send(r);
+                    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                    if (!a.ok()) ++failures;
+                    else if (pick >= 90) ++sent[i];
+                    all[i].push_back(ms);
+                    if (isFeed) feed[i].push_back(ms);
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+    }
+    int64_t totalSent = 0;
+    for (auto s : sent) totalSent += s;
+    auto receivedAll = [&] {
+        int64_t got = 0;
+        for (auto& d : devices) got += d->received;
+        return got;
+    };
+    // The last messages are still on their way: wait for them (bounded).
+    for (int i = 0; i < 500 && receivedAll() < totalSent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<double> allMs, feedMs;
+    for (int i = 0; i < clients; ++i) {
+        allMs.insert(allMs.end(), all[i].begin(), all[i].end());
+        feedMs.insert(feedMs.end(), feed[i].begin(), feed[i].end());
+    }
+    int64_t reordered = 0;
+    for (auto& d : devices) reordered += d->reordered;
+    state.counters["requests_per_s"] = double(allMs.size()) / kSecondsPerRun;
+    state.counters["median_ms"] = percentile(allMs, 0.5);
+    state.counters["p99_ms"] = percentile(allMs, 0.99);
+    state.counters["feed_median_ms"] = percentile(feedMs, 0.5);
+    state.counters["feed_p99_ms"] = percentile(feedMs, 0.99);
+    state.counters["failed"] = double(failures.load());
+    state.counters["messages"] = double(totalSent);
+    state.counters["lost"] = double(totalSent - receivedAll());
+    state.counters["reordered"] = double(reordered);
+    for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
+}
+
+BENCHMARK(BM_ServedBackendMixedLoad)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
