@@ -116,9 +116,10 @@ std::unique_ptr<Device> makeDevice(int n, int run) {
         auto content = Json::parse(event["message"].value("content", "{}"), nullptr, false);
         int64_t seq = content.is_object() ? content.value("seq", int64_t(-1)) : -1;
         std::lock_guard lock(d->mutex);
-        auto& last = d->lastSeq[event["message"].value("from", "")];
-        if (seq != last + 1) ++d->reordered;
-        last = seq;
+        // Each sender numbers its messages from 0.
+        auto [it, first] = d->lastSeq.try_emplace(event["message"].value("from", ""), -1);
+        if (seq != it->second + 1) ++d->reordered;
+        it->second = seq;
         ++d->received;
     });
     auto open = device->client->send(device->client->makeRequest("messaging.open", Json{{"clientId", d->userId}}));
