@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/chatkit/XHAudioPlayerHelper.h"
 #include "app/chatkit/XHVoiceMediaInput.h"
+#include "platform/media/audio/AudioOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TimeZone.h"
@@ -116,6 +118,30 @@ TEST_F(XHVoiceMediaInputTest, HoldDragOffAndBackThenReleaseSendsTheRecording) {
     runFor(0.2);
     release();
     EXPECT_EQ(chat->voices.size(), 2u);
+}
+
+TEST_F(XHVoiceMediaInputTest, TheSentRecordingPlaysBackToItsEnd) {
+    press();
+    runFor(1.5);
+    release();
+    ASSERT_EQ(chat->voices.size(), 1u);
+    struct Heard : XHAudioPlayerHelperDelegate {
+        int begun = 0, stopped = 0;
+        void didAudioPlayerBeginPlay(const std::shared_ptr<media::AudioPlayer>&) override { ++begun; }
+        void didAudioPlayerStopPlay(const std::shared_ptr<media::AudioPlayer>&) override { ++stopped; }
+    };
+    auto heard = std::make_shared<Heard>();
+    auto player = XHAudioPlayerHelper::shareInstance();
+    player->setDelegate(heard);
+    player->managerAudioWithFileName(chat->voices[0].path, true);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(heard->begun, 1);
+    runFor(2);
+    EXPECT_EQ(heard->stopped, 1);
+    auto played = media::AudioOutput::shared()->played();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back().label, chat->voices[0].path);
+    EXPECT_NEAR(played.back().duration, 1.5, 0.1);
 }
 
 TEST_F(XHVoiceMediaInputTest, AShortRecordingIsSentWithItsMeasuredDuration) {
