@@ -14,6 +14,9 @@
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/render/Renderer.h"
 #include "tests/channel/ChannelFixture.h"
+#include "tools/backend/SampleContent.h"
+
+#include <sstream>
 
 namespace channeltest {
 namespace {
@@ -280,6 +283,28 @@ TEST_F(ChannelTabTest, TheFilterPanelFollowsThePages) {
             EXPECT_EQ(right->imageForState(ui::ControlState::Normal), ui::Image::named("channel_nav_icon_create"));
         }
     }
+}
+
+// The operator's sample content makes the tab alive: channels with posts, ranks with pictures
+// and a recommendation.
+TEST_F(ChannelTabTest, TheSampleContentBringsChannelsRanksAndRecommendations) {
+    std::ostringstream log;
+    backendcli::SampleContentReport report;
+    ASSERT_FALSE(backendcli::makeSampleContent(service, 4, log, &report));
+    EXPECT_EQ(report.channels, 3);
+    auto page = std::make_shared<TQChannelFollowTableViewController>();
+    present(page);
+    runFor(3);
+    ASSERT_EQ(page->rankChannelArr().size(), 2u);
+    EXPECT_EQ(page->imageArr()->size(), 2u);
+    for (const auto& r : page->rankChannelArr()) {
+        ASSERT_TRUE(r->rankImage());
+        EXPECT_FALSE(r->rankImage()->url().empty());
+        ASSERT_TRUE(r->channelId());
+        EXPECT_EQ(r->channelId()->channelContentSum(), 1);
+    }
+    ASSERT_EQ(page->recommendChannelArr().size(), 1u);
+    EXPECT_EQ(page->recommendChannelArr()[0]->channelId()->channelName(), std::string("电影放映厅"));
 }
 
 TEST_F(ChannelTabTest, PaintsTheFollowedPage) {

@@ -37,6 +37,13 @@ struct Author {
     std::string headwear;
 };
 
+// The sample channels: name and built-in picture.
+struct SampleChannel {
+    const char* name;
+    int64_t theme;
+};
+constexpr SampleChannel kChannels[kSampleChannels] = {{"周末去哪儿", 3}, {"深夜食堂", 7}, {"电影放映厅", 12}};
+
 struct Post {
     std::string id;
     size_t author = 0;
@@ -159,6 +166,26 @@ fnd::MaybeError makeSampleContent(const std::shared_ptr<backend::Service>& servi
         authors.push_back(std::move(a));
     }
 
+    // 1b. Channels of the first accounts, each followed by its creator.
+    std::vector<BackendObjectPtr> channels;
+    for (size_t i = 0; i < authors.size() && i < static_cast<size_t>(kSampleChannels); ++i) {
+        Author& a = authors[i];
+        auto channel = BackendObject::create("TQChannel", a.client);
+        channel->set("channelName", std::string(kChannels[i].name));
+        channel->set("creator", pointerTo(a.user));
+        channel->set("creatorNickname", a.nickname);
+        channel->set("creatorCardNo", a.cardNo);
+        channel->set("creatorCardNumber", a.cardNumber);
+        channel->set("isSpecial", int64_t{0});
+        channel->set("channelContentSum", int64_t{0});
+        channel->set("channelThemeNo", kChannels[i].theme);
+        if (auto r = channel->save(); !r.ok()) return failed("channel", r);
+        a.user->set("followChannels", fnd::Array{pointerTo(channel)});
+        out << "channel " << channel->objectId() << " " << kChannels[i].name << " by " << a.nickname << "\n";
+        channels.push_back(channel);
+        ++done.channels;
+    }
+
     // 2. Activities in both appearances, with a theme picture or a sample photo.
     for (size_t i = 0; i < authors.size(); ++i) {
         Author& a = authors[i];
@@ -194,7 +221,13 @@ fnd::MaybeError makeSampleContent(const std::shared_ptr<backend::Service>& servi
             activity->set("commentNum", int64_t{0});
             activity->set("likeNum", int64_t{0});
             activity->set("hotNum", int64_t{0});
+            const bool intoChannel = k == 1 && i < channels.size();
+            if (intoChannel) activity->set("channel", pointerTo(channels[i]));
             if (auto r = activity->save(); !r.ok()) return failed("activity", r);
+            if (intoChannel) {
+                channels[i]->incrementKey("channelContentSum");
+                if (auto r = channels[i]->save(); !r.ok()) return failed("channel count", r);
+            }
             list.emplace_back(pointerTo(activity));
             posts.push_back(Post{activity->objectId(), i, special});
             out << "activity " << activity->objectId() << " by " << a.nickname << (special ? " (变身)" : "") << "\n";
@@ -240,10 +273,29 @@ fnd::MaybeError makeSampleContent(const std::shared_ptr<backend::Service>& servi
             }
         }
     }
+    // 4. The operator ranks the first two channels with a sample photo and recommends the others.
+    for (size_t i = 0; i < channels.size(); ++i) {
+        backend::Json changes{{"channelId", backend::Json{{"__type", "Pointer"}, {"className", "TQChannel"},
+                                                          {"objectId", channels[i]->objectId()}}}};
+        std::string className = "ZTQChannelRecommend";
+        if (i < 2) {
+            className = "ZTQChannelRank";
+            changes["rankIndex"] = static_cast<int64_t>(i);
+            if (auto bytes = photoBytes(static_cast<int>(i) + 1)) {
+                auto upload = service->handleAsOperator(
+                    "files.upload", backend::Json{{"name", "rank.jpg"}, {"data", fnd::base64Encode(*bytes)}});
+                if (!upload.ok()) return sampleError("rank picture upload failed");
+                changes["rankImage"] = upload.body;
+            }
+        }
+        auto saved = service->handleAsOperator("records.save", backend::Json{{"className", className}, {"changes", changes}});
+        if (!saved.ok()) return sampleError(className + " failed");
+        out << (i < 2 ? "rank " : "recommendation ") << channels[i]->objectId() << "\n";
+    }
     for (auto& a : authors) backend::BackendUser::logOut(a.client);
     done.users = static_cast<int>(authors.size());
     out << "sample content: " << done.users << " users, " << done.activities << " activities, " << done.likes
-        << " likes, " << done.comments << " comments\n";
+        << " likes, " << done.comments << " comments, " << done.channels << " channels\n";
     if (report) *report = std::move(done);
     return std::nullopt;
 }
