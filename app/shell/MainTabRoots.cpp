@@ -2,7 +2,6 @@
 
 #include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/TitledScene.h"
-#include "platform/ui/control/BarButtonItem.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr const char* kActivityRoot = "TQActivityRootViewController";
 constexpr const char* kChannelRoot = "TQChannelViewController";
+constexpr const char* kProfileRoot = "TQProfileViewController";
 
 // The scene of "Main" with that name, else nothing.
 std::shared_ptr<ui::ViewController> mainScene(const char* name) {
@@ -21,22 +21,6 @@ std::shared_ptr<ui::ViewController> mainScene(const char* name) {
 void setTabTitle(ui::ViewController& vc, const std::string& title) {
     vc.setTitle(title);
     vc.tabBarItem()->setTitle(title);
-}
-
-// The own profile's settings button: the settings storyboard's first screen, pushed.
-void addSettingsButton(const std::shared_ptr<ui::ViewController>& profile) {
-    auto item = ui::BarButtonItem::withTitle("设置");
-    std::weak_ptr<ui::ViewController> weak = profile;
-    item->setAction([weak](const ui::BarButtonItemPtr&) {
-        auto self = weak.lock();
-        auto board = ui::Storyboard::named("TQSetting");
-        if (!self || !board.value || !self->navigationController()) return;
-        auto settings = board.value->instantiateInitialViewController();
-        if (!settings.value) return;
-        settings.value->setHidesBottomBarWhenPushed(true);
-        self->navigationController()->pushViewController(settings.value, true);
-    });
-    profile->navigationItem()->setRightBarButtonItem(item);
 }
 
 std::shared_ptr<ui::ViewController> activityTab() {
@@ -53,10 +37,10 @@ std::shared_ptr<ui::ViewController> chatTab() {
     return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
 }
 
+// The own profile carries its own settings button.
 std::shared_ptr<ui::ViewController> profileTab() {
-    auto profile = TitledScene::make("我的");
-    addSettingsButton(profile);
-    return ui::NavigationController::withRoot(profile);
+    auto profile = mainScene(kProfileRoot);
+    return ui::NavigationController::withRoot(profile ? profile : TitledScene::make("我的"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/activity/ActivityStoryboards.h"
 #include "app/channel/ChannelStoryboards.h"
 #include "app/entry/TQEntryStoryboard.h"
+#include "app/profile/ProfileStoryboards.h"
 #include "app/settings/TQSettingStoryboard.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
@@ -77,6 +78,7 @@ void Device::launch() {
     registerSettingStoryboard();
     registerActivityStoryboards();
     registerChannelStoryboards();
+    registerProfileStoryboards();
     delegate_ = std::make_shared<AppDelegate>();
     auto app = ui::Application::shared();
     app->setDelegate(delegate_);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A countdown as "HH:mm:ss" from whole seconds: hours past 24 stay hours, nothing below 0.
+namespace tq {
+std::string countdownText(int64_t seconds);
+}
