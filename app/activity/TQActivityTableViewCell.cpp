@@ -62,6 +62,8 @@ void TQActivityTableViewCell::registerNib() {
         auto headwear = std::make_shared<ui::ImageView>(ui::Rect(4, -4, kAvatar + 12, kAvatar + 12));
         headwear->setContentMode(ui::ContentMode::ScaleAspectFit);
         card->addSubview(headwear);
+        auto headButton = std::make_shared<ui::Button>(ui::Rect(10, 8, kAvatar, kAvatar));
+        card->addSubview(headButton);
 
         auto name = std::make_shared<ui::Label>(ui::Rect(kNameX, kNameY, 0, kLineHeight));
         name->setFont(ui::Font::boldSystemFont(15));
@@ -130,6 +132,7 @@ void TQActivityTableViewCell::registerNib() {
         cell->setHeadPhoto(head);
         cell->setAvatarTagImageView(headwear);
         cell->setToChatButton(chat);
+        cell->setHeadButton(headButton);
         cell->setUserName(name);
         cell->setActivityText(text);
         cell->setSomeActivityInfo(info);
@@ -223,6 +226,7 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     const int tag = static_cast<int>(row);
     showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(), m.avatarDefaultImage());
     if (auto chat = toChatButton()) chat->setTag(tag);
+    if (auto head = headButton()) head->setTag(tag);
     if (auto photo = activityPhoto()) {
         if (m.activityImage() || !m.activityImageUrl())
             showPicture(photo, false, std::nullopt, m.activityImage() ? m.activityImage() : ui::Image::named("dynamic_loading"));

@@ -44,6 +44,8 @@ public:
     TQ_OUTLET(ui::ImageView, headPhoto, setHeadPhoto)
     TQ_OUTLET(ui::ImageView, avatarTagImageView, setAvatarTagImageView)
     TQ_OUTLET(ui::Button, toChatButton, setToChatButton)
+    // Over the avatar: opens the author's profile where the screen wires it.
+    TQ_OUTLET(ui::Button, headButton, setHeadButton)
     TQ_OUTLET(ui::Label, userName, setUserName)
     TQ_OUTLET(UILabel_Custom, activityText, setActivityText)
     TQ_OUTLET(ui::Label, someActivityInfo, setSomeActivityInfo)
@@ -67,7 +69,7 @@ public:
 private:
     std::weak_ptr<ui::ImageView> headPhoto_, avatarTagImageView_, activityPhoto_, locationImage_, genderImage_,
         userTitleBg_, specialImageView_, toChannelBg_;
-    std::weak_ptr<ui::Button> toChatButton_, addLike_, toChannelButton_;
+    std::weak_ptr<ui::Button> toChatButton_, addLike_, toChannelButton_, headButton_;
     std::weak_ptr<ui::Label> userName_, someActivityInfo_, activityLike_, userTitle_, toChannelNameLabel_;
     std::weak_ptr<UILabel_Custom> activityText_;
     std::weak_ptr<ui::View> toChannelView_;

@@ -8,6 +8,7 @@
 #include "app/service/TQShareParam.h"
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQChat.h"
+#include "app/shell/TQProfileScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/kinds/hud/ProgressHud.h"
@@ -249,6 +250,18 @@ void TQActivityViewController::goToChatView(const std::shared_ptr<ui::Button>& s
     });
 }
 
+void TQActivityViewController::goToProfileView(const std::shared_ptr<ui::Button>& sender) {
+    auto activity = activityAt(sender);
+    auto author = activity ? activity->creator() : nullptr;
+    if (!author) return;
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    auto profile = TQProfileScreen::profileOfUserId(author->objectId(), activity->isSpecial() == 1);
+    auto d = delegate();
+    if (profile && d && d->respondsToPresentViewController()) d->presentViewController(profile);
+    kinds::ProgressHud::hideAll(root, true);
+}
+
 void TQActivityViewController::goChannelView(const std::shared_ptr<ui::Button>& sender) {
     auto activity = activityAt(sender);
     if (!activity) return;
@@ -280,6 +293,12 @@ std::shared_ptr<ui::TableViewCell> TQActivityViewController::cellForRowAtIndexPa
             chat->removeTarget(self, &TQActivityViewController::goToChatView, ui::ControlEvent::TouchUpInside);
         else
             chat->addTarget(self, &TQActivityViewController::goToChatView, ui::ControlEvent::TouchUpInside);
+    }
+    if (auto head = cell->headButton()) {
+        if (model.isSelf())
+            head->removeTarget(self, &TQActivityViewController::goToProfileView, ui::ControlEvent::TouchUpInside);
+        else
+            head->addTarget(self, &TQActivityViewController::goToProfileView, ui::ControlEvent::TouchUpInside);
     }
     if (auto like = cell->addLike())
         like->addTarget(self, &TQActivityViewController::doLikeOrNotAction, ui::ControlEvent::TouchUpInside);

@@ -74,6 +74,8 @@ public:
     void doLikeOrNotAction(const std::shared_ptr<ui::Button>& sender);
     void goToChatView(const std::shared_ptr<ui::Button>& sender);
     void goChannelView(const std::shared_ptr<ui::Button>& sender);
+    // The author's profile, in the activity's appearance.
+    void goToProfileView(const std::shared_ptr<ui::Button>& sender);
 
     // The filter code of a saved segment index: 0 → 2 (all), 1 → 0, 2 → 1; others nothing.
     static std::optional<int64_t> filterCodeForIndex(const std::optional<std::string>& savedIndex);

@@ -60,6 +60,7 @@ public:
 
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<ui::Button>& settingButton() const { return settingButton_; }
+    const std::shared_ptr<ui::Button>& reportButton() const { return reportButton_; }
     const std::shared_ptr<ui::ActionSheet>& reportSheet() const { return reportSheet_; }
     const std::shared_ptr<fnd::Timer>& cardTimer() const { return cardTimer_; }
     int64_t cardLimitSec() const { return cardLimitSec_; }

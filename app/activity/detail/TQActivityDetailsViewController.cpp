@@ -7,6 +7,7 @@
 #include "app/activity/TQCommentRowMeasure.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQCustom.h"
+#include "app/shell/TQProfileScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/image/RemoteImageView.h"
@@ -35,6 +36,16 @@ bool TQActivityDetailsViewController::isAuthor() const {
     auto me = backend::BackendUser::currentUser();
     auto creator = thisActivity_ ? thisActivity_->creator() : nullptr;
     return me && creator && !me->objectId().empty() && me->objectId() == creator->objectId();
+}
+
+void TQActivityDetailsViewController::goToProfile() {
+    auto author = thisActivity_ ? thisActivity_->creator() : nullptr;
+    if (!author || isAuthor()) return;
+    auto root = view();
+    kinds::ProgressHud::show(root, true);
+    if (auto profile = TQProfileScreen::profileOfUserId(author->objectId(), thisActivity_->isSpecial() == 1))
+        presentViewController(profile, true);
+    kinds::ProgressHud::hideAll(root, true);
 }
 
 std::shared_ptr<TQComment> TQActivityDetailsViewController::commentAtRow(long row) const {
@@ -96,6 +107,7 @@ void TQActivityDetailsViewController::buildViews() {
     headPhoto_->layer().setCornerRadius(22.5);
     headPhoto_->setClipsToBounds(true);
     avatarTagImageView_ = std::make_shared<ui::ImageView>(ui::Rect(45, 14, 55, 20));
+    headButton_ = std::make_shared<ui::Button>(headPhoto_->frame());
     userName_ = std::make_shared<ui::Label>(ui::Rect(102, 24, 0, 20));
     userName_->setFont(ui::Font::systemFont(15));
     userName_->setTextColor(ui::Color::whiteColor());
@@ -114,7 +126,7 @@ void TQActivityDetailsViewController::buildViews() {
     more_->setTitle("···");
     more_->setTitleColor(ui::Color::whiteColor());
     for (const std::shared_ptr<ui::View>& v :
-         std::vector<std::shared_ptr<ui::View>>{back_, headPhoto_, avatarTagImageView_, userName_, gender_, genderLine_,
+         std::vector<std::shared_ptr<ui::View>>{back_, headPhoto_, avatarTagImageView_, headButton_, userName_, gender_, genderLine_,
                                                 location_, details_, userTitlebg_, userTitle_, isSpecial_, more_})
         navigationBarView_->addSubview(v);
     root->addSubview(navigationBarView_);
@@ -161,6 +173,7 @@ void TQActivityDetailsViewController::buildViews() {
 
     back_->addTarget(me, &TQActivityDetailsViewController::backActivityDetails, ui::ControlEvent::TouchUpInside);
     more_->addTarget(me, &TQActivityDetailsViewController::deleteActivityAction, ui::ControlEvent::TouchUpInside);
+    headButton_->addTarget(me, &TQActivityDetailsViewController::goToProfile, ui::ControlEvent::TouchUpInside);
     commentButton_->addTarget(me, &TQActivityDetailsViewController::commentActivity, ui::ControlEvent::TouchUpInside);
     likeButton_->addTarget(me, &TQActivityDetailsViewController::likeActivity, ui::ControlEvent::TouchUpInside);
     chatButton_->addTarget(me, &TQActivityDetailsViewController::chaActivity, ui::ControlEvent::TouchUpInside);

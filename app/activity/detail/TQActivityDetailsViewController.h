@@ -77,6 +77,8 @@ public:
     void goReplay(const std::shared_ptr<ui::Button>& sender);
     void goChatView(const std::shared_ptr<ui::Button>& sender);
     void goToChannel();
+    // The author's profile in the activity's appearance (not for the author).
+    void goToProfile();
     void tapActivityImageAction();
     void deleteActivityAction(const std::shared_ptr<ui::Button>& sender);
     void goReport(long row, ui::GestureRecognizerState state);
@@ -123,6 +125,7 @@ public:
     const std::shared_ptr<ui::Button>& more() const { return more_; }
     const std::shared_ptr<ui::Button>& back() const { return back_; }
     const std::shared_ptr<ui::Button>& toChannelButton() const { return toChannelButton_; }
+    const std::shared_ptr<ui::Button>& headButton() const { return headButton_; }
 
 private:
     void buildViews();
@@ -168,7 +171,7 @@ private:
         userTitlebg_, isSpecial_, likeImage_, toChannelBg_, noticeImageView_;
     std::shared_ptr<UILabel_Custom> activityContentLabel_;
     std::shared_ptr<ui::Label> userName_, details_, userTitle_, commentNumLabel_, likeNumLabel_, toChannelNameLabel_;
-    std::shared_ptr<ui::Button> back_, more_, commentButton_, likeButton_, chatButton_, toChannelButton_;
+    std::shared_ptr<ui::Button> back_, more_, commentButton_, likeButton_, chatButton_, toChannelButton_, headButton_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::LayoutConstraint> topConstraint_, userNameWidth_, userTitleWidth_, toChannelViewWidthConstraint_,
         toChannelViewBottomConstraint_, noticeImageViewTopConstraint_;
