@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "app/activity/TQActivityTableViewCell.h"
+#include "app/activity/TQActivityViewController.h"
+#include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "app/profile/TQProfileRootViewController.h"
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDIMConfig.h"
 #include "app/service/chat/CDIMService.h"
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQProfileScreen.h"
+#include "app/shell/YVSegmentViewButtonView.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/alert/ActionSheet.h"
 #include "tests/profile/ProfileFixture.h"
 
@@ -85,8 +90,9 @@ TEST_F(OtherProfileTest, ShowsTheUserInTheAppearanceItWasOpenedIn) {
         EXPECT_EQ(screen->activityPages().currentActivityArr().front()->objectId(), c.newest);
         for (const auto& a : screen->activityPages().currentActivityArr()) EXPECT_EQ(a->isSpecial(), c.special ? 1 : 0);
         EXPECT_EQ(screen->userInfoView()->userNameLabel()->text(), c.special ? shapeName : "other的昵称");
-        if (c.special)
+        if (c.special) {
             EXPECT_EQ(screen->avatarImageView()->image(), ui::Image::named("card_figure_7"));
+        }
         EXPECT_EQ(screen->shownName(), c.special ? shapeName : "other的昵称");
         // Another user's profile: back and report, no draw, no countdown, no avatar change.
         EXPECT_FALSE(screen->backButton()->isHidden());
@@ -142,16 +148,81 @@ TEST_F(OtherProfileTest, OwnProfileModeShowsTheSignedInUserWithTheCountdown) {
     EXPECT_TRUE(screen->getCardButton()->isEnabled());
 }
 
+// ---- who opens it ----
+
+struct Presenter : TQActivityViewControllerDelegate {
+    bool respondsToPresentViewController() const override { return true; }
+    void presentViewController(const std::shared_ptr<ui::ViewController>& controller) override { shown = controller; }
+    std::shared_ptr<ui::ViewController> shown;
+};
+
+TEST_F(OtherProfileTest, AFeedRowsAvatarOpensTheAuthorInTheActivitysAppearance) {
+    auto shapeshifted = post("变身", 1, otherClient);
+    auto normal = post("平常", 0, otherClient);
+    auto mine = post("我的", 0);
+    auto presenter = std::make_shared<Presenter>();
+    auto bar = std::make_shared<YVSegmentViewButtonView>(ui::Rect(0, 20, 320, 44));
+    bar->setScrollViewSelectedButtonId(TQActivityViewController::kGlobalViewTag);
+    auto feed = std::make_shared<TQActivityViewController>();
+    feed->setViewTag(TQActivityViewController::kGlobalViewTag);
+    feed->setButtonView(bar);
+    feed->setDelegate(presenter);
+    window->setRootViewController(feed);
+    runFor(0.5);
+    feed->defaultRefreshForLocation(false);
+    runFor(1);
+    ASSERT_EQ(feed->activityArr().size(), 3u);
+    struct Case {
+        std::string id;
+        bool opens;
+        bool special;
+    };
+    for (const Case& c : {Case{shapeshifted->objectId(), true, true}, Case{normal->objectId(), true, false},
+                          Case{mine->objectId(), false, false}}) {
+        presenter->shown.reset();
+        const auto& rows = feed->activityArr();
+        long row = std::find_if(rows.begin(), rows.end(), [&](const auto& a) { return a->objectId() == c.id; }) - rows.begin();
+        auto cell = std::dynamic_pointer_cast<TQActivityTableViewCell>(
+            feed->cellForRowAtIndexPath(*feed->activityTableView(), ui::IndexPath{0, row}));
+        ASSERT_TRUE(cell && cell->headButton());
+        cell->headButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        auto profile = std::dynamic_pointer_cast<TQProfileRootViewController>(presenter->shown);
+        ASSERT_EQ(profile != nullptr, c.opens) << c.id;
+        if (!profile) continue;
+        EXPECT_EQ(profile->profileUser()->objectId(), other->objectId());
+        EXPECT_EQ(profile->isProfileSpecial(), c.special);
+        EXPECT_FALSE(profile->isSelf());
+    }
+}
+
+TEST_F(OtherProfileTest, TheActivityPagesAuthorOpensTheProfile) {
+    registerActivityStoryboards();
+    auto activity = post("变身", 1, otherClient);
+    auto page = std::make_shared<TQActivityDetailsViewController>();
+    page->setThisActivity(activity);
+    home->presentViewController(page, false);
+    runFor(1);
+    page->headButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(1);
+    auto profile = std::dynamic_pointer_cast<TQProfileRootViewController>(page->presentedViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->profileUser()->objectId(), other->objectId());
+    EXPECT_TRUE(profile->isProfileSpecial());
+}
+
 // ---- the blacklist and the conversations it removes ----
 
 class BlacklistTest : public OtherProfileTest {
 protected:
     void SetUp() override {
         OtherProfileTest::SetUp();
-        hashed = signUp("hashed", backend::makeEmbeddedClient("hashed.json"));
+        hashedClient = backend::makeEmbeddedClient("hashed.json");
+        hashed = signUp("hashed", hashedClient);
         TQCustomUser(hashed).setNickname("甲#0001");
-        ASSERT_TRUE(hashed->save().ok());
-        third = signUp("third", backend::makeEmbeddedClient("third.json"));
+        auto saved = hashed->save();
+        ASSERT_TRUE(saved.ok()) << (saved.error ? saved.error->description : "");
+        thirdClient = backend::makeEmbeddedClient("third.json");
+        third = signUp("third", thirdClient);
         // "me" is still the one signed in on this device; the chat opens for it.
         CDIMConfig::config()->setUserDelegate(CDIMService::shareInstance());
         im = CDIM::sharedInstance();
@@ -198,6 +269,7 @@ protected:
         return ids;
     }
 
+    std::shared_ptr<backend::Client> hashedClient, thirdClient;
     std::shared_ptr<backend::BackendUser> hashed, third;
     std::shared_ptr<CDIM> im;
     std::string otherShapeName;
