@@ -8,6 +8,7 @@
 #include "app/service/TQSkill.h"
 #include "app/service/YVTimeSystem.h"
 #include "app/service/chat/CDCache.h"
+#include "app/shell/TQMainTabBarViewController.h"
 #include "app/viewmodel/TQCardCountdown.h"
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/BackendUser.h"
@@ -141,6 +142,10 @@ void TQProfileViewController::showPhoneNotice() {
     auto user = shownUser();
     const bool verified = user && user->mobilePhoneVerified();
     noticeImageView_->setHidden(verified);
+    // A verified number also takes the red dot off the profile's tab.
+    if (!verified) return;
+    auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(tabBarController());
+    if (tabs && tabs->dotImageView()) tabs->dotImageView()->removeFromSuperview();
 }
 
 // ---- card page ----
