@@ -136,7 +136,7 @@ TEST_F(ChatUsersTest, EveryMissingUserIsFetchedBeyondOneQuerysLimit) {
         std::lock_guard lock(service->lock());
         for (int i = 0; i < 1150; ++i) {
             auto made = service->records().create(
-                "_User", backend::Json{{"username", "bulk" + std::to_string(i)}, {"nickname", "n" + std::to_string(i)}},
+                "_User", backend::Json{{"username", std::string("bulk").append(std::to_string(i))}, {"nickname", std::string("n").append(std::to_string(i))}},
                 service->now());
             ASSERT_FALSE(made.error);
             ids.insert(made.value.objectId);

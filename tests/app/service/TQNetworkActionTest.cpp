@@ -178,7 +178,7 @@ TEST_F(TQNetworkActionTest, FeedConditionsFollowTheFilters) {
 }
 
 TEST_F(TQNetworkActionTest, PagesSkipWholePagesOfFiveAndLeaveOutDeletedPosts) {
-    for (int i = 0; i < 17; ++i) ASSERT_TRUE(post("p" + std::to_string(i)));
+    for (int i = 0; i < 17; ++i) ASSERT_TRUE(post(std::string("p").append(std::to_string(i))));
     struct Case {
         int64_t index;
         std::vector<std::string> texts;
