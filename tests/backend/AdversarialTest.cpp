@@ -104,7 +104,7 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
         Request request;
         int64_t code;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         // Another spelling of a class is not a way around its rules.
         {"rewrite Alice through _user", fromBob("records.save", {{"className", "_user"}, {"objectId", aliceId},
                                                                   {"changes", {{"nickname", "bob was here"}, {"mobilePhoneNumber", "13800000012"}}}}),
@@ -158,8 +158,6 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
         {"open messaging from Alice's installation",
          asAlicesDevice("messaging.open", {{"clientId", bob->objectId()}}, "guess"), errc::kOperationForbidden},
         // Sizes past the limits.
-        {"nesting 10,000 levels deep", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"deep", nested(10000)}}}}),
-         errc::kInvalidJson},
         {"nesting 65 levels deep", fromBob("records.find", {{"className", "TQActivity"}, {"where", {{"x", nested(64)}}}}),
          errc::kInvalidJson},
         {"a 200 KB text", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"content", big}}}}),
@@ -180,6 +178,11 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
         {"reset without a number", fromBob("users.resetPassword", {{"code", "123456"}, {"password", "mine"}}),
          errc::kUserMobilePhoneMissing},
     };
+    // Moved in, never copied: copying a value this deep is itself a recursion as deep.
+    cases.reserve(cases.size() + 1);
+    cases.push_back({"nesting 10,000 levels deep",
+                     fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"deep", nested(10000)}}}}),
+                     errc::kInvalidJson});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto before = snapshot(*service());

@@ -116,7 +116,7 @@ void AlertPresenter::show(const std::shared_ptr<void>& owner, Layout layout, con
         panel->addSubview(b);
         buttons_.push_back(b);
     }
-    owner_ = owner;
+    owner_ = owner.get();
     layout_ = layout;
     fnd::Singletons::shared<VisibleAlerts>()->owners.emplace_back(owner, layout);
     window_->setHidden(false);
@@ -130,9 +130,21 @@ void AlertPresenter::hide() {
     window->setHidden(true);
     Application::shared()->removeWindow(window);
     buttons_.clear();
-    auto keep = std::move(owner_);
-    owner_.reset();
-    if (fnd::Singletons::exists<VisibleAlerts>()) std::erase_if(fnd::Singletons::shared<VisibleAlerts>()->owners, [&](auto& e) { return e.first == keep; });
+    const void* owner = owner_;
+    owner_ = nullptr;
+    // The list's entry may hold the last reference to the owner (this presenter's own holder):
+    // it goes last, once nothing here is touched any more.
+    std::shared_ptr<void> last;
+    if (fnd::Singletons::exists<VisibleAlerts>()) {
+        auto& owners = fnd::Singletons::shared<VisibleAlerts>()->owners;
+        for (auto it = owners.begin(); it != owners.end();)
+            if (it->first.get() == owner) {
+                last = std::move(it->first);
+                it = owners.erase(it);
+            } else {
+                ++it;
+            }
+    }
 }
 
 }  // namespace ui

@@ -15,8 +15,9 @@ class View;
 class Button;
 
 // The window an alert or action sheet shows in, above everything else: a dimmed screen and
-// a panel with a title, a message and a column of buttons. It keeps its owner alive while
-// shown (a shown alert needs no other owner) and lists what is on screen for tests.
+// a panel with a title, a message and a column of buttons. The list of what is on screen keeps
+// the owner alive while shown (a shown alert needs no other owner); the presenter, a member of
+// its owner, only remembers who that is, so no owner ever holds itself.
 class AlertPresenter {
 public:
     enum class Layout { Alert, Sheet };
@@ -42,7 +43,7 @@ public:
 private:
     std::shared_ptr<Window> window_;
     std::vector<std::shared_ptr<Button>> buttons_;
-    std::shared_ptr<void> owner_;
+    const void* owner_ = nullptr;
     Layout layout_ = Layout::Alert;
 };
 
