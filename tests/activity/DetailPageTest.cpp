@@ -27,6 +27,21 @@ protected:
     }
 };
 
+TEST_F(DetailPageTest, TheTitlePillShowsOnlyForAnAuthorWithATitle) {
+    auto activity = someActivity();
+    ASSERT_TRUE(activity);
+    for (const std::string title : {"", "单身贵族"}) {
+        SCOPED_TRACE(title);
+        activity->setCreatorTitle(title);
+        auto page = open(activity);
+        runFor(1);
+        if (title.empty())
+            EXPECT_EQ(page->userTitlebg()->frame().width(), 0);
+        else
+            EXPECT_GT(page->userTitlebg()->frame().width(), 8);
+    }
+}
+
 TEST_F(DetailPageTest, HeaderFollowsTheScrollWithinItsBoundsAndSnaps) {
     auto page = open(someActivity());
     runFor(1);

@@ -14,17 +14,19 @@ struct Guide {
     const char* text;
     double hue;         // the skill family's colour (the cards' own), or the accent's
     bool pointsDown;    // an arrow towards the input bar's lower right
+    double cardTop;     // where the card starts, as a share of the height: clear of the hole and
+                        // of the nodding hand the guide shows under a hole near the top
 };
 
 constexpr Guide kGuides[] = {
-    {"guide_chat_skill_clear", "净化技能", "点一下右下角的技能按钮，\n就能清除对方身上的效果", 0.47, true},
-    {"guide_chat_skill_head", "头饰技能", "点一下右下角的技能按钮，\n给对方戴上一顶会动的头饰", 0.105, true},
-    {"guide_chat_skill_voice", "语音技能", "点一下右下角的技能按钮，\n给对方换上一段自动回复语音", 0.74, true},
-    {"guide_chat_skill_name", "称号技能", "点一下右下角的技能按钮，\n送给对方一个专属称号", 0.965, true},
-    {"guide_chat_1", "更多功能", "点右下角的加号，\n发照片、拍摄或者使用卡片技能", 0.35, true},
-    {"guide_chat_2", "使用技能", "点一下你的卡片技能，\n对聊天的对方施展", 0.35, true},
-    {"guide_send", "变身发布", "点一下这枚硬币，\n用卡片的形象发布动态", 0.35, false},
-    {"guide_mine", "我的头像", "点一下头像，\n换一张属于你的照片", 0.35, false},
+    {"guide_chat_skill_clear", "净化技能", "点一下右下角的技能按钮，\n就能清除对方身上的效果", 0.47, true, 0.3},
+    {"guide_chat_skill_head", "头饰技能", "点一下右下角的技能按钮，\n给对方戴上一顶会动的头饰", 0.105, true, 0.3},
+    {"guide_chat_skill_voice", "语音技能", "点一下右下角的技能按钮，\n给对方换上一段自动回复语音", 0.74, true, 0.3},
+    {"guide_chat_skill_name", "称号技能", "点一下右下角的技能按钮，\n送给对方一个专属称号", 0.965, true, 0.3},
+    {"guide_chat_1", "更多功能", "点右下角的加号，\n发照片、拍摄或者使用卡片技能", 0.35, true, 0.3},
+    {"guide_chat_2", "使用技能", "点一下你的卡片技能，\n对聊天的对方施展", 0.35, true, 0.3},
+    {"guide_send", "变身发布", "点一下这枚硬币，\n用卡片的形象发布动态", 0.35, false, 0.3},
+    {"guide_mine", "我的头像", "点一下头像，\n换一张属于你的照片", 0.35, false, 0.45},
 };
 
 ui::ImagePtr guide(const Guide& guide) {
@@ -32,7 +34,7 @@ ui::ImagePtr guide(const Guide& guide) {
     return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
         g.setFillColor(ui::Color::black().withAlpha(0.62));
         g.fillRect(ui::Rect(0, 0, w, h));
-        ui::Rect card(40, h * 0.3, w - 80, 150);
+        ui::Rect card(40, h * guide.cardTop, w - 80, 150);
         auto panel = ui::BezierPath::roundedRect(card, 14);
         // Deep tones of the family so the white text reads on every one of them.
         paint::linearGradient(g, panel, card.origin, {card.origin.x, card.origin.y + card.size.height},

@@ -330,11 +330,14 @@ void TQActivityDetailsViewController::buildHeader() {
     userNameWidth_->setConstant(userName_->frame().size.width);
     if (model.titleIcon()) {
         userTitlebg_->setImage(model.titleIcon());
-        userTitle_->setText(model.title().value_or(""));
+        const std::string title = model.title().value_or("");
+        userTitle_->setText(title);
         userTitle_->sizeToFit();
         userTitleWidth_->setConstant(userTitle_->frame().size.width);
         const double x = userName_->frame().origin.x + userNameWidth_->constant() + 4;
-        userTitlebg_->setFrame(ui::Rect(x, 26, userTitleWidth_->constant() + 8, 16));
+        // An author without a title gets no pill at all, as in the feed rows, not an empty one.
+        const double pillWidth = title.empty() ? 0 : userTitleWidth_->constant() + 8;
+        userTitlebg_->setFrame(ui::Rect(x, 26, pillWidth, 16));
         userTitle_->setFrame(ui::Rect(x + 4, 26, userTitleWidth_->constant(), 16));
     }
     isSpecial_->setImage(model.specialImage());
