@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
         XHMessagePtr message;
         size_t listSize;
     };
+    // Asked from the main queue (cell heights) and from the list's update queue (prepends).
+    std::mutex questionsMutex;
     std::vector<TimestampQuestion> timestampQuestions;
     int loadMoreCalls = 0;
     int skillCalls = 0;
@@ -39,7 +42,10 @@ public:
     }
     std::optional<bool> shouldDisplayTimestampForRowAtIndexPath(const ui::IndexPath& p, const XHMessageList& list) override {
         if (p.row < 0 || static_cast<size_t>(p.row) >= list.size()) return true;
-        timestampQuestions.push_back({p.row, list[static_cast<size_t>(p.row)], list.size()});
+        {
+            std::lock_guard lock(questionsMutex);
+            timestampQuestions.push_back({p.row, list[static_cast<size_t>(p.row)], list.size()});
+        }
         if (p.row == 0) return true;
         const auto& m = list[static_cast<size_t>(p.row)];
         const auto& before = list[static_cast<size_t>(p.row) - 1];

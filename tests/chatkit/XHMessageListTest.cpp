@@ -100,7 +100,10 @@ TEST_F(XHMessageListTest, PrependAsksTimestampsOnTheNewListAndKeepsTheViewStill)
     // An older page longer than the shown one: rows past the old list's end are asked too.
     XHMessageList older;
     for (int i = 0; i < 20; ++i) older.push_back(at(std::string("old").append(std::to_string(i)), i * 60.0));
-    chat->timestampQuestions.clear();
+    {
+        std::lock_guard lock(chat->questionsMutex);
+        chat->timestampQuestions.clear();
+    }
     bool completed = false;
     chat->insertOldMessages(older, [&] { completed = true; });
     settle(chat);
