@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/service/TQSkill.h"
+#include "platform/foundation/Paths.h"
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/render/Renderer.h"
@@ -428,7 +429,7 @@ TEST_F(ProfileTest, DragsTurnThePageAndSnapTheHead) {
 TEST_F(ProfileTest, TheGuideLeadsToThePickerAndTheAvatarIsUploaded) {
     startClock();
     loadCatalogue();
-    fnd::Settings::shared()->set("photo_library", std::string(PROJECT_RESOURCE_DIR) + "/photos");
+    fnd::Settings::shared()->set("photo_library", fnd::paths::resourceDir() + "/photos");
     auto own = openOwn();
     ASSERT_TRUE(own->guide());
     EXPECT_TRUE(own->guide()->isShown());

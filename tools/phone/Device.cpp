@@ -5,6 +5,7 @@
 
 #include "app/activity/ActivityStoryboards.h"
 #include "app/channel/ChannelStoryboards.h"
+#include "app/chat/ChatStoryboards.h"
 #include "app/entry/TQEntryStoryboard.h"
 #include "app/profile/ProfileStoryboards.h"
 #include "app/settings/TQSettingStoryboard.h"
@@ -79,6 +80,7 @@ void Device::launch() {
     registerActivityStoryboards();
     registerChannelStoryboards();
     registerProfileStoryboards();
+    registerChatStoryboards();
     delegate_ = std::make_shared<AppDelegate>();
     auto app = ui::Application::shared();
     app->setDelegate(delegate_);

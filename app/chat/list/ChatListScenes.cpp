@@ -1,0 +1,3 @@
+#include "app/chat/list/ChatListScenes.h"
+
+void registerChatListScenes() {}

@@ -1,0 +1,3 @@
+#include "app/chat/notification/NotificationScene.h"
+
+void registerNotificationScene() {}

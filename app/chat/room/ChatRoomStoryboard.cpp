@@ -1,0 +1,3 @@
+#include "app/chat/room/ChatRoomStoryboard.h"
+
+void registerChatRoomStoryboard() {}

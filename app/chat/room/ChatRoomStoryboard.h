@@ -1,0 +1,4 @@
+#pragma once
+
+// Storyboard "TQChat": a navigation controller over the one-to-one chat screen.
+void registerChatRoomStoryboard();
