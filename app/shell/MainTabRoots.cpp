@@ -1,6 +1,5 @@
 #include "app/shell/MainTabRoots.h"
 
-#include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/TitledScene.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
@@ -9,6 +8,7 @@ namespace {
 
 constexpr const char* kActivityRoot = "TQActivityRootViewController";
 constexpr const char* kChannelRoot = "TQChannelViewController";
+constexpr const char* kChatRoot = "TQMainChatViewController";
 constexpr const char* kProfileRoot = "TQProfileViewController";
 
 // The scene of "Main" with that name, else nothing.
@@ -33,8 +33,10 @@ std::shared_ptr<ui::ViewController> channelTab() {
     return root ? root : TitledScene::make("频道");
 }
 
+// A plain navigation controller: the tab keeps its own title.
 std::shared_ptr<ui::ViewController> chatTab() {
-    return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatListViewController>());
+    auto list = mainScene(kChatRoot);
+    return ui::NavigationController::withRoot(list ? list : TitledScene::make("消息"));
 }
 
 // The own profile carries its own settings button.

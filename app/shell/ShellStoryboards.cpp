@@ -3,7 +3,6 @@
 #include "app/shell/MainTabRoots.h"
 #include "app/shell/TQMainTabBarViewController.h"
 
-#include "app/shell/provisional/ProvisionalChatListViewController.h"
 #include "app/shell/provisional/ProvisionalChatViewController.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
