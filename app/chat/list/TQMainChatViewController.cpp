@@ -355,8 +355,10 @@ void TQMainChatViewController::didSelectRowAtIndexPath(ui::TableView& table, ui:
 void TQMainChatViewController::openRoom(const CDRoomPtr& room) {
     if (!room || !room->conv) return;
     const std::string me = signedInUserId();
-    const std::string other = ConversationCustom::otherId(*room->conv, me);
-    if (!me.empty() && other == me) {
+    const auto& members = room->conv->members();
+    const bool onlyMe = !members.empty() && std::all_of(members.begin(), members.end(),
+                                                        [&](const std::string& m) { return m == me; });
+    if (!me.empty() && (onlyMe || ConversationCustom::otherId(*room->conv, me) == me)) {
         TQShareFunction::showHUDText(kChatSelfText, view());
         return;
     }

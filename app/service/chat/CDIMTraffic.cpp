@@ -11,9 +11,7 @@
 
 void CDIM::didReceiveTypedMessage(const ConvPtr& conversation, const backend::TypedMessagePtr& message) {
     if (!message || message->messageId().empty() || !conversation) return;
-    bool stored = receiveMsg(message, conversation);
-    // Only a message that was stored counts: a redelivered one raises nothing.
-    if (stored && hasEnteredConversationId_ != conversation->conversationId()) raiseBadge();
+    receiveMsg(message, conversation);
 }
 
 void CDIM::raiseBadge() {
@@ -29,6 +27,9 @@ bool CDIM::receiveMsg(const backend::TypedMessagePtr& msg, const ConvPtr& conv) 
     storage_->insertRoomWithConvid(convid);
     if (storage_->insertMsg(*msg) == 0) return false;
     storage_->incrementUnreadWithConvid(convid);
+    // Only a message that was stored counts (a redelivered one raises nothing), and the badge
+    // is raised before the observers hear of it, so they read the new count.
+    if (hasEnteredConversationId_ != convid) raiseBadge();
     notify_->postMsgReceiveNotify(fnd::Value(msg));
     return true;
 }

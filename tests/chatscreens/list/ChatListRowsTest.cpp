@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "app/model/TQCustomUser.h"
+#include "app/service/chat/CDStorage.h"
+#include "platform/kinds/hud/ProgressHud.h"
+#include "platform/ui/image/Image.h"
+#include "tests/chatscreens/list/ChatListFixture.h"
+
+namespace {
+
+using chatlist::ChatListTest;
+
+// The rooms are listed from the store: a room row without messages is enough to list one.
+class ChatListRowsTest : public ChatListTest {
+protected:
+    backend::ImConversationPtr listed(fnd::Dictionary attrs) {
+        auto conv = conversationFromOther(std::move(attrs));
+        im->storage()->insertRoomWithConvid(conv->conversationId());
+        refresh();
+        return conv;
+    }
+    fnd::Array ids(std::vector<std::string> v) {
+        fnd::Array a;
+        for (auto& s : v) a.push_back(fnd::Value(s));
+        return a;
+    }
+};
+
+// A shapeshifted chat shows the activity's snapshot of its author only while the author
+// still holds that card; otherwise the partner as he is now.
+TEST_F(ChatListRowsTest, StoredIdentityOfAShapeshiftedRoomOrThePartnersOwn) {
+    const std::string meId = me->objectId(), otherId = other.id();
+    auto snapshot = [&](fnd::Dictionary changes) {
+        fnd::Dictionary attrs{{"type", 0},
+                              {"special", 1},
+                              {"creatorId", otherId},
+                              {"specialConvId", ids({"act1", meId, otherId})},
+                              {"aName", "九尾猫#0420"},
+                              {"aTitle", "夜行者"},
+                              {"avatarStr", "card_figure_3"}};
+        for (const auto& [k, v] : changes) attrs.set(k, v);
+        return attrs;
+    };
+    struct Case {
+        const char* what;
+        fnd::Dictionary attrs;
+        std::string name;
+        std::string title;
+        std::string avatar;  // bundle image; empty: a remote picture (placeholder meanwhile)
+    };
+    const std::vector<Case> cases = {
+        {"the author's snapshot", snapshot({}), "九尾猫#0420", "夜行者", "card_figure_3"},
+        {"the author changed card", snapshot({{"aName", "九尾猫#9999"}}), "九尾猫#0420", "", "card_figure_7"},
+        {"I am the author", snapshot({{"creatorId", meId}}), "九尾猫#0420", "", "card_figure_7"},
+        {"the author is not in the ids", snapshot({{"specialConvId", ids({"act1", meId, "someone"})}}), "九尾猫#0420",
+         "", "card_figure_7"},
+        {"revealed", snapshot({{"showSpecial", true}}), "other的昵称", "", ""},
+        {"a normal chat", fnd::Dictionary{{"type", 0}, {"special", 0}}, "other的昵称", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto conv = listed(c.attrs);
+        auto cell = cellOf(conv->conversationId());
+        ASSERT_TRUE(cell);
+        auto head = cell->cellHeadView();
+        EXPECT_EQ(head->userNameLabel()->text(), c.name);
+        EXPECT_EQ(head->userTitleLabel()->text(), c.title);
+        if (!c.avatar.empty()) EXPECT_EQ(cell->cellImageView()->image(), ui::Image::named(c.avatar));
+        else EXPECT_EQ(cell->cellImageView()->image(), ui::Image::named("mine_head-image_male"));
+        // A room without messages: no preview, no time, the badge place of no time.
+        EXPECT_EQ(cell->cellFootLabel()->text(), "");
+        EXPECT_EQ(cell->cellTimeLabel()->text(), "");
+        EXPECT_EQ(cell->cellBadgeLabelBottomConstraint()->constant(), 22);
+    }
+}
+
+// Whatever a peer wrote into a conversation, the row shows and nothing breaks.
+TEST_F(ChatListRowsTest, HostileRoomsShowARowAndOpenWithoutCrashing) {
+    fnd::Dictionary nested{{"x", 1}};
+    struct Case {
+        const char* what;
+        fnd::Dictionary attrs;
+    };
+    const std::vector<Case> cases = {
+        {"no attributes", fnd::Dictionary{}},
+        {"wrong types", fnd::Dictionary{{"special", "yes"},
+                                        {"showSpecial", fnd::Value(fnd::Array{})},
+                                        {"creatorId", 42},
+                                        {"specialConvId", "act1"},
+                                        {"aName", fnd::Value(nested)},
+                                        {"aTitle", 3.5},
+                                        {"avatarStr", fnd::Value(fnd::Array{fnd::Value(1)})},
+                                        {"isNew", "maybe"}}},
+        {"shapeshifted with bad ids",
+         fnd::Dictionary{{"special", 1}, {"creatorId", other.id()}, {"specialConvId", fnd::Value(fnd::Array{
+                                                                                          fnd::Value(1), fnd::Value(2)})},
+                         {"aName", "九尾猫#0420"}, {"avatarStr", "../../etc/passwd"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto conv = listed(c.attrs);
+        auto cell = cellOf(conv->conversationId());
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->cellHeadView()->userNameLabel()->text().empty());
+        tapRow(1, rowOf(conv->conversationId()));
+        EXPECT_TRUE(nav->presentedViewController());
+        closeChat();
+    }
+
+    // A partner that does not exist.
+    backend::ImConversationPtr ghost;
+    bool done = false;
+    im->imClient()->createConversationWithName(std::nullopt, {me->objectId(), "ghostUser0001"}, {{"type", 0}}, 0,
+                                               [&](backend::ImConversationPtr c, fnd::MaybeError) {
+                                                   ghost = c;
+                                                   done = true;
+                                               });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(ghost);
+    im->storage()->insertRoomWithConvid(ghost->conversationId());
+    refresh();
+    ASSERT_GE(rowOf(ghost->conversationId()), 0);
+    auto cell = cellOf(ghost->conversationId());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->cellFootLabel()->text(), "");
+}
+
+TEST_F(ChatListRowsTest, AChatWithOneselfIsRefused) {
+    backend::ImConversationPtr mine;
+    bool done = false;
+    im->imClient()->createConversationWithName(std::nullopt, {me->objectId(), me->objectId()}, {{"type", 0}}, 0,
+                                               [&](backend::ImConversationPtr c, fnd::MaybeError) {
+                                                   mine = c;
+                                                   done = true;
+                                               });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(mine);
+    im->storage()->insertRoomWithConvid(mine->conversationId());
+    setBadge(2);
+    refresh();
+    long row = rowOf(mine->conversationId());
+    ASSERT_GE(row, 0);
+    list->didSelectRowAtIndexPath(*list->chatViewTableView(), ui::IndexPath::forRow(row, 1));
+    auto toast = kinds::ProgressHud::top(list->view());
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->labelText(), "无法与自己私聊");
+    runFor(1);
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_FALSE(im->hasEnteredConversationId());
+    EXPECT_EQ(badge(), 2);
+}
+
+// Deleting takes the room off the list and the user's conversation list; its messages stay,
+// and the room comes back with the next message.
+TEST_F(ChatListRowsTest, ADeletedRoomKeepsItsMessagesAndComesBack) {
+    auto conv = conversationFromOther({{"type", 0}, {"special", 0}});
+    sendAndSettle(conv, "还在吗");
+    const std::string convid = conv->conversationId();
+    ASSERT_GE(rowOf(convid), 0);
+    auto holds = [&] {
+        for (const auto& v : TQCustomUser(me).convArray())
+            if (v.isString() && v.asString() == convid) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds());
+
+    EXPECT_FALSE(list->canEditRowAtIndexPath(*list->chatViewTableView(), ui::IndexPath::forRow(0, 0)));
+    EXPECT_TRUE(list->canEditRowAtIndexPath(*list->chatViewTableView(), ui::IndexPath::forRow(rowOf(convid), 1)));
+    list->commitEditingStyle(*list->chatViewTableView(), ui::TableViewCellEditingStyle::Delete,
+                             ui::IndexPath::forRow(rowOf(convid), 1));
+    runFor(1);
+    EXPECT_LT(rowOf(convid), 0);
+    EXPECT_FALSE(holds());
+    auto kept = im->storage()->getMsgsWithConvid(convid, INT64_MAX, 10);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
+
+    sendAndSettle(conv, "我又来了");
+    ASSERT_GE(rowOf(convid), 0);
+    EXPECT_EQ(roomOf(convid)->unreadCount, 1);
+    EXPECT_EQ(cellOf(convid)->cellFootLabel()->text(), "我又来了");
+    EXPECT_TRUE(holds());
+}
+
+}  // namespace
