@@ -88,7 +88,9 @@ void TQMainChatViewController::viewDidLoad() {
     });
     observing_ = true;
 
-    chatViewTableView_ = std::make_shared<ui::TableView>(root->bounds());
+    // Between the navigation bar and the tab bar.
+    const ui::Rect b = root->bounds();
+    chatViewTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 64, b.width(), std::max(0.0, b.height() - 64 - 49)));
     chatViewTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     chatViewTableView_->setRowHeight(TQChatListCell::kRowHeight);
     chatViewTableView_->setSeparatorInset(ui::EdgeInsets{0, 67, 0, 0});
@@ -135,7 +137,9 @@ void TQMainChatViewController::applyRooms(std::vector<CDRoomPtr> rooms) {
 
 void TQMainChatViewController::refreshData() { refreshRoomData(); }
 
+// Before the view loads there are no services yet and no rows to refresh.
 void TQMainChatViewController::refreshRoomData() {
+    if (!im_) return;
     std::weak_ptr<TQMainChatViewController> weak = self();
     im_->findRecentRoomsWithBlock([weak](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
         auto s = weak.lock();
@@ -146,6 +150,7 @@ void TQMainChatViewController::refreshRoomData() {
 }
 
 void TQMainChatViewController::pullRefreshChatList() {
+    if (!im_) return;
     std::weak_ptr<TQMainChatViewController> weak = self();
     im_->findRecentRoomsWithBlock([weak](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
         auto s = weak.lock();
@@ -353,7 +358,7 @@ void TQMainChatViewController::didSelectRowAtIndexPath(ui::TableView& table, ui:
 }
 
 void TQMainChatViewController::openRoom(const CDRoomPtr& room) {
-    if (!room || !room->conv) return;
+    if (!room || !room->conv || !im_) return;
     const std::string me = signedInUserId();
     const auto& members = room->conv->members();
     const bool onlyMe = !members.empty() && std::all_of(members.begin(), members.end(),
@@ -398,6 +403,7 @@ void TQMainChatViewController::commitEditingStyle(ui::TableView&, ui::TableViewC
     if (style != ui::TableViewCellEditingStyle::Delete || indexPath.section != 1 || indexPath.row < 0 ||
         static_cast<size_t>(indexPath.row) >= rooms_.size())
         return;
+    if (!storage_) return;
     const std::string convid = rooms_[static_cast<size_t>(indexPath.row)]->convid;
     deleteUserConv(convid);
     storage_->deleteRoomByConvid(convid);

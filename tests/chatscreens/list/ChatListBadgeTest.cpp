@@ -115,3 +115,17 @@ TEST_F(ChatListTest, AMessageOfTheEnteredRoomDoesNotRaiseTheBadge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A remote notification can ask the list to refresh before its view ever loaded.
+TEST_F(ChatListTest, ARefreshBeforeTheViewLoadedDoesNothing) {
+    auto fresh = ui::Storyboard::named("Main").value->instantiate<TQMainChatViewController>();
+    ASSERT_TRUE(fresh);
+    fresh->refreshData();
+    fresh->pullRefreshChatList();
+    runFor(1);
+    EXPECT_TRUE(fresh->rooms().empty());
+}
+
+}  // namespace
