@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/refresh/PullToRefresh.h"
+#include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/NavigationItem.h"
 
 namespace {
@@ -41,7 +42,13 @@ void TQMainNotificationViewController::viewDidLoad() {
     navigationItem()->setRightBarButtonItem(clear);
     clearAllNotificationButton_ = clear;
 
-    notificationTableView_ = std::make_shared<ui::TableView>(root->bounds(), ui::TableViewStyle::Plain);
+    // The bars lie over the screen: the list starts below the navigation bar.
+    ui::Rect frame = root->bounds();
+    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
+        const double top = nav->navigationBar()->frame().maxY();
+        frame = ui::Rect(0, top, frame.width(), std::max(0.0, frame.height() - top));
+    }
+    notificationTableView_ = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Plain);
     notificationTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     notificationTableView_->setRowHeight(TQNotificationCell::kRowHeight);
     auto me = self();

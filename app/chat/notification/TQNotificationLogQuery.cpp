@@ -22,8 +22,9 @@ std::string TQNotificationLogQuery::wherePattern(const std::string& userId) {
     return quoteMeta("\"objectId\":" + backend::Json(userId).dump(-1, ' ', false, backend::Json::error_handler_t::replace));
 }
 
-backend::BackendQuery TQNotificationLogQuery::page(const std::string& userId, int64_t skip, int64_t limit) {
-    backend::BackendQuery query(kClassName);
+backend::BackendQuery TQNotificationLogQuery::page(const std::string& userId, int64_t skip, int64_t limit,
+                                                   std::shared_ptr<backend::Client> client) {
+    backend::BackendQuery query(kClassName, std::move(client));
     query.whereKeyMatchesRegex("where", wherePattern(userId));
     query.orderByDescending("createdAt");
     query.addDescendingOrder("objectId");

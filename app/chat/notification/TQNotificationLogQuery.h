@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/backend/sdk/BackendQuery.h"
@@ -18,5 +19,6 @@ public:
     // `userId` taken literally, for an RE2 pattern.
     static std::string quoteMeta(const std::string& text);
 
-    static backend::BackendQuery page(const std::string& userId, int64_t skip, int64_t limit);
+    static backend::BackendQuery page(const std::string& userId, int64_t skip, int64_t limit,
+                                      std::shared_ptr<backend::Client> client = nullptr);
 };
