@@ -15,6 +15,7 @@
 #include "platform/kinds/refresh/PullToRefresh.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/NavigationItem.h"
+#include "platform/ui/controller/TabBarController.h"
 
 namespace {
 
@@ -42,12 +43,13 @@ void TQMainNotificationViewController::viewDidLoad() {
     navigationItem()->setRightBarButtonItem(clear);
     clearAllNotificationButton_ = clear;
 
-    // The bars lie over the screen: the list starts below the navigation bar.
+    // The bars lie over the screen: the list runs between the navigation bar and the tab bar.
     ui::Rect frame = root->bounds();
-    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden()) {
-        const double top = nav->navigationBar()->frame().maxY();
-        frame = ui::Rect(0, top, frame.width(), std::max(0.0, frame.height() - top));
-    }
+    double top = 0, bottom = 0;
+    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden())
+        top = nav->navigationBar()->frame().maxY();
+    if (auto tabs = tabBarController(); tabs && !tabs->tabBar()->isHidden()) bottom = tabs->tabBar()->frame().height();
+    frame = ui::Rect(0, top, frame.width(), std::max(0.0, frame.height() - top - bottom));
     notificationTableView_ = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Plain);
     notificationTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     notificationTableView_->setRowHeight(TQNotificationCell::kRowHeight);

@@ -8,6 +8,7 @@
 #include "app/chat/notification/TQNotificationCell.h"
 #include "app/chat/notification/TQNotificationLogQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/ui/controller/TabBarController.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatscreens/notification/NotificationFixture.h"
@@ -300,6 +301,25 @@ TEST_F(NotificationTest, ListPaintsRowsUnderTheBar) {
     EXPECT_TRUE(shot->writePNG(dir + "/notification_list.png"));
     // The sender's name is painted in its gender's colour.
     EXPECT_EQ(nav->navigationBar()->topItem()->title(), TQMainNotificationViewController::kTitle);
+}
+
+// Pushed from the chat tab's list, the rows run between the navigation bar and the tab bar.
+TEST_F(NotificationTest, RowsSitBetweenTheBars) {
+    pushNumbered(12);
+    auto main = ui::Storyboard::named("Main").value;
+    list = main->instantiate<TQMainNotificationViewController>();
+    nav = std::make_shared<ui::NavigationController>();
+    nav->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({nav});
+    window->setRootViewController(tabs);
+    runFor(1);
+    nav->pushViewController(list, false);
+    runFor(1);
+    ASSERT_EQ(list->allNotification().size(), 10u);
+    const ui::Rect table = list->notificationTableView()->convertRectToView(list->notificationTableView()->bounds(), nullptr);
+    EXPECT_EQ(table.minY(), nav->navigationBar()->frame().maxY());
+    EXPECT_EQ(table.maxY(), tabs->tabBar()->convertRectToView(tabs->tabBar()->bounds(), nullptr).minY());
 }
 
 }  // namespace
