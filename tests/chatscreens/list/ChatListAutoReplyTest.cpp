@@ -16,8 +16,11 @@ using chatlist::ChatListTest;
 
 struct Inbox : backend::ImClientDelegate {
     std::vector<backend::TypedMessagePtr> received;
-    void didReceiveTypedMessage(const backend::ImConversationPtr&, const backend::TypedMessagePtr& m) override {
+    // Run when a voice arrives (the partner answering at once).
+    std::function<void(const backend::ImConversationPtr&)> onVoice;
+    void didReceiveTypedMessage(const backend::ImConversationPtr& c, const backend::TypedMessagePtr& m) override {
         received.push_back(m);
+        if (m->mediaType() == backend::MediaType::Audio && onVoice) onVoice(c);
     }
     size_t voices() const {
         return static_cast<size_t>(std::count_if(received.begin(), received.end(), [](const auto& m) {
@@ -66,16 +69,19 @@ TEST_F(ChatListAutoReplyTest, SentOnceByTheListAndTheBadgeFollows) {
     EXPECT_EQ(inbox->voices(), 0u);
     EXPECT_EQ(badge(), 1);
 
-    // The partner writes a key the list's copy does not know of.
+    // The partner writes a key as soon as the voice arrives, while the list is still on its
+    // way to writing "isNew".
     bool written = false;
-    fnd::Dictionary partnerAttrs = TQChatAttributes::withValue(conv->attributes(), "showSpecial", fnd::Value(true));
-    conv->update(fnd::Dictionary{{"attr", fnd::Value(partnerAttrs)}}, [&](bool, fnd::MaybeError) { written = true; });
-    ASSERT_TRUE(runUntil([&] { return written; }));
+    inbox->onVoice = [&](const backend::ImConversationPtr&) {
+        fnd::Dictionary partnerAttrs = TQChatAttributes::withValue(conv->attributes(), "showSpecial", fnd::Value(true));
+        conv->update(fnd::Dictionary{{"attr", fnd::Value(partnerAttrs)}}, [&](bool, fnd::MaybeError) { written = true; });
+    };
 
     setBadge(3);  // two interaction pushes came meanwhile
     sendAndSettle(conv, "在吗");
     runFor(3);
     EXPECT_EQ(inbox->voices(), 1u);
+    ASSERT_TRUE(written);
     auto attrs = serverAttributes(conv);
     EXPECT_FALSE(TQChatAttributes::boolValue(attrs, "isNew"));
     EXPECT_TRUE(TQChatAttributes::boolValue(attrs, "showSpecial"));
@@ -91,6 +97,17 @@ TEST_F(ChatListAutoReplyTest, SentOnceByTheListAndTheBadgeFollows) {
     sendAndSettle(conv, "还有吗");
     runFor(3);
     EXPECT_EQ(inbox->voices(), 1u);
+}
+
+// Messages that follow each other before the first answer is through get one answer.
+TEST_F(ChatListAutoReplyTest, MessagesInQuickSuccessionGetOneAnswer) {
+    giveAutoReply(clock->getOneDayAfterTime());
+    auto conv = conversationFromOther({{"type", 0}, {"special", 0}, {"isNew", true}});
+    sendAndSettle(conv, "一");
+    for (const char* text : {"二", "三", "四"}) sendFrom(conv, text);
+    runFor(5);
+    EXPECT_EQ(inbox->voices(), 1u);
+    EXPECT_FALSE(TQChatAttributes::boolValue(serverAttributes(conv), "isNew"));
 }
 
 TEST_F(ChatListAutoReplyTest, TheAutoReplyNeverTakesTheBadgeBelowZero) {
