@@ -183,3 +183,21 @@ TEST_F(ChatListRowsTest, ADeletedRoomKeepsItsMessagesAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first row leads to the interaction notifications once their scene exists; before, the
+// tap does nothing.
+TEST_F(ChatListRowsTest, TheInteractionRowOpensTheNotificationsWhenTheyExist) {
+    tapRow(0, 0);
+    EXPECT_EQ(nav->topViewController(), list);
+    EXPECT_FALSE(nav->presentedViewController());
+
+    ui::Storyboard::named("Main").value->addScene(TQMainChatViewController::kNotificationScene,
+                                                  [] { return std::make_shared<ui::ViewController>(); });
+    tapRow(0, 0);
+    EXPECT_NE(nav->topViewController(), list);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+}  // namespace
