@@ -3,21 +3,8 @@
 #include "app/shell/MainTabRoots.h"
 #include "app/shell/TQMainTabBarViewController.h"
 
-#include "app/shell/provisional/ProvisionalChatViewController.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/Storyboard.h"
-
-namespace {
-
-constexpr const char* kChatNavigation = "TQChatNavigationController";
-
-// A storyboard already registered (by its own screens, or by a test) is left as it is.
-std::shared_ptr<ui::Storyboard> defineIfAbsent(const std::string& name) {
-    if (ui::Storyboard::named(name).value) return nullptr;
-    return ui::Storyboard::define(name);
-}
-
-}  // namespace
 
 void registerShellStoryboards() {
     // "Main" may already hold the scenes of its tabs; the tab bar controller joins them.
@@ -28,13 +15,5 @@ void registerShellStoryboards() {
             return tabs;
         });
         main->setInitialScene(TQMainTabBarViewController::kClassName);
-    }
-    if (auto chat = defineIfAbsent("TQChat")) {
-        chat->addScene(kChatNavigation, [] {
-            return ui::NavigationController::withRoot(std::make_shared<ProvisionalChatViewController>());
-        });
-        chat->addScene(ProvisionalChatViewController::kClassName,
-                       [] { return std::make_shared<ProvisionalChatViewController>(); });
-        chat->setInitialScene(kChatNavigation);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/chat/room/ChatRoomStoryboard.h"
 #include "app/model/TQActivity.h"
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDIMConfig.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         registerShellStoryboards();
+        registerChatRoomStoryboard();
         authorClient = backend::makeEmbeddedClient("author.json");
         commenterClient = backend::makeEmbeddedClient("commenter.json");
         author = signUp("author", authorClient);

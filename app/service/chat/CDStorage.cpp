@@ -18,6 +18,13 @@ constexpr const char* kCreateRooms =
 constexpr const char* kCreateMsgsIndex = "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`)";
 
 constexpr const char* kSelectPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
+// Pages by (time, row id): rows of the same millisecond are told apart by the order they were stored.
+constexpr const char* kSelectNewest =
+    "SELECT * FROM msgs WHERE convid=? ORDER BY CAST(time AS INTEGER) DESC,id DESC LIMIT ?";
+constexpr const char* kSelectBefore =
+    "SELECT * FROM msgs WHERE convid=?1 AND (CAST(time AS INTEGER)<?2 OR (CAST(time AS INTEGER)=?2 AND id<"
+    "COALESCE((SELECT id FROM msgs WHERE msg_id=?3 AND convid=?1),0))) ORDER BY CAST(time AS INTEGER) DESC,id DESC "
+    "LIMIT ?4";
 constexpr const char* kSelectMsg = "SELECT * FROM msgs where msg_id=?";
 constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
 constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
@@ -71,6 +78,23 @@ std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvi
     using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
     return inStore(Page(), [&](sqlite::Database& db) -> Page {
         auto rs = db.executeQueryWith(kSelectPage, convid, strOfInt64(maxTime), limit);
+        return reverseArray(getMsgsByResultSet(rs));
+    });
+}
+
+std::vector<backend::TypedMessagePtr> CDStorage::getNewestMsgsWithConvid(const std::string& convid, int64_t limit) {
+    using Page = std::vector<backend::TypedMessagePtr>;
+    return inStore(Page(), [&](sqlite::Database& db) -> Page {
+        auto rs = db.executeQueryWith(kSelectNewest, convid, limit);
+        return reverseArray(getMsgsByResultSet(rs));
+    });
+}
+
+std::vector<backend::TypedMessagePtr> CDStorage::getMsgsWithConvid(const std::string& convid, int64_t time,
+                                                                   const std::string& msgId, int64_t limit) {
+    using Page = std::vector<backend::TypedMessagePtr>;
+    return inStore(Page(), [&](sqlite::Database& db) -> Page {
+        auto rs = db.executeQueryWith(kSelectBefore, convid, time, msgId, limit);
         return reverseArray(getMsgsByResultSet(rs));
     });
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "app/viewmodel/TQActivityInfoView.h"
+#include "app/viewmodel/TQUserInfoView.h"
+#include "platform/ui/view/View.h"
+
+// The chat screen's title: the partner's name pill (name, gender, title, voice and shapeshift
+// marks) over the location pill, both centred in the navigation bar's 44 points.
+class TQChatTitleView : public ui::View {
+public:
+    static constexpr double kHeight = 44;
+    static constexpr double kRowHeight = 21;
+
+    TQChatTitleView();
+    // A title view with its content loaded.
+    static std::shared_ptr<TQChatTitleView> init();
+    void awakeFromNib();
+
+    const std::shared_ptr<ui::View>& titleView() const { return titleView_; }
+    std::shared_ptr<TQUserInfoView> userInfoView() const { return userInfoView_.lock(); }
+    std::shared_ptr<TQActivityInfoView> locInfoView() const { return locInfoView_.lock(); }
+
+    // Places the pills for their widths and answers the title's width (the wider of both).
+    double layoutWithInfoWidth(double infoWidth, double locationWidth);
+
+private:
+    void load();
+
+    std::shared_ptr<ui::View> titleView_;
+    std::weak_ptr<TQUserInfoView> userInfoView_;
+    std::weak_ptr<TQActivityInfoView> locInfoView_;
+};
