@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/chat/room/ChatRoomStoryboard.h"
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
 #include "app/service/TQDeviceIdentifier.h"
@@ -26,6 +27,8 @@ protected:
             entry->addScene(ui::ViewController::kClassName, [] { return std::make_shared<ui::ViewController>(); });
             entry->setInitialScene(ui::ViewController::kClassName);
         }
+        // The welcome chat is prepared on the chat's own storyboard.
+        if (!ui::Storyboard::named("TQChat").value) registerChatRoomStoryboard();
         delegate = std::make_shared<AppDelegate>();
         ui::Application::shared()->setDelegate(delegate);
         ui::Application::shared()->launch();
