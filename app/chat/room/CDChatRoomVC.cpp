@@ -9,6 +9,7 @@
 
 #include "app/chat/CDEmotionUtils.h"
 #include "app/chat/TQChatAttributes.h"
+#include "app/chat/room/CDChatRoomView.h"
 #include "app/chatkit/XHDisplayLocationViewController.h"
 #include "app/chatkit/XHDisplayMediaViewController.h"
 #include "app/chatkit/XHDisplayTextViewController.h"
@@ -33,6 +34,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/sounds/SoundBundle.h"
 #include "platform/ui/alert/AlertView.h"
+#include "platform/ui/app/Screen.h"
 #include "platform/ui/control/BarButtonItem.h"
 #include "platform/ui/controller/NavigationController.h"
 #include "platform/ui/controller/NavigationItem.h"
@@ -120,6 +122,17 @@ void CDChatRoomVC::refreshConv() {
 }
 
 // ---- controller ----
+
+void CDChatRoomVC::loadView() {
+    auto root = std::make_shared<CDChatRoomView>(ui::Screen::mainScreen()->bounds());
+    root->setBackgroundColor(ui::Color::whiteColor());
+    // Closed from under a screen it presented: it gets no disappearance, but its view goes.
+    std::weak_ptr<CDChatRoomVC> weak = chatSelf();
+    root->setOnLeftWindow([weak] {
+        if (auto me = weak.lock(); me && me->isGoingAway()) me->leaveConversation();
+    });
+    setView(root);
+}
 
 void CDChatRoomVC::viewDidLoad() {
     XHMessageTableViewController::viewDidLoad();
@@ -365,7 +378,7 @@ XHMessagePtr CDChatRoomVC::getXHMessageByMsg(const backend::TypedMessagePtr& msg
         }
         case backend::MediaType::Location:
             message = XHMessage::initWithLocalPositionPhoto(ui::Image::named("Fav_Cell_Loc"), msg->text(),
-                                                            media::Location{msg->latitude(), msg->longitude()},
+                                                            media::Location{{msg->latitude(), msg->longitude()}},
                                                             nickname, time);
             break;
         default: message = XHMessage::initWithText(kUnknownMessageText, nickname, time); break;

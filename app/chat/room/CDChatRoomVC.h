@@ -83,11 +83,14 @@ public:
     void alert(const std::string& message);
 
     // ---- controller ----
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void backPressed();
+    // Clears the conversation entered, when it is this screen's.
+    void leaveConversation();
 
     // ---- kit delegate ----
     void didSendText(const std::string& text, const std::string& sender, fnd::Date date) override;
@@ -141,7 +144,6 @@ private:
     void loadReceiveMsg(const fnd::Notification& note);
     void applyPage(bool loadMore, std::vector<backend::TypedMessagePtr> page, fnd::MaybeError error);
     void cacheMsgs(const std::vector<backend::TypedMessagePtr>& msgs, fnd::MaybeError& error);
-    void leaveConversation();
     bool isGoingAway();
     void startAutoReplyLookUp();
     void insertEmotionAlias(const std::string& alias);
