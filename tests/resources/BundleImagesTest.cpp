@@ -133,7 +133,7 @@ TEST_F(BundleImagesTest, SkillPicturesOfEveryCategoryLoad) {
     for (const char* name : {"skill_clear", "skill_head", "skill_voice", "skill_name"})
         expectImage(ui::Image::named(name), name, 60, 60, 2);
     for (const char* name : {"guide_chat_skill_clear", "guide_chat_skill_head", "guide_chat_skill_voice", "guide_chat_skill_name"})
-        expectImage(ui::Image::named(name), name, 375, 667, 2);
+        expectImage(ui::Image::named(name), name, 60, 75, 2);  // the lit skill item of the chat guide
 }
 
 TEST_F(BundleImagesTest, EverySeededCardHasItsFigureAndPicture) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/image/Image.h"
 #include "platform/ui/text/Font.h"
+#include "tools/resgen/IconArt.h"
 #include "tools/resgen/Paint.h"
 
 namespace resgen {
@@ -19,12 +20,9 @@ struct Guide {
 };
 
 constexpr Guide kGuides[] = {
-    {"guide_chat_skill_clear", "净化技能", "点一下右下角的技能按钮，\n就能清除对方身上的效果", 0.47, true, 0.3},
-    {"guide_chat_skill_head", "头饰技能", "点一下右下角的技能按钮，\n给对方戴上一顶会动的头饰", 0.105, true, 0.3},
-    {"guide_chat_skill_voice", "语音技能", "点一下右下角的技能按钮，\n给对方换上一段自动回复语音", 0.74, true, 0.3},
-    {"guide_chat_skill_name", "称号技能", "点一下右下角的技能按钮，\n送给对方一个专属称号", 0.965, true, 0.3},
     {"guide_chat_1", "更多功能", "点右下角的加号，\n发照片、拍摄或者使用卡片技能", 0.35, true, 0.3},
-    {"guide_chat_2", "使用技能", "点一下你的卡片技能，\n对聊天的对方施展", 0.35, true, 0.3},
+    // The second step's hole is the skill item in the open share panel, with the hand over it.
+    {"guide_chat_2", "使用技能", "点一下你的卡片技能，\n对聊天的对方施展", 0.35, false, 0.3},
     {"guide_send", "变身发布", "点一下这枚硬币，\n用卡片的形象发布动态", 0.35, false, 0.3},
     {"guide_mine", "我的头像", "点一下头像，\n换一张属于你的照片", 0.35, false, 0.45},
 };
@@ -62,10 +60,27 @@ ui::ImagePtr guide(const Guide& guide) {
     });
 }
 
+// The chat guide's second button: the share panel's skill item lit up over the dimmed sheet,
+// the icon of the card's skill in a white ring with the item's title under it.
+ui::ImagePtr skillItemButton(const ui::ImagePtr& icon) {
+    return ui::Image::draw({kSkillButtonWidth, kSkillButtonHeight}, 2, [&](ui::GraphicsContext& g) {
+        g.setFillColor(ui::Color::whiteColor().withAlpha(0.35));
+        g.fillPath(ui::BezierPath::ovalInRect(ui::Rect(0, 0, 60, 60)));
+        if (icon) g.drawImage(*icon, ui::Rect(3, 3, 54, 54));
+        auto ring = ui::BezierPath::ovalInRect(ui::Rect(1.5, 1.5, 57, 57));
+        ring.setLineWidth(2);
+        g.setStrokeColor(ui::Color::whiteColor());
+        g.strokePath(ring);
+        paint::centredText(g, "技能", ui::Rect(0, 60, 60, 15), 12, true, ui::Color::whiteColor());
+    });
+}
+
 }  // namespace
 
 void makeGuideArt(BundleWriter& out) {
     for (const auto& entry : kGuides) out.writeRetinaPNG(entry.name, guide(entry));
+    for (const char* skill : {"skill_clear", "skill_head", "skill_voice", "skill_name"})
+        out.writeRetinaPNG(std::string("guide_chat_") + skill, skillItemButton(skillMenuIcon(skill)));
     // Dims the keyboard view while a guide stands over it.
     out.writeRetinaPNG("guide_bg", ui::Image::filled({kGuideWidth, 216}, 2, ui::Color::black().withAlpha(0.62)));
 }

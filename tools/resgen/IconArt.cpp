@@ -210,10 +210,16 @@ void makeIconArt(BundleWriter& out) {
     out.writeRetinaPNG("label_shapeshifting-", shapeshiftBadge());
     out.writeRetinaPNG("dynamic_comment-box_me_shapeshifting", bubble(kShapeshift.withAlpha(0.18), kShapeshift.withAlpha(0.5)));
     out.writeRetinaPNG("dynamic_comment-box_others", bubble(kNeutral, Color::rgb(210, 214, 220)));
-    out.writeRetinaPNG("skill_clear", skillIcon(0.5, clearGlyph));
-    out.writeRetinaPNG("skill_head", skillIcon(0.11, headGlyph));
-    out.writeRetinaPNG("skill_voice", skillIcon(0.58, voiceGlyph));
-    out.writeRetinaPNG("skill_name", skillIcon(0.95, nameGlyph));
+    for (const char* name : {"skill_clear", "skill_head", "skill_voice", "skill_name"})
+        out.writeRetinaPNG(name, skillMenuIcon(name));
+}
+
+ui::ImagePtr skillMenuIcon(const std::string& name) {
+    if (name == "skill_clear") return skillIcon(0.5, clearGlyph);
+    if (name == "skill_head") return skillIcon(0.11, headGlyph);
+    if (name == "skill_voice") return skillIcon(0.58, voiceGlyph);
+    if (name == "skill_name") return skillIcon(0.95, nameGlyph);
+    return nullptr;
 }
 
 }  // namespace resgen

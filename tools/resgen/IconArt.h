@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "tools/resgen/BundleWriter.h"
 
 namespace resgen {
@@ -8,5 +10,8 @@ namespace resgen {
 // placeholder avatar, own comment bubble), the shapeshift badge and line, like icons, comment
 // bubbles and the skill menu icons.
 void makeIconArt(BundleWriter& out);
+
+// One skill menu icon ("skill_clear", "skill_head", "skill_voice", "skill_name"); else nothing.
+ui::ImagePtr skillMenuIcon(const std::string& name);
 
 }  // namespace resgen
