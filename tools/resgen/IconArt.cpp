@@ -167,10 +167,10 @@ ui::ImagePtr sectionWord(const char* words) {
 }  // namespace
 
 void makeIconArt(BundleWriter& out) {
-    out.writeRetinaPNG("chat_dialog_me_male", chatBubble(true, palette::lighter(kMale, 0.75), palette::lighter(kMale, 0.3)));
-    out.writeRetinaPNG("chat_dialog_me_female", chatBubble(true, palette::lighter(kFemale, 0.75), palette::lighter(kFemale, 0.3)));
-    out.writeRetinaPNG("chat_dialog_me_shapeshifting",
-                       chatBubble(true, palette::lighter(kShapeshift, 0.75), palette::lighter(kShapeshift, 0.3)));
+    // Own messages are written in white: the bubble is the full colour of the look.
+    out.writeRetinaPNG("chat_dialog_me_male", chatBubble(true, palette::darker(kMale, 0.05), palette::darker(kMale, 0.2)));
+    out.writeRetinaPNG("chat_dialog_me_female", chatBubble(true, palette::darker(kFemale, 0.08), palette::darker(kFemale, 0.2)));
+    out.writeRetinaPNG("chat_dialog_me_shapeshifting", chatBubble(true, kShapeshift, palette::darker(kShapeshift, 0.2)));
     out.writeRetinaPNG("chat_dialog_others", chatBubble(false, Color::whiteColor(), Color::rgb(210, 214, 220)));
     out.writeRetinaPNG("VoiceBtn_Black", voiceButton(false));
     out.writeRetinaPNG("VoiceBtn_BlackHL", voiceButton(true));

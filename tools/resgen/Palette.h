@@ -23,4 +23,10 @@ inline ui::Color lighter(const ui::Color& c, double amount) {
     return {up(c.r), up(c.g), up(c.b), c.a};
 }
 
+// `c` moved towards black by `amount` (0…1).
+inline ui::Color darker(const ui::Color& c, double amount) {
+    auto down = [&](double v) { return std::max(0.0, v * (1 - amount)); };
+    return {down(c.r), down(c.g), down(c.b), c.a};
+}
+
 }  // namespace resgen::palette
