@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Two headless phones chat on one served backend: the server starts on a free loopback port
+# in a fresh folder; the first phone posts and waits in its chat list; the second likes the
+# post, opens a chat from it and sends a picture, a voice clip and a text; the first sees the
+# conversation with three unread, reads it and answers; the second sees the answer with one
+# unread. Both scripts check their lists; then the server must stop cleanly on SIGTERM.
+# usage: served_chat.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR
+set -euo pipefail
+backend=$1 phone=$2 scripts=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work"
+exec 3< <(exec "$backend" --data_folder="$work/server" serve --listen 127.0.0.1:0 2>&1)
+server_pid=$!
+trap 'kill -9 $server_pid 2>/dev/null || true' EXIT
+read -r first <&3
+echo "$first"
+url=$(printf '%s\n' "$first" | sed -n 's/^backend: listening on \(http:[^ ]*\).*/\1/p')
+[ -n "$url" ] || { echo "no URL in the server's first line"; exit 1; }
+cd "$work"
+exec 4< <(stdbuf -oL "$phone" --headless --device "$work/phone-1" --backend "$url" --script "$scripts/chat_first.phone" 2>&1; echo "exit status $?")
+first_pid=$!
+trap 'kill -9 $server_pid $first_pid 2>/dev/null || true' EXIT
+posted=""
+while read -r line <&4; do
+  echo "phone-1: $line"
+  case "$line" in *chat_first_posted.png*) posted=yes; break ;; "exit status"*) break ;; esac
+done
+[ -n "$posted" ] || { echo "the first phone did not post"; exit 1; }
+second=0
+"$phone" --headless --device "$work/phone-2" --backend "$url" --script "$scripts/chat_second.phone" 2>&1 |
+  sed 's/^/phone-2: /' || second=$?
+status=""
+while read -r line <&4; do
+  echo "phone-1: $line"
+  case "$line" in "exit status"*) status=${line#exit status } ;; esac
+done
+[ "$second" = 0 ] || { echo "the second phone's script failed"; exit 1; }
+[ "$status" = 0 ] || { echo "the first phone's script failed ($status)"; exit 1; }
+kill -TERM "$server_pid"
+last=""
+while read -r line <&3; do echo "$line"; last=$line; done
+[ "$last" = "backend: stopped" ] || { echo "the server did not stop cleanly"; exit 1; }
+trap - EXIT
