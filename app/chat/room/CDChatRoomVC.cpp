@@ -662,16 +662,17 @@ void CDChatRoomVC::startAutoReplyLookUp() {
     std::weak_ptr<CDChatRoomVC> weak = chatSelf();
     auto conv = conv_;
     std::string self = selfId();
-    // Off the main thread: a send never waits for the partner's record.
-    fnd::DispatchQueue::global()->async([weak, conv, self] {
-        std::string other = ConversationCustom::otherId(*conv, self);
-        std::shared_ptr<backend::BackendUser> partner;
-        if (!other.empty()) {
-            auto query = backend::BackendQuery::userQuery();
-            query.whereKeyEqualTo("objectId", fnd::Value(other));
-            query.includeKey("skillProperty");
-            partner = std::dynamic_pointer_cast<backend::BackendUser>(query.getFirstObject().value);
-        }
+    std::string other = ConversationCustom::otherId(*conv, self);
+    if (other.empty()) {
+        autoReply_ = AutoReply::None;
+        return;
+    }
+    // Asked in the background: a send never waits for the partner's record.
+    auto query = backend::BackendQuery::userQuery();
+    query.whereKeyEqualTo("objectId", fnd::Value(other));
+    query.includeKey("skillProperty");
+    query.getFirstObjectInBackground([weak](backend::BackendObjectPtr found, fnd::MaybeError) {
+        auto partner = std::dynamic_pointer_cast<backend::BackendUser>(found);
         auto effects = partner ? TQCustomUser(partner).skillProperty() : nullptr;
         std::optional<std::string> clip = effects ? effects->autoMessageSkill() : std::nullopt;
         std::optional<std::string> end = effects ? effects->autoMessageEndDate() : std::nullopt;

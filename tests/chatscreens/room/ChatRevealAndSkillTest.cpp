@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include "app/chat/TQChatAttributes.h"
+#include "app/chatkit/XHMessageBubbleView.h"
+#include "app/model/TQCustomUser.h"
+#include "app/model/TQSkillProperty.h"
+#include "app/service/TQShareFunction.h"
+#include "app/service/TQShareParam.h"
+#include "app/service/YVTimeSystem.h"
+#include "platform/backend/messaging/ImClient.h"
+#include "platform/backend/messaging/TextMessage.h"
+#include "platform/backend/sdk/OnlineParameters.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/sounds/SoundBundle.h"
+#include "platform/ui/widgets/Label.h"
+#include "tests/chatscreens/room/ChatRoomFixture.h"
+
+namespace {
+
+namespace A = TQChatAttributes;
+
+// Server now is 2015-12-13 16:00:00 (the manual clock read in Asia/Shanghai).
+constexpr const char* kRunning = "2015-12-13 17:00:00";
+constexpr const char* kPassed = "2015-12-13 15:00:00";
+
+std::shared_ptr<TQConfig_Card> card(int64_t no, int64_t category, const std::string& result) {
+    auto c = std::make_shared<TQConfig_Card>();
+    c->setCardNo(no);
+    c->setCardName("卡" + std::to_string(no));
+    c->setCardSkillName("技能" + std::to_string(no));
+    c->setCardSkillDetail("说明" + std::to_string(no));
+    c->setCardSkillCategory(category);
+    c->setCardSkillResult(result);
+    c->setCardSkillLevel("1");
+    return c;
+}
+
+// The chat with the server clock running and a card catalogue: "me" and "other" hold card 7,
+// a headwear card.
+class ChatRevealTest : public chatroom::ChatRoomTest {
+protected:
+    void SetUp() override {
+        ChatRoomTest::SetUp();
+        ASSERT_FALSE(service->setParameter("CDOfCard1", 600));
+        ASSERT_FALSE(service->setParameter("ActiveTimeOfCard1", 86400));
+        bool fetched = false;
+        backend::OnlineParameters::fetchAllInBackground([&](fnd::Dictionary, fnd::MaybeError) { fetched = true; });
+        ASSERT_TRUE(runUntil([&] { return fetched; }));
+        auto clock = YVTimeSystem::sharedInstance();
+        ASSERT_TRUE(runUntil([&] { return clock->curDateStr().has_value(); }, 5));
+        auto functions = TQShareFunction::defaultFunc();
+        runUntil([&] { return !functions->isFetchingCardConfig(); });
+        TQShareParam::shareInstance()->setCardConfigArray({card(7, 2, "hat")});
+    }
+
+    // A shapeshifted chat about other's activity, started by me.
+    fnd::Dictionary shapeshifted() {
+        return fnd::Dictionary{{"type", fnd::Value(int64_t(0))},
+                               {"special", fnd::Value(int64_t(1))},
+                               {"aId", fnd::Value("act1")},
+                               {"aImage", fnd::Value("theme_dynamic_1.jpg")},
+                               {"aContent", fnd::Value("夜里的猫")},
+                               {"aName", fnd::Value("卡7#0420")},
+                               {"avatarStr", fnd::Value("card_figure_7")},
+                               {"creatorId", fnd::Value(other.id())},
+                               {"specialConvId", fnd::Value(fnd::Array{fnd::Value("act1"), fnd::Value(me->objectId()),
+                                                                       fnd::Value(other.id())})},
+                               {"aTitle", fnd::Value("夜行者")},
+                               {"isNew", fnd::Value(true)}};
+    }
+
+    void peerSends(const std::string& text, fnd::Dictionary attrs) {
+        auto message = backend::TextMessage::messageWithText(text, attrs);
+        bool done = false;
+        peerConv->sendMessage(message, 0, [&](bool, fnd::MaybeError) { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+    }
+    void peerUpdates(const std::string& key, fnd::Value value) {
+        bool fetched = false;
+        peerConv->fetchWithCallback([&](bool, fnd::MaybeError) { fetched = true; });
+        EXPECT_TRUE(runUntil([&] { return fetched; }));
+        fnd::Dictionary changes;
+        changes.set("attr", fnd::Value(A::withValue(peerConv->attributes(), key, std::move(value))));
+        bool done = false;
+        peerConv->update(changes, [&](bool ok, fnd::MaybeError e) {
+            EXPECT_TRUE(ok) << (e ? e->description : "");
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+    }
+    fnd::Dictionary serverAttributes() {
+        bool fetched = false;
+        peerConv->fetchWithCallback([&](bool, fnd::MaybeError) { fetched = true; });
+        EXPECT_TRUE(runUntil([&] { return fetched; }));
+        return peerConv->attributes();
+    }
+    std::string pillName(const std::shared_ptr<TQChatFromListViewController>& screen) {
+        auto title = screen->chatTitleView();
+        auto info = title ? title->userInfoView() : nullptr;
+        auto label = info ? info->userNameLabel() : nullptr;
+        return label ? label->text() : std::string();
+    }
+    std::shared_ptr<backend::TypedMessage> lastReceivedByPeer() {
+        return inbox->received.empty() ? nullptr : inbox->received.back();
+    }
+    void giveOther(const std::optional<std::string>& tag, const std::optional<std::string>& voice,
+                   const std::optional<std::string>& end) {
+        auto p = std::make_shared<TQSkillProperty>();
+        p->setClient(other.client);
+        p->setAvatarTag(tag);
+        p->setAvatarTagEndDate(tag ? end : std::nullopt);
+        p->setAutoMessageSkill(voice);
+        p->setAutoMessageEndDate(voice ? end : std::nullopt);
+        ASSERT_TRUE(p->save().ok());
+        TQCustomUser(other.user).setSkillProperty(p);
+        ASSERT_TRUE(other.user->save().ok());
+    }
+};
+
+TEST_F(ChatRevealTest, AskingSideRequestsAndTurnsNormalWhenThePartnerAccepts) {
+    auto screen = open(conversation(shapeshifted()));
+    ASSERT_TRUE(screen->isSpecial());
+    ASSERT_EQ(screen->shareMenuItems().size(), 4u);
+    EXPECT_EQ(screen->shareMenuItems()[3]->title, "请现身");
+    EXPECT_EQ(pillName(screen), "卡7#0420") << "the author as the activity showed him";
+    EXPECT_TRUE(screen->isObservingReveal());
+
+    screen->didSelecteShareMenuItem(screen->shareMenuItems()[3], 3);
+    auto alert = ui::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "当前为变身，是否请求现身？");
+    alert->tapButtonWithTitle("确定");
+    settle(screen, 1);
+    auto request = lastReceivedByPeer();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->text(), A::kRevealRequestText);
+    EXPECT_TRUE(request->attributes().contains("hasChoosed"));
+    EXPECT_FALSE(request->attributes()["hasChoosed"].asBool());
+
+    // The partner accepts on his device: the conversation first, then the answer.
+    peerUpdates(A::kShowSpecial, fnd::Value(true));
+    peerSends(A::kRevealAcceptText, A::revealAnswerAttributes(true));
+    settle(screen, 2);
+    EXPECT_FALSE(screen->isSpecial());
+    EXPECT_EQ(pillName(screen), "other的昵称");
+    for (const auto& m : screen->messages()) {
+        EXPECT_FALSE(m->isSpecial());
+        EXPECT_FALSE(m->avator()) << "no card figure once revealed";
+    }
+}
+
+TEST_F(ChatRevealTest, AnsweringSideAcceptsOnlyAfterTheUpdateAndKeepsOtherKeys) {
+    auto screen = open(conversation(shapeshifted()));
+    peerSends(A::kRevealRequestText, A::revealRequestAttributes());
+    settle(screen, 1);
+    ASSERT_EQ(screen->messages().size(), 1u);
+    auto request = screen->messages()[0];
+    EXPECT_TRUE(request->hasAttribute("hasChoosed"));
+    // Meanwhile the partner's list wrote another key: the accept must not undo it.
+    peerUpdates(A::kIsNew, fnd::Value(false));
+
+    XHMessageBubbleView bubble(ui::Rect(0, 0, 200, 40));
+    screen->bubbleViewSelectSpecialViewFirstButoon(bubble, request, nullptr);
+    settle(screen, 2);
+    auto attrs = serverAttributes();
+    EXPECT_TRUE(attrs["showSpecial"].asBool());
+    EXPECT_FALSE(attrs["isNew"].asBool()) << "the partner's write stands";
+    EXPECT_EQ(attrs["aName"].asString(), "卡7#0420");
+    auto answer = lastReceivedByPeer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text(), "我已现身");
+    EXPECT_TRUE(answer->attributes()["choosedResult"].asBool());
+    EXPECT_FALSE(screen->isSpecial());
+    EXPECT_EQ(pillName(screen), "other的昵称");
+}
+
+TEST_F(ChatRevealTest, AFailedUpdateShowsTheErrorAndSendsNoAcceptance) {
+    auto screen = open(conversation(shapeshifted()));
+    peerSends(A::kRevealRequestText, A::revealRequestAttributes());
+    settle(screen, 1);
+    ASSERT_EQ(screen->messages().size(), 1u);
+    const size_t before = inbox->received.size();
+    service->faults().failNext(backend::ImClient::kErrorConnectionLost, "messaging.updateConversation");
+    XHMessageBubbleView bubble(ui::Rect(0, 0, 200, 40));
+    screen->bubbleViewSelectSpecialViewFirstButoon(bubble, screen->messages()[0], nullptr);
+    settle(screen, 2);
+    auto alert = ui::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "未能连接聊天服务");
+    EXPECT_EQ(inbox->received.size(), before) << "no \"我已现身\" while still shapeshifted";
+    EXPECT_TRUE(screen->isSpecial());
+    EXPECT_FALSE(serverAttributes()["showSpecial"].asBool());
+}
+
+TEST_F(ChatRevealTest, RefusingSendsTheRefusalOnlyAndOwnRequestsCannotBeAnswered) {
+    auto screen = open(conversation(shapeshifted()));
+    peerSends(A::kRevealRequestText, A::revealRequestAttributes());
+    settle(screen, 1);
+    XHMessageBubbleView bubble(ui::Rect(0, 0, 200, 40));
+    screen->bubbleViewSelectSpecialViewSecondButoon(bubble, screen->messages()[0], nullptr);
+    settle(screen, 1);
+    auto refusal = lastReceivedByPeer();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->text(), "我不现身");
+    EXPECT_FALSE(refusal->attributes()["choosedResult"].asBool());
+    EXPECT_TRUE(screen->isSpecial());
+
+    // My own request shows the buttons too; pressing them answers nothing.
+    screen->sendSpecialMessageForChoose(A::kRevealRequestText);
+    settle(screen, 1);
+    const size_t sent = inbox->received.size();
+    auto own = screen->messages().back();
+    ASSERT_EQ(own->bubbleMessageType(), XHBubbleMessageTypeSending);
+    screen->bubbleViewSelectSpecialViewFirstButoon(bubble, own, nullptr);
+    screen->bubbleViewSelectSpecialViewSecondButoon(bubble, own, nullptr);
+    settle(screen, 1);
+    EXPECT_EQ(inbox->received.size(), sent);
+    EXPECT_FALSE(serverAttributes()["showSpecial"].asBool());
+}
+
+TEST_F(ChatRevealTest, TheRevealObserverFollowsTheScreenBeingShown) {
+    auto screen = open(conversation(shapeshifted()));
+    EXPECT_TRUE(screen->isObservingReveal());
+    screen->presentViewController(std::make_shared<ui::ViewController>(), false);
+    runFor(0.5);
+    EXPECT_FALSE(screen->isObservingReveal());
+    nav->dismissViewControllerAnimated(false);
+    runFor(0.5);
+    EXPECT_TRUE(screen->isObservingReveal()) << "back after the modal";
+    // The reveal announced while shown reaches it.
+    fnd::NotificationCenter::defaultCenter()->post(TQChatFromListViewController::kShowSpecialNotification);
+    root->dismissViewControllerAnimated(false);
+    runFor(0.5);
+    EXPECT_FALSE(screen->isObservingReveal());
+}
+
+TEST_F(ChatRevealTest, SkillCastFromTheShareMenuWithItsRefusals) {
+    struct Case {
+        const char* what;
+        int64_t uses;
+        std::optional<std::string> cooldownEnd;
+        bool otherWearsHeadwear;
+        const char* toast;
+        bool confirms;
+    };
+    const Case cases[] = {
+        {"no uses left, whatever the cool-down", 0, kRunning, false, "技能可用次数为0", false},
+        {"cool-down running", 2, kRunning, false, "技能CD中...", false},
+        {"the partner already wears headwear", 2, kPassed, true, "技能不能施放，对方已经有头饰啦", true},
+        {"cast", 2, std::nullopt, false, "技能施放成功", true},
+    };
+    auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQCustomUser fields(me);
+        fields.setSkillNum(c.uses);
+        fields.setSkillCDDate(c.cooldownEnd);
+        ASSERT_TRUE(me->save().ok());
+        giveOther(c.otherWearsHeadwear ? std::optional<std::string>("crown") : std::nullopt, std::nullopt, kRunning);
+        auto screen = open(conv);
+        const size_t before = inbox->received.size();
+        screen->didSelecteShareMenuItem(screen->shareMenuItems()[2], 2);
+        if (c.confirms) {
+            auto alert = ui::AlertView::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), "说明7");
+            alert->tapButtonWithTitle("确定");
+            runFor(1);
+        } else {
+            EXPECT_FALSE(ui::AlertView::topAlert());
+        }
+        EXPECT_EQ(toastText(screen), c.toast);
+        settle(screen, 1);
+        const bool cast = std::string(c.toast) == "技能施放成功";
+        EXPECT_EQ(inbox->received.size(), before + (cast ? 1 : 0));
+        if (cast) {
+            auto notice = lastReceivedByPeer();
+            EXPECT_EQ(notice->text(), "我已对你释放技能［技能7］：说明7");
+            EXPECT_TRUE(notice->attributes()["isSkillMessage"].asBool());
+            EXPECT_EQ(TQCustomUser(backend::BackendUser::currentUser()).skillNum(), 1);
+        }
+        root->dismissViewControllerAnimated(false);
+        runFor(2.5);
+    }
+}
+
+TEST_F(ChatRevealTest, TheAutoReplyPlaysOncePerConversation) {
+    std::string clip;
+    for (const auto& name : media::SoundBundle::list())
+        if (clip.empty() && name.size() > 4 && name.substr(name.size() - 4) == ".mp3") clip = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(clip.empty()) << "a bundled auto-reply clip";
+    giveOther(std::nullopt, clip, kRunning);
+    auto first = conversation({{"type", fnd::Value(int64_t(0))}, {"isNew", fnd::Value(true)}});
+    auto screen = open(first);
+    runUntil([&] { return screen->autoReplyState() != CDChatRoomVC::AutoReply::Looking; });
+    EXPECT_EQ(screen->autoReplyState(), CDChatRoomVC::AutoReply::Playable) << "looked up once, on opening";
+    screen->didSendText("一", "me", fnd::Date{});
+    screen->didSendText("二", "me", fnd::Date{});
+    settle(screen, 1);
+    EXPECT_EQ(screen->autoReplyPlays(), 1);
+    EXPECT_TRUE(screen->autoReplyAnimation());
+    EXPECT_EQ(inbox->received.size(), 2u) << "both texts went out";
+    root->dismissViewControllerAnimated(false);
+    runFor(4);
+
+    auto again = open(first);
+    again->didSendText("三", "me", fnd::Date{});
+    settle(again, 1);
+    EXPECT_EQ(again->autoReplyPlays(), 0) << "once per conversation on this device";
+    root->dismissViewControllerAnimated(false);
+    runFor(1);
+
+    // Another new conversation plays it again; one not marked new, or whose effect ran out, not.
+    struct Case {
+        const char* what;
+        bool isNew;
+        const char* end;
+        int plays;
+    };
+    const Case cases[] = {
+        {"another new conversation", true, kRunning, 1},
+        {"not new", false, kRunning, 0},
+        {"effect ran out", true, kPassed, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        giveOther(std::nullopt, clip, c.end);
+        auto conv = conversation({{"type", fnd::Value(int64_t(0))},
+                                  {"aId", fnd::Value("a" + std::to_string(++n))},
+                                  {"isNew", fnd::Value(c.isNew)}});
+        auto s = open(conv);
+        s->didSendText("你好", "me", fnd::Date{});
+        settle(s, 1);
+        EXPECT_EQ(s->autoReplyPlays(), c.plays);
+        root->dismissViewControllerAnimated(false);
+        runFor(4);
+    }
+}
+
+}  // namespace
