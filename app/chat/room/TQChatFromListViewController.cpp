@@ -153,6 +153,8 @@ void TQChatFromListViewController::setTitleView() {
     }
     if (location) {
         if (auto icon = location->locIconImageView()) icon->setImage(vm.profileLocImage());
+        // The pill's text is made for dark backgrounds; the navigation bar is light.
+        if (auto label = location->infoLabel()) label->setTextColor(ui::Color::gray());
         locationWidth = location->getWidthForInfoViewByLayoutInfoLabelWithStr(place);
     }
     double w = chatTitleView_->layoutWithInfoWidth(infoWidth, locationWidth);
