@@ -16,18 +16,24 @@ read -r first <&3
 echo "$first"
 url=$(printf '%s\n' "$first" | sed -n 's/^backend: listening on \(http:[^ ]*\).*/\1/p')
 [ -n "$url" ] || { echo "no URL in the server's first line"; exit 1; }
-cd "$work"
-exec 4< <(stdbuf -oL "$phone" --headless --device "$work/phone-1" --backend "$url" --script "$scripts/chat_first.phone" 2>&1; echo "exit status $?")
-first_pid=$!
+# Each phone writes its shots into its own folder: a process's first write into a folder
+# sweeps what looks like the leftovers of killed writes, which another writer's would be.
+mkdir -p "$work/shots-1" "$work/shots-2"
+# The first phone runs in the background; its first line is its process id, its last its exit
+# status, so a failed run never leaves it behind.
+exec 4< <(cd "$work/shots-1" && stdbuf -oL "$phone" --headless --device "$work/phone-1" --backend "$url" --script "$scripts/chat_first.phone" 2>&1 &
+          pid=$!; echo "pid $pid"; wait $pid; echo "exit status $?")
+first_pid=""
 trap 'kill -9 $server_pid $first_pid 2>/dev/null || true' EXIT
 posted=""
 while read -r line <&4; do
+  case "$line" in "pid "*) [ -n "$first_pid" ] || first_pid=${line#pid }; continue ;; esac
   echo "phone-1: $line"
   case "$line" in *chat_first_posted.png*) posted=yes; break ;; "exit status"*) break ;; esac
 done
 [ -n "$posted" ] || { echo "the first phone did not post"; exit 1; }
 second=0
-"$phone" --headless --device "$work/phone-2" --backend "$url" --script "$scripts/chat_second.phone" 2>&1 |
+(cd "$work/shots-2" && exec "$phone" --headless --device "$work/phone-2" --backend "$url" --script "$scripts/chat_second.phone" 2>&1) |
   sed 's/^/phone-2: /' || second=$?
 status=""
 while read -r line <&4; do
