@@ -332,7 +332,11 @@ void CDChatRoomVC::applyPage(bool loadMore, std::vector<backend::TypedMessagePtr
     }
     setMessages(converted);
     msgs_ = std::move(page);
-    if (auto table = messageTableView()) table->reloadData();
+    if (auto table = messageTableView()) {
+        table->reloadData();
+        // Nothing to scroll to: rest at the top, the header under the bars.
+        if (messages().empty()) table->setContentOffset({0, -table->contentInset().top}, false);
+    }
     scrollToBottomAnimated(false);
     isLoadingMsg_ = false;
 }

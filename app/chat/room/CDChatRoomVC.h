@@ -68,7 +68,8 @@ public:
     void resendMsg(const backend::TypedMessagePtr& msg, const XHMessagePtr& shown);
     void sendImage(const ui::ImagePtr& image);
     void sendFileMsgWithPath(const std::string& path, backend::MediaType type);
-    void refreshConv();
+    // The screen's title: the conversation's title.
+    virtual void refreshConv();
     void specialInitForCD();
     // The auto-reply check of every send: the partner's clip once per conversation.
     void playSoundAndAnimationLoc();

@@ -144,6 +144,8 @@ void TQChatFromListViewController::setTitleView() {
         title = A::stringValue(attrs, A::kActivityTitle);
         place = A::stringValue(attrs, A::kActivityLocation);
     }
+    shownName_ = name;
+    if (isSpecial_) setTitle(name);
     double infoWidth = 0, locationWidth = 0;
     if (info) {
         double nameWidth = info->layoutUserNameLabel(name);
@@ -160,11 +162,20 @@ void TQChatFromListViewController::setTitleView() {
     double w = chatTitleView_->layoutWithInfoWidth(infoWidth, locationWidth);
     chatTitleView_->setFrame(ui::Rect((screenWidth() - w) / 2, 0, w, TQChatTitleView::kHeight));
     navigationItem()->setTitleView(chatTitleView_);
+    refreshConv();
 }
 
 void TQChatFromListViewController::showSpecialNotification() {
     setTitleView();
     if (auto nav = navigationController()) nav->navigationBar()->setNeedsLayout();
+}
+
+void TQChatFromListViewController::refreshConv() {
+    if (!isSpecial_) {
+        CDChatRoomVC::refreshConv();
+        return;
+    }
+    setTitle(shownName_);
 }
 
 // ---- activity header ----

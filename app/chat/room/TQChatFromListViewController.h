@@ -41,6 +41,8 @@ public:
     void backAction();
 
     void specialInit() { specialInitForCD(); }
+    // While shapeshifted the title is the name the pill shows, never the partner's own.
+    void refreshConv() override;
     void setTitleView();
     void setChatSourceActivityView();
     void tapActivityImageAction();
@@ -78,6 +80,7 @@ private:
     }
 
     std::string toChatUserId_;
+    std::string shownName_;
     std::shared_ptr<TQChatTitleView> chatTitleView_;
     std::shared_ptr<ui::ImageView> sourceImageView_;
     std::shared_ptr<ui::Label> sourceLabel_;

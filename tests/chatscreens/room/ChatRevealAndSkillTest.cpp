@@ -123,6 +123,7 @@ TEST_F(ChatRevealTest, AskingSideRequestsAndTurnsNormalWhenThePartnerAccepts) {
     ASSERT_EQ(screen->shareMenuItems().size(), 4u);
     EXPECT_EQ(screen->shareMenuItems()[3]->title, "请现身");
     EXPECT_EQ(pillName(screen), "卡7#0420") << "the author as the activity showed him";
+    EXPECT_EQ(screen->title(), "卡7#0420") << "the partner's own name appears nowhere";
     EXPECT_TRUE(screen->isObservingReveal());
 
     screen->didSelecteShareMenuItem(screen->shareMenuItems()[3], 3);
@@ -143,6 +144,7 @@ TEST_F(ChatRevealTest, AskingSideRequestsAndTurnsNormalWhenThePartnerAccepts) {
     settle(screen, 2);
     EXPECT_FALSE(screen->isSpecial());
     EXPECT_EQ(pillName(screen), "other的昵称");
+    EXPECT_EQ(screen->title(), "other的昵称");
     for (const auto& m : screen->messages()) {
         EXPECT_FALSE(m->isSpecial());
         EXPECT_FALSE(m->avator()) << "no card figure once revealed";

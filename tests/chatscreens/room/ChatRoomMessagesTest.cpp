@@ -278,3 +278,38 @@ TEST_F(ChatRoomTest, ALocationPickIsRefusedAloudAndSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An emoji from the picker goes in at the cursor (replacing a selection), the cursor stays
+// right after it, and aliases typed by hand become emoji at the same time. Nothing is sent.
+TEST_F(ChatRoomTest, PickedEmojiGoesInAtTheCursor) {
+    struct Case {
+        const char* what;
+        const char* text;
+        ui::TextRange selection;
+        const char* after;
+        long cursor;
+    };
+    const Case cases[] = {
+        {"at the end", "你好", {2, 0}, "你好😄", 4},
+        {"in the middle", "你好", {1, 0}, "你😄好", 3},
+        {"over a selection", "你好吗", {1, 1}, "你😄吗", 3},
+        {"typed aliases turn too", ":heart: 你", {8, 0}, "\u2764 😄你", 4},
+    };
+    auto screen = open(conversation({{"type", fnd::Value(int64_t(0))}}));
+    auto field = screen->messageInputView()->inputTextView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setText(c.text);
+        field->setSelectedRange(c.selection);
+        screen->didSendEmotion(":smile:", "me", fnd::Date{});
+        EXPECT_EQ(field->text(), c.after);
+        EXPECT_EQ(field->selectedRange(), (ui::TextRange{c.cursor, 0}));
+    }
+    settle(screen, 1);
+    EXPECT_TRUE(screen->messages().empty());
+    EXPECT_TRUE(inbox->received.empty());
+}
+
+}  // namespace
