@@ -493,7 +493,7 @@ void CDChatRoomVC::sendMsg(const backend::TypedMessagePtr& msg, const std::optio
                            if (originFilePath && im) target = im->getPathByObjectId(msg->messageId());
                            // Each message keeps its own file: a failed one under its temporary id,
                            // so that a resend sends this very file again.
-                           if (target && moveFile(*originFilePath, *target) && error) msg->setLocalFilePath(*target);
+                           if (target && moveFile(*originFilePath, *target)) msg->setLocalFilePath(*target);
                            CDStorage::sharedInstance()->insertMsg(*msg);
                            if (auto me = weak.lock()) me->loadMsgsWithLoadMore(false);
                        });
