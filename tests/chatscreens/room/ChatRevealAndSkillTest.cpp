@@ -12,6 +12,7 @@
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/sounds/SoundBundle.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/widgets/Label.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 
@@ -338,6 +339,44 @@ TEST_F(ChatRevealTest, TheAutoReplyPlaysOncePerConversation) {
         root->dismissViewControllerAnimated(false);
         runFor(4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first-use guide: the share panel's button, then the skill item; stored as seen only
+// after the second step, so a user who leaves after the first sees it again.
+TEST_F(ChatRevealTest, TheGuideShowsUntilItsSecondStepWasTapped) {
+    fnd::UserDefaults::standard()->remove(TQChatFromListViewController::kGuideDefaultsKey);
+    auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
+    auto screen = open(conv);
+    ASSERT_TRUE(screen->guide());
+    EXPECT_TRUE(screen->isFirstStep());
+    EXPECT_EQ(screen->guide()->holeButton()->frame(), ui::Rect(320 - 44, 568 - 45, 44, 45));
+    ui::TouchSimulator::tap(window, {298, 545});
+    runFor(1);
+    EXPECT_FALSE(screen->isFirstStep());
+    EXPECT_EQ(screen->textViewInputViewType(), XHInputViewTypeShareMenu) << "the share panel opened";
+    EXPECT_FALSE(fnd::UserDefaults::standard()->boolValue(TQChatFromListViewController::kGuideDefaultsKey));
+
+    // Left after the first step: the guide comes back next time.
+    root->dismissViewControllerAnimated(false);
+    runFor(1);
+    screen = open(conv);
+    ASSERT_TRUE(screen->guide());
+    ui::TouchSimulator::tap(window, {298, 545});
+    runFor(1);
+    ASSERT_TRUE(screen->guide());
+    auto hole = screen->guide()->holeButton()->frame();
+    ui::TouchSimulator::tap(window, {hole.x() + hole.width() / 2, hole.y() + hole.height() / 2});
+    runFor(1);
+    EXPECT_TRUE(fnd::UserDefaults::standard()->boolValue(TQChatFromListViewController::kGuideDefaultsKey));
+    EXPECT_EQ(toastText(screen), "技能可用次数为0") << "the skill item was pressed for the user";
+    root->dismissViewControllerAnimated(false);
+    runFor(3);
+    screen = open(conv);
+    EXPECT_FALSE(screen->guide());
 }
 
 }  // namespace
