@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,7 +35,8 @@ bool isTemporaryName(const std::string& name) {
 
 // Removes, once per folder and process start (a shared instance), the temporary files that
 // killed writes left there. It runs before this process's first write into the folder, so
-// none of them is a write of ours in progress.
+// none of them is a write of ours in progress; another process's write in progress holds a
+// lock on its file and is left alone (the kernel drops a killed writer's lock).
 class TemporarySweeper {
 public:
     void sweepOnce(const std::string& dir) {
@@ -43,8 +45,11 @@ public:
         std::error_code ec;
         for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
              it.increment(ec)) {
-            if (it->is_regular_file(ec) && isTemporaryName(it->path().filename().string()))
-                std::filesystem::remove(it->path(), ec);
+            if (!it->is_regular_file(ec) || !isTemporaryName(it->path().filename().string())) continue;
+            int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+            ::close(fd);
         }
     }
 
@@ -138,11 +143,12 @@ std::optional<Data> readFile(const std::string& path) {
     }
 }
 
-MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsigned mode) {
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (auto err = ensureDirectory(dir)) return err;
-    Singletons::shared<TemporarySweeper>()->sweepOnce(dir);
+namespace {
+
+// One attempt: a locked temporary file beside the target, written, synced and renamed over it.
+MaybeError writeThroughTemporary(const std::string& path, const std::string& dir, const Data& bytes, unsigned mode,
+                                 bool& vanished) {
+    vanished = false;
     std::string tmp = path + kTemporaryMarker + "XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return fileError("cannot create", tmp);
@@ -152,6 +158,8 @@ MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsig
         ::unlink(tmp.c_str());
         return err;
     };
+    // Held until the file is closed: another process's sweep of leftovers skips it.
+    if (::flock(fd, LOCK_EX) != 0) return fail("cannot lock");
     size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -164,10 +172,14 @@ MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsig
     if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of");
     // A write the disk did not take is a failed write, not a success.
     if (::fsync(fd) != 0) return fail("cannot sync");
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        // Swept by another process between its creation and its lock: the caller tries again.
+        vanished = errno == ENOENT;
+        return fail("cannot replace");
+    }
     int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) return fail("cannot close");
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace");
+    if (closed != 0) return fileError("cannot close", path);
     // The rename itself lives in the folder: sync it too, or a crash can bring the old file back.
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return fileError("cannot open the folder of", path);
@@ -176,6 +188,19 @@ MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsig
     ::close(dirFd);
     if (synced != 0 && syncError != EINVAL) return fileError("cannot sync the folder of", path);
     return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError writeFileAtomically(const std::string& path, const Data& bytes, unsigned mode) {
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (auto err = ensureDirectory(dir)) return err;
+    Singletons::shared<TemporarySweeper>()->sweepOnce(dir);
+    bool vanished = false;
+    auto err = writeThroughTemporary(path, dir, bytes, mode, vanished);
+    if (err && vanished) err = writeThroughTemporary(path, dir, bytes, mode, vanished);
+    return err;
 }
 
 MaybeError writeFileAtomically(const std::string& path, const std::string& text, unsigned mode) {

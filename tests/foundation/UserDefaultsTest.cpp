@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -135,6 +139,24 @@ TEST_F(DurableWriteTest, LeftoversOfKilledWritesGoOnTheNextStart) {
     EXPECT_FALSE(fnd::paths::fileExists(leftover));
     EXPECT_TRUE(fnd::paths::fileExists(lookalike));
     EXPECT_TRUE(fnd::paths::fileExists(fnd::paths::join(dir, "other.json")));
+}
+
+TEST_F(DurableWriteTest, AnotherProcesssWriteInProgressIsNotSwept) {
+    const std::string dir = fnd::paths::join(fnd::paths::library(), "shared");
+    ASSERT_FALSE(fnd::paths::ensureDirectory(dir));
+    // A writer elsewhere holds the lock on its temporary file while it writes.
+    const std::string inProgress = fnd::paths::join(dir, "shot.png.tmp-Zx9Qw1");
+    std::ofstream(inProgress) << "half a picture";
+    int writer = ::open(inProgress.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    fnd::Singletons::reset();  // this process starts and writes into the same folder
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(fnd::paths::join(dir, "mine.png"), std::string("mine")));
+    EXPECT_TRUE(fnd::paths::fileExists(inProgress));
+    ::close(writer);  // the writer is gone (killed): the next start sweeps its leftover
+    fnd::Singletons::reset();
+    ASSERT_FALSE(fnd::paths::writeFileAtomically(fnd::paths::join(dir, "mine.png"), std::string("again")));
+    EXPECT_FALSE(fnd::paths::fileExists(inProgress));
 }
 
 TEST_F(DurableWriteTest, AFailedWriteIsAnErrorAndKeepsTheOldFile) {
