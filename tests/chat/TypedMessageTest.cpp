@@ -134,4 +134,49 @@ TEST(AttachmentMetadataTest, ImageSizesAndAudioDurations) {
     EXPECT_EQ(audioMeta["format"].asString(), "");
 }
 
+// `frames` ADTS AAC frames of `payload` bytes each, as the voice recorder writes them.
+fnd::Data adts(int frames, int rateIndex, int blocks = 1, size_t payload = 20) {
+    fnd::Data d;
+    for (int f = 0; f < frames; ++f) {
+        size_t length = 7 + payload;
+        d.insert(d.end(), {0xFF, 0xF1, uint8_t(0x40 | (rateIndex << 2)), uint8_t(0x40 | (length >> 11)),
+                           uint8_t(length >> 3), uint8_t(((length & 7) << 5) | 0x1F), uint8_t(0xFC | (blocks - 1))});
+        d.resize(d.size() + payload, 0x21);
+    }
+    return d;
+}
+
+TEST(AttachmentMetadataTest, AacVoiceRecordingsHaveTheirPlayingTime) {
+    fnd::Data id3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 3, 0, 0, 0};
+    fnd::Data tagged = id3;
+    for (uint8_t b : adts(50, 11)) tagged.push_back(b);
+    fnd::Data cut = adts(40, 8);
+    cut.resize(cut.size() - 5);
+    fnd::Data trailing = adts(40, 8);
+    trailing.insert(trailing.end(), {0x00, 0x01, 0x02});
+    fnd::Data zeroLength = adts(1, 8);
+    zeroLength[3] = 0x40, zeroLength[4] = 0, zeroLength[5] = 0x1F;
+    struct Case {
+        const char* name;
+        fnd::Data bytes;
+        double seconds;
+    } cases[] = {
+        {"2.5 s at 16 kHz", adts(40, 8), 40 * 1024 / 16000.0},
+        {"one frame at 44.1 kHz", adts(1, 4), 1024 / 44100.0},
+        {"four raw blocks a frame", adts(10, 3, 4), 10 * 4 * 1024 / 48000.0},
+        {"after an ID3 tag", tagged, 50 * 1024 / 8000.0},
+        {"a cut-off last frame is not counted", cut, 39 * 1024 / 16000.0},
+        {"trailing garbage ends the walk", trailing, 40 * 1024 / 16000.0},
+        {"a reserved sample rate", adts(5, 13), 0},
+        {"a frame shorter than its header", zeroLength, 0},
+        {"a bare sync word", {0xFF, 0xF1}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(backend::AttachmentMetadata::audioDuration(c.bytes), c.seconds, 1e-9) << c.name;
+    }
+    auto meta = backend::AttachmentMetadata::forFile(MediaType::Audio, "/d/MySound.aac", adts(40, 8));
+    EXPECT_NEAR(meta["duration"].asDouble(), 2.56, 1e-9);
+    EXPECT_EQ(meta["format"].asString(), "aac");
+}
+
 }  // namespace

@@ -41,6 +41,34 @@ std::optional<std::pair<uint32_t, uint32_t>> jpegSize(const fnd::Data& d) {
     return std::nullopt;
 }
 
+// Where the audio starts past a leading ID3 tag.
+size_t afterId3(const fnd::Data& d) {
+    if (!startsWith(d, 0, "ID3") || d.size() < 10) return 0;
+    return 10 + ((size_t(d[6] & 0x7F) << 21) | (size_t(d[7] & 0x7F) << 14) | (size_t(d[8] & 0x7F) << 7) |
+                 size_t(d[9] & 0x7F));
+}
+
+// An ADTS header (AAC as recorded here): the 12-bit sync word and layer 0.
+bool isAdtsHeader(const fnd::Data& d, size_t at) {
+    return at + 7 <= d.size() && d[at] == 0xFF && (d[at + 1] & 0xF6) == 0xF0;
+}
+
+// Seconds of ADTS AAC, walking the frame headers: each raw block holds 1024 samples.
+double adtsDuration(const fnd::Data& d, size_t at) {
+    static const int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+    double seconds = 0;
+    while (isAdtsHeader(d, at)) {
+        int rateIndex = (d[at + 2] >> 2) & 0x0F;
+        size_t length = (size_t(d[at + 3] & 0x03) << 11) | (size_t(d[at + 4]) << 3) | (d[at + 5] >> 5);
+        if (rateIndex >= 13 || length < 7 || at + length > d.size()) break;  // garbage or a cut-off frame
+        int blocks = (d[at + 6] & 0x03) + 1;
+        seconds += 1024.0 * blocks / kRates[rateIndex];
+        at += length;
+    }
+    return seconds;
+}
+
 // Seconds of MPEG audio, walking the frame headers.
 double mp3Duration(const fnd::Data& d) {
     static const int kBitrates[2][3][15] = {
@@ -51,11 +79,7 @@ double mp3Duration(const fnd::Data& d) {
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
     static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
-    size_t at = 0;
-    if (startsWith(d, 0, "ID3") && d.size() >= 10) {
-        at = 10 + ((size_t(d[6] & 0x7F) << 21) | (size_t(d[7] & 0x7F) << 14) | (size_t(d[8] & 0x7F) << 7) |
-                   size_t(d[9] & 0x7F));
-    }
+    size_t at = afterId3(d);
     double seconds = 0;
     while (at + 4 <= d.size()) {
         uint32_t h = be32(d, at);
@@ -122,6 +146,7 @@ std::optional<std::pair<uint32_t, uint32_t>> AttachmentMetadata::imageSize(const
 
 double AttachmentMetadata::audioDuration(const fnd::Data& d) {
     if (startsWith(d, 0, "RIFF") && startsWith(d, 8, "WAVE")) return wavDuration(d);
+    if (size_t start = afterId3(d); isAdtsHeader(d, start)) return adtsDuration(d, start);
     return mp3Duration(d);
 }
 

@@ -18,7 +18,7 @@ public:
 
     // Pixel size from a PNG, JPEG or GIF header; nothing for other bytes.
     static std::optional<std::pair<uint32_t, uint32_t>> imageSize(const fnd::Data& bytes);
-    // Playing time of a WAV or MP3 file; 0 for other bytes.
+    // Playing time of a WAV, MP3 or ADTS AAC file; 0 for other bytes.
     static double audioDuration(const fnd::Data& bytes);
     static std::string extensionOf(const std::string& fileName);
 };
