@@ -160,17 +160,11 @@ void XHMessageBubbleView::buildSubviews(const XHMessagePtr& message) {
 }
 
 std::shared_ptr<XHMessageBubbleViewDelegate> XHMessageBubbleView::bubbleViewDelegate() const {
-    return strongDelegate_ ? strongDelegate_ : weakDelegate_.lock();
+    return delegate_.lock();
 }
 
 void XHMessageBubbleView::setBubbleViewDelegate(std::shared_ptr<XHMessageBubbleViewDelegate> delegate) {
-    weakDelegate_ = delegate;
-    strongDelegate_ = window() ? std::move(delegate) : nullptr;
-}
-
-void XHMessageBubbleView::didMoveToWindow() {
-    // Off screen the delegate is only remembered, so it can go away with its screen.
-    strongDelegate_ = window() ? weakDelegate_.lock() : nullptr;
+    delegate_ = std::move(delegate);
 }
 
 void XHMessageBubbleView::configureCellWithMessage(const XHMessagePtr& message) {

@@ -51,8 +51,8 @@ public:
     void firstButtonAction(const std::shared_ptr<ui::Button>& button);
     void secondButtonAction(const std::shared_ptr<ui::Button>& button);
 
-    // Held strongly while the bubble is on screen; once it leaves the window (or its cell is
-    // reused) only weakly, so a closed chat screen that is its delegate is freed.
+    // Held weakly: the delegate is the chat screen that owns this bubble through its table,
+    // and a strong hold would keep the screen alive after its window is gone.
     std::shared_ptr<XHMessageBubbleViewDelegate> bubbleViewDelegate() const;
     void setBubbleViewDelegate(std::shared_ptr<XHMessageBubbleViewDelegate> delegate);
 
@@ -73,7 +73,6 @@ public:
     std::shared_ptr<ui::Label> geolocationsLabel() const { return geolocationsLabel_.lock(); }
 
     void layoutSubviews() override;
-    void didMoveToWindow() override;
 
 private:
     void buildSubviews(const XHMessagePtr& message);
@@ -83,8 +82,7 @@ private:
 
     XHMessagePtr message_;
     std::optional<ui::Font> font_;
-    std::shared_ptr<XHMessageBubbleViewDelegate> strongDelegate_;
-    std::weak_ptr<XHMessageBubbleViewDelegate> weakDelegate_;
+    std::weak_ptr<XHMessageBubbleViewDelegate> delegate_;
     std::shared_ptr<TQChatSpecialChooseView> specialView_;
     std::weak_ptr<kinds::RichTextView> displayTextView_;
     std::weak_ptr<kinds::AnimatedImageView> bubbleImageView_;

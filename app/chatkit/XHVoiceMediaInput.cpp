@@ -120,8 +120,10 @@ void XHVoiceMediaInput::finishRecorded() {
     state_ = State::Idle;
     if (auto hud = voiceRecordHUD_) {
         std::weak_ptr<XHVoiceMediaInput> weak = weak_from_this();
-        hud->stopRecordCompled([weak, hud](bool) {
-            if (auto self = weak.lock()) self->dropHUD(hud);
+        hud->stopRecordCompled([weak, weakHud = std::weak_ptr<XHVoiceRecordHUD>(hud)](bool) {
+            auto self = weak.lock();
+            auto gone = weakHud.lock();
+            if (self && gone) self->dropHUD(gone);
         });
     }
     std::weak_ptr<XHVoiceMediaInput> weak = weak_from_this();
@@ -148,8 +150,10 @@ void XHVoiceMediaInput::cancelRecord() {
     state_ = State::Idle;
     if (auto hud = voiceRecordHUD_) {
         std::weak_ptr<XHVoiceMediaInput> weak = weak_from_this();
-        hud->cancelRecordCompled([weak, hud](bool) {
-            if (auto self = weak.lock()) self->dropHUD(hud);
+        hud->cancelRecordCompled([weak, weakHud = std::weak_ptr<XHVoiceRecordHUD>(hud)](bool) {
+            auto self = weak.lock();
+            auto gone = weakHud.lock();
+            if (self && gone) self->dropHUD(gone);
         });
     }
     voiceRecordHelper()->cancelledDeleteWithCompletion(nullptr);

@@ -94,8 +94,9 @@ void XHVoiceRecordHUD::dismissCompled(Completion compled) {
     auto self = std::static_pointer_cast<XHVoiceRecordHUD>(shared_from_this());
     ui::View::animate(
         kDismissDuration, 0, ui::AnimationOptionNone, [self] { self->setAlpha(0); },
-        [self, compled](bool finished) {
-            self->removeFromSuperview();
+        // Weakly: the completion sits in this view's own animation until it ends.
+        [weak = std::weak_ptr<XHVoiceRecordHUD>(self), compled](bool finished) {
+            if (auto hud = weak.lock()) hud->removeFromSuperview();
             if (compled) compled(finished);
         });
 }

@@ -315,7 +315,7 @@ TEST_F(XHMessageCellTest, AClosedChatScreenIsFreed) {
         auto m = text("现身吗？", XHBubbleMessageTypeReceiving);
         m->setAttribute(fnd::Dictionary{{"hasChoosed", false}});
         auto cell = cellFor(m, false);
-        cell->messageBubbleView()->setBubbleViewDelegate(screen);  // strong while on screen
+        cell->messageBubbleView()->setBubbleViewDelegate(screen);
         screen->cells.push_back(cell);
         EXPECT_EQ(cell->messageBubbleView()->bubbleViewDelegate(), screen);
         // A reused cell lets go of it too.

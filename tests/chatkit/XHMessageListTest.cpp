@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/chatkit/XHKeyboardControl.h"
+#include "platform/ui/app/Application.h"
 #include "tests/chatkit/MessageListFixture.h"
 
 namespace {
@@ -183,6 +184,28 @@ TEST_F(XHMessageListTest, AClosedChatIsFreed) {
         runFor(1);
     }
     EXPECT_TRUE(weak.expired());
+}
+
+// A window dropped with the chat still on it (the app closing) takes the chat, its cells and
+// their bubbles with it: nothing the chat owns keeps the chat alive.
+TEST_F(XHMessageListTest, AChatWhoseWindowGoesAwayIsFreed) {
+    std::weak_ptr<RecordingChat> weak;
+    std::weak_ptr<XHMessageBubbleView> bubble;
+    {
+        auto chat = showChat();
+        weak = chat;
+        chat->addMessage(at("a", 0));
+        settle(chat);
+        auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(chat->messageTableView()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(cell && cell->window());
+        bubble = cell->messageBubbleView();
+        ASSERT_EQ(cell->messageBubbleView()->bubbleViewDelegate(), std::static_pointer_cast<XHMessageBubbleViewDelegate>(chat));
+    }
+    ui::Application::shared()->removeWindow(window);
+    window.reset();
+    runFor(1);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(bubble.expired());
 }
 
 // A data source with holes and rows asked for out of range leave the table working.

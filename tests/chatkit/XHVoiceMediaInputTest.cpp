@@ -8,11 +8,13 @@
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/media/audio/input/AudioInput.h"
 #include "platform/media/audio/input/SynthesizedSource.h"
 #include "platform/media/photos/Camera.h"
 #include "platform/media/photos/PhotoLibrary.h"
+#include "platform/ui/app/Application.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/widgets/Label.h"
@@ -150,6 +152,27 @@ TEST_F(XHVoiceMediaInputTest, AShortRecordingIsSentWithItsMeasuredDuration) {
     release();
     ASSERT_EQ(chat->voices.size(), 1u);
     EXPECT_NEAR(std::stod(chat->voices[0].duration), 0.3, 0.1);
+}
+
+// The screen closed and the main loop dropped while the overlay still fades out (the app
+// closing): the overlay's pending fade does not keep it alive.
+TEST_F(XHVoiceMediaInputTest, AnOverlayStillFadingOutIsFreedWithItsScreen) {
+    press();
+    runFor(0.3);
+    std::weak_ptr<XHVoiceRecordHUD> hud = chat->voiceMediaInput()->currentVoiceRecordHUD();
+    ASSERT_FALSE(hud.expired());
+    release();
+    ASSERT_EQ(chat->voices.size(), 1u);
+    ASSERT_TRUE(hud.lock()->superview());  // still fading
+    std::weak_ptr<MediaChat> screen = chat;
+    chat.reset();
+    hold.reset();
+    touch.reset();
+    ui::Application::shared()->removeWindow(window);
+    window.reset();
+    fnd::RunLoop::main().reset();
+    EXPECT_TRUE(screen.expired());
+    EXPECT_TRUE(hud.expired());
 }
 
 TEST_F(XHVoiceMediaInputTest, ReleaseOffTheButtonDeletesTheRecordingAndSendsNothing) {
