@@ -7,17 +7,9 @@
 # usage: served_chat.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR
 set -euo pipefail
 backend=$1 phone=$2 scripts=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work"
-exec 3< <(exec "$backend" --data_folder="$work/server" serve --listen 127.0.0.1:0 2>&1)
-server_pid=$!
-trap 'kill -9 $server_pid 2>/dev/null || true' EXIT
-read -r first <&3
-echo "$first"
-url=$(printf '%s\n' "$first" | sed -n 's/^backend: listening on \(http:[^ ]*\).*/\1/p')
-[ -n "$url" ] || { echo "no URL in the server's first line"; exit 1; }
-# Each phone writes its shots into its own folder: a process's first write into a folder
-# sweeps what looks like the leftovers of killed writes, which another writer's would be.
+. "$(dirname "$0")/served_backend.sh"
+start_served_backend "$backend" "$work"
+# Each phone writes its shots into its own folder, so the two never share one.
 mkdir -p "$work/shots-1" "$work/shots-2"
 # The first phone runs in the background; its first line is its process id, its last its exit
 # status, so a failed run never leaves it behind.
@@ -42,8 +34,4 @@ while read -r line <&4; do
 done
 [ "$second" = 0 ] || { echo "the second phone's script failed"; exit 1; }
 [ "$status" = 0 ] || { echo "the first phone's script failed ($status)"; exit 1; }
-kill -TERM "$server_pid"
-last=""
-while read -r line <&3; do echo "$line"; last=$line; done
-[ "$last" = "backend: stopped" ] || { echo "the server did not stop cleanly"; exit 1; }
-trap - EXIT
+stop_served_backend

@@ -6,15 +6,8 @@
 # usage: served_two_phones.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR
 set -euo pipefail
 backend=$1 phone=$2 scripts=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work"
-exec 3< <(exec "$backend" --data_folder="$work/server" serve --listen 127.0.0.1:0 2>&1)
-server_pid=$!
-trap 'kill -9 $server_pid 2>/dev/null || true' EXIT
-read -r first <&3
-echo "$first"
-url=$(printf '%s\n' "$first" | sed -n 's/^backend: listening on \(http:[^ ]*\).*/\1/p')
-[ -n "$url" ] || { echo "no URL in the server's first line"; exit 1; }
+. "$(dirname "$0")/served_backend.sh"
+start_served_backend "$backend" "$work"
 cd "$work"
 # The first phone posts and then waits for the push; the second starts once the post is out.
 # (Line-buffered, so its lines come as they are written.)
@@ -35,8 +28,4 @@ while read -r line <&4; do
 done
 [ -n "$pushed" ] || { echo "the like did not reach the first phone"; exit 1; }
 echo "the first phone got the push"
-kill -TERM "$server_pid"
-last=""
-while read -r line <&3; do echo "$line"; last=$line; done
-[ "$last" = "backend: stopped" ] || { echo "the server did not stop cleanly"; exit 1; }
-trap - EXIT
+stop_served_backend

@@ -14,6 +14,7 @@
 #include "app/service/chat/CDUser.h"
 #include "app/service/chat/ConversationCustom.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/TQChat.h"
 #include "app/shell/TQConversationScreen.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQUserInfoViewModel.h"
@@ -184,17 +185,8 @@ bool TQMainChatViewController::filterError(const fnd::MaybeError& error) {
 
 // ---- the user's conversation list ----
 
-void TQMainChatViewController::saveUserConv(const std::string& convid) {
-    auto user = backend::BackendUser::currentUser();
-    if (!user || convid.empty()) return;
-    TQCustomUser fields(user);
-    fnd::Array convs = fields.convArray();
-    for (const auto& v : convs)
-        if (v.isString() && v.asString() == convid) return;
-    convs.push_back(fnd::Value(convid));
-    fields.setConvArray(std::move(convs));
-    user->saveInBackground();
-}
+// The same rule as a chat opened from an activity: appended once, saved in the background.
+void TQMainChatViewController::saveUserConv(const std::string& convid) { TQChat::saveUserConv(convid); }
 
 void TQMainChatViewController::deleteUserConv(const std::string& convid) {
     auto user = backend::BackendUser::currentUser();
