@@ -12,4 +12,10 @@ std::string countdownText(int64_t seconds) {
     return text;
 }
 
+std::string countdownLabelText(const std::string& format, int64_t seconds) {
+    std::string text = format;
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, countdownText(seconds));
+    return text;
+}
+
 }  // namespace tq

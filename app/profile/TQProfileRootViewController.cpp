@@ -120,9 +120,7 @@ void TQProfileRootViewController::cardLimitTimeColdDownAction() {
         return;
     }
     --cardLimitSec_;
-    std::string text = kCountdownFormat;
-    text.replace(text.find("%@"), 2, tq::countdownText(cardLimitSec_));
-    cardLimitTimeLabel()->setText(text);
+    cardLimitTimeLabel()->setText(tq::countdownLabelText(kCountdownFormat, cardLimitSec_));
 }
 
 void TQProfileRootViewController::cancelLimitTime() {

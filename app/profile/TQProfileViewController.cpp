@@ -207,9 +207,7 @@ void TQProfileViewController::cardLimitTimeColdDownAction() {
         return;
     }
     --cardLimitSec_;
-    std::string text = kCountdownFormat;
-    text.replace(text.find("%@"), 2, tq::countdownText(cardLimitSec_));
-    cardLimitTimeLabel()->setText(text);
+    cardLimitTimeLabel()->setText(tq::countdownLabelText(kCountdownFormat, cardLimitSec_));
 }
 
 void TQProfileViewController::cancelLimitTime() {
