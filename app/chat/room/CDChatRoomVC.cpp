@@ -44,6 +44,10 @@ namespace A = TQChatAttributes;
 
 namespace {
 
+// A page the chat store could not read: shown like any failed load, and nothing is applied.
+constexpr int64_t kStoreReadErrorCode = 1;
+constexpr const char* kStoreErrorDomain = "CDStorageErrorDomain";
+
 int64_t nowMilliseconds() { return static_cast<int64_t>(std::floor(fnd::Clock::shared().now() * 1000)); }
 
 // Moves a file; a failed move leaves both places as they were.
@@ -260,15 +264,15 @@ void CDChatRoomVC::loadMsgsWithLoadMore(bool loadMore) {
     std::weak_ptr<CDChatRoomVC> weak = chatSelf();
     auto storage = CDStorage::sharedInstance();
     fnd::DispatchQueue::global()->async([weak, storage, loadMore, oldest, limit, convid] {
-        std::vector<backend::TypedMessagePtr> page;
-        if (loadMore && oldest)
-            page = storage->getMsgsWithConvid(convid, oldest->sendTimestamp(), oldest->messageId(), limit);
-        else if (!loadMore)
-            page = storage->getNewestMsgsWithConvid(convid, limit);
-        else  // nothing shown yet: the newest page
-            page = storage->getNewestMsgsWithConvid(convid, limit);
+        // With nothing shown yet a load of older messages is the newest page.
+        auto read = loadMore && oldest
+                        ? storage->getMsgsWithConvid(convid, oldest->sendTimestamp(), oldest->messageId(), limit)
+                        : storage->getNewestMsgsWithConvid(convid, limit);
         fnd::MaybeError error;
-        if (auto me = weak.lock()) me->cacheMsgs(page, error);
+        if (!read) error = fnd::Error(kStoreReadErrorCode, kStoreErrorDomain, "聊天记录读取失败");
+        std::vector<backend::TypedMessagePtr> page = read ? std::move(*read) : std::vector<backend::TypedMessagePtr>();
+        if (!error)
+            if (auto me = weak.lock()) me->cacheMsgs(page, error);
         fnd::DispatchQueue::main()->async([weak, loadMore, page = std::move(page), error]() mutable {
             if (auto me = weak.lock()) me->applyPage(loadMore, std::move(page), std::move(error));
         });

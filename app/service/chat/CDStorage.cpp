@@ -82,17 +82,19 @@ std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvi
     });
 }
 
-std::vector<backend::TypedMessagePtr> CDStorage::getNewestMsgsWithConvid(const std::string& convid, int64_t limit) {
-    using Page = std::vector<backend::TypedMessagePtr>;
+std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getNewestMsgsWithConvid(const std::string& convid,
+                                                                                         int64_t limit) {
+    using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
     return inStore(Page(), [&](sqlite::Database& db) -> Page {
         auto rs = db.executeQueryWith(kSelectNewest, convid, limit);
         return reverseArray(getMsgsByResultSet(rs));
     });
 }
 
-std::vector<backend::TypedMessagePtr> CDStorage::getMsgsWithConvid(const std::string& convid, int64_t time,
-                                                                   const std::string& msgId, int64_t limit) {
-    using Page = std::vector<backend::TypedMessagePtr>;
+std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvid(const std::string& convid,
+                                                                                   int64_t time, const std::string& msgId,
+                                                                                   int64_t limit) {
+    using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
     return inStore(Page(), [&](sqlite::Database& db) -> Page {
         auto rs = db.executeQueryWith(kSelectBefore, convid, time, msgId, limit);
         return reverseArray(getMsgsByResultSet(rs));

@@ -33,13 +33,16 @@ public:
     std::optional<std::vector<backend::TypedMessagePtr>> getMsgsWithConvid(const std::string& convid, int64_t maxTime,
                                                                             int64_t limit);
     // The newest `limit` messages of the conversation, whatever their time, oldest first.
-    // Messages of the same time keep the order they were stored in.
-    std::vector<backend::TypedMessagePtr> getNewestMsgsWithConvid(const std::string& convid, int64_t limit);
+    // Messages of the same time keep the order they were stored in. Nothing when the store
+    // cannot be read.
+    std::optional<std::vector<backend::TypedMessagePtr>> getNewestMsgsWithConvid(const std::string& convid,
+                                                                                  int64_t limit);
     // The `limit` messages stored just before the given one (by time, then by storing order),
     // oldest first: paging on from the oldest message shown skips none of the same time. An
-    // id that is not stored for the conversation gives the messages before `time`.
-    std::vector<backend::TypedMessagePtr> getMsgsWithConvid(const std::string& convid, int64_t time,
-                                                            const std::string& msgId, int64_t limit);
+    // id that is not stored for the conversation gives the messages before `time`. Nothing when
+    // the store cannot be read.
+    std::optional<std::vector<backend::TypedMessagePtr>> getMsgsWithConvid(const std::string& convid, int64_t time,
+                                                                            const std::string& msgId, int64_t limit);
     backend::TypedMessagePtr getMsgByMsgId(const std::string& msgId);
     bool updateMsg(const backend::TypedMessage& msg, const std::string& msgId);
     // After a successful resend: the row of the temporary id takes the message's archive,

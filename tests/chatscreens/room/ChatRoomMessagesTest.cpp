@@ -178,6 +178,28 @@ TEST_F(ChatRoomTest, LoadsAskedForMeanwhileAreRetriedNotDropped) {
     EXPECT_EQ(shownTexts(screen), std::vector<std::string>{"late"});
 }
 
+TEST_F(ChatRoomTest, AStoreThatCannotBeReadAlertsAndKeepsWhatIsShown) {
+    auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
+    auto screen = open(conv);
+    const int64_t t = static_cast<int64_t>(fnd::Clock::shared().now()) * 1000;
+    stored(conv, backend::TextMessage::messageWithText("kept"), "kept", t, other.id());
+    screen->loadMsgsWithLoadMore(false);
+    settle(screen, 1);
+    ASSERT_EQ(shownTexts(screen), std::vector<std::string>{"kept"});
+
+    CDStorage::close();  // the next load finds no database
+    for (bool loadMore : {false, true}) {
+        screen->loadMsgsWithLoadMore(loadMore);
+        settle(screen, 1);
+        auto alert = ui::AlertView::topAlert();
+        ASSERT_TRUE(alert) << (loadMore ? "older page" : "refresh");
+        EXPECT_EQ(alert->message(), "聊天记录读取失败");
+        alert->tapButtonAtIndex(0);
+        EXPECT_EQ(shownTexts(screen), std::vector<std::string>{"kept"}) << "a failed read applies nothing";
+        EXPECT_FALSE(screen->isLoadingMsg());
+    }
+}
+
 TEST_F(ChatRoomTest, UnknownKindsShowAsUnknownAndNothingIsSkipped) {
     auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
     const int64_t t = static_cast<int64_t>(fnd::Clock::shared().now()) * 1000;
