@@ -127,6 +127,36 @@ TEST_F(OperatorCliTest, TheWelcomePasswordIsSetExplicitlyAlsoOnAnExistingAccount
     EXPECT_EQ(in.value->objectId(), "welcome000");
 }
 
+// Others' skills write to an account's effects record; the welcome account never starts the
+// app to make its own, so the seed gives it one, and create-welcome mends an account seeded
+// without one.
+TEST_F(OperatorCliTest, TheWelcomeAccountCarriesOneEffectsRecord) {
+    auto svc = service();
+    auto effectsId = [&]() -> std::string {
+        std::lock_guard lock(svc->lock());
+        auto user = svc->records().get("_User", "welcome000");
+        if (!user || !user->fields.contains("skillProperty") || !user->fields["skillProperty"].is_object()) return "";
+        std::string id = user->fields["skillProperty"].value("objectId", "");
+        return svc->records().get("TQSkillProperty", id) ? id : "(dangling)";
+    };
+    const std::string seeded = effectsId();
+    EXPECT_FALSE(seeded.empty());
+    EXPECT_NE(seeded, "(dangling)");
+    EXPECT_EQ(run({"create-welcome"}), 0);
+    EXPECT_EQ(effectsId(), seeded) << "an account that has one keeps it";
+
+    {
+        std::lock_guard lock(svc->lock());
+        ASSERT_FALSE(svc->records().update("_User", "welcome000", backend::Json{{"skillProperty", nullptr}}, svc->now()).error);
+    }
+    ASSERT_EQ(effectsId(), "");
+    EXPECT_EQ(run({"create-welcome"}), 0);
+    const std::string mended = effectsId();
+    EXPECT_FALSE(mended.empty());
+    EXPECT_NE(mended, "(dangling)");
+    EXPECT_NE(mended, seeded);
+}
+
 // Each mistake an operator can make: a clear message, a non-zero exit status, and the
 // database exactly as it was (no upload, no partial import, no parameter).
 struct BadInvocation {

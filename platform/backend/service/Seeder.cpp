@@ -44,6 +44,23 @@ fnd::MaybeError checkCard(const Json& card, size_t index, std::set<int64_t>& num
     if (card["cardName"].get<std::string>().empty()) return invalid(where + ": cardName is empty");
     return std::nullopt;
 }
+
+// Every account carries an empty effects record that others' skills write to; devices make
+// their own at start-up, but the welcome account never starts the app.
+fnd::MaybeError giveEffectsRecord(Service& service, const std::string& userId) {
+    auto user = service.records().get("_User", userId);
+    if (!user) return invalid("no account " + userId);
+    auto it = user->fields.find("skillProperty");
+    if (it != user->fields.end() && it->is_object() && it->contains("objectId")) return std::nullopt;
+    Transaction tx(service.db());
+    auto effects = service.records().create("TQSkillProperty", Json::object(), service.now());
+    if (effects.error) return effects.error;
+    Json link{{"skillProperty",
+               Json{{"__type", "Pointer"}, {"className", "TQSkillProperty"}, {"objectId", effects.value.objectId}}}};
+    if (auto updated = service.records().update("_User", userId, link, service.now()); updated.error)
+        return updated.error;
+    return tx.commit();
+}
 }  // namespace
 
 fnd::MaybeError Seeder::checkCards(const Json& cards) {
@@ -103,6 +120,8 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
         return {{}, invalid("the welcome file names no username")};
     std::lock_guard lock(service.lock());
     if (auto existing = service.users().findBy("username", account["username"].get<std::string>())) {
+        // An account seeded before it had an effects record gets one now.
+        if (auto e = giveEffectsRecord(service, existing->objectId)) return {{}, e};
         if (password.empty()) return {{existing->objectId, false, false}, std::nullopt};
         if (auto e = service.users().setPassword(existing->objectId, password)) return {{}, e};
         return {{existing->objectId, false, true}, std::nullopt};
@@ -114,6 +133,7 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
     auto session = service.users().signUp(account, objectId);
     if (session.error) return {{}, session.error};
     service.users().endSession(session.value.token);
+    if (auto e = giveEffectsRecord(service, session.value.user.objectId)) return {{}, e};
     return {{session.value.user.objectId, true, !password.empty()}, std::nullopt};
 }
 

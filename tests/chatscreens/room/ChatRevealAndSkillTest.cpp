@@ -9,8 +9,10 @@
 #include "app/service/YVTimeSystem.h"
 #include "platform/backend/messaging/ImClient.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/media/sounds/SoundBundle.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/widgets/Label.h"
@@ -285,6 +287,52 @@ TEST_F(ChatRevealTest, SkillCastFromTheShareMenuWithItsRefusals) {
         root->dismissViewControllerAnimated(false);
         runFor(2.5);
     }
+}
+
+// The operator's welcome account never runs the app, yet a skill cast on it lands like on
+// any partner: the account carries its effects record from the start.
+TEST_F(ChatRevealTest, SkillCastOnTheWelcomeAccountLands) {
+    const std::string welcome = fnd::Settings::shared()->get("welcome_account_id");
+    ASSERT_FALSE(welcome.empty());
+    TQCustomUser fields(me);
+    fields.setSkillNum(2);
+    fields.setSkillCDDate(std::nullopt);
+    ASSERT_TRUE(me->save().ok());
+    auto conv = findOrCreate(welcome, std::nullopt).conv;
+    ASSERT_TRUE(conv);
+    auto screen = open(conv);
+    screen->didSelecteShareMenuItem(screen->shareMenuItems()[2], 2);
+    auto alert = ui::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    alert->tapButtonWithTitle("确定");
+    runFor(1);
+    EXPECT_EQ(toastText(screen), "技能施放成功");
+    settle(screen, 1);
+    EXPECT_EQ(TQCustomUser(backend::BackendUser::currentUser()).skillNum(), 1);
+
+    auto query = backend::BackendQuery::userQuery();
+    query.whereKeyEqualTo("objectId", fnd::Value(welcome));
+    query.includeKey("skillProperty");
+    auto account = std::dynamic_pointer_cast<backend::BackendUser>(query.getFirstObject().value);
+    ASSERT_TRUE(account);
+    auto effects = TQCustomUser(account).skillProperty();
+    ASSERT_TRUE(effects);
+    EXPECT_EQ(effects->avatarTag(), "hat");
+    EXPECT_EQ(effects->avatarTagEndDate(), "2015-12-14 16:00:00") << "a day on the server clock";
+
+    // A second headwear while the first runs is the refusal, not a failure.
+    root->dismissViewControllerAnimated(false);
+    runFor(2.5);
+    fields = TQCustomUser(backend::BackendUser::currentUser());
+    fields.setSkillCDDate(std::nullopt);
+    ASSERT_TRUE(backend::BackendUser::currentUser()->save().ok());
+    screen = open(conv);
+    screen->didSelecteShareMenuItem(screen->shareMenuItems()[2], 2);
+    alert = ui::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    alert->tapButtonWithTitle("确定");
+    runFor(1);
+    EXPECT_EQ(toastText(screen), "技能不能施放，对方已经有头饰啦");
 }
 
 TEST_F(ChatRevealTest, TheAutoReplyPlaysOncePerConversation) {
