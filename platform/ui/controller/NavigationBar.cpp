@@ -104,11 +104,12 @@ void NavigationBar::layoutSubviews() {
 
 void NavigationBar::drawRect(GraphicsContext& context, Rect) {
     Rect b = bounds();
+    Rect backdrop(b.x(), b.y() - backgroundExtension_, b.width(), b.height() + backgroundExtension_);
     if (background_) {
-        context.drawImage(*background_, b);
+        context.drawImage(*background_, backdrop);
     } else {
         context.setFillColor(barTint_);
-        context.fillRect(b);
+        context.fillRect(backdrop);
         context.setFillColor(Color::white(0, 0.3));
         context.fillRect(Rect(0, b.height() - 0.5, b.width(), 0.5));
     }

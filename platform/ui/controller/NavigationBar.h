@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ public:
     void setTitleColor(Color c) { titleColor_ = c; setNeedsDisplay(); }
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool t) { translucent_ = t; }
+    // How far above its bounds the bar paints its background. A bar sitting under the status
+    // bar reaches up behind it, so content scrolled up under the bar never shows in that strip.
+    double backgroundExtension() const { return backgroundExtension_; }
+    void setBackgroundExtension(double top) { backgroundExtension_ = std::max(0.0, top); setNeedsDisplay(); }
 
     // What the bar shows: the top item and the title of the back button (empty: none).
     void showItem(std::shared_ptr<NavigationItem> item, std::string backTitle);
@@ -54,6 +59,7 @@ private:
     Font titleFont_ = Font::boldSystemFont(17);
     Color titleColor_ = Color::black();
     bool translucent_ = true;
+    double backgroundExtension_ = 0;
     std::shared_ptr<NavigationItem> top_;
     std::string backTitle_;
     std::function<void()> onBack_;

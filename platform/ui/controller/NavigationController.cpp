@@ -35,6 +35,9 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
     if (!bar_) {
         double status = Screen::mainScreen()->statusBarHeight();
         bar_ = std::make_shared<NavigationBar>(Rect(0, status, Screen::mainScreen()->size().width, NavigationBar::kHeight));
+        // The bar's background covers the status bar strip above it too.
+        bar_->setBackgroundExtension(status);
+        bar_->setHidden(barHidden_);  // hidden before the bar was first asked for
         std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
         bar_->setOnBack([weak] {
             if (auto nav = weak.lock()) nav->popViewControllerAnimated(true);

@@ -8,7 +8,8 @@
 
 namespace ui {
 
-// A stack of controllers under a navigation bar (44 points under the 20-point status area).
+// A stack of controllers under a navigation bar (44 points under the 20-point status area,
+// its background reaching up behind that area).
 // The top controller's view fills the controller's view; the bar lies over it.
 class NavigationController : public ViewController {
 public:
