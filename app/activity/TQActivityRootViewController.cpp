@@ -9,26 +9,6 @@
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/controller/NavigationController.h"
 
-namespace {
-
-const ui::Color kFilterTint = ui::Color::rgb(35, 203, 54);
-
-// Segment index → filter code: 0 all (2), 1 → 0, 2 → 1.
-std::optional<int64_t> codeForIndex(long i) {
-    switch (i) {
-        case 0: return 2;
-        case 1: return 0;
-        case 2: return 1;
-        default: return std::nullopt;
-    }
-}
-
-}  // namespace
-
-long TQActivityRootViewController::savedIndex(const std::optional<std::string>& saved) {
-    return saved ? std::atol(saved->c_str()) : 0;
-}
-
 std::shared_ptr<TQActivityViewController> TQActivityRootViewController::makePage(int64_t tag, bool forLocation) {
     auto page = std::make_shared<TQActivityViewController>();
     page->setDelegate(std::dynamic_pointer_cast<TQActivityViewControllerDelegate>(shared_from_this()));
@@ -74,30 +54,14 @@ void TQActivityRootViewController::viewDidLoad() {
     root->addSubview(svSubview_);
 
     // 5. - 6. The filter panel, closed.
-    selectView_ = std::make_shared<ui::View>(ui::Rect(0, 64, w, 0));
-    selectView_->setBackgroundColor(ui::Color::whiteColor());
-    selectView_->setClipsToBounds(true);
+    selectView_ = TQFilterPanel::make(64, w, kPanelHeight);
     root->addSubview(selectView_);
-    boundary_ = std::make_shared<ui::ImageView>(ui::Rect(0, -1, w, 1));
-    boundary_->setImage(ui::Image::named("boundary_popular"));
-    boundary_->setHidden(true);
-    selectView_->addSubview(boundary_);
-
     auto param = TQShareParam::shareInstance();
     auto self = std::static_pointer_cast<TQActivityRootViewController>(shared_from_this());
-    segment1_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "男", "女"},
-                                                       ui::Rect((w - 300) / 2, 20, 300, 40));
-    segment2_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "普通", "变身"},
-                                                       ui::Rect((w - 300) / 2, 70, 300, 40));
-    segment1_->setSelectedSegmentIndex(savedIndex(param->selectGender()));
-    segment2_->setSelectedSegmentIndex(savedIndex(param->selectSpecial()));
+    segment1_ = selectView_->addSegments({"全部", "男", "女"}, 20, TQFilterPanel::savedIndex(param->selectGender()));
+    segment2_ = selectView_->addSegments({"全部", "普通", "变身"}, 70, TQFilterPanel::savedIndex(param->selectSpecial()));
     segment1_->addTarget(self, &TQActivityRootViewController::segment1Action, ui::ControlEvent::ValueChanged);
     segment2_->addTarget(self, &TQActivityRootViewController::segment2Action, ui::ControlEvent::ValueChanged);
-    for (const auto& s : {segment1_, segment2_}) {
-        s->setTint(kFilterTint);
-        s->setHidden(true);
-        selectView_->addSubview(s);
-    }
 }
 
 void TQActivityRootViewController::segment1Action(const std::shared_ptr<ui::SegmentedControl>& sender) {
@@ -113,14 +77,14 @@ void TQActivityRootViewController::segment2Action(const std::shared_ptr<ui::Segm
 }
 
 void TQActivityRootViewController::doActivityGenderSelectAction(long index) {
-    auto code = codeForIndex(index);
+    auto code = TQFilterPanel::filterCode(index);
     if (!code) return;
     fnd::NotificationCenter::defaultCenter()->post(TQActivityViewController::kSelectGenderNotification, {},
                                                    fnd::Dictionary{{"gender", fnd::Value(*code)}});
 }
 
 void TQActivityRootViewController::doActivitySpecialSelectAction(long index) {
-    auto code = codeForIndex(index);
+    auto code = TQFilterPanel::filterCode(index);
     if (!code) return;
     fnd::NotificationCenter::defaultCenter()->post(TQActivityViewController::kSelectSpecialNotification, {},
                                                    fnd::Dictionary{{"special", fnd::Value(*code)}});
@@ -131,30 +95,7 @@ void TQActivityRootViewController::segmentViewButton(YVSegmentViewButtonView&, c
 }
 
 void TQActivityRootViewController::showSelectView(int tag) {
-    if (!selectView_) return;
-    const double w = ui::Screen::mainScreen()->bounds().width();
-    std::weak_ptr<TQActivityRootViewController> weak = std::static_pointer_cast<TQActivityRootViewController>(shared_from_this());
-    if (tag == 2) {
-        boundary_->setHidden(false);
-        ui::View::animate(kPanelDuration, [this, w] {
-            boundary_->setFrame(ui::Rect(0, kPanelHeight - 1, w, 1));
-            selectView_->setFrame(ui::Rect(0, 64, w, kPanelHeight));
-        }, [weak](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->segment1_->setHidden(false);
-            self->segment2_->setHidden(false);
-        });
-        return;
-    }
-    segment1_->setHidden(true);
-    segment2_->setHidden(true);
-    ui::View::animate(kPanelDuration, [this, w] {
-        boundary_->setFrame(ui::Rect(0, 0, w, 1));
-        selectView_->setFrame(ui::Rect(0, 64, w, 0));
-    }, [weak](bool) {
-        if (auto self = weak.lock()) self->boundary_->setHidden(true);
-    });
+    if (selectView_) selectView_->setOpen(tag == 2);
 }
 
 void TQActivityRootViewController::presentViewController(const std::shared_ptr<ui::ViewController>& controller) {

@@ -4,6 +4,7 @@
 
 #include "app/activity/TQActivityViewController.h"
 #include "app/activity/TQActivityViewControllerDelegate.h"
+#include "app/shell/TQFilterPanel.h"
 #include "app/shell/YVSegmentViewButtonView.h"
 #include "app/shell/YVSegmentViewSubview.h"
 #include "platform/ui/control/SegmentedControl.h"
@@ -21,14 +22,14 @@ public:
     static constexpr const char* kChatSegue = "showChatViewFromActivity";
     static constexpr const char* kUnwindAction = "unwindToActivityRootVeiw:";
     static constexpr double kPanelHeight = 130;
-    static constexpr double kPanelDuration = 0.2;
+    static constexpr double kPanelDuration = TQFilterPanel::kDuration;
 
     const std::shared_ptr<YVSegmentViewButtonView>& svButtonView() const { return svButtonView_; }
     const std::shared_ptr<YVSegmentViewSubview>& svSubview() const { return svSubview_; }
     const std::shared_ptr<TQActivityViewController>& aavc() const { return aavc_; }
     const std::shared_ptr<TQActivityViewController>& avc() const { return avc_; }
-    const std::shared_ptr<ui::View>& selectView() const { return selectView_; }
-    const std::shared_ptr<ui::ImageView>& boundary() const { return boundary_; }
+    const std::shared_ptr<TQFilterPanel>& selectView() const { return selectView_; }
+    std::shared_ptr<ui::ImageView> boundary() const { return selectView_ ? selectView_->boundary() : nullptr; }
     const std::shared_ptr<ui::SegmentedControl>& segment1() const { return segment1_; }
     const std::shared_ptr<ui::SegmentedControl>& segment2() const { return segment2_; }
     bool chatViewSpecial() const { return chatViewSpecial_; }
@@ -54,13 +55,11 @@ public:
 
 private:
     std::shared_ptr<TQActivityViewController> makePage(int64_t tag, bool forLocation);
-    static long savedIndex(const std::optional<std::string>& saved);
 
     std::shared_ptr<YVSegmentViewButtonView> svButtonView_;
     std::shared_ptr<YVSegmentViewSubview> svSubview_;
     std::shared_ptr<TQActivityViewController> aavc_, avc_;
-    std::shared_ptr<ui::View> selectView_;
-    std::shared_ptr<ui::ImageView> boundary_;
+    std::shared_ptr<TQFilterPanel> selectView_;
     std::shared_ptr<ui::SegmentedControl> segment1_, segment2_;
     bool chatViewSpecial_ = false;
 };

@@ -57,7 +57,6 @@ std::optional<int64_t> TQActivityViewController::filterCodeForIndex(const std::o
 
 void TQActivityViewController::viewDidLoad() {
     TQBaseVC::viewDidLoad();
-    beginIndex_ = 0;
     auto root = view();
     ui::Rect b = root->bounds();
     activityTableView_ = std::make_shared<ui::TableView>(
@@ -110,41 +109,31 @@ void TQActivityViewController::defaultRefreshForLocation(bool forLocation) {
 
 void TQActivityViewController::selectActivityDataCategoryForLocation(int64_t location, int64_t gender, int64_t special,
                                                                      bool add) {
-    if (!add) {
-        beginIndex_ = 0;
-        ++generation_;
-        loadingMore_ = false;
-    } else if (loadingMore_) {
-        return;  // the page after the list is already on its way
-    }
+    const auto request = add ? paging_.nextPage() : paging_.firstPage();
+    if (!request) return;  // the page after the list is already on its way
     queryLocation_ = location;
     queryGender_ = gender;
     querySpecial_ = special;
     showNetworkIndicator();
     std::optional<std::string> city;
     if (location == 0) city = TQShareParam::shareInstance()->locationStr();
-    // A further page is the one after the last page that came back with rows.
-    const int64_t page = add ? beginIndex_ + 1 : 0;
-    const uint64_t generation = generation_;
-    if (add) loadingMore_ = true;
     std::weak_ptr<TQActivityViewController> weak = std::static_pointer_cast<TQActivityViewController>(shared_from_this());
     activityAction()->fetchActivityFromIndex(
-        page, gender, special, city,
-        [weak, add, page, generation](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
+        request->page, gender, special, city,
+        [weak, add, request = *request](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
             auto self = weak.lock();
             if (!self) return;
             self->hideNetworkIndicator();
-            if (generation != self->generation_) {
+            const bool gotRows = !error && list && !list->empty();
+            if (!self->paging_.answer(request, gotRows)) {
                 self->stopSpinner(add);
                 return;
             }
-            if (add) self->loadingMore_ = false;
             if (self->filterError(error)) {
                 if (!add) {
                     self->activityArr_ = list.value_or(TQNetworkAction::ActivityList{});
-                } else if (list && !list->empty()) {
+                } else if (gotRows) {
                     self->activityArr_.insert(self->activityArr_.end(), list->begin(), list->end());
-                    self->beginIndex_ = page;
                 }
                 if (self->activityTableView_) self->activityTableView_->reloadData();
             }
@@ -164,7 +153,6 @@ void TQActivityViewController::pullToRefreshAction() {
 
 void TQActivityViewController::addMoreActivity() {
     if (activityArr_.empty()) {
-        beginIndex_ = 0;
         selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
         return;
     }

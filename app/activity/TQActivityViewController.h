@@ -11,6 +11,7 @@
 #include "app/service/TQNetworkAction.h"
 #include "app/shell/TQBaseVC.h"
 #include "app/shell/YVSegmentViewButtonView.h"
+#include "app/viewmodel/TQPageCursor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/scroll/TableView.h"
@@ -21,9 +22,8 @@
 // page selected in the tab root's pager reloads on the tab's double tap, a fetched card
 // catalogue and a filter change.
 //
-// Every first-page load starts a new generation: answers of an older generation are dropped,
-// so a slow answer of an earlier filter or refresh never replaces a newer list, and a further
-// page only ever extends the list of its own generation.
+// It pages by TQPageCursor: a slow answer of an earlier filter or refresh never replaces a newer
+// list, and a further page only ever extends the list of its own generation.
 class TQActivityViewController : public TQBaseVC,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
@@ -54,7 +54,7 @@ public:
     void setActivityAction(std::shared_ptr<TQNetworkAction> action) { activityAction_ = std::move(action); }
     const std::vector<std::shared_ptr<TQActivity>>& activityArr() const { return activityArr_; }
 
-    int64_t beginIndex() const { return beginIndex_; }
+    int64_t beginIndex() const { return paging_.pageIndex(); }
     int64_t queryLocation() const { return queryLocation_; }
     int64_t queryGender() const { return queryGender_; }
     int64_t querySpecial() const { return querySpecial_; }
@@ -102,11 +102,9 @@ private:
     std::shared_ptr<TQNetworkAction> activityAction_;
     std::vector<std::shared_ptr<TQActivity>> activityArr_;
 
-    int64_t beginIndex_ = 0;
+    TQPageCursor paging_;
     int64_t queryLocation_ = 0;
     int64_t queryGender_ = 0;
     int64_t querySpecial_ = 0;
-    uint64_t generation_ = 0;
-    bool loadingMore_ = false;
     bool observing_ = false;
 };

@@ -11,6 +11,7 @@
 #include "app/shell/TQBaseVC.h"
 #include "app/shell/TQPopupView.h"
 #include "app/shell/TQShareView.h"
+#include "app/viewmodel/TQPageCursor.h"
 #include "platform/kinds/picker/MediaPicker.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/scroll/ScrollView.h"
@@ -24,8 +25,7 @@
 // the follow button; below a tab strip, the newest and the hottest activities of the channel
 // side by side in a horizontally paged area. The header is covered while a table scrolls up.
 //
-// Each table pages like the feed: a first-page load starts a new generation whose answers alone
-// may change the list, and a further page raises the page index only when rows come back.
+// Each table pages like the feed, by its own TQPageCursor.
 class TQChannelDetailsViewController : public TQBaseVC,
                                        public TQChannelDetailsScreen,
                                        public ui::TableViewDataSource,
@@ -102,8 +102,8 @@ public:
     // ---- state, for the owner's checks ----
     const std::vector<std::shared_ptr<TQActivity>>& channelNewActivitysArr() const { return newest_.rows; }
     const std::vector<std::shared_ptr<TQActivity>>& channelHotActivitysArr() const { return hottest_.rows; }
-    int64_t pageIndexForNew() const { return newest_.pageIndex; }
-    int64_t pageIndexForHot() const { return hottest_.pageIndex; }
+    int64_t pageIndexForNew() const { return newest_.paging.pageIndex(); }
+    int64_t pageIndexForHot() const { return hottest_.paging.pageIndex(); }
     const std::shared_ptr<ui::TableView>& newestTableView() const { return newestTableView_; }
     const std::shared_ptr<ui::TableView>& hotestTableView() const { return hotestTableView_; }
     const std::shared_ptr<ui::TableView>& currentTableView() const { return currentTableView_; }
@@ -129,9 +129,7 @@ public:
 private:
     struct TableRows {
         std::vector<std::shared_ptr<TQActivity>> rows;
-        int64_t pageIndex = 0;
-        uint64_t generation = 0;
-        bool loadingMore = false;
+        TQPageCursor paging;
     };
 
     void buildViews();

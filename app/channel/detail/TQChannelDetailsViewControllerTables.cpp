@@ -45,20 +45,19 @@ void TQChannelDetailsViewController::showCount() {
 void TQChannelDetailsViewController::dataRefreshForTableView(const std::shared_ptr<ui::TableView>& table) {
     TableRows* rows = rowsOf(table.get());
     if (!rows || !channel_) return;
-    rows->pageIndex = 0;
-    rows->loadingMore = false;
-    const uint64_t generation = ++rows->generation;
+    const auto request = rows->paging.firstPage();
     std::weak_ptr<TQChannelDetailsViewController> weak = self();
     std::weak_ptr<ui::TableView> weakTable = table;
     networkAction()->fetchActivityFromChannel(
-        channel_, 0, categoryOf(table.get()),
-        [weak, weakTable, generation](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
+        channel_, request.page, categoryOf(table.get()),
+        [weak, weakTable, request](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
             auto s = weak.lock();
             auto t = weakTable.lock();
             if (!s || !t) return;
             TableRows* rows = s->rowsOf(t.get());
-            // A newer first-page load owns the list now.
-            if (rows->generation == generation && !error && list && !list->empty()) {
+            // A newer first-page load owns the list now; an empty or failed answer keeps the rows shown.
+            const bool gotRows = !error && list && !list->empty();
+            if (rows->paging.answer(request, gotRows) && gotRows) {
                 s->noticeView_->setHidden(true);
                 s->anotherNoticeView_->setHidden(true);
                 rows->rows = *list;
@@ -78,30 +77,25 @@ void TQChannelDetailsViewController::dataRefreshForTableView(const std::shared_p
 void TQChannelDetailsViewController::addDataForTableView(const std::shared_ptr<ui::TableView>& table) {
     TableRows* rows = rowsOf(table.get());
     if (!rows) return;
-    if (rows->rows.empty() || rows->loadingMore) {
-        if (rows->rows.empty()) kinds::PullToRefresh::stopInfiniteScrolling(table);
+    if (rows->rows.empty()) {
+        kinds::PullToRefresh::stopInfiniteScrolling(table);
         return;
     }
-    // The page after the last one that came back with rows.
-    const int64_t page = rows->pageIndex + 1;
-    const uint64_t generation = rows->generation;
-    rows->loadingMore = true;
+    const auto request = rows->paging.nextPage();
+    if (!request) return;  // the page after the list is already on its way
     std::weak_ptr<TQChannelDetailsViewController> weak = self();
     std::weak_ptr<ui::TableView> weakTable = table;
     networkAction()->fetchActivityFromChannel(
-        channel_, page, categoryOf(table.get()),
-        [weak, weakTable, generation, page](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
+        channel_, request->page, categoryOf(table.get()),
+        [weak, weakTable, request = *request](std::optional<TQNetworkAction::ActivityList> list, fnd::MaybeError error) {
             auto s = weak.lock();
             auto t = weakTable.lock();
             if (!s || !t) return;
             TableRows* rows = s->rowsOf(t.get());
-            if (rows->generation == generation) {
-                rows->loadingMore = false;
-                if (!error && list && !list->empty()) {
-                    rows->rows.insert(rows->rows.end(), list->begin(), list->end());
-                    rows->pageIndex = page;
-                    t->reloadData();
-                }
+            const bool gotRows = !error && list && !list->empty();
+            if (rows->paging.answer(request, gotRows) && gotRows) {
+                rows->rows.insert(rows->rows.end(), list->begin(), list->end());
+                t->reloadData();
             }
             kinds::PullToRefresh::stopInfiniteScrolling(t);
         });

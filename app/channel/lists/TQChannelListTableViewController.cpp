@@ -3,23 +3,10 @@
 #include "app/activity/TQChannelDetailsScreen.h"
 #include "app/channel/cells/TQChannelTableViewCell.h"
 #include "app/service/TQShareParam.h"
+#include "app/shell/TQFilterPanel.h"
 #include "platform/foundation/Log.h"
 #include "platform/kinds/refresh/PullToRefresh.h"
 #include "platform/ui/app/Screen.h"
-
-namespace {
-
-// A saved segment index: 0 → 2 (all), 1 → 0, 2 → 1; others nothing.
-std::optional<int64_t> codeForSavedIndex(const std::optional<std::string>& saved) {
-    switch (saved ? std::atol(saved->c_str()) : 0) {
-        case 0: return 2;
-        case 1: return 0;
-        case 2: return 1;
-        default: return std::nullopt;
-    }
-}
-
-}  // namespace
 
 TQChannelListTableViewController::~TQChannelListTableViewController() {
     if (observing_) fnd::NotificationCenter::defaultCenter()->removeObserver(this);
@@ -41,7 +28,6 @@ void TQChannelListTableViewController::viewDidLoad() {
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(tableView_);
-    beginIndex_ = 0;
     refreshData();
     kinds::PullToRefresh::addPullToRefresh(tableView_, self, &TQChannelListTableViewController::refreshData);
     kinds::PullToRefresh::addInfiniteScrolling(tableView_, self, &TQChannelListTableViewController::addChannelData);
@@ -61,16 +47,15 @@ void TQChannelListTableViewController::fetch(int64_t index, TQNetworkAction::Cha
 }
 
 void TQChannelListTableViewController::refreshData() {
-    beginIndex_ = 0;
-    loadingMore_ = false;
-    if (auto code = codeForSavedIndex(TQShareParam::shareInstance()->selectChannelSpecial())) querySpecial_ = *code;
-    const uint64_t generation = ++generation_;
+    const auto saved = TQShareParam::shareInstance()->selectChannelSpecial();
+    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(saved))) querySpecial_ = *code;
+    const auto request = paging_.firstPage();
     std::weak_ptr<TQChannelListTableViewController> weak =
         std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
-    fetch(0, [weak, generation](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
+    fetch(request.page, [weak, request](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
         auto s = weak.lock();
         if (!s) return;
-        if (generation == s->generation_) {
+        if (s->paging_.answer(request, !error && list && !list->empty())) {
             if (error) {
                 fnd::Log::line("channel list: " + error->localizedDescription());
             } else {
@@ -83,22 +68,19 @@ void TQChannelListTableViewController::refreshData() {
 }
 
 void TQChannelListTableViewController::addChannelData() {
-    if (loadingMore_) return;  // the page after the list is already on its way
-    const int64_t page = beginIndex_ + 1;
-    const uint64_t generation = generation_;
-    loadingMore_ = true;
+    const auto request = paging_.nextPage();
+    if (!request) return;  // the page after the list is already on its way
     std::weak_ptr<TQChannelListTableViewController> weak =
         std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
-    fetch(page, [weak, generation, page](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
+    fetch(request->page, [weak, request = *request](std::optional<TQNetworkAction::ChannelList> list, fnd::MaybeError error) {
         auto s = weak.lock();
         if (!s) return;
-        if (generation == s->generation_) {
-            s->loadingMore_ = false;
+        const bool gotRows = !error && list && !list->empty();
+        if (s->paging_.answer(request, gotRows)) {
             if (error) {
                 fnd::Log::line("channel list: " + error->localizedDescription());
-            } else if (list && !list->empty()) {
+            } else if (gotRows) {
                 s->channels_.insert(s->channels_.end(), list->begin(), list->end());
-                s->beginIndex_ = page;
                 s->tableView_->reloadData();
             }
         }

@@ -7,6 +7,7 @@
 #include "app/model/TQChannel.h"
 #include "app/service/TQNetworkAction.h"
 #include "app/shell/TQBaseVC.h"
+#include "app/viewmodel/TQPageCursor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/scroll/TableViewDataSource.h"
@@ -23,8 +24,7 @@ public:
 
 // The newest ("最新", page 101: most recently updated first) or the hottest ("最热", page 102:
 // most activities first) channels, 20 a page, filtered by the appearance the channel tab root's
-// panel chose. It pages like the feed: a first-page load starts a new generation whose answers
-// alone may change the list, and a further page raises the page index only when rows come back.
+// panel chose. It pages like the feed, by TQPageCursor.
 class TQChannelListTableViewController : public TQBaseVC,
                                          public ui::TableViewDataSource,
                                          public ui::TableViewDelegate {
@@ -48,7 +48,7 @@ public:
     void setActivityAction(std::shared_ptr<TQNetworkAction> a) { activityAction_ = std::move(a); }
 
     const std::vector<std::shared_ptr<TQChannel>>& channels() const { return channels_; }
-    int64_t beginIndex() const { return beginIndex_; }
+    int64_t beginIndex() const { return paging_.pageIndex(); }
     int64_t querySpecial() const { return querySpecial_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
 
@@ -71,9 +71,7 @@ private:
     std::shared_ptr<TQNetworkAction> activityAction_;
     std::shared_ptr<ui::TableView> tableView_;
     std::vector<std::shared_ptr<TQChannel>> channels_;
-    int64_t beginIndex_ = 0;
+    TQPageCursor paging_;
     int64_t querySpecial_ = 0;
-    uint64_t generation_ = 0;
-    bool loadingMore_ = false;
     bool observing_ = false;
 };

@@ -12,18 +12,7 @@
 
 namespace {
 
-const ui::Color kAccent = ui::Color::rgb(35, 203, 54);
 constexpr int64_t kFollowedPage = TQChannelFollowTableViewController::kViewTag;
-
-// Segment index → filter code: 0 all (2), 1 → 0, 2 → 1.
-std::optional<int64_t> codeForIndex(long i) {
-    switch (i) {
-        case 0: return 2;
-        case 1: return 0;
-        case 2: return 1;
-        default: return std::nullopt;
-    }
-}
 
 void post(const char* name, fnd::Dictionary userInfo = {}) {
     fnd::NotificationCenter::defaultCenter()->post(name, {}, std::move(userInfo));
@@ -64,24 +53,13 @@ void TQChannelViewController::viewDidLoad() {
     svSubview_->viewsInit();
     root->addSubview(svSubview_);
 
-    selectView_ = std::make_shared<ui::View>(ui::Rect(0, 64, w, 0));
-    selectView_->setBackgroundColor(ui::Color::whiteColor());
-    selectView_->setClipsToBounds(true);
+    selectView_ = TQFilterPanel::make(64, w, kPanelHeight);
     root->addSubview(selectView_);
-    boundary_ = std::make_shared<ui::ImageView>(ui::Rect(0, -1, w, 1));
-    boundary_->setImage(ui::Image::named("boundary_popular"));
-    boundary_->setHidden(true);
-    selectView_->addSubview(boundary_);
     root->addSubview(svButtonView_);
 
-    segment_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"全部", "普通", "变身"},
-                                                      ui::Rect((w - 300) / 2, 20, 300, 40));
-    segment_->setTint(kAccent);
-    segment_->setHidden(true);
-    auto saved = TQShareParam::shareInstance()->selectChannelSpecial();
-    segment_->setSelectedSegmentIndex(saved ? std::atol(saved->c_str()) : 0);
+    segment_ = selectView_->addSegments({"全部", "普通", "变身"}, 20,
+                                        TQFilterPanel::savedIndex(TQShareParam::shareInstance()->selectChannelSpecial()));
     segment_->addTarget(me, &TQChannelViewController::segmentAction, ui::ControlEvent::ValueChanged);
-    selectView_->addSubview(segment_);
 }
 
 // ---- title bar and filter panel ----
@@ -111,35 +89,13 @@ void TQChannelViewController::segmentViewButton(YVSegmentViewButtonView& bar, co
 }
 
 void TQChannelViewController::showSelectView(int64_t tag) {
-    const double w = ui::Screen::mainScreen()->bounds().width();
-    std::weak_ptr<TQChannelViewController> weak = self();
-    if (tag == 2) {
-        boundary_->setHidden(false);
-        ui::View::animate(kPanelDuration, [weak, w] {
-            if (auto s = weak.lock()) {
-                s->boundary_->setFrame(ui::Rect(0, kPanelHeight - 1, w, 1));
-                s->selectView_->setFrame(ui::Rect(0, 64, w, kPanelHeight));
-            }
-        }, [weak](bool) {
-            if (auto s = weak.lock()) s->segment_->setHidden(false);
-        });
-        return;
-    }
-    segment_->setHidden(true);
-    ui::View::animate(kPanelDuration, [weak, w] {
-        if (auto s = weak.lock()) {
-            s->boundary_->setFrame(ui::Rect(0, 0, w, 1));
-            s->selectView_->setFrame(ui::Rect(0, 64, w, 0));
-        }
-    }, [weak](bool) {
-        if (auto s = weak.lock()) s->boundary_->setHidden(true);
-    });
+    if (selectView_) selectView_->setOpen(tag == 2);
 }
 
 void TQChannelViewController::segmentAction(const std::shared_ptr<ui::SegmentedControl>& sender) {
     const long index = sender->selectedSegmentIndex();
     TQShareParam::shareInstance()->setSelectChannelSpecial(std::to_string(index));
-    if (auto code = codeForIndex(index)) doChannelSpecialAction(*code);
+    if (auto code = TQFilterPanel::filterCode(index)) doChannelSpecialAction(*code);
 }
 
 void TQChannelViewController::doChannelSpecialAction(int64_t code) {

@@ -6,6 +6,7 @@
 #include "app/channel/lists/TQChannelListTableViewController.h"
 #include "app/model/TQChannelObject.h"
 #include "app/shell/TQBaseVC.h"
+#include "app/shell/TQFilterPanel.h"
 #include "app/shell/TQPopupView.h"
 #include "app/shell/YVSegmentViewButtonView.h"
 #include "app/shell/YVSegmentViewSubview.h"
@@ -35,7 +36,7 @@ public:
     static constexpr const char* kRefusedText =
         "24小时内只能创建一个频道，今日频道已创建完毕，无法再创建频道，谢谢！";
     static constexpr double kPanelHeight = 80;
-    static constexpr double kPanelDuration = 0.2;
+    static constexpr double kPanelDuration = TQFilterPanel::kDuration;
 
     void viewDidLoad() override;
 
@@ -70,9 +71,9 @@ public:
     const std::shared_ptr<TQChannelFollowTableViewController>& firstVC() const { return firstVC_; }
     const std::shared_ptr<TQChannelListTableViewController>& newestVC() const { return newestVC_; }
     const std::shared_ptr<TQChannelListTableViewController>& hottestVC() const { return hottestVC_; }
-    const std::shared_ptr<ui::View>& selectView() const { return selectView_; }
+    const std::shared_ptr<TQFilterPanel>& selectView() const { return selectView_; }
     const std::shared_ptr<ui::SegmentedControl>& segment() const { return segment_; }
-    const std::shared_ptr<ui::ImageView>& boundary() const { return boundary_; }
+    std::shared_ptr<ui::ImageView> boundary() const { return selectView_ ? selectView_->boundary() : nullptr; }
     const std::shared_ptr<TQPopupView>& popupView() const { return popupView_; }
 
 private:
@@ -83,9 +84,8 @@ private:
     std::shared_ptr<YVSegmentViewSubview> svSubview_;
     std::shared_ptr<TQChannelFollowTableViewController> firstVC_;
     std::shared_ptr<TQChannelListTableViewController> newestVC_, hottestVC_;
-    std::shared_ptr<ui::View> selectView_;
+    std::shared_ptr<TQFilterPanel> selectView_;
     std::shared_ptr<ui::SegmentedControl> segment_;
-    std::shared_ptr<ui::ImageView> boundary_;
     std::shared_ptr<TQPopupView> popupView_;
     std::shared_ptr<kinds::MediaPicker> picker_;
     bool creating_ = false;
