@@ -154,6 +154,7 @@ void AppDelegate::toMain() {
     window_->setRootViewController(initial.value);
     chatSocketInit();
     setInstallationBadgeValue();
+    refreshInstallationBadge();
 
     auto defaults = fnd::UserDefaults::standard();
     if (!defaults->boolValue(kUserFirstChat)) {
@@ -226,6 +227,19 @@ void AppDelegate::setInstallationBadgeValue() {
         if (badge >= 1) item->setBadgeValue(std::to_string(badge));
         else item->setBadgeValue(std::nullopt);
     });
+}
+
+void AppDelegate::refreshInstallationBadge() {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    backend::PushInstallation::currentInstallation()->fetchInBackground(
+        [weak](backend::BackendObjectPtr fetched, fnd::MaybeError) {
+            auto self = weak.lock();
+            if (!self || !fetched) return;
+            self->setInstallationBadgeValue();
+            if (!self->thirdTabBarVC_) return;
+            if (auto list = std::dynamic_pointer_cast<TQChatListScreen>(self->thirdTabBarVC_->topViewController()))
+                list->refreshData();
+        });
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const fnd::Data& token) {

@@ -50,6 +50,9 @@ public:
     // Always queued on the main queue, never inline.
     void setInstallationBadgeValue();
     void removeChatObserver();
+    // Reads the installation again in the background: pushes that came while the app was not
+    // running raised only the server's badge. Then the tab badge and the list follow.
+    void refreshInstallationBadge();
 
     // The wait before the next reopen of the messaging connection (for tests).
     double nextReopenDelay() const { return reopenDelay_; }
