@@ -44,6 +44,7 @@ void TQFilterPanel::setSegmentsHidden(bool hidden) {
 }
 
 void TQFilterPanel::setOpen(bool open) {
+    open_ = open;
     const ui::Rect f = frame();
     std::weak_ptr<TQFilterPanel> weak = std::static_pointer_cast<TQFilterPanel>(shared_from_this());
     if (open) {
@@ -54,7 +55,8 @@ void TQFilterPanel::setOpen(bool open) {
                 panel->setFrame(ui::Rect(f.x(), f.y(), f.width(), panel->openHeight_));
             }
         }, [weak](bool) {
-            if (auto panel = weak.lock()) panel->setSegmentsHidden(false);
+            // A close that came in while opening keeps the segments hidden.
+            if (auto panel = weak.lock(); panel && panel->open_) panel->setSegmentsHidden(false);
         });
         return;
     }
@@ -65,7 +67,7 @@ void TQFilterPanel::setOpen(bool open) {
             panel->setFrame(ui::Rect(f.x(), f.y(), f.width(), 0));
         }
     }, [weak](bool) {
-        if (auto panel = weak.lock()) panel->boundary_->setHidden(true);
+        if (auto panel = weak.lock(); panel && !panel->open_) panel->boundary_->setHidden(true);
     });
 }
 

@@ -23,6 +23,7 @@ public:
     // Opening grows the panel and then shows its segments; closing hides them at once and shrinks it.
     void setOpen(bool open);
 
+    bool isOpen() const { return open_; }
     double openHeight() const { return openHeight_; }
     const std::shared_ptr<ui::ImageView>& boundary() const { return boundary_; }
     const std::vector<std::shared_ptr<ui::SegmentedControl>>& segments() const { return segments_; }
@@ -37,6 +38,7 @@ private:
     void setSegmentsHidden(bool hidden);
 
     double openHeight_;
+    bool open_ = false;
     std::shared_ptr<ui::ImageView> boundary_;
     std::vector<std::shared_ptr<ui::SegmentedControl>> segments_;
 };
