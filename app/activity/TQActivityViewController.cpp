@@ -220,7 +220,7 @@ void TQActivityViewController::goToChatView(const std::shared_ptr<ui::Button>& s
         kinds::ProgressHud::hideAll(root, true);
         return;
     }
-    if (TQShareFunction::isInBlacklist(activity->creatorNickname().value_or(""))) {
+    if (TQShareFunction::isInBlacklist(TQActivityViewModel::shownName(*activity).value_or(""))) {
         kinds::ProgressHud::hideAll(root, false);
         TQShareFunction::showHUDText(kBlacklistedText, root);
         return;

@@ -4,6 +4,12 @@
 #include "app/viewmodel/TQGenderLook.h"
 #include "app/viewmodel/TQTimeText.h"
 
+std::optional<std::string> TQActivityCommentViewModel::shownName(const TQComment& comment) {
+    if (comment.isSpecial() == 0) return comment.commentCreatorName();
+    auto card = TQShareFunction::defaultFunc()->fetchCardObjectByNo(comment.commentCardNo());
+    return TQGenderLook::shapeshiftedName(card ? card->cardName() : std::nullopt, comment.commentCardNumber());
+}
+
 TQActivityCommentViewModel TQActivityCommentViewModel::initWithData(const std::shared_ptr<TQComment>& comment) {
     TQActivityCommentViewModel m;
     if (!comment) return m;
@@ -29,12 +35,11 @@ TQActivityCommentViewModel TQActivityCommentViewModel::initWithData(const std::s
     if (m.isSpecial()) {
         auto card = TQShareFunction::defaultFunc()->fetchCardObjectByNo(k.commentCardNo());
         m.setAvatarImageUrl(TQGenderLook::cardFigureName(card ? card->cardNo() : 0));
-        m.setCommentNickname(TQGenderLook::shapeshiftedName(card ? card->cardName() : std::nullopt, k.commentCardNumber()));
         m.setCommentSpecialIcon(ui::Image::named("label_shapeshifting-"));
     } else {
         m.setAvatarImageUrl(k.commentAvatarUrl());
-        m.setCommentNickname(k.commentCreatorName());
     }
+    m.setCommentNickname(shownName(k));
     if (m.isSelf()) m.setCommentNickname(std::string("我"));
 
     std::string content = k.commentContent().value_or("");

@@ -15,6 +15,9 @@ class TQActivityCommentViewModel {
 public:
     TQActivityCommentViewModel() = default;
     static TQActivityCommentViewModel initWithData(const std::shared_ptr<TQComment>& comment);
+    // The commenter's name as the comment shows it to others: "card name#serial" when
+    // shapeshifted, else the nickname. The blacklist holds names as they were shown.
+    static std::optional<std::string> shownName(const TQComment& comment);
 
     TQ_VM_PROPERTY(std::optional<std::string>, avatarImageUrl, setAvatarImageUrl)
     TQ_VM_PROPERTY(ui::ImagePtr, avatarDefaultImage, setAvatarDefaultImage)

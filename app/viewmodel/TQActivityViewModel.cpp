@@ -20,6 +20,12 @@ bool likedBy(const fnd::Array& likes, const std::string& userId) {
 
 }  // namespace
 
+std::optional<std::string> TQActivityViewModel::shownName(const TQActivity& activity) {
+    if (activity.isSpecial() == 0) return activity.creatorNickname();
+    auto card = TQShareFunction::defaultFunc()->fetchCardObjectByNo(activity.creatorCardNo());
+    return TQGenderLook::shapeshiftedName(card ? card->cardName() : std::nullopt, activity.creatorCardNumber());
+}
+
 TQActivityViewModel TQActivityViewModel::initWithModel(const std::shared_ptr<TQActivity>& activity) {
     TQActivityViewModel m;
     if (!activity) return m;
@@ -42,15 +48,14 @@ TQActivityViewModel TQActivityViewModel::initWithModel(const std::shared_ptr<TQA
     if (m.isSpecial()) {
         // A card missing from the catalogue (not loaded yet) is card number 0.
         m.setAvatarImageUrl(TQGenderLook::cardFigureName(card ? card->cardNo() : 0));
-        m.setNickname(TQGenderLook::shapeshiftedName(card ? card->cardName() : std::nullopt, a.creatorCardNumber()));
         m.setLineIcon(ui::Image::named("boundary_shapeshifting"));
         m.setSpecialImage(ui::Image::named("label_shapeshifting-"));
     } else {
         m.setAvatarImageUrl(creator ? TQCustomUser(creator).avatarUrl() : std::nullopt);
-        m.setNickname(a.creatorNickname());
         m.setLineIcon(TQGenderLook::image(TQGenderLook::separatorLineName(gender)));
     }
 
+    m.setNickname(shownName(a));
     m.setTitle(a.creatorTitle());
     if (auto tag = a.creatorAvatarTag()) m.setAvatarTagImageArray(TQShareFunction::avatarTagImageViewAnimationArray(tag));
     m.setActivityContent(a.activityContent());

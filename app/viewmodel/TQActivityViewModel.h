@@ -18,6 +18,9 @@ class TQActivityViewModel {
 public:
     TQActivityViewModel() = default;
     static TQActivityViewModel initWithModel(const std::shared_ptr<TQActivity>& activity);
+    // The author's name as the activity shows it: "card name#serial" when shapeshifted, else the
+    // nickname. The blacklist holds names as they were shown, so checks compare this one.
+    static std::optional<std::string> shownName(const TQActivity& activity);
 
     TQ_VM_PROPERTY(std::optional<std::string>, avatarImageUrl, setAvatarImageUrl)
     TQ_VM_PROPERTY(ui::ImagePtr, avatarDefaultImage, setAvatarDefaultImage)

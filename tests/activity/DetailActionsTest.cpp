@@ -8,6 +8,9 @@
 #include "app/model/TQCodes.h"
 #include "app/service/TQNetworkAction.h"
 #include "app/service/TQPushActivityNotification.h"
+#include "app/model/TQCustomUser.h"
+#include "app/service/TQShareFunction.h"
+#include "app/viewmodel/TQProfileViewModel.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/UserDefaults.h"
@@ -281,6 +284,62 @@ TEST_F(DetailActionsTest, LikeAndUnlikeSendOnePushBetweenThem) {
         EXPECT_EQ(authorInbox.size(), s.pushes) << s.what;
         EXPECT_FALSE(kinds::ProgressHud::top(page->view()) && kinds::ProgressHud::top(page->view())->isShowing())
             << s.what;
+    }
+}
+
+// The blacklist holds names as the profile showed them: a shapeshift name for a profile opened
+// from a shapeshifted activity. The chat buttons compare the name the page shows, so a listed
+// shapeshift name refuses, and a listed real nickname does not give a shapeshifted author away.
+TEST_F(DetailActionsTest, ChatIsRefusedByTheNameThePageShows) {
+    struct Case {
+        const char* what;
+        bool shapeshifted;
+        bool withCommenter;  // the chat with the commenter, else with the author
+        bool listShapeshiftName;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"author shapeshifted, his shapeshift name listed", true, false, true, true},
+        {"author shapeshifted, his real nickname listed", true, false, false, false},
+        {"author as himself, his nickname listed", false, false, false, true},
+        {"commenter shapeshifted, his shapeshift name listed", true, true, true, true},
+        {"commenter shapeshifted, his real nickname listed", true, true, false, false},
+        {"commenter as himself, his nickname listed", false, true, false, true},
+    };
+    // Shapeshift names carry the card's name: the catalogue is in before anything is listed.
+    auto functions = TQShareFunction::defaultFunc();
+    ASSERT_TRUE(runUntil([&] { return !functions->isFetchingCardConfig(); }));
+    ASSERT_TRUE(functions->fetchCardObjectByNo(TQCustomUser(author).cardNo()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fnd::UserDefaults::standard()->remove("keyReportBlacklist");
+        auto activity = post(authorClient, author, c.what);
+        if (c.shapeshifted) {
+            activity->setIsSpecial(1);
+            activity->setCreatorCardNo(TQCustomUser(author).cardNo());
+            activity->setCreatorCardNumber(TQCustomUser(author).cardNumber());
+            ASSERT_TRUE(activity->save().ok());
+        }
+        commentAs(commenterClient, activity->objectId(), "路过");
+        const auto& partner = c.withCommenter ? commenter : author;
+        const std::string listed = c.listShapeshiftName ? TQProfileViewModel::initWithUser(partner, true).profileNameStr()
+                                                        : TQCustomUser(partner).nickname().value_or("");
+        ASSERT_FALSE(listed.empty());
+        TQShareFunction::reportActionWithValue(listed, 3);
+
+        auto page = open(load(backend::Client::defaultClient(), activity->objectId()));
+        if (c.withCommenter) {
+            auto button = std::make_shared<ui::Button>();
+            button->setTag(100);
+            page->goChatView(button);
+        } else {
+            ASSERT_TRUE(TouchSimulator::tap(page->chatButton()));
+        }
+        EXPECT_EQ(toast(page) == "该用户已被你加入黑名单，无法私聊", c.refused) << toast(page);
+        runFor(3);
+        if (page->presentedViewController()) page->dismissViewControllerAnimated(false);
+        root->dismissViewControllerAnimated(false);
+        runFor(1);
     }
 }
 

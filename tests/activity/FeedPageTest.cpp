@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/activity/TQActivityTableViewCell.h"
+#include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/viewmodel/TQProfileViewModel.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "tests/activity/FeedFixture.h"
 
@@ -180,14 +183,52 @@ TEST_F(FeedTest, FailedLikeChangesNothingOnScreen) {
 
 TEST_F(FeedTest, ChatWithABlacklistedAuthorShowsTheToast) {
     auto page = makePage();
-    auto author = page->activityArr()[0]->creatorNickname().value_or("");
+    int row = 0;
+    while (static_cast<size_t>(row) < page->activityArr().size() && page->activityArr()[row]->isSpecial() != 0) ++row;
+    ASSERT_LT(static_cast<size_t>(row), page->activityArr().size()) << "a row of an author as himself";
+    auto author = page->activityArr()[row]->creatorNickname().value_or("");
     TQShareFunction::reportActionWithValue(author, 3);
-    page->goToChatView(buttonWithTag(0));
+    page->goToChatView(buttonWithTag(row));
     auto toast = kinds::ProgressHud::top(page->view());
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->labelText(), TQActivityViewController::kBlacklistedText);
     runFor(3);
     EXPECT_FALSE(kinds::ProgressHud::top(page->view()));
+}
+
+// A name blacklisted from the profile of a shapeshifted author (his shapeshift name) refuses the
+// chat from his shapeshifted row; his real nickname listed does not give him away there.
+TEST_F(FeedTest, ChatIsRefusedByTheNameTheRowShows) {
+    auto page = makePage();
+    auto functions = TQShareFunction::defaultFunc();
+    ASSERT_TRUE(runUntil([&] { return !functions->isFetchingCardConfig(); }));
+    long row = -1;
+    for (size_t i = 0; i < page->activityArr().size() && row < 0; ++i)
+        if (page->activityArr()[i]->isSpecial() == 1) row = static_cast<long>(i);
+    ASSERT_GE(row, 0) << "the sample feed has shapeshifted rows";
+    auto activity = page->activityArr()[static_cast<size_t>(row)];
+    auto author = std::dynamic_pointer_cast<backend::BackendUser>(
+        backend::BackendQuery::userQuery().getObjectWithId(activity->creator()->objectId()).value);
+    ASSERT_TRUE(author);
+    ASSERT_TRUE(functions->fetchCardObjectByNo(TQCustomUser(author).cardNo())) << "shapeshift names carry the card's name";
+    struct Case {
+        const char* what;
+        std::string listed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the shapeshift name the profile listed", TQProfileViewModel::initWithUser(author, true).profileNameStr(), true},
+        {"the real nickname", TQCustomUser(author).nickname().value_or(""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fnd::UserDefaults::standard()->remove("keyReportBlacklist");
+        TQShareFunction::reportActionWithValue(c.listed, 3);
+        page->goToChatView(buttonWithTag(static_cast<int>(row)));
+        auto hud = kinds::ProgressHud::top(page->view());
+        EXPECT_EQ(hud && hud->labelText() == TQActivityViewController::kBlacklistedText, c.refused);
+        runFor(3);
+    }
 }
 
 TEST_F(FeedTest, OwnRowsHaveNoChatAction) {

@@ -6,6 +6,8 @@
 #include "app/service/TQShareFunction.h"
 #include "app/shell/SJAvatarBrowser.h"
 #include "app/shell/TQChat.h"
+#include "app/viewmodel/TQActivityCommentViewModel.h"
+#include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/RectValue.h"
@@ -162,7 +164,7 @@ void TQActivityDetailsViewController::chaActivity(const std::shared_ptr<ui::Butt
     }
     auto root = view();
     kinds::ProgressHud::show(root, true);
-    if (TQShareFunction::isInBlacklist(thisActivity_->creatorNickname().value_or(""))) {
+    if (TQShareFunction::isInBlacklist(TQActivityViewModel::shownName(*thisActivity_).value_or(""))) {
         kinds::ProgressHud::hideAll(root, true);
         showHUDText(kBlacklistedText);
         return;
@@ -177,7 +179,7 @@ void TQActivityDetailsViewController::goChatView(const std::shared_ptr<ui::Butto
     if (!comment) return;
     auto root = view();
     kinds::ProgressHud::show(root, true);
-    if (TQShareFunction::isInBlacklist(comment->commentCreatorName().value_or(""))) {
+    if (TQShareFunction::isInBlacklist(TQActivityCommentViewModel::shownName(*comment).value_or(""))) {
         kinds::ProgressHud::hideAll(root, true);
         showHUDText(kBlacklistedText);
         return;
