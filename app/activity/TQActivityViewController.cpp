@@ -8,6 +8,7 @@
 #include "app/service/TQShareParam.h"
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQChat.h"
+#include "app/shell/TQFilterPanel.h"
 #include "app/shell/TQProfileScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/backend/sdk/BackendUser.h"
@@ -43,16 +44,6 @@ TQActivityViewController::~TQActivityViewController() {
 std::shared_ptr<TQNetworkAction> TQActivityViewController::activityAction() {
     if (!activityAction_) activityAction_ = std::make_shared<TQNetworkAction>();
     return activityAction_;
-}
-
-std::optional<int64_t> TQActivityViewController::filterCodeForIndex(const std::optional<std::string>& savedIndex) {
-    long index = savedIndex ? std::atol(savedIndex->c_str()) : 0;
-    switch (index) {
-        case 0: return 2;
-        case 1: return 0;
-        case 2: return 1;
-        default: return std::nullopt;
-    }
 }
 
 void TQActivityViewController::viewDidLoad() {
@@ -101,8 +92,8 @@ void TQActivityViewController::observeNotifications() {
 
 void TQActivityViewController::defaultRefreshForLocation(bool forLocation) {
     auto param = TQShareParam::shareInstance();
-    if (auto code = filterCodeForIndex(param->selectGender())) queryGender_ = *code;
-    if (auto code = filterCodeForIndex(param->selectSpecial())) querySpecial_ = *code;
+    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(param->selectGender()))) queryGender_ = *code;
+    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(param->selectSpecial()))) querySpecial_ = *code;
     queryLocation_ = forLocation ? 0 : 1;
     selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
 }

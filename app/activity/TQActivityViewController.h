@@ -77,9 +77,6 @@ public:
     // The author's profile, in the activity's appearance.
     void goToProfileView(const std::shared_ptr<ui::Button>& sender);
 
-    // The filter code of a saved segment index: 0 → 2 (all), 1 → 0, 2 → 1; others nothing.
-    static std::optional<int64_t> filterCodeForIndex(const std::optional<std::string>& savedIndex);
-
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
