@@ -77,10 +77,24 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
     std::unique_ptr<Database> out(new Database(db));
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
     out->exec("PRAGMA foreign_keys=ON");
+    return {std::move(out), std::nullopt};
+}
+
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
+        sqlite3_close(db);
+        return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
+    }
+    std::unique_ptr<Database> out(new Database(db));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
+    if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};
 }
 

@@ -56,7 +56,10 @@ private:
 // One SQLite connection in WAL mode with a cache of prepared statements.
 class Database {
 public:
+    static constexpr int kBusyTimeoutMs = 5000;
     static std::pair<std::unique_ptr<Database>, fnd::MaybeError> open(const std::string& path);
+    // A connection that only reads an existing database (queries beside the writer's).
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> openReader(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

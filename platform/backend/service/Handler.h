@@ -7,12 +7,21 @@
 
 namespace backend {
 
+class RecordStore;
+
 // One area of the service ("records", "users", "files", "push", "params", "functions"; the
 // messaging area joins the same way). A request kind is "<area>.<operation>".
 class Handler {
 public:
     virtual ~Handler() = default;
     virtual Answer handle(const std::string& operation, const Json& body, const Context& context) = 0;
+
+    // Operations that only read records and touch no other state of the service: they may be
+    // answered through `read` on a reader connection's store, outside the write lock.
+    virtual bool onlyReads(const std::string& /*operation*/) const { return false; }
+    virtual Answer read(const std::string& operation, const Json& body, const Context& context, RecordStore& /*store*/) {
+        return handle(operation, body, context);
+    }
 };
 
 }  // namespace backend

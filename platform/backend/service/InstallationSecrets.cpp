@@ -11,9 +11,23 @@ fnd::MaybeError InstallationSecrets::createSchema() {
         "CREATE TABLE IF NOT EXISTS installation_secrets (installationId TEXT PRIMARY KEY, secretDigest TEXT NOT NULL)");
 }
 
+bool InstallationSecrets::matches(const std::string& digest, const std::string& given) {
+    return digest.size() == given.size() && CRYPTO_memcmp(digest.data(), given.data(), given.size()) == 0;
+}
+
+std::optional<bool> InstallationSecrets::knownAnswer(const std::string& installationId, const std::string& secret) const {
+    if (installationId.empty() || secret.empty()) return false;
+    auto given = sha256Hex(secret);
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(installationId);
+    if (it == cache_.end()) return std::nullopt;
+    return matches(it->second, given);
+}
+
 bool InstallationSecrets::verify(const std::string& installationId, const std::string& secret) {
     if (installationId.empty() || secret.empty()) return false;
     auto given = sha256Hex(secret);
+    std::lock_guard lock(cacheMutex_);
     auto it = cache_.find(installationId);
     if (it == cache_.end()) {
         auto stmt = db_.prepare("SELECT secretDigest FROM installation_secrets WHERE installationId = ?");
@@ -28,7 +42,7 @@ bool InstallationSecrets::verify(const std::string& installationId, const std::s
             return true;
         }
     }
-    return it->second.size() == given.size() && CRYPTO_memcmp(it->second.data(), given.data(), given.size()) == 0;
+    return matches(it->second, given);
 }
 
 }  // namespace backend

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/backend/service/Database.h"
@@ -16,10 +18,16 @@ public:
     fnd::MaybeError createSchema();
 
     // True when `secret` is the installation's (binding it when the installation has none).
+    // Under the service's write lock.
     bool verify(const std::string& installationId, const std::string& secret);
+    // The same answer from what is already known here, from any thread; empty when only
+    // verify() can tell (the installation is not cached, or the secret would bind).
+    std::optional<bool> knownAnswer(const std::string& installationId, const std::string& secret) const;
 
 private:
+    static bool matches(const std::string& digest, const std::string& given);
     Database& db_;
+    mutable std::mutex cacheMutex_;
     std::map<std::string, std::string> cache_;  // installation id → secret digest
 };
 

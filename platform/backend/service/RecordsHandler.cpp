@@ -39,10 +39,19 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
 
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (operation == "save") return save(body, context);
-    if (operation == "fetch") return fetch(body, context);
-    if (operation == "find") return find(body, context, false);
-    if (operation == "count") return find(body, context, true);
+    if (onlyReads(operation)) return read(operation, body, context, service_.records());
     if (operation == "delete") return remove(body, context);
+    return Answer::failure(errc::kCommandUnavailable, "unknown operation records." + operation);
+}
+
+bool RecordsHandler::onlyReads(const std::string& operation) const {
+    return operation == "fetch" || operation == "find" || operation == "count";
+}
+
+Answer RecordsHandler::read(const std::string& operation, const Json& body, const Context& context, RecordStore& store) {
+    if (operation == "fetch") return fetch(body, context, store);
+    if (operation == "find") return find(body, context, false, store);
+    if (operation == "count") return find(body, context, true, store);
     return Answer::failure(errc::kCommandUnavailable, "unknown operation records." + operation);
 }
 
@@ -119,39 +128,39 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     return Answer::success(Json{{"record", saved.value.toWire()}});
 }
 
-Answer RecordsHandler::fetch(const Json& body, const Context& context) {
+Answer RecordsHandler::fetch(const Json& body, const Context& context, RecordStore& store) {
     Json query = Json::object();
     query["className"] = text(body, "className");
     query["where"] = Json{{"objectId", text(body, "objectId")}};
     query["limit"] = 1;
     if (auto it = body.find("include"); it != body.end()) query["include"] = *it;
-    auto answer = find(query, context, false);
+    auto answer = find(query, context, false, store);
     if (!answer.ok()) return answer;
     auto& results = answer.body["results"];
     if (results.empty()) return Answer::failure(errc::kObjectNotFound, "object not found");
     return Answer::success(Json{{"record", results[0]}});
 }
 
-Answer RecordsHandler::find(const Json& body, const Context& context, bool count) {
+Answer RecordsHandler::find(const Json& body, const Context& context, bool count, RecordStore& store) {
     auto [query, error] = QuerySpec::fromJson(body);
     if (error) return fail(*error);
     auto& rules = service_.rules();
-    if (auto e = service_.records().checkClassName(query.className)) return fail(*e);
+    if (auto e = store.checkClassName(query.className)) return fail(*e);
     if (auto e = rules.checkRead(query.className, context)) return fail(*e);
     if (auto e = rules.checkQueryFields(query, context)) return fail(*e);
     auto restriction = rules.readRestriction(query.className, context);
     if (count) {
-        auto n = service_.records().count(query, restriction);
+        auto n = store.count(query, restriction);
         if (n.error) return fail(*n.error);
         return Answer::success(Json{{"count", n.value}});
     }
-    auto found = service_.records().find(query, restriction);
+    auto found = store.find(query, restriction);
     if (found.error) return fail(*found.error);
     std::vector<Json> wire;
     wire.reserve(found.value.size());
     for (auto& r : found.value) wire.push_back(r.takeWire());
     if (!query.include.empty())
-        service_.records().resolveIncludes(wire, query.include,
+        store.resolveIncludes(wire, query.include,
                                            [&](const std::string& c) { return rules.mayInclude(c, context); });
     if (!context.master && (AccessRules::isUserClass(query.className) || !query.include.empty()))
         for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);

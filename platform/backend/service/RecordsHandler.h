@@ -11,11 +11,14 @@ class RecordsHandler : public Handler {
 public:
     explicit RecordsHandler(Service& service) : service_(service) {}
     Answer handle(const std::string& operation, const Json& body, const Context& context) override;
+    // "fetch", "find" and "count".
+    bool onlyReads(const std::string& operation) const override;
+    Answer read(const std::string& operation, const Json& body, const Context& context, RecordStore& store) override;
 
 private:
     Answer save(const Json& body, const Context& context);
-    Answer fetch(const Json& body, const Context& context);
-    Answer find(const Json& body, const Context& context, bool count);
+    Answer fetch(const Json& body, const Context& context, RecordStore& store);
+    Answer find(const Json& body, const Context& context, bool count, RecordStore& store);
     Answer remove(const Json& body, const Context& context);
     Service& service_;
 };

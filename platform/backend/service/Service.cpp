@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <re2/re2.h>
 
 #include "platform/backend/protocol/Limits.h"
@@ -50,6 +52,17 @@ void re2Match(sqlite3_context* context, int, sqlite3_value** args) {
     }
     sqlite3_result_int(context, RE2::PartialMatch(text, *re) ? 1 : 0);
 }
+
+void addFunctions(Database& db) {
+    sqlite3_create_function_v2(db.handle(), "re2_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, re2Match,
+                               nullptr, nullptr, nullptr);
+}
+
+// Readers beside the writer: enough for every core, bounded so that a crowd of callers waits
+// for a connection instead of opening one each.
+size_t readerCapacity() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16); }
+
+bool isFile(const std::string& path) { return !path.empty() && path != ":memory:" && !path.starts_with("file:"); }
 
 const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value);
@@ -141,8 +154,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     auto [db, error] = Database::open(service->config_.databasePath);
     if (error) return {nullptr, error};
     service->db_ = std::move(db);
-    sqlite3_create_function_v2(service->db_->handle(), "re2_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               re2Match, nullptr, nullptr, nullptr);
+    addFunctions(*service->db_);
     if (auto e = service->createSchema()) return {nullptr, e};
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
     service->users_ = std::make_unique<UserAccounts>(*service);
@@ -162,8 +174,19 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
-    std::lock_guard lock(service->queueMutex_);
-    service->queue_ = fnd::DispatchQueue::serial("backend.service");
+    if (isFile(service->config_.databasePath))
+        service->readers_ = std::make_unique<ReaderPool>(service->config_.databasePath, service->config_.limits,
+                                                         readerCapacity(), addFunctions);
+    {
+        std::lock_guard lock(service->queueMutex_);
+        service->queue_ = fnd::DispatchQueue::serial("backend.service");
+    }
+    if (service->readers_) {
+        // The service owns the checkpointer and outlives it.
+        Service* self = service.get();
+        service->checkpointer_ = Checkpointer::attach(*service->db_, service->mutex_, service->config_.databasePath,
+                                                      [self](std::function<void()> work) { return self->enqueue(std::move(work)); });
+    }
     return {service, std::nullopt};
 }
 
@@ -172,8 +195,14 @@ fnd::MaybeError Service::createSchema() { return db_->exec(kSchema); }
 double Service::now() const { return fnd::Clock::shared().now(); }
 
 void Service::addHandler(const std::string& area, std::shared_ptr<Handler> handler) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(handlersMutex_);
     handlers_[area] = std::move(handler);
+}
+
+std::shared_ptr<Handler> Service::handlerFor(const std::string& area) {
+    std::lock_guard lock(handlersMutex_);
+    auto it = handlers_.find(area);
+    return it == handlers_.end() ? nullptr : it->second;
 }
 
 void Service::installFunction(const std::string& name, Function function) {
@@ -188,43 +217,69 @@ std::optional<Service::Function> Service::function(const std::string& name) {
     return it->second;
 }
 
-std::pair<Context, std::optional<Answer>> Service::contextFor(const Request& request) {
+std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(const Request& request, bool knownOnly) {
     Context context;
     context.sessionToken = request.sessionToken;
     // A device acts for an installation only with the installation's secret; without it the
     // request is one from no installation.
-    if (installations_->verify(request.installationId, request.installationSecret))
-        context.installationId = request.installationId;
+    auto proven = knownOnly ? installations_->knownAnswer(request.installationId, request.installationSecret)
+                            : installations_->verify(request.installationId, request.installationSecret);
+    if (!proven) return std::nullopt;
+    if (*proven) context.installationId = request.installationId;
     if ((!config_.appId.empty() && request.appId != config_.appId) ||
         (!config_.clientKey.empty() && request.clientKey != config_.clientKey))
-        return {context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
+        return std::pair{context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
     if (!request.sessionToken.empty()) {
-        auto user = users_->userForToken(request.sessionToken);
+        auto user = knownOnly ? users_->knownUserForToken(request.sessionToken) : users_->userForToken(request.sessionToken);
+        if (!user && knownOnly) return std::nullopt;
         // A device whose session was ended elsewhere (a password reset) may still sign in,
         // out, or ask for codes: the accounts area needs no session.
         if (!user && !request.kind.starts_with("users."))
-            return {context, Answer::failure(errc::kInvalidSession, "invalid session token")};
+            return std::pair{context, Answer::failure(errc::kInvalidSession, "invalid session token")};
         if (user) context.userId = *user;
     }
-    return {context, std::nullopt};
+    return std::pair{context, std::optional<Answer>()};
 }
 
-Answer Service::dispatch(const std::string& kind, const Json& body, const Context& context) {
+namespace {
+
+std::pair<std::string, std::string> splitKind(const std::string& kind) {
     auto dot = kind.find('.');
-    std::string area = kind.substr(0, dot);
-    std::string operation = dot == std::string::npos ? "" : kind.substr(dot + 1);
-    std::shared_ptr<Handler> handler;
-    {
-        auto it = handlers_.find(area);
-        if (it != handlers_.end()) handler = it->second;
-    }
-    if (!handler) return Answer::failure(errc::kCommandUnavailable, "unknown request " + kind);
+    return {kind.substr(0, dot), dot == std::string::npos ? "" : kind.substr(dot + 1)};
+}
+
+// Malformed input reaches JSON accessors that throw; it fails this call only.
+template <class F>
+Answer guarded(F&& work) {
     try {
-        return handler->handle(operation, body, context);
+        return work();
     } catch (const std::exception& e) {
-        // Malformed input reaches JSON accessors that throw; it fails this call only.
         return Answer::failure(errc::kInvalidJson, e.what());
     }
+}
+
+}  // namespace
+
+Answer Service::dispatch(const std::string& kind, const Json& body, const Context& context) {
+    auto [area, operation] = splitKind(kind);
+    auto handler = handlerFor(area);
+    if (!handler) return Answer::failure(errc::kCommandUnavailable, "unknown request " + kind);
+    return guarded([&] { return handler->handle(operation, body, context); });
+}
+
+std::optional<Answer> Service::answerQuery(const Request& request) {
+    // Inside a write, a query must see that write: the writer's connection answers it.
+    if (!readers_ || mutex_.heldByThisThread()) return std::nullopt;
+    auto [area, operation] = splitKind(request.kind);
+    auto handler = handlerFor(area);
+    if (!handler || !handler->onlyReads(operation)) return std::nullopt;
+    auto caller = contextFor(request, true);
+    if (!caller) return std::nullopt;
+    auto& [context, refusal] = *caller;
+    if (refusal) return refusal;
+    auto lease = readers_->acquire();
+    if (!lease) return std::nullopt;
+    return guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
 }
 
 Answer Service::handle(const Request& request) {
@@ -232,8 +287,9 @@ Answer Service::handle(const Request& request) {
     if (!limits::withinDepth(request.body))
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
+    if (auto answer = answerQuery(request)) return *answer;
     std::lock_guard lock(mutex_);
-    auto [context, refusal] = contextFor(request);
+    auto [context, refusal] = *contextFor(request, false);
     if (refusal) return *refusal;
     return dispatch(request.kind, request.body, context);
 }

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/service/Checkpointer.h"
 #include "platform/backend/service/Context.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Faults.h"
 #include "platform/backend/service/Handler.h"
+#include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
 #include "platform/backend/service/SmsLimits.h"
+#include "platform/backend/service/WriterMutex.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UrlSession.h"
 
@@ -52,8 +55,10 @@ struct SmsMessage {
     bool used = false;
 };
 
-// The backend service on one SQLite file. handle() may be called from any thread; calls are
-// serialised. The in-process transport calls it on the service's own queue.
+// The backend service on one SQLite file. handle() may be called from any thread. Writes are
+// serialised under one lock on one connection, each in its own transaction; queries of
+// records run beside them on a pool of reader connections, each from one committed state.
+// The in-process transport calls it on the service's own queue.
 //
 // Life: whoever opens the service owns it and stops it (stop(), also run by the destructor)
 // before letting go; stop() finishes the queued work and joins the queue's thread. Work on
@@ -105,7 +110,7 @@ public:
     fnd::UrlResponse answerHttp(const fnd::UrlRequest& request);
 
     // Internals shared by the handlers (hold lock() while using them).
-    std::recursive_mutex& lock() { return mutex_; }
+    WriterMutex& lock() { return mutex_; }
     Database& db() { return *db_; }
     RecordStore& records() { return *records_; }
     UserAccounts& users() { return *users_; }
@@ -114,16 +119,25 @@ public:
 private:
     explicit Service(ServiceConfig config);
     fnd::MaybeError createSchema();
+    std::shared_ptr<Handler> handlerFor(const std::string& area);
     Answer dispatch(const std::string& kind, const Json& body, const Context& context);
-    std::pair<Context, std::optional<Answer>> contextFor(const Request& request);
+    // The caller (or the refusal). `knownOnly`: from what is already known, without touching
+    // the database; empty when that is not enough.
+    std::optional<std::pair<Context, std::optional<Answer>>> contextFor(const Request& request, bool knownOnly);
+    // A query answered on a reader connection; empty when the writer must answer it (not a
+    // query, the caller not known yet, or this thread inside a write).
+    std::optional<Answer> answerQuery(const Request& request);
 
     ServiceConfig config_;
-    std::recursive_mutex mutex_;
+    WriterMutex mutex_;
     std::unique_ptr<Database> db_;
+    std::unique_ptr<ReaderPool> readers_;  // none for a database that is not a file
+    std::shared_ptr<Checkpointer> checkpointer_;  // goes before the writer's connection
     std::unique_ptr<RecordStore> records_;
     std::unique_ptr<UserAccounts> users_;
     std::unique_ptr<AccessRules> rules_;
     std::unique_ptr<InstallationSecrets> installations_;
+    std::mutex handlersMutex_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;
     std::mutex receiversMutex_;

@@ -113,24 +113,39 @@ Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::stri
     return checkPassword(findBy("mobilePhoneNumber", number), password, errc::kUserMobilePhoneNotFound);
 }
 
-std::optional<std::string> UserAccounts::userForToken(const std::string& token) {
+std::optional<std::string> UserAccounts::knownUserForToken(const std::string& token) const {
     auto key = digest(token);
+    std::lock_guard lock(sessionMutex_);
     if (auto it = sessionCache_.find(key); it != sessionCache_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> UserAccounts::userForToken(const std::string& token) {
+    if (auto known = knownUserForToken(token)) return known;
+    auto key = digest(token);
     auto stmt = service_.db().prepare("SELECT userId FROM sessions WHERE tokenDigest = ?");
     stmt.bind(1, key);
     if (!stmt.step()) return std::nullopt;
     auto user = stmt.columnText(0);
+    std::lock_guard lock(sessionMutex_);
     sessionCache_[key] = user;
     return user;
 }
 
 void UserAccounts::endSession(const std::string& token) {
-    sessionCache_.erase(digest(token));
+    // Forgotten here first: from then on a query with the token goes to the database.
+    {
+        std::lock_guard lock(sessionMutex_);
+        sessionCache_.erase(digest(token));
+    }
     service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 
 fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {
-    std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId; });
+    {
+        std::lock_guard lock(sessionMutex_);
+        std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId; });
+    }
     return service_.db().exec("DELETE FROM sessions WHERE userId = ?", {userId});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ public:
     Result<Session> logIn(const std::string& username, const std::string& password);
     Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password);
     std::optional<std::string> userForToken(const std::string& token);
+    // The user of a session already seen here, from any thread; empty when only
+    // userForToken() can tell.
+    std::optional<std::string> knownUserForToken(const std::string& token) const;
     void endSession(const std::string& token);
     // Every session of the user ends (a password reset, the account's deletion).
     fnd::MaybeError endAllSessions(const std::string& userId);
@@ -61,7 +65,10 @@ private:
     fnd::MaybeError countAttempt(const std::string& kind, const std::vector<std::pair<std::string, int64_t>>& subjects);
 
     Service& service_;
-    std::map<std::string, std::string> sessionCache_;  // token digest → user id, sessions seen here
+    // Token digest → user id, sessions seen here. Filled and emptied under the service's write
+    // lock; read by queries outside it.
+    mutable std::mutex sessionMutex_;
+    std::map<std::string, std::string> sessionCache_;
 };
 
 }  // namespace backend
