@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/backend/network/NetworkTransport.h"
@@ -87,6 +89,24 @@ void stopAtExit() {
     if (fnd::Singletons::exists<EmbeddedService>()) fnd::Singletons::shared<EmbeddedService>()->stop();
 }
 
+// An object id as the service makes them; anything else in an answer is not taken.
+bool plausibleObjectId(const std::string& id) {
+    return !id.empty() && id.size() <= 64 &&
+           std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// A served backend names its welcome account, the first-run chat partner, unless a setting
+// names one; the answer comes in the background (nothing waits for the server at start-up).
+void learnWelcomeAccount(const std::shared_ptr<Client>& client) {
+    if (!fnd::Settings::shared()->get("welcome_account_id").empty()) return;
+    client->sendAsync(client->makeRequest("params.welcome", Json::object()), [](Answer answer) {
+        if (!answer.ok()) return;
+        auto id = answer.body.value("objectId", Json()).is_string() ? answer.body["objectId"].get<std::string>() : "";
+        auto settings = fnd::Settings::shared();
+        if (plausibleObjectId(id) && settings->get("welcome_account_id").empty()) settings->set("welcome_account_id", id);
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<Service> embeddedService() { return fnd::Singletons::shared<EmbeddedService>()->service; }
@@ -102,7 +122,9 @@ std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile) {
         }
         // The server clock and file URLs are the server's too.
         fnd::Settings::shared()->set("backend_base_url", network->baseUrl());
-        return Client::make(network, stateFile);
+        auto client = Client::make(network, stateFile);
+        learnWelcomeAccount(client);
+        return client;
     }
     auto service = embeddedService();
     std::shared_ptr<Transport> transport;

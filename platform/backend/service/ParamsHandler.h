@@ -6,7 +6,8 @@ namespace backend {
 
 class Service;
 
-// "params.fetch": every online parameter.
+// "params.fetch": every online parameter. "params.welcome": the operator's welcome account
+// ({"objectId"}), the partner of a new device's first chat; 101 when there is none.
 class ParamsHandler : public Handler {
 public:
     explicit ParamsHandler(Service& service) : service_(service) {}

@@ -122,6 +122,7 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
     if (auto existing = service.users().findBy("username", account["username"].get<std::string>())) {
         // An account seeded before it had an effects record gets one now.
         if (auto e = giveEffectsRecord(service, existing->objectId)) return {{}, e};
+        if (auto e = service.setWelcomeAccountId(existing->objectId)) return {{}, e};
         if (password.empty()) return {{existing->objectId, false, false}, std::nullopt};
         if (auto e = service.users().setPassword(existing->objectId, password)) return {{}, e};
         return {{existing->objectId, false, true}, std::nullopt};
@@ -134,6 +135,7 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
     if (session.error) return {{}, session.error};
     service.users().endSession(session.value.token);
     if (auto e = giveEffectsRecord(service, session.value.user.objectId)) return {{}, e};
+    if (auto e = service.setWelcomeAccountId(session.value.user.objectId)) return {{}, e};
     return {{session.value.user.objectId, true, !password.empty()}, std::nullopt};
 }
 

@@ -368,6 +368,25 @@ Json Service::parameters() {
     return out;
 }
 
+std::optional<std::string> Service::welcomeAccountId() {
+    std::lock_guard lock(mutex_);
+    std::string id;
+    {
+        auto stmt = db_->prepare("SELECT value FROM meta WHERE key = 'welcome_account'");
+        if (!stmt.step()) return std::nullopt;
+        id = stmt.columnText(0);
+    }
+    if (!records_->get("_User", id)) return std::nullopt;
+    return id;
+}
+
+fnd::MaybeError Service::setWelcomeAccountId(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    return db_->exec("INSERT INTO meta (key, value) VALUES ('welcome_account', ?) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                     {userId});
+}
+
 fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
     fnd::UrlResponse response;
     response.headers["Date"] = httpDate(now());

@@ -104,6 +104,10 @@ public:
     std::optional<std::string> latestSmsCode(const std::string& phone);
     fnd::MaybeError setParameter(const std::string& name, const Json& value);
     Json parameters();
+    // The account the operator made as the welcome account (not any account that took the
+    // name): empty when there is none, or it is gone.
+    std::optional<std::string> welcomeAccountId();
+    fnd::MaybeError setWelcomeAccountId(const std::string& userId);
 
     // Files served under the base URL, and a plain GET of anything else under it (the
     // answer's "Date" header is the service's clock).
