@@ -31,7 +31,7 @@ void collect(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::Wi
                    inWindow.height());
     bool onScreen = frame.maxX() > screen.minX() && frame.minX() < screen.maxX() && frame.maxY() > screen.minY() &&
                     frame.minY() < screen.maxY();
-    if (onScreen) out.push_back(ScreenItem{view, window, frame, ScreenReader::textOf(*view), depth});
+    if (onScreen) out.push_back(ScreenItem{view, window, frame, ScreenReader::textOf(*view), view->drawnText(), depth});
     for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(view->subviews())) collect(sub, window, a, depth + 1, screen, out);
 }
 
@@ -97,17 +97,20 @@ std::optional<ScreenItem> ScreenReader::find(const std::string& text) {
 }
 
 bool ScreenReader::shows(const std::string& text) {
+    auto has = [&](const std::string& shown) { return !shown.empty() && shown.find(text) != std::string::npos; };
     for (const auto& item : visibleItems())
-        if (!item.text.empty() && item.text.find(text) != std::string::npos) return true;
+        if (has(item.text) || has(item.drawn)) return true;
     return false;
 }
 
 std::string ScreenReader::visibleTexts() {
     std::string out;
     for (const auto& item : visibleItems()) {
-        if (item.text.empty()) continue;
-        if (!out.empty()) out += " | ";
-        out += item.text;
+        for (const std::string* text : {&item.text, &item.drawn}) {
+            if (text->empty()) continue;
+            if (!out.empty()) out += " | ";
+            out += *text;
+        }
     }
     return out.empty() ? "(no text)" : out;
 }
@@ -120,6 +123,7 @@ std::string ScreenReader::dump() {
                       item.frame.height());
         out << std::string(static_cast<size_t>(item.depth) * 2, ' ') << className(*item.view) << ' ' << frame;
         if (!item.text.empty()) out << " \"" << item.text << '"';
+        if (!item.drawn.empty()) out << " «" << item.drawn << "»";
         out << '\n';
     }
     return out.str();

@@ -20,6 +20,7 @@ struct ScreenItem {
     std::shared_ptr<ui::Window> window;
     ui::Rect frame;      // screen coordinates
     std::string text;    // what the view shows as text (empty for most views)
+    std::string drawn;   // text the view paints itself (a toast, a bubble, an alert's message)
     int depth = 0;
 };
 
@@ -32,11 +33,13 @@ public:
     // placeholder, a text view's text, a tab's title, a navigation bar's title.
     static std::string textOf(const ui::View& view);
     // The front-most visible, touchable view showing exactly `text` (else containing it).
+    // Painted text is not a target: its view's centre need not be where the text is.
     static std::optional<ScreenItem> find(const std::string& text);
+    // Whether any visible view shows or paints `text`.
     static bool shows(const std::string& text);
     // Every text on screen, joined with " | " (for failure messages).
     static std::string visibleTexts();
-    // One line a view: indentation, class, frame, text.
+    // One line a view: indentation, class, frame, text, painted text in «».
     static std::string dump();
     static std::string className(const ui::View& view);
 };

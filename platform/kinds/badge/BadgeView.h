@@ -17,6 +17,7 @@ public:
     explicit BadgeView(ui::Rect frame = {});
 
     const std::string& badgeText() const { return text_; }
+    std::string drawnText() const override { return text_; }
     void setBadgeText(std::string text);
     ui::Color badgeColor() const { return badgeColor_; }
     void setBadgeColor(ui::Color c);

@@ -44,6 +44,7 @@ public:
     Mode mode() const { return mode_; }
     void setMode(Mode m);
     const std::string& labelText() const { return labelText_; }
+    std::string drawnText() const override { return labelText_; }
     void setLabelText(std::string text);
     // Space between the bezel's edge and its content.
     double margin() const { return margin_; }

@@ -47,6 +47,7 @@ public:
     ui::Size sizeThatFits(ui::Size size) const override;
     void drawRect(ui::GraphicsContext& context, ui::Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
+    std::string drawnText() const override { return text_.string(); }
     void didMoveToSuperview() override { attachTap(); }
 
 private:

@@ -53,6 +53,11 @@ public:
     }
     bool hasCustomDrawing() const override { return true; }
 
+    std::string drawnText() const override {
+        if (!title_) return message_;
+        return message_.empty() ? *title_ : *title_ + "\n" + message_;
+    }
+
 private:
     std::optional<std::string> title_;
     std::string message_;

@@ -60,4 +60,10 @@ void SegmentedControl::drawRect(GraphicsContext& c, Rect) {
     }
 }
 
+std::string SegmentedControl::drawnText() const {
+    std::string out;
+    for (const auto& item : items_) out += (out.empty() ? "" : "\n") + item;
+    return out;
+}
+
 }  // namespace ui

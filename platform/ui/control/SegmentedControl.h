@@ -16,6 +16,7 @@ public:
 
     long numberOfSegments() const { return static_cast<long>(items_.size()); }
     const std::vector<std::string>& items() const { return items_; }
+    std::string drawnText() const override;
     void insertSegmentWithTitle(std::string title, long index);
     void setTitleForSegmentAtIndex(std::string title, long index);
     std::string titleForSegmentAtIndex(long index) const;

@@ -26,6 +26,7 @@ public:
                          grouped_ ? Color::gray() : Color::black(), TextAlignment::Left, LineBreakMode::TruncateTail, 1);
     }
     bool hasCustomDrawing() const override { return true; }
+    std::string drawnText() const override { return title_; }
 
 private:
     std::string title_;

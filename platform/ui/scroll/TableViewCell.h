@@ -33,6 +33,7 @@ public:
     const std::string& text() const { return text_; }
     void setText(std::string t) { text_ = std::move(t); setNeedsDisplay(); }
     const std::string& detailText() const { return detail_; }
+    std::string drawnText() const override { return detail_.empty() ? text_ : text_ + "\n" + detail_; }
     void setDetailText(std::string t) { detail_ = std::move(t); setNeedsDisplay(); }
     Font textFont() const { return font_; }
     void setTextFont(Font f) { font_ = f; setNeedsDisplay(); }

@@ -200,6 +200,9 @@ public:
     virtual void drawRect(GraphicsContext& context, Rect rect);
     // True for views that override drawRect (the renderer skips the call otherwise).
     virtual bool hasCustomDrawing() const { return false; }
+    // Text the view paints itself rather than through a label, for whoever reads the screen
+    // (the simulator's scripts); lines are joined with a newline.
+    virtual std::string drawnText() const { return {}; }
     void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }
     void clearNeedsDisplay() { needsDisplay_ = false; }
