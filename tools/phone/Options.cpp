@@ -84,8 +84,9 @@ void printHelp(std::ostream& out) {
     out << "\n"
            "  tap \"text\" taps the centre of the visible, touchable view showing the text; wait moves\n"
            "  the clock (timers, animations, background work); expect / expect-not check the visible\n"
-           "  texts; dump lists the visible views; notify delivers a remote notification; proximity\n"
-           "  brings the phone near the ear or away.\n"
+           "  texts, painted ones included (toasts, message bubbles, alerts); dump lists the visible\n"
+           "  views; notify delivers a remote notification; proximity brings the phone near the ear\n"
+           "  or away.\n"
            "Exit status: 0 done, 1 a step failed (an expectation, a tap on nothing), 2 a bad script\n"
            "(nothing runs) or bad arguments.\n";
 }
