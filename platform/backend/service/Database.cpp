@@ -67,17 +67,20 @@ std::vector<uint8_t> Statement::columnBlob(int i) const {
 }
 bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
-    std::unique_ptr<Database> out(new Database(db));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return {std::unique_ptr<Database>(new Database(db)), std::nullopt};
+}
+
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
     out->exec("PRAGMA foreign_keys=ON");
@@ -85,15 +88,9 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 }
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
-        sqlite3_close(db);
-        return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
-    }
-    std::unique_ptr<Database> out(new Database(db));
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE);
+    if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};
 }
