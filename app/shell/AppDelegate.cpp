@@ -235,11 +235,14 @@ void AppDelegate::refreshInstallationBadge() {
         [weak](backend::BackendObjectPtr fetched, fnd::MaybeError) {
             auto self = weak.lock();
             if (!self || !fetched) return;
-            self->setInstallationBadgeValue();
-            if (!self->thirdTabBarVC_) return;
-            if (auto list = std::dynamic_pointer_cast<TQChatListScreen>(self->thirdTabBarVC_->topViewController()))
-                list->refreshData();
+            self->showInstallationBadge();
         });
+}
+
+void AppDelegate::showInstallationBadge() {
+    setInstallationBadgeValue();
+    if (!thirdTabBarVC_) return;
+    if (auto list = std::dynamic_pointer_cast<TQChatListScreen>(thirdTabBarVC_->topViewController())) list->refreshData();
 }
 
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const fnd::Data& token) {
@@ -254,9 +257,7 @@ void AppDelegate::didReceiveRemoteNotification(ui::Application&, const fnd::Dict
     const fnd::Value& aps = userInfo["aps"];
     if (aps.isDictionary()) alert = aps.asDictionary()["alert"].asString();
     TQShareView::showNotificationViewWithTitle("新提醒", alert, kinds::BannerNotification::RemoteNotice);
-    setInstallationBadgeValue();
-    if (!thirdTabBarVC_) return;
-    if (auto list = std::dynamic_pointer_cast<TQChatListScreen>(thirdTabBarVC_->topViewController())) list->refreshData();
+    showInstallationBadge();
 }
 
 void AppDelegate::receiveMessage(const fnd::Notification& notification) {

@@ -53,6 +53,8 @@ public:
     // Reads the installation again in the background: pushes that came while the app was not
     // running raised only the server's badge. Then the tab badge and the list follow.
     void refreshInstallationBadge();
+    // The installation's badge on the chat tab, and the conversation list again when it shows.
+    void showInstallationBadge();
 
     // The wait before the next reopen of the messaging connection (for tests).
     double nextReopenDelay() const { return reopenDelay_; }
