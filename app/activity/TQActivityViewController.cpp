@@ -92,8 +92,8 @@ void TQActivityViewController::observeNotifications() {
 
 void TQActivityViewController::defaultRefreshForLocation(bool forLocation) {
     auto param = TQShareParam::shareInstance();
-    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(param->selectGender()))) queryGender_ = *code;
-    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(param->selectSpecial()))) querySpecial_ = *code;
+    if (auto code = TQFilterPanel::savedFilterCode(param->selectGender())) queryGender_ = *code;
+    if (auto code = TQFilterPanel::savedFilterCode(param->selectSpecial())) querySpecial_ = *code;
     queryLocation_ = forLocation ? 0 : 1;
     selectActivityDataCategoryForLocation(queryLocation_, queryGender_, querySpecial_, false);
 }

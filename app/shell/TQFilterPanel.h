@@ -32,6 +32,10 @@ public:
     static long savedIndex(const std::optional<std::string>& saved);
     // The filter code a segment index stands for: 0 all (2), 1 → 0, 2 → 1; others none.
     static std::optional<int64_t> filterCode(long segmentIndex);
+    // The filter code of a saved segment index.
+    static std::optional<int64_t> savedFilterCode(const std::optional<std::string>& saved) {
+        return filterCode(savedIndex(saved));
+    }
 
 private:
     TQFilterPanel(double top, double width, double openHeight);

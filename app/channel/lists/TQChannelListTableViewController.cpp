@@ -47,8 +47,8 @@ void TQChannelListTableViewController::fetch(int64_t index, TQNetworkAction::Cha
 }
 
 void TQChannelListTableViewController::refreshData() {
-    const auto saved = TQShareParam::shareInstance()->selectChannelSpecial();
-    if (auto code = TQFilterPanel::filterCode(TQFilterPanel::savedIndex(saved))) querySpecial_ = *code;
+    if (auto code = TQFilterPanel::savedFilterCode(TQShareParam::shareInstance()->selectChannelSpecial()))
+        querySpecial_ = *code;
     const auto request = paging_.firstPage();
     std::weak_ptr<TQChannelListTableViewController> weak =
         std::static_pointer_cast<TQChannelListTableViewController>(shared_from_this());
