@@ -14,25 +14,14 @@
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/backend/service/Service.h"
 #include "tests/app/AppTest.h"
+#include "tests/app/skill/SkillCards.h"
 
 namespace {
 
-std::shared_ptr<TQConfig_Card> card(int64_t no, int64_t category, const std::string& result,
-                                    const std::string& level = "1") {
-    auto c = std::make_shared<TQConfig_Card>();
-    c->setCardNo(no);
-    c->setCardName("卡" + std::to_string(no));
-    c->setCardSkillName("技能" + std::to_string(no));
-    c->setCardSkillDetail("说明" + std::to_string(no));
-    c->setCardSkillCategory(category);
-    c->setCardSkillResult(result);
-    c->setCardSkillLevel(level);
-    return c;
-}
+using skilltest::card;
+using skilltest::kPassed;
+using skilltest::kRunning;
 
-// Server now is 2015-12-13 16:00:00 (the manual clock read in Asia/Shanghai).
-constexpr const char* kRunning = "2015-12-13 17:00:00";
-constexpr const char* kPassed = "2015-12-13 15:00:00";
 constexpr const char* kNow = "2015-12-13 16:00:00";
 
 // The effects of a target, as stored before a cast.

@@ -16,27 +16,16 @@
 #include "platform/media/sounds/SoundBundle.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/widgets/Label.h"
+#include "tests/app/skill/SkillCards.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 
 namespace {
 
 namespace A = TQChatAttributes;
 
-// Server now is 2015-12-13 16:00:00 (the manual clock read in Asia/Shanghai).
-constexpr const char* kRunning = "2015-12-13 17:00:00";
-constexpr const char* kPassed = "2015-12-13 15:00:00";
-
-std::shared_ptr<TQConfig_Card> card(int64_t no, int64_t category, const std::string& result) {
-    auto c = std::make_shared<TQConfig_Card>();
-    c->setCardNo(no);
-    c->setCardName("卡" + std::to_string(no));
-    c->setCardSkillName("技能" + std::to_string(no));
-    c->setCardSkillDetail("说明" + std::to_string(no));
-    c->setCardSkillCategory(category);
-    c->setCardSkillResult(result);
-    c->setCardSkillLevel("1");
-    return c;
-}
+using skilltest::card;
+using skilltest::kPassed;
+using skilltest::kRunning;
 
 // The chat with the server clock running and a card catalogue: "me" and "other" hold card 7,
 // a headwear card.
