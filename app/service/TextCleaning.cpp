@@ -76,6 +76,10 @@ bool isBlankText(std::string_view text) {
     return true;
 }
 
+bool isBlankText(const std::string& text) { return isBlankText(std::string_view(text)); }
+
+bool isBlankText(const char* text) { return !text || isBlankText(std::string_view(text)); }
+
 bool isBlankText(const std::optional<std::string>& text) { return !text || isBlankText(std::string_view(*text)); }
 
 std::string withoutControlCharacters(std::string_view text, LineBreaks lineBreaks) {

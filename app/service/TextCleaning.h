@@ -17,6 +17,8 @@ enum class LineBreaks { Keep, Remove };
 
 // True when nothing would be seen: absent, empty, or only blank characters.
 bool isBlankText(std::string_view text);
+bool isBlankText(const std::string& text);
+bool isBlankText(const char* text);
 bool isBlankText(const std::optional<std::string>& text);
 
 // The text with control characters and broken bytes removed. With `LineBreaks::Keep` a line

@@ -39,9 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BlankCase{"LetterAmongInvisible", "\u200Bx\u200B", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BlankTextTest, AbsentTextIsBlank) {
+TEST(BlankTextTest, EveryFormOfTextIsAsked) {
     EXPECT_TRUE(tq::isBlankText(std::optional<std::string>()));
     EXPECT_FALSE(tq::isBlankText(std::optional<std::string>("好")));
+    const std::string blank = "\u200B\t", word = "好";
+    EXPECT_TRUE(tq::isBlankText(blank));
+    EXPECT_FALSE(tq::isBlankText(word));
+    EXPECT_TRUE(tq::isBlankText("\u3000"));
+    EXPECT_FALSE(tq::isBlankText("a"));
+    EXPECT_TRUE(tq::isBlankText(static_cast<const char*>(nullptr)));
 }
 
 struct CleanCase {
