@@ -62,11 +62,15 @@ void TQActivityViewController::viewDidLoad() {
     root->addSubview(activityTableView_);
     kinds::PullToRefresh::addPullToRefresh(activityTableView_, self, &TQActivityViewController::pullToRefreshAction);
     kinds::PullToRefresh::addInfiniteScrolling(activityTableView_, self, &TQActivityViewController::addMoreActivity);
+    // From the load on, not the first appearance: the pager shows one page at a time, and the
+    // hidden page must still take the filter changes made while it is hidden.
+    observeNotifications();
 }
 
+// Back from an activity page: the rows show the counts changed there.
 void TQActivityViewController::viewWillAppear(bool animated) {
     TQBaseVC::viewWillAppear(animated);
-    observeNotifications();
+    if (activityTableView_ && !activityArr_.empty()) activityTableView_->reloadData();
 }
 
 void TQActivityViewController::observeNotifications() {

@@ -203,6 +203,60 @@ TEST_F(DetailActionsTest, ReplyAddressesTheCommenterUntilTheCommentButtonIsPress
     }
 }
 
+// A touch on the page itself (the header, not a button) puts the comment keyboard away and the
+// bar goes with it; a touch in the bar keeps it.
+TEST_F(DetailActionsTest, ATouchOnThePagePutsTheCommentKeyboardAway) {
+    auto activity = post(authorClient, author, "今天天气不错");
+    auto page = open(activity);
+    ASSERT_TRUE(TouchSimulator::tap(page->commentButton()));
+    runFor(1);
+    auto bar = page->key();
+    ASSERT_TRUE(bar && bar->superview());
+    ASSERT_TRUE(bar->textView()->isFirstResponder());
+    ASSERT_TRUE(KeyboardTester::type("写了一半"));
+    ASSERT_TRUE(TouchSimulator::tap(bar->textView()));
+    runFor(1);
+    EXPECT_TRUE(bar->textView()->isFirstResponder()) << "a touch in the bar keeps it";
+
+    // The header's empty part: below the author's line, beside the badge.
+    const ui::Point onHeader(220, 80);
+    auto hit = window->hitTest(onHeader, nullptr);
+    ASSERT_TRUE(hit);
+    ASSERT_FALSE(std::dynamic_pointer_cast<ui::Control>(hit)) << "a plain part of the page";
+    ASSERT_TRUE(TouchSimulator::tap(window, onHeader));
+    runFor(1);
+    EXPECT_FALSE(bar->textView()->isFirstResponder());
+    EXPECT_FALSE(bar->superview()) << "the bar leaves with the keyboard";
+    EXPECT_TRUE(page->commentViewModels().empty()) << "nothing sent";
+    EXPECT_TRUE(authorInbox.empty());
+}
+
+// Control characters are not sent (they would be drawn as boxes), nor blank ends; a text of
+// invisible characters alone is refused like one of spaces.
+TEST_F(DetailActionsTest, CommentsAreSentWithoutControlCharactersAndBlankOnesAreRefused) {
+    auto activity = post(authorClient, author, "今天天气不错");
+    auto page = open(activity);
+    for (const char* blank : {"\t\t", "\u200B\u3000", "\x01\x02"}) {
+        ASSERT_TRUE(TouchSimulator::tap(page->commentButton()));
+        runFor(0.5);
+        page->key()->textView()->setText("");
+        send(blank);
+        EXPECT_EQ(toast(page), "请输入有效字符");
+        runFor(3);
+        EXPECT_TRUE(page->commentViewModels().empty());
+    }
+    ASSERT_TRUE(TouchSimulator::tap(page->commentButton()));
+    runFor(0.5);
+    page->key()->textView()->setText("");
+    send(" \u200B好\x07看\x1B[0m ");
+    runFor(3);
+    ASSERT_EQ(page->commentViewModels().size(), 1u);
+    EXPECT_EQ(page->commentViewModels()[0].commentContent(), "好看[0m");
+    auto stored = load(backend::Client::defaultClient(), activity->objectId());
+    ASSERT_EQ(stored->comments().size(), 1u);
+    EXPECT_EQ(stored->comments()[0].as<TQComment>()->commentContent(), "好看[0m");
+}
+
 TEST_F(DetailActionsTest, AllSpaceCommentIsRefusedAndNothingIsSent) {
     auto activity = post(authorClient, author, "今天天气不错");
     auto page = open(activity);

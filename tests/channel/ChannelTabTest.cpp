@@ -13,6 +13,7 @@
 #include "platform/kinds/refresh/PullToRefresh.h"
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/render/Renderer.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "tests/channel/ChannelFixture.h"
 #include "tools/backend/SampleContent.h"
 
@@ -175,6 +176,40 @@ TEST_F(ChannelTabTest, NewestAndHottestPageAndFollowTheFilterOnScreenOnly) {
     EXPECT_EQ(names(hottest->channels()).front(), "频道20");
 }
 
+// Each page ends above the tab bar (the page's bottom, 49 points above the screen's): flicked
+// to the end, its last row shows whole.
+TEST_F(ChannelTabTest, TheLastRowOfEachPageScrollsFullyAboveTheTabBar) {
+    std::vector<std::shared_ptr<TQChannel>> channels;
+    for (int i = 0; i < 6; ++i) channels.push_back(storeChannel("频道" + std::to_string(i)));
+    follow(channels);
+    recommend(channels[0]);
+    auto tab = openTab();
+    const double tabBarTop = 568 - 49;
+    struct Page {
+        int64_t id;
+        std::shared_ptr<ui::TableView> table;
+    };
+    const Page pages[] = {{100, tab->firstVC()->tableView()}, {101, tab->newestVC()->tableView()},
+                          {102, tab->hottestVC()->tableView()}};
+    for (const auto& page : pages) {
+        ASSERT_TRUE(ui::TouchSimulator::tap(tab->svButtonView()->titleButton(page.id))) << page.id;
+        runFor(1);
+        auto& table = *page.table;
+        const long section = table.numberOfSections() - 1;
+        ASSERT_GE(section, 0) << page.id;
+        const long row = table.numberOfRowsInSection(section) - 1;
+        ASSERT_GE(row, 0) << page.id;
+        for (int flick = 0; flick < 4; ++flick) {
+            ASSERT_TRUE(ui::TouchSimulator::drag(window, {ui::Point(160, 480), ui::Point(160, 120)}, 0.2)) << page.id;
+            runFor(3);
+        }
+        const ui::Rect last = table.convertRectToView(table.rectForRowAtIndexPath(ui::IndexPath{section, row}), nullptr);
+        EXPECT_LE(last.maxY(), tabBarTop + 0.5) << page.id;
+        EXPECT_GE(last.origin.y, 64) << page.id;
+        EXPECT_LE(table.convertRectToView(table.bounds(), nullptr).maxY(), tabBarTop + 0.5) << page.id;
+    }
+}
+
 TEST_F(ChannelTabTest, TheCreationRule) {
     auto clock = YVTimeSystem::sharedInstance();
     runUntil([&] { return clock->curDate().has_value(); }, 5);
@@ -234,12 +269,12 @@ TEST_F(ChannelTabTest, ACreationSpendsTheCreditOrWritesTheDateAndAllowsNoSecondM
         if (c.fail) service->faults().failNext(backend::errc::kInternal, "records.save");
         service->faults().setLatency(1);
         tab->textFieldFinishEdited(object);
-        // While it runs, a second creation is refused.
+        // While it runs, a second creation is refused for that reason, whatever the credit says.
         EXPECT_TRUE(tab->isCreating());
         tab->createChannel();
         auto alerts = ui::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << c.what;
-        EXPECT_EQ(alerts[0]->message(), TQChannelViewController::kRefusedText);
+        EXPECT_EQ(alerts[0]->message(), std::string("频道正在创建中，请稍候")) << c.what;
         alerts[0]->dismissWithClickedButtonIndex(0, false);
         runFor(5);
         service->faults().setLatency(0);

@@ -344,6 +344,16 @@ void TQActivityDetailsViewController::buildHeader() {
     details_->setText(model.details());
 }
 
+void TQActivityDetailsViewController::showConfirmedCounts() {
+    if (!thisActivity_) return;
+    details_->setText(TQActivityViewModel::initWithModel(thisActivity_).details());
+    auto opener = openerActivity_;
+    if (!opener || opener == thisActivity_ || opener->objectId() != thisActivity_->objectId()) return;
+    // The stored values as they are now, not changes of the opener's own to be saved later.
+    for (const char* key : {"comments", "likes", "commentNum", "likeNum", "hotNum"})
+        opener->revertField(key, thisActivity_->get(key));
+}
+
 void TQActivityDetailsViewController::buildToolBar() {
     auto root = view();
     const double w = root->bounds().width();

@@ -54,7 +54,10 @@ public:
     ~TQActivityDetailsViewController() override;
 
     // ---- set by the opener ----
-    void setThisActivity(std::shared_ptr<TQActivity> activity) override { thisActivity_ = std::move(activity); }
+    void setThisActivity(std::shared_ptr<TQActivity> activity) override {
+        openerActivity_ = activity;
+        thisActivity_ = std::move(activity);
+    }
     const std::shared_ptr<TQActivity>& thisActivity() const { return thisActivity_; }
     void setActivityId(std::optional<std::string> id) { activityId_ = std::move(id); }
     const std::optional<std::string>& activityId() const { return activityId_; }
@@ -84,6 +87,10 @@ public:
     void goReport(long row, ui::GestureRecognizerState state);
     void backActivityDetails(const std::shared_ptr<ui::Button>& sender);
     void backActivityAfterDelete();
+
+    // ---- touches on the page itself put the comment keyboard away ----
+    void touchesBegan(const ui::TouchList& touches, const ui::Event& event) override;
+    void touchesEnded(const ui::TouchList& touches, const ui::Event& event) override;
 
     // ---- comment bar ----
     void keyBoardViewHide(YcKeyBoardView& bar, const std::shared_ptr<ui::TextView>& textView) override;
@@ -119,6 +126,7 @@ public:
     const std::shared_ptr<ui::Label>& likeNumLabel() const { return likeNumLabel_; }
     const std::shared_ptr<ui::ImageView>& likeImage() const { return likeImage_; }
     const std::shared_ptr<ui::Label>& userName() const { return userName_; }
+    const std::shared_ptr<ui::Label>& details() const { return details_; }
     const std::shared_ptr<ui::ImageView>& userTitlebg() const { return userTitlebg_; }
     const std::shared_ptr<ui::Button>& commentButton() const { return commentButton_; }
     const std::shared_ptr<ui::Button>& likeButton() const { return likeButton_; }
@@ -141,11 +149,18 @@ private:
     void showCommentBar(std::optional<std::string> placeholder);
     void setCommentBarText(const std::string& text);
     void showBanner(int style, const std::string& title, const std::string& subtitle);
+    void resignCommentBar(const ui::TouchList& touches);
+    // After the backend took a comment or a like: the header's details line and the opener's
+    // row show the new counts.
+    void showConfirmedCounts();
     bool isAuthor() const;
     std::shared_ptr<TQComment> commentAtRow(long row) const;
     std::shared_ptr<TQActivityDetailsViewController> self();
 
     std::shared_ptr<TQActivity> thisActivity_;
+    // The object the opener's row shows (none when opened by id); `thisActivity_` is replaced by
+    // the freshly loaded record on appearance.
+    std::shared_ptr<TQActivity> openerActivity_;
     std::optional<std::string> activityId_;
     backend::ObjectList notificationArray_;
     std::shared_ptr<backend::BackendUser> activityUser_;

@@ -4,6 +4,7 @@
 #include "app/activity/TQChannelDetailsScreen.h"
 #include "app/service/TQPushActivityNotification.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "app/shell/SJAvatarBrowser.h"
 #include "app/shell/TQChat.h"
 #include "app/viewmodel/TQActivityCommentViewModel.h"
@@ -11,6 +12,7 @@
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/RectValue.h"
+#include "platform/ui/touch/Touch.h"
 
 namespace {
 constexpr const char* kCommentFailedText = "评论失败";
@@ -61,6 +63,12 @@ void TQActivityDetailsViewController::goReplay(const std::shared_ptr<ui::Button>
 void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const std::shared_ptr<ui::TextView>& textView) {
     if (!thisActivity_ || !textView) return;
     const std::string text = textView->text();
+    // What is sent: no control characters (drawn as boxes), no blank ends.
+    const auto cleaned = tq::cleanedText(text, tq::LineBreaks::Keep);
+    if (!cleaned) {
+        returnKeyNoticeAction();
+        return;
+    }
     // The keyboard going down must not clear the text before the answer says it went through.
     keepTextOnHide_ = true;
     textView->resignFirstResponder();
@@ -69,8 +77,8 @@ void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const st
     std::weak_ptr<TQActivityDetailsViewController> weak = self();
     auto toUser = commentToUser_;
     networkAction()->commentToUser(
-        commentToUser_, commentToUserName_, thisActivity_, text,
-        [weak, text, toUser](std::shared_ptr<TQComment> comment, fnd::MaybeError error) {
+        commentToUser_, commentToUserName_, thisActivity_, *cleaned,
+        [weak, text, sent = *cleaned, toUser](std::shared_ptr<TQComment> comment, fnd::MaybeError error) {
             auto s = weak.lock();
             if (!s) return;
             s->shareView_->hiddenProgress();
@@ -83,15 +91,38 @@ void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const st
             s->keepTextOnHide_ = false;
             s->setCommentBarText("");
             auto push = TQPushActivityNotification::initWithActivity(s->thisActivity_);
-            push.setUserComment(text);
+            push.setUserComment(sent);
             push.setCommentToUser(toUser);
             push.pushNotificationByType(1, 0);
             s->buildToolBar();
+            s->showConfirmedCounts();
             s->shownComments_.push_back(comment);
             s->commentViewModels_.push_back(TQActivityCommentViewModel::initWithData(comment));
             s->noticeImageView_->setHidden(!s->commentViewModels_.empty());
             s->tableView_->reloadData();
         });
+}
+
+// Touches in the bar itself (its text view passes them on) keep it.
+void TQActivityDetailsViewController::resignCommentBar(const ui::TouchList& touches) {
+    if (!key_ || key_->isExclusiveTouch() || !key_->textView()->isFirstResponder()) return;
+    for (const auto& touch : touches) {
+        auto touched = touch ? touch->view() : nullptr;
+        if (touched && touched->isDescendantOfView(key_)) return;
+    }
+    key_->textView()->resignFirstResponder();
+}
+
+// Touches the page's subviews do not take (the header, the empty parts of the bars) reach the
+// page; they put the comment keyboard away.
+void TQActivityDetailsViewController::touchesBegan(const ui::TouchList& touches, const ui::Event& event) {
+    resignCommentBar(touches);
+    TQBaseVC::touchesBegan(touches, event);
+}
+
+void TQActivityDetailsViewController::touchesEnded(const ui::TouchList& touches, const ui::Event& event) {
+    resignCommentBar(touches);
+    TQBaseVC::touchesEnded(touches, event);
 }
 
 void TQActivityDetailsViewController::returnKeyNoticeAction() {
@@ -152,6 +183,7 @@ void TQActivityDetailsViewController::likeActivity(const std::shared_ptr<ui::But
         kinds::ProgressHud::hideAll(s->view(), true);
         if (!ok || error) return;
         s->buildToolBar();
+        s->showConfirmedCounts();
         if (!wasLiker) TQPushActivityNotification::initWithActivity(activity).pushNotificationByType(0, 0);
     });
 }

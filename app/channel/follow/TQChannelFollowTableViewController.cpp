@@ -34,7 +34,10 @@ void TQChannelFollowTableViewController::viewDidLoad() {
     const ui::Rect screen = ui::Screen::mainScreen()->bounds();
     const double w = screen.width();
     imageArr_ = std::make_shared<std::vector<ui::ImagePtr>>();
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, w, screen.height() - 49 - 20), ui::TableViewStyle::Grouped);
+    // The page's own height (the pager's, between title bar and tab bar), not the screen's: a
+    // taller table would leave its last row under the tab bar.
+    tableView_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(ui::Color::rgb(239, 239, 239));
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     headerView_ = std::make_shared<ui::View>(ui::Rect(0, 0, w, kHeaderHeight));

@@ -19,8 +19,9 @@ std::shared_ptr<TQNetworkAction> TQChannelListTableViewController::activityActio
 
 void TQChannelListTableViewController::viewDidLoad() {
     TQBaseVC::viewDidLoad();
-    const ui::Rect screen = ui::Screen::mainScreen()->bounds();
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, screen.width(), screen.height() - 49 - 20));
+    // The page's own height, as the followed page: nothing under the tab bar.
+    tableView_ = std::make_shared<ui::TableView>(view()->bounds());
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(ui::Color::rgb(239, 239, 239));
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableView_->setRowHeight(TQChannelTableViewCell::kRowHeight);

@@ -138,11 +138,12 @@ bool TQChannelViewController::creationAllowed() {
 
 void TQChannelViewController::createChannel() {
     // One creation at a time: a second one would pass the daily rule before the first is stored.
+    const char* refusal = creating_ ? kBusyText : kRefusedText;
     if (!creating_ && creationAllowed()) {
         createChannelAction();
         return;
     }
-    auto alert = std::make_shared<ui::AlertView>(std::nullopt, kRefusedText, std::weak_ptr<ui::AlertViewDelegate>(), "返回");
+    auto alert = std::make_shared<ui::AlertView>(std::nullopt, refusal, std::weak_ptr<ui::AlertViewDelegate>(), "返回");
     alert->show();
 }
 

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kProgressStopNotification = "tabbar_progress_stop";
     static constexpr const char* kRefusedText =
         "24小时内只能创建一个频道，今日频道已创建完毕，无法再创建频道，谢谢！";
+    // A second creation while one is under way: it is refused for that reason, not the daily one.
+    static constexpr const char* kBusyText = "频道正在创建中，请稍候";
     static constexpr double kPanelHeight = 80;
     static constexpr double kPanelDuration = TQFilterPanel::kDuration;
 
