@@ -4,6 +4,7 @@
 #include "app/entry/TQNicknameCheck.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "app/shell/TQBaseVC.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/controller/NavigationController.h"
@@ -45,7 +46,13 @@ void TQSettingNicknameViewController::randomNameAction(const std::shared_ptr<ui:
 void TQSettingNicknameViewController::submitAction(const std::shared_ptr<ui::Button>&) {
     auto name = nameTextField();
     name->resignFirstResponder();
-    std::string text = name->text();
+    // A name of tabs, zero-width or control characters alone would show as a blank name.
+    const auto cleaned = tq::cleanedText(name->text(), tq::LineBreaks::Remove);
+    if (!cleaned) {
+        TQShareFunction::showHUDText(kNoNameText, view());
+        return;
+    }
+    const std::string text = *cleaned;
     std::weak_ptr<TQSettingNicknameViewController> weak =
         std::static_pointer_cast<TQSettingNicknameViewController>(shared_from_this());
     tq::entry::checkNicknameFree(view(), text, [weak, text] {

@@ -13,6 +13,7 @@ public:
     static constexpr const char* kClassName = "TQSettingNicknameViewController";
     std::string className() const override { return kClassName; }
     static constexpr double kDismissDelay = 2.0;
+    static constexpr const char* kNoNameText = "请输入昵称";
 
     void loadView() override;
     void viewDidLoad() override;

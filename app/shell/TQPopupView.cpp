@@ -2,6 +2,7 @@
 
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kinds/image/RemoteImageView.h"
@@ -233,6 +234,7 @@ void TQPopupView::buildChannelContent() {
     specialIcon_->setImage(ui::Image::named("create_label_shapeshifting"));
     specialIcon_->setHidden(true);
     channelBackgroundImageView_->addSubview(specialIcon_);
+    layoutOwnerLine();
 
     channelContentSumLabel_ = std::make_shared<ui::Label>(ui::Rect((W - 60) / 2, 60, (W - 60) / 2, 30));
     channelContentSumLabel_->setTextAlignment(ui::TextAlignment::Right);
@@ -240,6 +242,16 @@ void TQPopupView::buildChannelContent() {
     channelContentSumLabel_->setFont(ui::Font::systemFont(12));
     channelContentSumLabel_->setText(kZeroCountText);
     channelBackgroundImageView_->addSubview(channelContentSumLabel_);
+}
+
+// The owner line ends before the shapeshift badge while the badge shows, so the badge never
+// covers the name; a name too long for the room left is cut with an ellipsis.
+void TQPopupView::layoutOwnerLine() {
+    if (!channelCreatorLabel_ || !specialIcon_) return;
+    const ui::Rect line = channelCreatorLabel_->frame();
+    const double fullWidth = (screenSize().width - 60) / 2;
+    const double width = specialIcon_->isHidden() ? fullWidth : specialIcon_->frame().origin.x - kOwnerBadgeGap - line.origin.x;
+    channelCreatorLabel_->setFrame(ui::Rect(line.origin.x, line.origin.y, width, line.size.height));
 }
 
 void TQPopupView::showGenderLine() {
@@ -290,6 +302,9 @@ void TQPopupView::setBGImageView(const ui::ImagePtr& image, bool forChannel) {
 }
 
 void TQPopupView::touchDown() {
+    // The guide lies over the whole window: closing the composer by any path takes it away,
+    // or it would swallow every touch of the screens below.
+    if (nug_) nug_->removeGuideView();
     if (channelNmaeTextField_) channelNmaeTextField_->resignFirstResponder();
     if (activityContentsTextView_) activityContentsTextView_->resignFirstResponder();
     removeFromSuperview();
@@ -343,7 +358,7 @@ void TQPopupView::useCamera() {
 bool TQPopupView::shouldChangeTextInRange(ui::TextView& textView, ui::TextRange, const std::string& replacement) {
     if (replacement != "\n") return true;
     const std::string text = textView.text();
-    if (TQShareFunction::isAllSpaceString(text) && imageType_ != 0) {
+    if (tq::isBlankText(text) && imageType_ != 0) {
         TQShareFunction::showHUDText(kNoValidTextText, contentViewBgview_);
         return false;
     }
@@ -354,7 +369,8 @@ bool TQPopupView::shouldChangeTextInRange(ui::TextView& textView, ui::TextRange,
 void TQPopupView::sendActivity() {
     auto keep = self();  // the window lets go of the composer while it closes
     TQActivityObject object;
-    object.setActivityContent(activityContentsTextView_ ? activityContentsTextView_->text() : "");
+    const std::string typed = activityContentsTextView_ ? activityContentsTextView_->text() : "";
+    object.setActivityContent(tq::cleanedText(typed, tq::LineBreaks::Keep).value_or(""));
     object.setImageType(imageType_);
     if (imageType_ == 0 && activityBackgroundImageView_) object.setActivityPhoto(activityBackgroundImageView_->image());
     if (toChannel_) object.setToChannel(toChannel_);
@@ -365,11 +381,15 @@ void TQPopupView::sendActivity() {
 }
 
 bool TQPopupView::textFieldShouldReturn(ui::TextField& textField) {
-    const std::string name = textField.text();
-    if (name.empty()) return false;
+    if (textField.text().empty()) return false;
+    const auto name = tq::cleanedText(textField.text(), tq::LineBreaks::Remove);
+    if (!name) {
+        TQShareFunction::showHUDText(kNoValidTextText, contentViewBgview_);
+        return false;
+    }
     auto keep = self();
     TQChannelObject object;
-    object.setChannelName(name);
+    object.setChannelName(*name);
     object.setIsSpecial(channelCategoryPV_);
     object.setChannelContentSum(0);
     object.setChannelThemeType(themeType_);
@@ -400,6 +420,7 @@ void TQPopupView::changeUserState() {
         showGenderLine();
     }
     if (channelCreatorLabel_) channelCreatorLabel_->setText("频道主:" + owner);
+    layoutOwnerLine();
     auto defaults = fnd::UserDefaults::standard();
     defaults->set(kUserSelectedStateKey, fnd::Value(isSpecial_));
     defaults->synchronize();

@@ -41,6 +41,7 @@ public:
     static constexpr int64_t kChannelThemeModulus = 51;
     // Panel heights: the content area is 225 - k high below a 30-point strip for the coin.
     static constexpr double kFillerHeight = 226;
+    static constexpr double kOwnerBadgeGap = 4;
     static constexpr double kPanelBaseHeight = 255;
 
     using RandomSource = std::function<uint32_t()>;
@@ -120,6 +121,7 @@ private:
     void showGenderLine();
     void changeUserState();
     void firstGuideAction();
+    void layoutOwnerLine();
     void keyboardFrameWillChange(const fnd::Notification& n);
     // The send path of an activity: validate, close, hand over.
     void sendActivity();

@@ -1,6 +1,9 @@
 #include "app/shell/YcKeyBoardView.h"
 
-#include "app/service/TQShareFunction.h"
+#include <algorithm>
+#include <cmath>
+
+#include "app/service/TextCleaning.h"
 #include "platform/ui/text/TextLayout.h"
 #include "platform/ui/widgets/ImageView.h"
 
@@ -46,12 +49,18 @@ void YcKeyBoardView::setPlaceholdString(std::string text) {
 bool YcKeyBoardView::shouldChangeTextInRange(ui::TextView& textView, ui::TextRange, const std::string& replacementText) {
     if (replacementText != "\n") return true;
     auto d = delegate();
-    if (TQShareFunction::isAllSpaceString(textView.text())) {
+    // Spaces, invisible and control characters alone are no comment.
+    if (tq::isBlankText(textView.text())) {
         if (d) d->returnKeyNoticeAction();
     } else if (d && textView_) {
         d->keyBoardViewHide(*this, textView_);
     }
     return false;
+}
+
+double YcKeyBoardView::twoLineTextHeight(const ui::TextView& textView) {
+    const ui::EdgeInsets inset = textView.textContainerInset();
+    return std::ceil(2 * ui::Font::systemFont(kFontSize).lineHeight() + inset.top + inset.bottom);
 }
 
 void YcKeyBoardView::textViewDidChange(ui::TextView& textView) {
@@ -60,10 +69,15 @@ void YcKeyBoardView::textViewDidChange(ui::TextView& textView) {
     if (width > textViewWidth_ && !isChange_) {
         originalKey_ = frame();
         const ui::Rect k = originalKey_;
-        setFrame(ui::Rect(k.origin.x, k.origin.y - (2 * k.size.height) * 0.25, k.size.width, 2 * k.size.height));
         originalText_ = textView.frame();
         const ui::Rect t = originalText_;
-        textView.setFrame(ui::Rect(t.origin.x, t.origin.y, t.size.width, t.size.height + (t.size.height * 0.5 + 4)));
+        // Two whole lines of the 20-point text with the text view's insets; half the height
+        // again is too little for them. The bar grows upwards by as much, its bottom edge (on
+        // the keyboard) staying put.
+        const double grown = std::max(t.size.height + (t.size.height * 0.5 + 4), twoLineTextHeight(textView));
+        const double lift = grown - t.size.height;
+        setFrame(ui::Rect(k.origin.x, k.origin.y - lift, k.size.width, k.size.height + lift));
+        textView.setFrame(ui::Rect(t.origin.x, t.origin.y, t.size.width, grown));
         isChange_ = reduce_ = true;
     } else if (width <= textViewWidth_ && reduce_) {
         setFrame(originalKey_);

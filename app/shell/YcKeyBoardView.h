@@ -49,6 +49,8 @@ public:
     bool shouldChangeTextInRange(ui::TextView& textView, ui::TextRange range, const std::string& replacementText) override;
     // After every typed change (owners that set the text in code call it themselves).
     void textViewDidChange(ui::TextView& textView) override;
+    // The height of a text view showing two whole lines of the bar's text.
+    static double twoLineTextHeight(const ui::TextView& textView);
 
 private:
     std::shared_ptr<ui::TextView> textView_;

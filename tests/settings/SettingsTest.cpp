@@ -82,6 +82,34 @@ TEST_F(SettingsTest, NicknameChangeTable) {
     (void)other;
 }
 
+// Names that would show blank are refused before anything is asked; a name is saved without
+// its blank ends and control characters.
+TEST_F(SettingsTest, BlankLookingNicknamesAreRefusedAndNamesAreCleaned) {
+    auto user = signUp("me");
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* toast;
+        const char* nickname;
+    };
+    const Case cases[] = {
+        {"tabs", "\t\t", "请输入昵称", "me的昵称"},
+        {"zero-width spaces", "\u200B\u200B\u200B", "请输入昵称", "me的昵称"},
+        {"control characters", "\x01\x02\x7F\u0085", "请输入昵称", "me的昵称"},
+        {"full-width space and mark", "\u3000\u200E\uFEFF", "请输入昵称", "me的昵称"},
+        {"blank ends and a control", "\u200B 小\x07明\t", "修改成功", "小明"},
+    };
+    for (const Case& c : cases) {
+        auto screen = open<TQSettingNicknameViewController>();
+        typeInto(screen->nameTextField(), c.typed);
+        screen->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        EXPECT_EQ(toast(screen->view()), c.toast) << c.what;
+        EXPECT_EQ(TQCustomUser::current()->nickname(), c.nickname) << c.what;
+        EXPECT_EQ(TQCustomUser(stored(user->objectId())).nickname(), c.nickname) << c.what;
+    }
+}
+
 TEST_F(SettingsTest, RandomNameEnablesSubmit) {
     signUp("me");
     auto screen = open<TQSettingNicknameViewController>();

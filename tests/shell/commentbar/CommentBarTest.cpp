@@ -93,7 +93,12 @@ TEST_F(CommentBarTest, SendKeyNeverInsertsAndRefusesTextsOfSpaces) {
     EXPECT_TRUE(owner->sent.empty());
 }
 
-TEST_F(CommentBarTest, GrowsUpwardsOnceAndShrinksBackToTheExactFrames) {
+// Grown, the bar holds two whole lines of its 20-point text: the text view is as tall as they
+// need (insets included) and the bar rises by as much, its bottom edge on the keyboard staying.
+TEST_F(CommentBarTest, GrowsUpwardsOnceToTwoWholeLinesAndShrinksBackToTheExactFrames) {
+    const double grown = YcKeyBoardView::twoLineTextHeight(*bar->textView());
+    ASSERT_GT(grown, 58) << "half the height again does not hold two lines";
+    const double lift = grown - 36;
     const std::string wide = justTooWide();
     ui::KeyboardTester::type(wide.substr(0, wide.size() - 1));
     EXPECT_FALSE(bar->isChange());
@@ -101,13 +106,16 @@ TEST_F(CommentBarTest, GrowsUpwardsOnceAndShrinksBackToTheExactFrames) {
 
     ui::KeyboardTester::type("a");
     EXPECT_TRUE(bar->isChange());
-    EXPECT_EQ(bar->frame(), Rect(0, 502, 320, 88));
-    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 58));
+    EXPECT_EQ(bar->frame(), Rect(0, 524 - lift, 320, 44 + lift));
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, grown));
     EXPECT_EQ(bar->originalKey(), Rect(0, 524, 320, 44));
+    // Both lines of the wrapped text fit in the text view, and the text view in the bar.
+    EXPECT_LE(bar->textView()->textHeight(), bar->textView()->frame().height());
+    EXPECT_LE(bar->textView()->frame().maxY(), bar->bounds().height());
 
     ui::KeyboardTester::type("aaaa");  // more text does not grow it again
-    EXPECT_EQ(bar->frame(), Rect(0, 502, 320, 88));
-    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, 58));
+    EXPECT_EQ(bar->frame(), Rect(0, 524 - lift, 320, 44 + lift));
+    EXPECT_EQ(bar->textView()->frame(), Rect(10, 4, 300, grown));
 
     ui::KeyboardTester::deleteBackward(5);
     EXPECT_FALSE(bar->isChange());
@@ -121,6 +129,17 @@ TEST_F(CommentBarTest, GrowsUpwardsOnceAndShrinksBackToTheExactFrames) {
     bar->textViewDidChange(*bar->textView());
     EXPECT_EQ(bar->frame(), Rect(0, 524, 320, 44));
     EXPECT_EQ(bar->placeholderLabel()->text(), "回复小明...");
+}
+
+// Texts of invisible or control characters alone are refused like texts of spaces.
+TEST_F(CommentBarTest, SendKeyRefusesTextsThatShowNothing) {
+    for (const char* text : {"\t", "\u200B\u200D", "\u3000", "\x01\x7F"}) {
+        bar->textView()->setText(text);
+        const int before = owner->notices;
+        ui::KeyboardTester::pressSend();
+        EXPECT_EQ(owner->notices, before + 1) << text;
+        EXPECT_TRUE(owner->sent.empty()) << text;
+    }
 }
 
 }  // namespace

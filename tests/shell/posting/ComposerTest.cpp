@@ -146,12 +146,17 @@ TEST_F(PostingTest, SendingAnActivityValidatesTheTextAgainstThePicture) {
         std::string text;
         bool ownPhoto;
         bool handedOver;
+        std::string sent;  // without control characters and blank ends
     };
     // (An empty text never gets here: the send key is enabled only while there is text.)
-    for (const auto& c : std::vector<Case>{{"theme, spaces", "   ", false, false},
-                                           {"theme, one space", " ", false, false},
-                                           {"theme, text", " 你好 ", false, true},
-                                           {"photo, spaces", "   ", true, true}}) {
+    for (const auto& c : std::vector<Case>{{"theme, spaces", "   ", false, false, ""},
+                                           {"theme, one space", " ", false, false, ""},
+                                           {"theme, tab and invisible", "\t\u200B\u3000", false, false, ""},
+                                           {"theme, controls", "\x01\x1B", false, false, ""},
+                                           {"theme, text", " 你好 ", false, true, "你好"},
+                                           {"theme, control inside", "好\x07看\x7F", false, true, "好看"},
+                                           {"theme, lines", "一\n二\r\n三", false, true, "一\n二\n三"},
+                                           {"photo, spaces", "   ", true, true, ""}}) {
         delegate->activities.clear();
         auto popup = present(TQPopupView::kActivityCategory);
         auto photo = ui::Image::filled({200, 200}, 1, ui::Color::blue());
@@ -169,7 +174,7 @@ TEST_F(PostingTest, SendingAnActivityValidatesTheTextAgainstThePicture) {
         }
         ASSERT_EQ(delegate->activities.size(), 1u) << c.what;
         const auto& sent = delegate->activities[0];
-        EXPECT_EQ(sent.activityContent(), c.text);
+        EXPECT_EQ(sent.activityContent(), c.sent) << c.what;
         EXPECT_EQ(sent.imageType(), c.ownPhoto ? 0 : theme);
         EXPECT_EQ(sent.activityPhoto() != nullptr, c.ownPhoto);
         EXPECT_EQ(sent.specialType(), 0);
@@ -179,21 +184,38 @@ TEST_F(PostingTest, SendingAnActivityValidatesTheTextAgainstThePicture) {
     }
 }
 
-TEST_F(PostingTest, ChannelNamesAreHandedOverWhenNotEmptySpacesIncluded) {
-    for (const std::string name : {"", "   ", "夜读"}) {
+TEST_F(PostingTest, ChannelNamesAreHandedOverCleanedAndBlankNamesAreRefused) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> sent;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, nullptr},
+        {"   ", std::nullopt, "请输入有效字符"},
+        {"\t\u200B\u3000", std::nullopt, "请输入有效字符"},
+        {"\x01\x1B", std::nullopt, "请输入有效字符"},
+        {"夜读", "夜读", nullptr},
+        {" \u200B夜\x07读\n", "夜读", nullptr},
+    };
+    for (const auto& c : cases) {
         delegate->channels.clear();
         auto popup = present(TQPopupView::kChannelCategory);
-        popup->channelNmaeTextField()->setText(name);
+        popup->channelNmaeTextField()->setText(c.typed);
         const bool answered = popup->textFieldShouldReturn(*popup->channelNmaeTextField());
-        EXPECT_EQ(answered, !name.empty());
-        ASSERT_EQ(delegate->channels.size(), name.empty() ? 0u : 1u);
-        if (name.empty()) {
-            EXPECT_EQ(popup->superview(), window);
+        EXPECT_EQ(answered, c.sent.has_value()) << c.typed;
+        ASSERT_EQ(delegate->channels.size(), c.sent ? 1u : 0u) << c.typed;
+        if (!c.sent) {
+            EXPECT_EQ(popup->superview(), window) << c.typed;
+            const auto shown = toasts(popup->contentViewBgview());
+            if (c.toast) EXPECT_EQ(shown, std::vector<std::string>{c.toast}) << c.typed;
+            else EXPECT_TRUE(shown.empty()) << c.typed;
             popup->touchDown();
+            runFor(3);
             continue;
         }
         const auto& sent = delegate->channels[0];
-        EXPECT_EQ(sent.channelName(), name);
+        EXPECT_EQ(sent.channelName(), *c.sent);
         EXPECT_EQ(sent.isSpecial(), 0);
         EXPECT_EQ(sent.channelContentSum(), 0);
         EXPECT_EQ(sent.channelThemeType(), popup->themeType());
@@ -365,6 +387,50 @@ TEST_F(PostingTest, TheGuideShowsUntilItsHoleIsTouchedOnceAndThatTouchFlipsTheCo
 
     auto third = present(TQPopupView::kActivityCategory);
     EXPECT_FALSE(third->nug());
+}
+
+// The guide lies over the whole window; a channel made with the return key closes the composer
+// and takes the guide along, so the screens below take touches again.
+TEST_F(PostingTest, EveryWayOfClosingTheComposerTakesItsGuideAway) {
+    auto defaults = fnd::UserDefaults::standard();
+    enum class Close { ReturnKey, Send, Mask };
+    for (Close close : {Close::ReturnKey, Close::Send, Close::Mask}) {
+        defaults->remove(TQPopupView::kGuideShownKey);
+        auto popup = present(close == Close::ReturnKey ? TQPopupView::kChannelCategory : TQPopupView::kActivityCategory);
+        ASSERT_TRUE(popup->nug());
+        auto guide = popup->nug()->guideDialogView();
+        ASSERT_TRUE(guide && guide->superview() == window);
+        if (close == Close::Mask) {
+            popup->touchDown();
+        } else {
+            ASSERT_TRUE(ui::KeyboardTester::type("夜读"));
+            ASSERT_TRUE(ui::KeyboardTester::pressReturn());
+        }
+        runFor(1);
+        EXPECT_FALSE(popup->superview());
+        EXPECT_FALSE(guide->superview()) << static_cast<int>(close);
+        // A touch on the screen reaches what lies under the composer, not the guide.
+        auto hit = window->hitTest(ui::Point(160, 300), nullptr);
+        EXPECT_TRUE(hit == nullptr || hit == window) << static_cast<int>(close);
+        EXPECT_FALSE(defaults->boolValue(TQPopupView::kGuideShownKey)) << "not touched: it comes again";
+    }
+}
+
+// In channel mode the shapeshift badge sits on the owner line: the owner's name ends before it.
+TEST_F(PostingTest, TheShapeshiftBadgeNeverCoversTheOwnerLine) {
+    TQCustomUser(me).setNickname(std::string("一个相当长的频道主昵称呀呀"));
+    auto popup = present(TQPopupView::kChannelCategory);
+    auto owner = popup->channelCreatorLabel();
+    auto badge = popup->specialIcon();
+    ASSERT_TRUE(badge->isHidden());
+    popup->doFlipTouchedAction();
+    ASSERT_FALSE(badge->isHidden());
+    EXPECT_LE(owner->frame().maxX(), badge->frame().origin.x);
+    // Back to the normal appearance: the full width again.
+    popup->doFlipTouchedAction();
+    EXPECT_TRUE(badge->isHidden());
+    EXPECT_DOUBLE_EQ(owner->frame().size.width, (320 - 60) / 2.0);
+    popup->touchDown();
 }
 
 TEST_F(PostingTest, TheGenderLineFollowsTheUsersGender) {
