@@ -170,7 +170,7 @@ void feedAndChat(IconWriter& icons) {
     icons.plain("dynamic_icon_inside_like_selected_40&34", 20, "heart-filled", palette::kAccent);
     icons.plain("chat_icon_like&28", 14, "heart-filled", palette::kAccent);
     icons.plain("chat_icon_comment", 14, "message-dots", palette::kAccent);
-    icons.disc("chat_icon_message", 44, "bell", palette::kAccent, Color::whiteColor());
+    icons.disc("chat_icon_message", 44, "message-circle", palette::kAccent, Color::whiteColor());
     icons.ring("chat_edit_icon_voice", 36, "microphone", false);
     icons.ring("chat_edit_icon_voice_hl", 36, "microphone", true);
     icons.ring("chat_edit_icon_expression", 36, "mood-smile", false);
