@@ -6,17 +6,38 @@ namespace {
 
 const ui::Color kAccept = ui::Color::rgb(150, 100, 230);
 const ui::Color kCard = ui::Color::rgb(250, 250, 252);
+const ui::Color kInactiveFill = ui::Color::rgb(228, 229, 233);
+const ui::Color kInactiveText = ui::Color::rgb(160, 162, 168);
+
+// A choice that shows whether it answers: purple while enabled, grey once disabled (the
+// asker's own request, an answered request, a chat that is no longer shapeshifted).
+class ChoiceButton : public ui::Button {
+public:
+    explicit ChoiceButton(bool filled) : filled_(filled) {
+        setTitleFont(ui::Font::boldSystemFont(15));
+        setTitleColor(filled ? ui::Color::whiteColor() : kAccept);
+        setTitleColor(kInactiveText, ui::ControlState::Disabled);
+        layer().setCornerRadius(17);
+        applyLook();
+    }
+    void stateDidChange() override {
+        applyLook();
+        ui::Button::stateDidChange();
+    }
+
+private:
+    void applyLook() {
+        const bool active = isEnabled();
+        setBackgroundColor(active ? (filled_ ? kAccept : ui::Color::whiteColor()) : kInactiveFill);
+        layer().setBorderWidth(active && !filled_ ? 1 : 0);
+        layer().setBorderColor(kAccept);
+    }
+    bool filled_;
+};
 
 std::shared_ptr<ui::Button> choiceButton(const char* title, bool filled) {
-    auto b = std::make_shared<ui::Button>();
+    auto b = std::make_shared<ChoiceButton>(filled);
     b->setTitle(std::string(title));
-    b->setTitleFont(ui::Font::boldSystemFont(15));
-    b->setTitleColor(filled ? ui::Color::whiteColor() : kAccept);
-    b->setTitleColor(ui::Color::gray(), ui::ControlState::Disabled);
-    b->setBackgroundColor(filled ? kAccept : ui::Color::whiteColor());
-    b->layer().setCornerRadius(17);
-    b->layer().setBorderWidth(filled ? 0 : 1);
-    b->layer().setBorderColor(kAccept);
     return b;
 }
 

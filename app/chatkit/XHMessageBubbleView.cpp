@@ -294,7 +294,11 @@ void XHMessageBubbleView::layoutSubviews() {
             specialView_->setFrame(ui::Rect(r.origin.x, r.origin.y + r.size.height + 10, r.size.width, 110));
             auto show = specialView_->showButton();
             auto hide = specialView_->hidenButton();
-            if (!own && show && hide) {
+            if (own && show && hide) {
+                // The asker's own request keeps its card, but nothing there answers it.
+                show->setEnabled(false);
+                hide->setEnabled(false);
+            } else if (show && hide) {
                 auto self = std::static_pointer_cast<XHMessageBubbleView>(shared_from_this());
                 show->setEnabled(m.isSpecial());
                 hide->setEnabled(m.isSpecial());

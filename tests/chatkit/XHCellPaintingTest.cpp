@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/render/Renderer.h"
@@ -63,5 +64,58 @@ TEST_F(XHCellPaintingTest, CellsOfEveryKindPaintAsAChat) {
     EXPECT_GT(red.r, 0.8);
     EXPECT_LT(red.g, 0.5);
 }
+
+// The reveal card's choices, painted: purple only where a tap answers (a received request in a
+// shapeshifted chat); greyed under one's own request and once the chat is no longer
+// shapeshifted, also in a cell that showed them active before.
+struct ChoiceLookCase {
+    const char* name;
+    int64_t side;
+    bool shapeshiftedBefore;  // the cell first shows the request in this state...
+    bool shapeshifted;        // ...then in this one
+    bool answers;
+};
+
+class XHChoicePaintingTest : public chatkittest::ChatKitTest, public ::testing::WithParamInterface<ChoiceLookCase> {};
+
+TEST_P(XHChoicePaintingTest, OnlyAnsweringChoicesLookActive) {
+    const auto& c = GetParam();
+    auto request = [&](bool shapeshifted) {
+        auto m = text("跟你聊的很开心，想要更了解你，可以请你现身吗？", c.side);
+        m->setIsSpecial(shapeshifted);
+        m->setAttribute(fnd::Dictionary{{"hasChoosed", false}});
+        return m;
+    };
+    auto cell = cellFor(request(c.shapeshiftedBefore), false);
+    cell = cellFor(request(c.shapeshifted), false, cell);
+    window->layoutIfNeeded();
+    auto choice = cell->messageBubbleView()->specialView();
+    ASSERT_TRUE(choice);
+    auto image = ui::Renderer::render(*cell, 2);
+    ASSERT_TRUE(image);
+    for (const auto& button : {choice->showButton(), choice->hidenButton()}) {
+        SCOPED_TRACE(button->currentTitle());
+        EXPECT_EQ(button->isEnabled(), c.answers);
+        ui::Rect f = button->bounds();
+        // Inside the rounded button, left of its title.
+        ui::Point p = button->convertPointToView({f.width() * 0.12, f.height() / 2}, cell);
+        ui::Color fill = image->colorAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+        const double spread = std::max({fill.r, fill.g, fill.b}) - std::min({fill.r, fill.g, fill.b});
+        if (c.answers) {
+            if (button == choice->showButton()) EXPECT_GT(fill.b - fill.g, 0.3) << "purple fill";
+        } else {
+            EXPECT_LT(spread, 0.06) << "grey, not purple: " << fill.r << "," << fill.g << "," << fill.b;
+            EXPECT_LT(fill.r + fill.g + fill.b, 2.9) << "a visible grey, not white";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , XHChoicePaintingTest,
+    ::testing::Values(ChoiceLookCase{"ReceivedShapeshifted", 1, true, true, true},
+                      ChoiceLookCase{"ReceivedNotShapeshifted", 1, false, false, false},
+                      ChoiceLookCase{"ReceivedAfterTheAnswer", 1, true, false, false},
+                      ChoiceLookCase{"OwnRequest", 0, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

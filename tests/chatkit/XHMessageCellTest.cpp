@@ -273,7 +273,7 @@ TEST_F(XHMessageCellTest, RevealChoiceButtonsAndTheirPlace) {
         bool special;
         bool enabled;
     };
-    for (const Case& c : {Case{1, true, true}, Case{1, false, false}}) {
+    for (const Case& c : {Case{1, true, true}, Case{1, false, false}, Case{0, true, false}}) {
         auto m = text("跟你聊的很开心，想要更了解你，可以请你现身吗？", c.side);
         m->setIsSpecial(c.special);
         m->setAttribute(fnd::Dictionary{{"hasChoosed", false}});
