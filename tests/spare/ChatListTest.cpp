@@ -50,8 +50,8 @@ protected:
 TEST_F(ChatListTest, ReloadsOnReceivedMessagesAndShowsTheRoom) {
     auto conv = partnerConv();
     appear();
-    EXPECT_EQ(list->tableView()->tableHeaderView(), list->clientStatusView());  // connect stays NO in the core
-    EXPECT_EQ(list->clientStatusView()->statusLabel()->text(), "会话断开，请检查网络");
+    EXPECT_TRUE(im->connect());
+    EXPECT_FALSE(list->tableView()->tableHeaderView()) << "no bar while connected";
     runFor(0.6);  // the first fetch, half a second after appearing
     EXPECT_TRUE(list->rooms().empty());
     ASSERT_EQ(recorder->badges, (std::vector<int64_t>{0}));
@@ -80,6 +80,47 @@ TEST_F(ChatListTest, ReloadsOnReceivedMessagesAndShowsTheRoom) {
     sendFrom(conv, "again");
     runFor(2);
     EXPECT_EQ(recorder->badges.size(), badges);
+}
+
+// The bar follows the messaging connection as it drops, comes back, closes and opens again,
+// while the screen is shown; a hidden screen leaves it as it was.
+TEST_F(ChatListTest, TheStatusBarFollowsTheConnection) {
+    auto conv = partnerConv();
+    appear();
+    auto header = [&] { return list->tableView()->tableHeaderView(); };
+    ASSERT_FALSE(header());
+
+    im->imClient()->dropConnection();
+    ASSERT_TRUE(runUntil([&] { return header() != nullptr; }));
+    EXPECT_FALSE(im->connect());
+    EXPECT_EQ(header(), list->clientStatusView());
+    EXPECT_EQ(list->clientStatusView()->statusLabel()->text(), "会话断开，请检查网络");
+
+    im->imClient()->restoreConnection();
+    ASSERT_TRUE(runUntil([&] { return header() == nullptr; }));
+    EXPECT_TRUE(im->connect());
+    sendFrom(conv, "还在");
+    ASSERT_TRUE(runUntil([&] { return list->rooms().size() == 1; }));
+    EXPECT_FALSE(header()) << "messages arrive: no bar";
+
+    bool closed = false;
+    im->closeWithCallback([&](bool, fnd::MaybeError) { closed = true; });
+    EXPECT_EQ(header(), list->clientStatusView()) << "closing counts as disconnected at once";
+    ASSERT_TRUE(runUntil([&] { return closed; }));
+    EXPECT_FALSE(im->connect());
+
+    bool opened = false;
+    im->openWithClientId(me->objectId(), [&](bool, fnd::MaybeError) { opened = true; });
+    ASSERT_TRUE(runUntil([&] { return opened; }));
+    EXPECT_TRUE(im->connect());
+    EXPECT_FALSE(header());
+
+    disappear();
+    im->imClient()->dropConnection();
+    ASSERT_TRUE(runUntil([&] { return !im->connect(); }));
+    EXPECT_FALSE(header()) << "not observed while hidden";
+    appear();
+    EXPECT_EQ(header(), list->clientStatusView()) << "shown again: the bar as the connection is";
 }
 
 TEST_F(ChatListTest, DeletingARowDropsTheRoomAndKeepsItsMessages) {

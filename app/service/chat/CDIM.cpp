@@ -50,12 +50,22 @@ void CDIM::openWithClientId(const std::string& clientId, BoolBlock callback) {
     selfId_ = clientId;
     if (auto delegate = imConfig_->userDelegate()) selfUser_ = delegate->getUserById(clientId);
     storage_->setupWithUserId(clientId);
-    imClient_->openWithClientId(clientId, [callback](bool succeeded, fnd::MaybeError error) {
+    std::weak_ptr<CDIM> weak = weak_from_this();
+    imClient_->openWithClientId(clientId, [weak, callback](bool succeeded, fnd::MaybeError error) {
+        if (auto self = weak.lock()) self->updateConnectStatus();
         if (callback) callback(succeeded, std::move(error));
     });
+    updateConnectStatus();
 }
 
-void CDIM::closeWithCallback(BoolBlock callback) { imClient_->closeWithCallback(std::move(callback)); }
+void CDIM::closeWithCallback(BoolBlock callback) {
+    std::weak_ptr<CDIM> weak = weak_from_this();
+    imClient_->closeWithCallback([weak, callback](bool succeeded, fnd::MaybeError error) {
+        if (auto self = weak.lock()) self->updateConnectStatus();
+        if (callback) callback(succeeded, std::move(error));
+    });
+    updateConnectStatus();  // closing already counts as not connected
+}
 
 void CDIM::fecthConvWithId(const std::string& convid, ConvBlock callback) {
     auto query = imClient_->conversationQuery();
@@ -247,7 +257,28 @@ void CDIM::cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock ca
     });
 }
 
-void CDIM::updateConnectStatus() { connect_ = imClient_->status() == backend::ImClient::kOpened; }
+void CDIM::updateConnectStatus() {
+    const bool now = imClient_->status() == backend::ImClient::kOpened;
+    if (now == connect_) return;
+    connect_ = now;
+    // A copy: an observer may remove itself (or another) while being told.
+    auto observers = connectObservers_;
+    for (const auto& [owner, observer] : observers)
+        if (observer) observer(now);
+}
+
+void CDIM::addConnectObserver(const void* owner, ConnectObserver observer) {
+    removeConnectObserver(owner);
+    connectObservers_.emplace_back(owner, std::move(observer));
+}
+
+void CDIM::removeConnectObserver(const void* owner) {
+    std::erase_if(connectObservers_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void CDIM::imClientPaused(backend::ImClient&) { updateConnectStatus(); }
+void CDIM::imClientResuming(backend::ImClient&) { updateConnectStatus(); }
+void CDIM::imClientResumed(backend::ImClient&) { updateConnectStatus(); }
 
 std::optional<std::string> CDIM::serviceActionOf(const std::string& action) {
     if (action == "open" || action == "start") return std::nullopt;

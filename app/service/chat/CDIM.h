@@ -73,7 +73,13 @@ public:
     ConvPtr lookupConvById(const std::string& convid) const;
     void registerConvs(const std::vector<ConvPtr>& convs);
     void cacheConvsWithIds(const std::set<std::string>& convids, ConvsBlock callback);
+    // Reads the messaging client's state into `connect` and tells the observers when it changed.
+    // Runs after every open, close, pause and resume of the client.
     void updateConnectStatus();
+    // Observers of `connect` (the value after each change), on the main thread; one per owner.
+    using ConnectObserver = std::function<void(bool connected)>;
+    void addConnectObserver(const void* owner, ConnectObserver observer);
+    void removeConnectObserver(const void* owner);
 
     // --- signature source ---
     // Installed on the client only when the setting kSignedSetting asks for signed
@@ -96,6 +102,9 @@ public:
     // --- traffic ---
     void didReceiveTypedMessage(const ConvPtr& conversation, const backend::TypedMessagePtr& message) override;
     void messageDelivered(const ConvPtr& conversation, const std::shared_ptr<backend::ImMessage>& message) override;
+    void imClientPaused(backend::ImClient& client) override;
+    void imClientResuming(backend::ImClient& client) override;
+    void imClientResumed(backend::ImClient& client) override;
     // Stores the message (room first) and, when it was stored, counts and announces it.
     // Answers whether it was stored.
     bool receiveMsg(const backend::TypedMessagePtr& msg, const ConvPtr& conv);
@@ -120,6 +129,7 @@ private:
     std::string selfId_;
     std::shared_ptr<CDUserModel> selfUser_;
     bool connect_ = false;
+    std::vector<std::pair<const void*, ConnectObserver>> connectObservers_;
     std::optional<std::string> hasEnteredConversationId_;
     std::shared_ptr<CDStorage> storage_;
     std::shared_ptr<CDIMConfig> imConfig_;

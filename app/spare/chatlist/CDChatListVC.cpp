@@ -15,7 +15,10 @@ CDChatListVC::CDChatListVC()
       storage_(CDStorage::sharedInstance()),
       imConfig_(CDIMConfig::config()) {}
 
-CDChatListVC::~CDChatListVC() { notify_->removeMsgObserver(this); }
+CDChatListVC::~CDChatListVC() {
+    notify_->removeMsgObserver(this);
+    im_->removeConnectObserver(this);
+}
 
 void CDChatListVC::loadView() {
     ui::ViewController::loadView();
@@ -51,13 +54,19 @@ void CDChatListVC::viewDidAppear(bool) {
     // messages the chat core does announce.
     notify_->addMsgReceiveObserver(this, reload);
     notify_->addMsgDeliveredObserver(this, reload);
+    im_->addConnectObserver(this, [weak](bool) {
+        if (auto self = weak.lock()) self->updateStatusView();
+    });
     updateStatusView();
     fnd::DispatchQueue::main()->asyncAfter(kFirstRefreshDelay, [weak] {
         if (auto self = weak.lock()) self->refresh(nullptr);
     });
 }
 
-void CDChatListVC::viewDidDisappear(bool) { notify_->removeMsgObserver(this); }
+void CDChatListVC::viewDidDisappear(bool) {
+    im_->removeConnectObserver(this);
+    notify_->removeMsgObserver(this);
+}
 
 const std::shared_ptr<LZStatusView>& CDChatListVC::clientStatusView() {
     if (!clientStatusView_)
@@ -74,8 +83,6 @@ void CDChatListVC::refresh(const std::shared_ptr<ui::Control>& sender) {
         auto self = weak.lock();
         if (!self) return;
         self->stopRefreshControl(sender);
-        // The core announces no change of its connection flag: the bar follows it at every fetch.
-        self->updateStatusView();
         if (!self->filterError(error)) return;
         self->rooms_ = std::move(rooms);
         self->tableView()->reloadData();
