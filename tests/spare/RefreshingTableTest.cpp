@@ -127,6 +127,39 @@ TEST_F(RefreshingTableTest, PagesCountFromARefreshAndTheThirdEndWaitsForATap) {
     EXPECT_EQ(list->dataSource().size(), 20u);
 }
 
+// Whatever is asked first, before the view has loaded, the screen ends with one table, on
+// screen, and the refresh control watches that table.
+struct FirstCallCase {
+    const char* name;
+    void (*first)(DemoList&);
+};
+
+class RefreshingTableFirstCallTest : public RefreshingTableTest, public ::testing::WithParamInterface<FirstCallCase> {};
+
+TEST_P(RefreshingTableFirstCallTest, OneTableWhicheverCallComesFirst) {
+    auto fresh = std::make_shared<DemoList>();
+    auto nav = ui::NavigationController::withRoot(fresh);
+    tabs->setViewControllers({nav});
+    ASSERT_FALSE(fresh->isViewLoaded());
+    GetParam().first(*fresh);
+    auto table = fresh->tableView();
+    EXPECT_EQ(table->superview(), fresh->view());
+    int tables = 0;
+    for (const auto& sub : fresh->view()->subviews())
+        if (std::dynamic_pointer_cast<ui::TableView>(sub)) ++tables;
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(fresh->refreshControl()->scrollView(), table);
+    fresh->startPullDownRefreshing();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20) << "the rows land in the table on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefreshingTableFirstCallTest,
+                         ::testing::Values(FirstCallCase{"TableView", [](DemoList& l) { l.tableView(); }},
+                                           FirstCallCase{"RefreshControl", [](DemoList& l) { l.refreshControl(); }},
+                                           FirstCallCase{"StartPullDown", [](DemoList& l) { l.startPullDownRefreshing(); }},
+                                           FirstCallCase{"View", [](DemoList& l) { l.view(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RefreshingTableTest, TheEmotionScreenTitlesItself) {
     auto screen = std::make_shared<XHDisplayEmotionViewController>();
     screen->view();

@@ -18,6 +18,9 @@ void XHBaseTableViewController::viewDidLoad() {
 }
 
 const std::shared_ptr<ui::TableView>& XHBaseTableViewController::tableView() {
+    // Loading the view first: viewDidLoad asks for the table and puts it on screen, and that
+    // table is the one kept, whichever call came first.
+    if (!tableView_) view();
     if (!tableView_) {
         ui::Rect frame = view()->bounds();
         auto navigation = navigationController();
