@@ -1,48 +1,19 @@
 #include "app/chat/TQChatAttributes.h"
 
-#include "app/model/TQActivity.h"
-#include "app/viewmodel/TQActivityViewModel.h"
 
 namespace TQChatAttributes {
 
 namespace {
 
-bool hasText(const std::optional<std::string>& s) { return s && !s->empty(); }
+// The value is exactly the number n (as an integer, a whole double or, for 1, YES).
+bool isExactly(const fnd::Value& v, int64_t n) {
+    if (v.isInt()) return v.asInt() == n;
+    if (v.isDouble()) return v.asDouble() == static_cast<double>(n);
+    if (v.isBool()) return n == 1 && v.asBool();
+    return false;
+}
 
 }  // namespace
-
-fnd::Dictionary conversationAttributes(const std::shared_ptr<TQActivity>& source, const std::string& starterId,
-                                       const std::optional<std::string>& addressedUserId) {
-    fnd::Dictionary d;
-    if (!source) return d;
-    const TQActivity& activity = *source;
-    int64_t special = activity.isSpecial() == 1 ? 1 : 0;
-    d.set(kType, fnd::Value(0));
-    d.set(kSpecial, fnd::Value(special));
-    d.set(kActivityId, fnd::Value(activity.objectId()));
-    if (activity.imageType() != 0) {
-        d.set(kActivityImage, fnd::Value("theme_dynamic_" + std::to_string(activity.imageType()) + ".jpg"));
-    } else {
-        auto photo = activity.activityPhoto();
-        d.set(kActivityImage, fnd::Value(photo ? photo->url() : std::string()));
-    }
-    if (auto content = activity.activityContent(); hasText(content)) d.set(kActivityContent, fnd::Value(*content));
-    if (special != 1) return d;
-
-    // The author as the feed shows him shapeshifted: card name and serial, card figure.
-    TQActivityViewModel look = TQActivityViewModel::initWithModel(source);
-    auto creator = activity.creator();
-    std::string creatorId = creator ? creator->objectId() : std::string();
-    d.set(kActivityName, fnd::Value(look.nickname().value_or("")));
-    d.set(kAvatarStr, fnd::Value(look.avatarImageUrl().value_or("")));
-    d.set(kCreatorId, fnd::Value(creatorId));
-    std::string addressed = hasText(addressedUserId) ? *addressedUserId : creatorId;
-    d.set(kSpecialConvId, fnd::Value(fnd::Array{fnd::Value(activity.objectId()), fnd::Value(starterId),
-                                                fnd::Value(addressed)}));
-    if (auto title = activity.creatorTitle(); hasText(title)) d.set(kActivityTitle, fnd::Value(*title));
-    if (auto location = activity.creatorLocation(); hasText(location)) d.set(kActivityLocation, fnd::Value(*location));
-    return d;
-}
 
 fnd::Dictionary withValue(const fnd::Dictionary& current, const std::string& key, fnd::Value value) {
     fnd::Dictionary copy = current;
@@ -74,8 +45,17 @@ std::optional<std::string> stringValue(const fnd::Dictionary& attributes, const 
     return v.asString();
 }
 
+bool isMadeShapeshifted(const fnd::Dictionary& attributes) {
+    if (!attributes.contains(kSpecial)) return false;
+    const fnd::Value& special = attributes[kSpecial];
+    if (special.isInt() || special.isDouble()) return !isExactly(special, 0);
+    return true;
+}
+
+bool isRevealed(const fnd::Dictionary& attributes) { return isExactly(attributes[kShowSpecial], 1); }
+
 bool isShownShapeshifted(const fnd::Dictionary& attributes) {
-    return integerValue(attributes, kSpecial) == 1 && !boolValue(attributes, kShowSpecial);
+    return isMadeShapeshifted(attributes) && !isRevealed(attributes);
 }
 
 bool showsActivitySnapshot(const fnd::Dictionary& attributes, const std::string& selfId,

@@ -7,8 +7,6 @@
 
 #include "platform/foundation/Value.h"
 
-class TQActivity;
-
 // The keys and values this application carries in a conversation's attributes (read by
 // every member's device) and in a text message's attributes (read by the receiver). They are
 // a contract between both chat partners' devices.
@@ -40,12 +38,8 @@ inline constexpr const char* kRevealRequestText = "跟你聊的很开心，想�
 inline constexpr const char* kRevealAcceptText = "我已现身";
 inline constexpr const char* kRevealRefuseText = "我不现身";
 
-// The attributes of a one-to-one chat started from an activity: type 0, the activity's
-// appearance, id, image and text, and for a shapeshifted activity its author's snapshot and the
-// three ids [activity, starter, addressed user (the given partner, else the author)].
-// "isNew" is added when the conversation is created.
-fnd::Dictionary conversationAttributes(const std::shared_ptr<TQActivity>& activity, const std::string& starterId,
-                                       const std::optional<std::string>& addressedUserId);
+// The attributes of a chat started from an activity are built by the chat entry
+// (TQChat::chatDicInitToUser); "special" is written 0 or 1 only.
 
 // A copy of `current` with one key changed, as a writer sends the whole dictionary back.
 fnd::Dictionary withValue(const fnd::Dictionary& current, const std::string& key, fnd::Value value);
@@ -62,7 +56,13 @@ int64_t integerValue(const fnd::Dictionary& attributes, const std::string& key);
 bool boolValue(const fnd::Dictionary& attributes, const std::string& key);
 std::optional<std::string> stringValue(const fnd::Dictionary& attributes, const std::string& key);
 
-// A chat is shown shapeshifted while "special" is 1 and "showSpecial" is not YES.
+// The one rule every screen reads the appearance by. "special" missing or 0: made normal;
+// 1: made shapeshifted; any other value (a string, 2, a boolean...) is taken as shapeshifted,
+// so that a malformed conversation never shows a real name or avatar.
+bool isMadeShapeshifted(const fnd::Dictionary& attributes);
+// The asked member accepted to reveal himself: "showSpecial" YES (true or 1), nothing else.
+bool isRevealed(const fnd::Dictionary& attributes);
+// A chat is shown shapeshifted while it was made shapeshifted and is not revealed.
 bool isShownShapeshifted(const fnd::Dictionary& attributes);
 
 // Whether the partner is shown with the activity's snapshot ("aName", "aTitle", "aLocation",

@@ -41,7 +41,9 @@ void TQChat::chatDicInitToUser(std::shared_ptr<backend::BackendUser> user) {
     }
     fnd::Dictionary dic;
     dic.set("type", fnd::Value(int64_t(0)));
-    dic.set("special", fnd::Value(activity->isSpecial()));
+    // Only 0 and 1 go out: any other appearance code shows the author shapeshifted, as the feed does.
+    const bool shapeshifted = activity->isSpecial() != 0;
+    dic.set("special", fnd::Value(int64_t(shapeshifted ? 1 : 0)));
     dic.set("aId", fnd::Value(activity->objectId()));
     if (activity->imageType() != 0) {
         dic.set("aImage", fnd::Value("theme_dynamic_" + std::to_string(activity->imageType()) + ".jpg"));
@@ -50,7 +52,7 @@ void TQChat::chatDicInitToUser(std::shared_ptr<backend::BackendUser> user) {
         dic.set("aImage", fnd::Value(photo ? photo->url() : std::string()));
     }
     if (present(activity->activityContent())) dic.set("aContent", fnd::Value(*activity->activityContent()));
-    if (activity->isSpecial() != 0) {
+    if (shapeshifted) {
         auto model = TQActivityViewModel::initWithModel(activity);
         dic.set("aName", fnd::Value(model.nickname().value_or("")));
         dic.set("avatarStr", fnd::Value(model.avatarImageUrl().value_or("")));

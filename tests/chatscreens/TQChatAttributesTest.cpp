@@ -3,6 +3,7 @@
 #include "app/chat/TQChatAttributes.h"
 #include "app/model/TQActivity.h"
 #include "app/model/TQConfig_Card.h"
+#include "app/shell/TQChat.h"
 #include "app/service/TQShareParam.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/BackendFile.h"
@@ -44,47 +45,95 @@ protected:
     }
 };
 
+// The attributes the chat entry builds for a chat started from an activity (the one builder).
 TEST_F(TQChatAttributesTest, ConversationAttributesOfAnActivity) {
+    auto partner = backend::BackendUser::user();
+    partner->setObjectId("partner");
     struct Case {
         const char* name;
         std::shared_ptr<TQActivity> source;
-        std::optional<std::string> addressed;
+        std::shared_ptr<backend::BackendUser> addressed;
         std::vector<std::string> keys;
+        int64_t special;
     };
     const std::vector<Case> cases = {
-        {"normal with text", activity(0, 3, "下雪了", "称号", "杭州"), std::nullopt,
-         {"type", "special", "aId", "aImage", "aContent"}},
-        {"normal, empty text", activity(0, 0, "", std::nullopt, std::nullopt), std::nullopt,
-         {"type", "special", "aId", "aImage"}},
-        {"shapeshifted, bare", activity(1, 2, std::nullopt, "", std::nullopt), std::nullopt,
-         {"type", "special", "aId", "aImage", "aName", "avatarStr", "creatorId", "specialConvId"}},
-        {"shapeshifted, full", activity(1, 0, "下雪了", "称号", "杭州"), "partner",
+        {"normal with text", activity(0, 3, "下雪了", "称号", "杭州"), nullptr,
+         {"type", "special", "aId", "aImage", "aContent"}, 0},
+        {"normal, empty text, own photo", activity(0, 0, "", std::nullopt, std::nullopt), nullptr,
+         {"type", "special", "aId", "aImage"}, 0},
+        {"shapeshifted, bare", activity(1, 2, std::nullopt, "", std::nullopt), nullptr,
+         {"type", "special", "aId", "aImage", "aName", "avatarStr", "creatorId", "specialConvId"}, 1},
+        {"shapeshifted, full, to a commenter", activity(1, 0, "下雪了", "称号", "杭州"), partner,
          {"type", "special", "aId", "aImage", "aContent", "aName", "avatarStr", "creatorId", "specialConvId",
-          "aTitle", "aLocation"}},
+          "aTitle", "aLocation"}, 1},
+        // An appearance code the app never writes: the author stays hidden, and only 1 goes out.
+        {"appearance code 2", activity(2, 2, std::nullopt, std::nullopt, std::nullopt), nullptr,
+         {"type", "special", "aId", "aImage", "aName", "avatarStr", "creatorId", "specialConvId"}, 1},
     };
+    auto current = backend::BackendUser::currentUser();
+    const std::string starter = current ? current->objectId() : std::string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fnd::Dictionary d = A::conversationAttributes(c.source, "starter", c.addressed);
+        auto chat = TQChat::initWithActivity(c.source, c.addressed);
+        ASSERT_TRUE(chat->convDic());
+        const fnd::Dictionary& d = *chat->convDic();
         EXPECT_EQ(d.keys(), c.keys);
         EXPECT_FALSE(d.contains("isNew"));  // added when the conversation is created
         EXPECT_TRUE(d["type"].isInt());
+        EXPECT_TRUE(d["special"].isInt());
         EXPECT_EQ(A::integerValue(d, "type"), 0);
+        EXPECT_EQ(A::integerValue(d, "special"), c.special);
+        EXPECT_EQ(A::isShownShapeshifted(d), c.special == 1);
         EXPECT_EQ(A::stringValue(d, "aId"), "act1");
         int64_t imageType = c.source->imageType();
         EXPECT_EQ(A::stringValue(d, "aImage"),
                   imageType ? "theme_dynamic_" + std::to_string(imageType) + ".jpg" : "http://files.test/p.jpg");
-        if (c.source->isSpecial()) {
-            EXPECT_EQ(A::integerValue(d, "special"), 1);
+        if (c.special) {
             EXPECT_EQ(A::stringValue(d, "aName"), "狐仙#0427");
             EXPECT_EQ(A::stringValue(d, "avatarStr"), "card_figure_7");
             EXPECT_EQ(A::stringValue(d, "creatorId"), "author");
-            fnd::Array ids{fnd::Value("act1"), fnd::Value("starter"), fnd::Value(c.addressed.value_or("author"))};
+            fnd::Array ids{fnd::Value("act1"), fnd::Value(starter),
+                           fnd::Value(c.addressed ? c.addressed->objectId() : "author")};
             EXPECT_EQ(d["specialConvId"].asArray(), ids);
-        } else {
-            EXPECT_EQ(A::integerValue(d, "special"), 0);
         }
     }
-    EXPECT_TRUE(A::conversationAttributes(nullptr, "starter", std::nullopt).empty());
+    EXPECT_FALSE(TQChat::initWithActivity(nullptr)->convDic());
+}
+
+// The appearance rule on every kind of value: only 0 or nothing is normal, only YES reveals.
+TEST_F(TQChatAttributesTest, TheAppearanceRuleTakesOddValuesAsShapeshifted) {
+    struct Case {
+        const char* what;
+        std::optional<fnd::Value> special;
+        std::optional<fnd::Value> showSpecial;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", std::nullopt, std::nullopt, false},
+        {"0", fnd::Value(0), std::nullopt, false},
+        {"0.0", fnd::Value(0.0), std::nullopt, false},
+        {"1", fnd::Value(1), std::nullopt, true},
+        {"1 revealed", fnd::Value(1), fnd::Value(true), false},
+        {"1 revealed as 1", fnd::Value(1), fnd::Value(1), false},
+        {"1, showSpecial NO", fnd::Value(1), fnd::Value(false), true},
+        {"1, showSpecial text", fnd::Value(1), fnd::Value("YES"), true},
+        {"1, showSpecial 2", fnd::Value(1), fnd::Value(2), true},
+        {"2", fnd::Value(2), std::nullopt, true},
+        {"-1", fnd::Value(-1), std::nullopt, true},
+        {"0.5", fnd::Value(0.5), std::nullopt, true},
+        {"text 0", fnd::Value("0"), std::nullopt, true},
+        {"text yes", fnd::Value("yes"), std::nullopt, true},
+        {"NO", fnd::Value(false), std::nullopt, true},
+        {"array", fnd::Value(fnd::Array{}), std::nullopt, true},
+        {"2 revealed", fnd::Value(2), fnd::Value(true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fnd::Dictionary d;
+        if (c.special) d.set("special", *c.special);
+        if (c.showSpecial) d.set("showSpecial", *c.showSpecial);
+        EXPECT_EQ(A::isShownShapeshifted(d), c.shown);
+    }
 }
 
 TEST_F(TQChatAttributesTest, MessageAttributesAndTheirTexts) {
@@ -98,7 +147,7 @@ TEST_F(TQChatAttributesTest, MessageAttributesAndTheirTexts) {
 }
 
 TEST_F(TQChatAttributesTest, AfterARevealOnlyShowSpecialChanges) {
-    fnd::Dictionary before = A::conversationAttributes(activity(1, 2, "x", "t", "l"), "starter", std::nullopt);
+    fnd::Dictionary before = *TQChat::initWithActivity(activity(1, 2, "x", "t", "l"))->convDic();
     before.set("isNew", true);
     fnd::Dictionary after = A::withValue(before, "showSpecial", true);
     EXPECT_TRUE(A::isShownShapeshifted(before));

@@ -110,9 +110,9 @@ void CDChatRoomVC::setConv(const backend::ImConversationPtr& conv) {
 void CDChatRoomVC::specialInitForCD() {
     const fnd::Dictionary empty;
     const fnd::Dictionary& attrs = conv_ ? conv_->attributes() : empty;
-    isActivitySpecial_ = A::boolValue(attrs, A::kSpecial);
-    showSpecial_ = A::boolValue(attrs, A::kShowSpecial);
-    isSpecial_ = isActivitySpecial_ && !showSpecial_;
+    isActivitySpecial_ = A::isMadeShapeshifted(attrs);
+    showSpecial_ = A::isRevealed(attrs);
+    isSpecial_ = A::isShownShapeshifted(attrs);
 }
 
 std::string CDChatRoomVC::selfId() const {

@@ -55,6 +55,11 @@ TEST_F(ChatListRowsTest, StoredIdentityOfAShapeshiftedRoomOrThePartnersOwn) {
         {"the author is not in the ids", snapshot({{"specialConvId", ids({"act1", meId, "someone"})}}), "九尾猫#0420",
          "", "card_figure_7"},
         {"revealed", snapshot({{"showSpecial", true}}), "other的昵称", "", ""},
+        // Values this app never writes count as shapeshifted, as in the chat itself.
+        {"special 2", snapshot({{"special", 2}}), "九尾猫#0420", "夜行者", "card_figure_3"},
+        {"special as text", snapshot({{"special", "yes"}}), "九尾猫#0420", "夜行者", "card_figure_3"},
+        {"special as YES", snapshot({{"special", true}}), "九尾猫#0420", "夜行者", "card_figure_3"},
+        {"showSpecial as text", snapshot({{"showSpecial", "yes"}}), "九尾猫#0420", "夜行者", "card_figure_3"},
         {"a normal chat", fnd::Dictionary{{"type", 0}, {"special", 0}}, "other的昵称", "", ""},
     };
     for (const auto& c : cases) {
