@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -8,7 +10,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/media/audio/AudioPlayer.h"
+#include "platform/media/audio/AudioRecorder.h"
+#include "platform/media/audio/AudioSession.h"
 #include "platform/media/audio/RecorderSettings.h"
+#include "platform/media/audio/input/AudioInput.h"
+#include "platform/media/audio/input/SynthesizedSource.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -53,6 +60,53 @@ TEST_F(XHVoiceCommonHelperTest, RecorderSettingsAreLinearPcm8kMono16Bit) {
     EXPECT_EQ(settings[media::kAudioFormatIDKey].asInt(), int64_t{0x6C70636D});
     EXPECT_EQ(settings[media::kAudioLinearPCMBitDepthKey].asInt(), 16);
     EXPECT_EQ(settings[media::kAudioNumberOfChannelsKey].asInt(), 1);
+}
+
+// The helper's settings are what the recorder takes: a second of a tone becomes a WAVE file
+// of 8000 16-bit mono samples, which the player reads back as one second.
+TEST_F(XHVoiceCommonHelperTest, TheRecorderTakesTheSettingsIntoAWaveFile) {
+    auto session = media::AudioSession::shared();
+    ASSERT_FALSE(session->setCategory(media::AudioSessionCategory::PlayAndRecord));
+    ASSERT_FALSE(session->setActive(true));
+    media::AudioInput::shared()->setSource(media::SynthesizedSource::tone(440, 0.5));
+    auto path = XHVoiceCommonHelper::getPathByFileName(XHVoiceCommonHelper::getCurrentTimeString(), "wav");
+    ASSERT_TRUE(path);
+    auto made = media::AudioRecorder::make(*path, XHVoiceCommonHelper::getAudioRecorderSettingDict());
+    ASSERT_TRUE(made.recorder) << made.error->description;
+    ASSERT_TRUE(made.recorder->record());
+    runFor(1.0);
+    made.recorder->stop();
+
+    auto bytes = fnd::paths::readFile(*path);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 44u + 8000 * 2);
+    auto text = [&](size_t at) { return std::string(bytes->begin() + long(at), bytes->begin() + long(at) + 4); };
+    auto u16 = [&](size_t at) { return unsigned((*bytes)[at]) | unsigned((*bytes)[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(text(0), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 16000);
+    EXPECT_EQ(text(8), "WAVE");
+    EXPECT_EQ(u16(20), 1u) << "integer PCM";
+    EXPECT_EQ(u16(22), 1u) << "mono";
+    EXPECT_EQ(u32(24), 8000u);
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(text(36), "data");
+    EXPECT_EQ(u32(40), 16000u);
+    int loudest = 0;
+    for (size_t i = 44; i + 1 < bytes->size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(int16_t(u16(i)))));
+    EXPECT_NEAR(loudest, 0.5 * 32767, 400) << "the tone at half scale";
+    auto player = media::AudioPlayer::withContentsOfFile(*path);
+    ASSERT_TRUE(player.player);
+    EXPECT_NEAR(player.player->duration(), 1.0, 0.01);
+
+    // Linear PCM under another name, or of a depth no file holds, is refused.
+    auto settings = XHVoiceCommonHelper::getAudioRecorderSettingDict();
+    EXPECT_TRUE(media::AudioRecorder::make(folder() + "/a.caf", settings).error);
+    settings.set(media::kAudioLinearPCMBitDepthKey, fnd::Value(12));
+    EXPECT_TRUE(media::AudioRecorder::make(*path, settings).error);
+    settings.set(media::kAudioLinearPCMBitDepthKey, fnd::Value("16"));
+    EXPECT_TRUE(media::AudioRecorder::make(*path, settings).error);
 }
 
 struct PathCase {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/media/audio/AudioFileWriter.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -15,7 +16,7 @@ namespace media {
 // Writes mono float samples as MPEG-4 AAC (LC) in ADTS frames to a file, through FFmpeg's
 // encoder. finish() flushes the encoder and closes the file; dropping an unfinished writer
 // finishes it too.
-class AacFileWriter {
+class AacFileWriter : public AudioFileWriter {
 public:
     static constexpr int64_t kBitRate = 32000;
 
@@ -25,12 +26,12 @@ public:
     };
     static Opened open(const std::string& path, int sampleRate);
 
-    ~AacFileWriter();
+    ~AacFileWriter() override;
     AacFileWriter(const AacFileWriter&) = delete;
     AacFileWriter& operator=(const AacFileWriter&) = delete;
 
-    fnd::MaybeError write(const float* samples, size_t count);
-    fnd::MaybeError finish();
+    fnd::MaybeError write(const float* samples, size_t count) override;
+    fnd::MaybeError finish() override;
 
 private:
     AacFileWriter() = default;

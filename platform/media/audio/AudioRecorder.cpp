@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/audio/AacFileWriter.h"
+#include "platform/media/audio/WavFileWriter.h"
 #include "platform/media/audio/AudioError.h"
 #include "platform/media/audio/AudioSession.h"
 #include "platform/media/audio/input/AudioInput.h"
@@ -23,8 +24,8 @@ float decibels(double amplitude) {
 }  // namespace
 
 AudioRecorder::Made AudioRecorder::make(const std::string& path, const RecorderSettings& settings) {
-    if (auto e = settings.validate()) return {nullptr, e};
     if (path.empty()) return {nullptr, fnd::Error(audio_error::kBadArgument, kAudioErrorDomain, "no recording file")};
+    if (auto e = settings.validateForPath(path)) return {nullptr, e};
     return {std::make_shared<AudioRecorder>(path, settings), std::nullopt};
 }
 
@@ -55,9 +56,15 @@ bool AudioRecorder::prepareToRecord() {
 
 bool AudioRecorder::prepareLocked() {
     if (writer_) return true;
-    auto opened = AacFileWriter::open(path_, int(settings_.sampleRate));
-    if (!opened.writer) return false;
-    writer_ = std::move(opened.writer);
+    if (settings_.formatId == kAudioFormatLinearPCM) {
+        auto opened = WavFileWriter::open(path_, int(settings_.sampleRate), settings_.linearPCMBitDepth);
+        if (!opened.writer) return false;
+        writer_ = std::move(opened.writer);
+    } else {
+        auto opened = AacFileWriter::open(path_, int(settings_.sampleRate));
+        if (!opened.writer) return false;
+        writer_ = std::move(opened.writer);
+    }
     failed_ = false;
     recorded_ = 0;
     return true;

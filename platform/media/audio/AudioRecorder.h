@@ -11,7 +11,7 @@
 
 namespace media {
 
-class AacFileWriter;
+class AudioFileWriter;
 class AudioRecorder;
 
 class AudioRecorderDelegate {
@@ -21,7 +21,8 @@ public:
     virtual void audioRecorderDidFinishRecording(AudioRecorder& /*recorder*/, bool /*successfully*/) {}
 };
 
-// Records the device's sound input (AudioInput) into a file: AAC in ADTS frames. Samples are
+// Records the device's sound input (AudioInput) into a file: AAC in ADTS frames, or linear
+// PCM in a WAVE file, as the settings ask. Samples are
 // taken from the input as the clock advances (on the manual clock in tests; a live
 // microphone answers what it heard) whenever the recorder is asked anything. Safe to call
 // from any thread; the delegate hears on the main run loop.
@@ -70,7 +71,7 @@ private:
     std::string path_;
     RecorderSettings settings_;
     std::weak_ptr<AudioRecorderDelegate> delegate_;
-    std::unique_ptr<AacFileWriter> writer_;
+    std::unique_ptr<AudioFileWriter> writer_;
     AudioInputSourcePtr source_;
     bool recording_ = false;
     bool failed_ = false;

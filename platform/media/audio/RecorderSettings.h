@@ -19,15 +19,19 @@ inline constexpr const char* kAudioSampleRateKey = "AVSampleRateKey";
 inline constexpr const char* kAudioNumberOfChannelsKey = "AVNumberOfChannelsKey";
 inline constexpr const char* kAudioLinearPCMBitDepthKey = "AVLinearPCMBitDepthKey";
 
-// What a recorder writes. Only AAC, mono, 8000 to 48000 Hz is recorded here.
+// What a recorder writes: mono, 8000 to 48000 Hz, either AAC (in ADTS frames) or linear PCM
+// of 8, 16, 24 or 32 bits (in a WAVE file, whose name must end in ".wav").
 struct RecorderSettings {
     uint32_t formatId = kAudioFormatMPEG4AAC;
     double sampleRate = 16000;
     int numberOfChannels = 1;
+    int linearPCMBitDepth = 16;  // linear PCM only
 
     // Missing keys keep their defaults; a key of the wrong type is an error.
     static std::optional<RecorderSettings> fromDictionary(const fnd::Dictionary& d, fnd::MaybeError& error);
     fnd::MaybeError validate() const;
+    // The settings and the file name together: linear PCM goes to ".wav" files only.
+    fnd::MaybeError validateForPath(const std::string& path) const;
 };
 
 }  // namespace media
