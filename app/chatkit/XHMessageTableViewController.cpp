@@ -408,8 +408,12 @@ void XHMessageTableViewController::configureMessageCell(const std::shared_ptr<XH
     if (!message) return;
     auto d = delegate();
     bool timestamp = d ? d->shouldDisplayTimestampForRowAtIndexPath(indexPath, messages_).value_or(true) : true;
-    if (auto bubble = cell->messageBubbleView())
+    // A reused cell let go of its delegates (prepareForReuse): every configuration sets them.
+    cell->setDelegate(std::static_pointer_cast<XHMessageTableViewCellDelegate>(self()));
+    if (auto bubble = cell->messageBubbleView()) {
+        bubble->setBubbleViewDelegate(std::static_pointer_cast<XHMessageBubbleViewDelegate>(self()));
         if (const auto& special = bubble->specialView()) special->setHidden(true);
+    }
     cell->setIndexPath(indexPath);
     cell->configureCellWithMessage(message, timestamp);
     if (auto table = messageTableView()) cell->setBackgroundColor(table->backgroundColor());
@@ -426,9 +430,6 @@ std::shared_ptr<ui::TableViewCell> XHMessageTableViewController::cellForRowAtInd
         auto d = delegate();
         bool timestamp = d ? d->shouldDisplayTimestampForRowAtIndexPath(indexPath, messages_).value_or(true) : true;
         cell = XHMessageTableViewCell::initWithMessage(message, timestamp, kCellIdentifier);
-        if (auto bubble = cell->messageBubbleView())
-            bubble->setBubbleViewDelegate(std::static_pointer_cast<XHMessageBubbleViewDelegate>(self()));
-        cell->setDelegate(std::static_pointer_cast<XHMessageTableViewCellDelegate>(self()));
     }
     configureMessageCell(cell, indexPath);
     return cell;

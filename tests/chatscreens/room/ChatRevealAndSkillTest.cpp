@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/chat/TQChatAttributes.h"
+#include "app/chatkit/TQChatSpecialChooseView.h"
 #include "app/chatkit/XHMessageBubbleView.h"
+#include "app/chatkit/XHMessageTableViewCell.h"
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
 #include "app/service/TQShareFunction.h"
@@ -211,6 +213,107 @@ TEST_F(ChatRevealTest, RefusingSendsTheRefusalOnlyAndOwnRequestsCannotBeAnswered
     EXPECT_EQ(inbox->received.size(), sent);
     EXPECT_FALSE(serverAttributes()["showSpecial"].asBool());
 }
+
+// The chat reads the appearance by the same rule as the list: only 0 (or nothing) is normal,
+// only YES reveals.
+TEST_F(ChatRevealTest, MalformedAppearanceValuesKeepThePartnerHidden) {
+    struct Case {
+        const char* what;
+        std::optional<fnd::Value> special;
+        std::optional<fnd::Value> showSpecial;
+        bool shapeshifted;
+    };
+    const Case cases[] = {
+        {"no special", std::nullopt, std::nullopt, false},
+        {"special 0", fnd::Value(int64_t(0)), std::nullopt, false},
+        {"special 1", fnd::Value(int64_t(1)), std::nullopt, true},
+        {"special 1, revealed", fnd::Value(int64_t(1)), fnd::Value(true), false},
+        {"special 2", fnd::Value(int64_t(2)), std::nullopt, true},
+        {"special text 0", fnd::Value("0"), std::nullopt, true},
+        {"special NO", fnd::Value(false), std::nullopt, true},
+        {"showSpecial as text", fnd::Value(int64_t(1)), fnd::Value("yes"), true},
+        {"showSpecial 2", fnd::Value(int64_t(1)), fnd::Value(int64_t(2)), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto attrs = shapeshifted();
+        attrs.erase("special");
+        attrs.set("aId", fnd::Value("odd" + std::to_string(++n)));
+        if (c.special) attrs.set("special", *c.special);
+        if (c.showSpecial) attrs.set("showSpecial", *c.showSpecial);
+        EXPECT_EQ(A::isShownShapeshifted(attrs), c.shapeshifted);
+        auto screen = open(conversation(attrs));
+        EXPECT_EQ(screen->isSpecial(), c.shapeshifted);
+        EXPECT_EQ(screen->title() != "other的昵称", c.shapeshifted) << screen->title();
+        root->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
+// The choice buttons answer through the real table after every kind of reload: the cells are
+// reused, and a reused cell's bubble must still reach the screen.
+enum class Refresh { OwnSend, Received, ReloadOnly };
+
+struct RevealRefreshCase {
+    const char* name;
+    Refresh refresh;
+    bool accept;
+};
+
+class ChatRevealTapTest : public ChatRevealTest, public ::testing::WithParamInterface<RevealRefreshCase> {
+protected:
+    // The visible choice view under the message at `row`.
+    std::shared_ptr<TQChatSpecialChooseView> choiceViewAt(const std::shared_ptr<TQChatFromListViewController>& screen,
+                                                         long row) {
+        auto table = screen->messageTableView();
+        if (!table) return nullptr;
+        auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        if (!cell || !cell->messageBubbleView()) return nullptr;
+        auto choice = cell->messageBubbleView()->specialView();
+        return choice && !choice->isHidden() ? choice : nullptr;
+    }
+};
+
+TEST_P(ChatRevealTapTest, TheChoiceAnswersAfterTheListReloads) {
+    const auto& c = GetParam();
+    auto screen = open(conversation(shapeshifted()));
+    peerSends(A::kRevealRequestText, A::revealRequestAttributes());
+    settle(screen, 1);
+    switch (c.refresh) {
+    case Refresh::OwnSend:
+        screen->didSendText("先聊聊", "me", fnd::Date{});
+        break;
+    case Refresh::Received:
+        peerSends("还在吗", {});
+        break;
+    case Refresh::ReloadOnly:
+        break;
+    }
+    settle(screen, 1);
+    if (auto table = screen->messageTableView()) table->reloadData();
+    runFor(0.3);
+    long row = -1;
+    for (size_t i = 0; i < screen->messages().size(); ++i)
+        if (screen->messages()[i]->text() == A::kRevealRequestText) row = static_cast<long>(i);
+    ASSERT_GE(row, 0);
+    auto choice = choiceViewAt(screen, row);
+    ASSERT_TRUE(choice) << "the request shows its choice";
+    const size_t before = inbox->received.size();
+    ASSERT_TRUE(ui::TouchSimulator::tap(c.accept ? choice->showButton() : choice->hidenButton()));
+    settle(screen, 2);
+    ASSERT_EQ(inbox->received.size(), before + 1) << "the answer went out";
+    EXPECT_EQ(lastReceivedByPeer()->text(), A::revealAnswerText(c.accept));
+    EXPECT_EQ(serverAttributes()["showSpecial"].asBool(), c.accept);
+    EXPECT_EQ(screen->isSpecial(), !c.accept);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChatRevealTapTest,
+                         ::testing::Values(RevealRefreshCase{"AcceptAfterOwnSend", Refresh::OwnSend, true},
+                                           RevealRefreshCase{"AcceptAfterReceived", Refresh::Received, true},
+                                           RevealRefreshCase{"RefuseAfterReceived", Refresh::Received, false},
+                                           RevealRefreshCase{"AcceptAfterPlainReload", Refresh::ReloadOnly, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatRevealTest, TheRevealObserverFollowsTheScreenBeingShown) {
     auto screen = open(conversation(shapeshifted()));
