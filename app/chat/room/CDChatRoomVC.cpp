@@ -16,6 +16,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "app/service/YVTimeSystem.h"
 #include "app/service/chat/CDIMConfig.h"
 #include "app/service/chat/CDNotify.h"
@@ -435,8 +436,11 @@ void CDChatRoomVC::configureCell(const std::shared_ptr<XHMessageTableViewCell>& 
 // ---- sending ----
 
 void CDChatRoomVC::didSendText(const std::string& text, const std::string&, fnd::Date) {
-    if (text.empty()) return;
-    auto msg = backend::TextMessage::messageWithText(CDEmotionUtils::plainStringFromEmojiString(text));
+    // A text that shows nothing (spaces, invisible characters) is nothing to send; what is
+    // sent loses its control characters and blank ends, as posts and comments do.
+    auto cleaned = tq::cleanedText(text, tq::LineBreaks::Keep);
+    if (!cleaned) return;
+    auto msg = backend::TextMessage::messageWithText(CDEmotionUtils::plainStringFromEmojiString(*cleaned));
     sendMsg(msg, std::nullopt);
     finishSendMessageWithBubbleMessageType(XHMessageMediaTypeText);
     playSoundAndAnimationLoc();

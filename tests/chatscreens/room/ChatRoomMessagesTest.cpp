@@ -334,4 +334,41 @@ TEST_F(ChatRoomTest, PickedEmojiGoesInAtTheCursor) {
     EXPECT_TRUE(inbox->received.empty());
 }
 
+// Typed texts that show nothing are not sent (the bar keeps them); others go out without their
+// blank ends.
+TEST_F(ChatRoomTest, BlankTextsAreNotSentAndTextsLoseTheirBlankEnds) {
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* sent;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"spaces", "   ", nullptr},
+        {"ideographic spaces and a tab", "\u3000\u3000\t", nullptr},
+        {"zero-width characters", "\u200B\u200D\uFEFF", nullptr},
+        {"line breaks only", "\n\n", nullptr},
+        {"text between spaces", "  你好  ", "你好"},
+        {"text with a line inside", " 第一行\n第二行 ", "第一行\n第二行"},
+    };
+    auto screen = open(conversation({{"type", fnd::Value(int64_t(0))}}));
+    auto field = screen->messageInputView()->inputTextView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t shown = screen->messages().size(), received = inbox->received.size();
+        field->setText(c.typed);
+        screen->didSendText(field->text(), "me", fnd::Date{});
+        settle(screen, 1);
+        if (!c.sent) {
+            EXPECT_EQ(screen->messages().size(), shown) << "no empty bubble";
+            EXPECT_EQ(inbox->received.size(), received);
+            EXPECT_EQ(field->text(), c.typed);
+        } else {
+            ASSERT_EQ(inbox->received.size(), received + 1);
+            EXPECT_EQ(inbox->received.back()->text(), c.sent);
+            ASSERT_EQ(screen->messages().size(), shown + 1);
+            EXPECT_EQ(screen->messages().back()->text(), c.sent);
+        }
+    }
+}
+
 }  // namespace
