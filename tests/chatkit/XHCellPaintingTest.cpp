@@ -74,6 +74,7 @@ struct ChoiceLookCase {
     bool shapeshiftedBefore;  // the cell first shows the request in this state...
     bool shapeshifted;        // ...then in this one
     bool answers;
+    friend void PrintTo(const ChoiceLookCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class XHChoicePaintingTest : public chatkittest::ChatKitTest, public ::testing::WithParamInterface<ChoiceLookCase> {};

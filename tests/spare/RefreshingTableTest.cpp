@@ -132,6 +132,7 @@ TEST_F(RefreshingTableTest, PagesCountFromARefreshAndTheThirdEndWaitsForATap) {
 struct FirstCallCase {
     const char* name;
     void (*first)(DemoList&);
+    friend void PrintTo(const FirstCallCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefreshingTableFirstCallTest : public RefreshingTableTest, public ::testing::WithParamInterface<FirstCallCase> {};

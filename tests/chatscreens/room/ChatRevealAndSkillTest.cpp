@@ -259,6 +259,7 @@ struct RevealRefreshCase {
     const char* name;
     Refresh refresh;
     bool accept;
+    friend void PrintTo(const RevealRefreshCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ChatRevealTapTest : public ChatRevealTest, public ::testing::WithParamInterface<RevealRefreshCase> {
