@@ -103,7 +103,9 @@ TEST_P(XHChoicePaintingTest, OnlyAnsweringChoicesLookActive) {
         ui::Color fill = image->colorAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
         const double spread = std::max({fill.r, fill.g, fill.b}) - std::min({fill.r, fill.g, fill.b});
         if (c.answers) {
-            if (button == choice->showButton()) EXPECT_GT(fill.b - fill.g, 0.3) << "purple fill";
+            if (button == choice->showButton()) {
+                EXPECT_GT(fill.b - fill.g, 0.3) << "purple fill";
+            }
         } else {
             EXPECT_LT(spread, 0.06) << "grey, not purple: " << fill.r << "," << fill.g << "," << fill.b;
             EXPECT_LT(fill.r + fill.g + fill.b, 2.9) << "a visible grey, not white";

@@ -57,7 +57,7 @@ TEST_F(TrafficTest, OpenKeepsTheIdTheUserAndTheStoreEvenWhenItFails) {
     ASSERT_TRUE(im->selfUser());
     EXPECT_EQ(im->selfUser()->nickname(), "me的昵称");
     EXPECT_TRUE(im->storage()->dbQueue());
-    EXPECT_FALSE(im->connect());  // nothing updates it
+    EXPECT_TRUE(im->connect()) << "opened: the connection flag follows the client";
 
     // The client opens only for the signed-in user; the rest of the open stays done.
     EXPECT_TRUE(openChat(other.id()));
