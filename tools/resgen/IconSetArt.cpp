@@ -168,6 +168,8 @@ void feedAndChat(IconWriter& icons) {
                     });
     icons.plain("dynamic_icon_inside_like_default_40&34-", 20, "heart", palette::kGrey);
     icons.plain("dynamic_icon_inside_like_selected_40&34", 20, "heart-filled", palette::kAccent);
+    // The activity page's "more" button over the header picture: three even white dots.
+    icons.plain("dynamic_nav_icon_more", 24, "dots", Color::whiteColor());
     icons.plain("chat_icon_like&28", 14, "heart-filled", palette::kAccent);
     icons.plain("chat_icon_comment", 14, "message-dots", palette::kAccent);
     icons.disc("chat_icon_message", 44, "message-circle", palette::kAccent, Color::whiteColor());

@@ -123,8 +123,8 @@ void TQActivityDetailsViewController::buildViews() {
     userTitle_->setTextColor(ui::Color::whiteColor());
     isSpecial_ = std::make_shared<ui::ImageView>(ui::Rect(80, 52, 15, 15));
     more_ = std::make_shared<ui::Button>(ui::Rect(w - 45, 24, 40, 40));
-    more_->setTitle("···");
-    more_->setTitleColor(ui::Color::whiteColor());
+    // A drawn mark: typed middle dots come out uneven (one large, a gap, three small).
+    more_->setImage(bundleImage(kMoreImage));
     for (const std::shared_ptr<ui::View>& v :
          std::vector<std::shared_ptr<ui::View>>{back_, headPhoto_, avatarTagImageView_, headButton_, userName_, gender_, genderLine_,
                                                 location_, details_, userTitlebg_, userTitle_, isSpecial_, more_})

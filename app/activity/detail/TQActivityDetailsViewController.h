@@ -49,6 +49,7 @@ public:
     static constexpr double kToolHeight = 40;
     static constexpr const char* kLikeDefaultImage = "dynamic_icon_inside_like_default_40&34-";
     static constexpr const char* kLikeSelectedImage = "dynamic_icon_inside_like_selected_40&34";
+    static constexpr const char* kMoreImage = "dynamic_nav_icon_more";
     static constexpr const char* kDoubleClickNotification = "ActivityDoubleClickNotification";
 
     ~TQActivityDetailsViewController() override;
