@@ -34,7 +34,6 @@ inline constexpr int64_t kUsernamePasswordMismatch = 210;
 inline constexpr int64_t kUserMobilePhoneNotFound = 211;  // no account has that number
 inline constexpr int64_t kUserMobilePhoneMissing = 212;
 inline constexpr int64_t kMobilePhoneTaken = 214;
-inline constexpr int64_t kTooManyFailedLogins = 219;  // too many wrong passwords for an account or from an address
 inline constexpr int64_t kTooManySmsRequests = 601;  // SMS codes asked for or checked too often
 inline constexpr int64_t kInvalidSmsCode = 603;
 inline constexpr int64_t kInvalidSession = 209;

@@ -8,6 +8,11 @@ class Settings;
 
 namespace backend {
 
+namespace errc {
+// Too many wrong passwords for an account or from an address: the login is refused for now.
+inline constexpr int64_t kTooManyFailedLogins = 219;
+}  // namespace errc
+
 // How many wrong passwords a login takes before it is refused for a while, so that a password
 // cannot be guessed online: failures are counted per account and per client address over a
 // sliding window; past either limit every login of that account (or from that address) is
