@@ -211,10 +211,12 @@ TEST_F(AdversarialTest, PointersSpelledInAnotherCaseLoadNothing) {
 }
 
 TEST_F(AdversarialTest, APushAnswersNothingAboutWhoMatched) {
-    auto answer = b->send(fromBob("push.send", {{"where", {{"installationId", {{"$regex", "^" + a->installationId().substr(0, 1)}}}}},
-                                                {"data", {{"alert", "probe"}}}}));
-    ASSERT_TRUE(answer.ok()) << answer.message;
-    EXPECT_TRUE(answer.body.empty()) << answer.body.dump();
+    // A user with installations and a user id that has none answer alike.
+    for (const std::string& user : {alice->objectId(), std::string("nobody")}) {
+        auto answer = b->send(fromBob("push.send", {{"where", {{"owner", pointer("_User", user)}}}, {"data", {{"alert", "probe"}}}}));
+        ASSERT_TRUE(answer.ok()) << answer.message;
+        EXPECT_TRUE(answer.body.empty()) << answer.body.dump();
+    }
 }
 
 TEST_F(AdversarialTest, MessagingFromAnotherInstallationLeavesTheOwnersConnectionOpen) {

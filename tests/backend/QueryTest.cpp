@@ -39,7 +39,8 @@ protected:
         };
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto& r = rows[i];
-            auto a = BackendObject::create("TQActivity", client);
+            // Each activity is saved by its author: nobody posts in another user's name.
+            auto a = BackendObject::create("TQActivity", r.byAlice ? client : bobClient);
             a->set("activityContent", "a" + std::to_string(i));
             a->set("creatorGender", r.gender);
             a->set("isSpecial", r.special);
@@ -62,7 +63,7 @@ protected:
             activities.push_back(a);
             fnd::Clock::shared().advance(1);
         }
-        comment = BackendObject::create("TQComment", client);
+        comment = BackendObject::create("TQComment", bobClient);
         comment->set("commentContent", "沙发");
         comment->set("commentCreator", bob);
         comment->set("activity", activities[0]);

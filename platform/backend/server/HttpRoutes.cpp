@@ -24,7 +24,7 @@ HttpResponse jsonResponse(http::status status, const Json& body, unsigned versio
     return response;
 }
 
-HttpResponse protocolAnswer(Service& service, const HttpRequest& request) {
+HttpResponse protocolAnswer(Service& service, const HttpRequest& request, const std::string& clientAddress) {
     auto parsed = Request::parse(request.body());
     if (!parsed)
         return refusal(http::status::bad_request,
@@ -34,7 +34,7 @@ HttpResponse protocolAnswer(Service& service, const HttpRequest& request) {
         return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "the request names no kind"),
                        request.version(), request.keep_alive());
     // Exactly the checks of a device in process: the session token names the caller.
-    Answer answer = service.handle(*parsed);
+    Answer answer = service.handle(*parsed, clientAddress);
     return jsonResponse(http::status::ok, answer.toJson(), request.version(), request.keep_alive());
 }
 
@@ -98,7 +98,7 @@ HttpResponse refusal(http::status status, const Answer& answer, unsigned version
     return jsonResponse(status, answer.toJson(), version, keepAlive);
 }
 
-HttpResponse answer(ServerState& state, const HttpRequest& request) {
+HttpResponse answer(ServerState& state, const HttpRequest& request, const std::string& clientAddress) {
     Service& service = state.service();
     std::string path = pathOf(std::string_view(request.target().data(), request.target().size()));
     if (path == kApiPath) {
@@ -109,7 +109,7 @@ HttpResponse answer(ServerState& state, const HttpRequest& request) {
             r.set(http::field::allow, "POST");
             return r;
         }
-        return protocolAnswer(service, request);
+        return protocolAnswer(service, request, clientAddress);
     }
     if (path == kOperatorPath) return operatorCommand(state, request);
     if (path == kPushPath)

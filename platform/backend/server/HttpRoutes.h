@@ -26,7 +26,8 @@ inline constexpr const char* kOperatorPath = "/operator";  // POST {"args"} with
 // answer of the protocol that says why.
 // Operator command lines (the operator CLI's --url) are taken only with the operator key as
 // "Authorization: Bearer KEY".
-HttpResponse answer(ServerState& state, const HttpRequest& request);
+// `clientAddress` is the peer's address, handed to the service with each protocol request.
+HttpResponse answer(ServerState& state, const HttpRequest& request, const std::string& clientAddress = {});
 
 // A refusal as the protocol's answer in a response of `status`.
 HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive);

@@ -85,7 +85,10 @@ void HttpSession::onRequest(beast::error_code ec) {
     reading_ = false;
     if (ec) return respondToBroken(ec);
     auto request = parser_->release();
-    auto response = http_routes::answer(slot_->state(), request);
+    // The peer's address: the service counts failed logins by it.
+    beast::error_code peerError;
+    auto peer = stream_.socket().remote_endpoint(peerError);
+    auto response = http_routes::answer(slot_->state(), request, peerError ? std::string() : peer.address().to_string());
     write(std::move(response));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/RecordOwnership.h"
 
 namespace backend {
 
@@ -75,7 +76,7 @@ fnd::MaybeError AccessRules::checkQueryFields(const QuerySpec& query, const Cont
     return std::nullopt;
 }
 
-fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Context& context) const {
+fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Json& changes, const Context& context) const {
     if (context.master) return std::nullopt;
     if (isUserClass(className)) return forbidden("accounts are made by sign-up");
     if (isNotificationClass(className)) return forbidden("the push log is written by the push service");
@@ -83,10 +84,21 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Con
     if (isInstallationClass(className))
         return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
     if (!context.signedIn()) return notSignedIn();
-    return std::nullopt;
+    return ownership::checkOwnerField(className, changes, context.userId);
 }
 
-fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Context& context) const {
+fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Json& changes, const Context& context,
+                                         RecordStore& store) const {
+    if (auto e = checkWrite(record, context)) return e;
+    if (context.master || !ownership::ownerField(record.className)) return std::nullopt;
+    // A record that names no user as its maker (the app makes none) is open to every
+    // signed-in user, as other classes are.
+    const std::string owner = ownership::ownerOf(record);
+    if (owner.empty() || owner == context.userId) return ownership::checkOwnerField(record.className, changes, context.userId);
+    return ownership::checkSharedChanges(record, changes, context.userId, store);
+}
+
+fnd::MaybeError AccessRules::checkWrite(const StoredRecord& record, const Context& context) const {
     if (context.master) return std::nullopt;
     const auto& c = record.className;
     if (isUserClass(c))
@@ -107,7 +119,12 @@ fnd::MaybeError AccessRules::checkDelete(const StoredRecord& record, const Conte
     if (context.master) return std::nullopt;
     if (isNotificationClass(record.className))
         return targeted ? std::nullopt : std::optional(forbidden("not a push to this user"));
-    return checkUpdate(record, context);
+    if (auto e = checkWrite(record, context)) return e;
+    if (is(record.className, "TQSkillProperty")) return forbidden("effects records are deleted by the operator only");
+    const std::string owner = ownership::ownerField(record.className) ? ownership::ownerOf(record) : std::string();
+    if (!owner.empty() && owner != context.userId)
+        return forbidden("only its creator deletes a " + record.className);
+    return std::nullopt;
 }
 
 }  // namespace backend

@@ -16,8 +16,13 @@ namespace backend {
 // - "_Notification" (push log): written by the push service only; read and deleted only by
 //   the users its push targeted.
 // - the operator's classes (card catalogue, channel ranks and recommendations): read-only.
+// - posts, comments and channels belong to their maker (RecordOwnership): he changes and
+//   deletes them; other users only like, comment and post into them. Nobody makes one in
+//   another user's name.
+// - effects records ("TQSkillProperty"): every signed-in user writes them (a skill cast writes
+//   another user's effects record); only the operator deletes them.
 // - the catalogue is readable before sign-in; every other class needs a signed-in user, who
-//   may read and write it (a skill cast writes another user's effects record).
+//   may read and write it.
 // Class names are compared in their canonical form (RecordStore refuses a name that differs
 // from an existing class only in case). The operator (master context) is not restricted.
 class AccessRules {
@@ -36,9 +41,15 @@ public:
     SqlCondition readRestriction(const std::string& className, const Context& context) const;
     bool mayInclude(const std::string& className, const Context& context) const;
 
-    fnd::MaybeError checkCreate(const std::string& className, const Context& context) const;
-    fnd::MaybeError checkUpdate(const StoredRecord& record, const Context& context) const;
+    fnd::MaybeError checkCreate(const std::string& className, const Json& changes, const Context& context) const;
+    // `store` finds the records a change names (a comment added to an activity).
+    fnd::MaybeError checkUpdate(const StoredRecord& record, const Json& changes, const Context& context,
+                                RecordStore& store) const;
     fnd::MaybeError checkDelete(const StoredRecord& record, const Context& context, bool targeted) const;
+
+private:
+    // Whether the caller may touch the record at all (class rules, own user, own device).
+    fnd::MaybeError checkWrite(const StoredRecord& record, const Context& context) const;
 };
 
 }  // namespace backend

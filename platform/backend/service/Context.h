@@ -10,6 +10,7 @@ struct Context {
     std::string userId;
     std::string installationId;
     std::string sessionToken;
+    std::string clientAddress;  // the peer's network address; empty in process
     bool master = false;
 
     bool signedIn() const { return master || !userId.empty(); }

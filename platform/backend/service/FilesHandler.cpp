@@ -35,6 +35,8 @@ std::string FilesHandler::urlFor(const std::string& baseUrl, const std::string& 
 Answer FilesHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     auto& db = service_.db();
     if (operation == "upload") {
+        // A file belongs to whoever uploaded it: nobody uploads without being someone.
+        if (!context.signedIn()) return Answer::failure(errc::kSessionMissing, "sign in first");
         std::string name = text(body, "name");
         if (name.empty() || name.size() > 255) return Answer::failure(errc::kInvalidFileName, "invalid file name");
         const int64_t maxBytes = service_.config().limits.maxFileBytes;
@@ -71,8 +73,10 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
             if (!stmt.step()) return Answer::success();  // already gone
             owner = stmt.columnText(0);
         }
-        if (!context.master && !owner.empty() && owner != context.userId)
-            return Answer::failure(errc::kOperationForbidden, "only the uploader deletes a file");
+        // A file without an owner (uploaded before uploads needed a session) is the operator's.
+        if (!context.master && (owner.empty() || owner != context.userId))
+            return Answer::failure(context.signedIn() ? errc::kOperationForbidden : errc::kSessionMissing,
+                                   "only the uploader deletes a file");
         db.exec("DELETE FROM files WHERE id = ?", {id});
         return Answer::success();
     }

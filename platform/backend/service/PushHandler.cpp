@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/ClientPush.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
@@ -27,6 +28,12 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     if (operation != "send") return Answer::failure(errc::kCommandUnavailable, "unknown operation push." + operation);
     if (!context.signedIn()) return Answer::failure(errc::kSessionMissing, "sign in first");
     Json where = body.contains("where") && body["where"].is_object() ? body["where"] : Json::object();
+    if (!context.master) {
+        // Refused before anything is looked up, stored or sent.
+        auto [target, refusal] = ClientPush::check(body);
+        if (refusal) return fail(*refusal);
+        where = std::move(target);
+    }
     Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
     bool increment = data.contains("badge") && data["badge"] == "Increment";
 

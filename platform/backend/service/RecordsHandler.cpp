@@ -97,7 +97,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     }
     Result<StoredRecord> saved;
     if (objectId.empty()) {
-        if (auto e = rules.checkCreate(className, context)) return fail(*e);
+        if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
             if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
@@ -111,7 +111,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     } else {
         auto current = records.get(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
-        if (auto e = rules.checkUpdate(*current, context)) return fail(*e);
+        if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
             if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);

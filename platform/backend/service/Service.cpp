@@ -14,6 +14,7 @@
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
 #include "platform/backend/service/InstallationSecrets.h"
+#include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
@@ -109,6 +110,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.signedConversations = signedSetting == "1" || signedSetting == "true";
     config.limits = ServiceLimits::fromSettings(*settings);
     config.sms = SmsLimits::fromSettings(*settings);
+    config.login = LoginLimits::fromSettings(*settings);
     return config;
 }
 
@@ -161,6 +163,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->rules_ = std::make_unique<AccessRules>();
     service->installations_ = std::make_unique<InstallationSecrets>(*service->db_);
     if (auto e = service->installations_->createSchema()) return {nullptr, e};
+    service->logins_ = std::make_unique<LoginGuard>(*service->db_, service->config_.login);
+    if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));
@@ -217,15 +221,12 @@ std::optional<Service::Function> Service::function(const std::string& name) {
     return it->second;
 }
 
-std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(const Request& request, bool knownOnly) {
+std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(const Request& request, const std::string& clientAddress, bool knownOnly) {
     Context context;
     context.sessionToken = request.sessionToken;
-    // A device acts for an installation only with the installation's secret; without it the
-    // request is one from no installation.
-    auto proven = knownOnly ? installations_->knownAnswer(request.installationId, request.installationSecret)
-                            : installations_->verify(request.installationId, request.installationSecret);
-    if (!proven) return std::nullopt;
-    if (*proven) context.installationId = request.installationId;
+    context.clientAddress = clientAddress;
+    // Every refusal comes before the installation's secret is bound: a refused request
+    // writes nothing.
     if ((!config_.appId.empty() && request.appId != config_.appId) ||
         (!config_.clientKey.empty() && request.clientKey != config_.clientKey))
         return std::pair{context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
@@ -238,6 +239,12 @@ std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(con
             return std::pair{context, Answer::failure(errc::kInvalidSession, "invalid session token")};
         if (user) context.userId = *user;
     }
+    // A device acts for an installation only with the installation's secret; without it the
+    // request is one from no installation.
+    auto proven = knownOnly ? installations_->knownAnswer(request.installationId, request.installationSecret)
+                            : installations_->verify(request.installationId, request.installationSecret);
+    if (!proven) return std::nullopt;
+    if (*proven) context.installationId = request.installationId;
     return std::pair{context, std::optional<Answer>()};
 }
 
@@ -267,13 +274,13 @@ Answer Service::dispatch(const std::string& kind, const Json& body, const Contex
     return guarded([&] { return handler->handle(operation, body, context); });
 }
 
-std::optional<Answer> Service::answerQuery(const Request& request) {
+std::optional<Answer> Service::answerQuery(const Request& request, const std::string& clientAddress) {
     // Inside a write, a query must see that write: the writer's connection answers it.
     if (!readers_ || mutex_.heldByThisThread()) return std::nullopt;
     auto [area, operation] = splitKind(request.kind);
     auto handler = handlerFor(area);
     if (!handler || !handler->onlyReads(operation)) return std::nullopt;
-    auto caller = contextFor(request, true);
+    auto caller = contextFor(request, clientAddress, true);
     if (!caller) return std::nullopt;
     auto& [context, refusal] = *caller;
     if (refusal) return refusal;
@@ -282,14 +289,14 @@ std::optional<Answer> Service::answerQuery(const Request& request) {
     return guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
 }
 
-Answer Service::handle(const Request& request) {
+Answer Service::handle(const Request& request, const std::string& clientAddress) {
     // Refused before anything walks the body recursively.
     if (!limits::withinDepth(request.body))
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
-    if (auto answer = answerQuery(request)) return *answer;
+    if (auto answer = answerQuery(request, clientAddress)) return *answer;
     std::lock_guard lock(mutex_);
-    auto [context, refusal] = *contextFor(request, false);
+    auto [context, refusal] = *contextFor(request, clientAddress, false);
     if (refusal) return *refusal;
     return dispatch(request.kind, request.body, context);
 }

@@ -14,6 +14,7 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Faults.h"
 #include "platform/backend/service/Handler.h"
+#include "platform/backend/service/LoginLimits.h"
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
@@ -26,6 +27,7 @@ namespace backend {
 
 class AccessRules;
 class InstallationSecrets;
+class LoginGuard;
 class UserAccounts;
 
 struct ServiceConfig {
@@ -40,6 +42,7 @@ struct ServiceConfig {
     bool signedConversations = false;
     ServiceLimits limits;
     SmsLimits sms;
+    LoginLimits login;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -71,7 +74,9 @@ public:
     static std::pair<std::shared_ptr<Service>, fnd::MaybeError> open(ServiceConfig config);
     ~Service();
 
-    Answer handle(const Request& request);
+    // `clientAddress`: where the request came from (the server's peer address; empty in
+    // process), which the limits on failed logins count by.
+    Answer handle(const Request& request, const std::string& clientAddress = {});
     // The operator's calls (CLI, seeding, tests): every access rule waived.
     Answer handleAsOperator(const std::string& kind, const Json& body);
 
@@ -119,6 +124,7 @@ public:
     RecordStore& records() { return *records_; }
     UserAccounts& users() { return *users_; }
     AccessRules& rules() { return *rules_; }
+    LoginGuard& logins() { return *logins_; }
 
 private:
     explicit Service(ServiceConfig config);
@@ -127,10 +133,11 @@ private:
     Answer dispatch(const std::string& kind, const Json& body, const Context& context);
     // The caller (or the refusal). `knownOnly`: from what is already known, without touching
     // the database; empty when that is not enough.
-    std::optional<std::pair<Context, std::optional<Answer>>> contextFor(const Request& request, bool knownOnly);
+    std::optional<std::pair<Context, std::optional<Answer>>> contextFor(const Request& request, const std::string& clientAddress,
+                                                                     bool knownOnly);
     // A query answered on a reader connection; empty when the writer must answer it (not a
     // query, the caller not known yet, or this thread inside a write).
-    std::optional<Answer> answerQuery(const Request& request);
+    std::optional<Answer> answerQuery(const Request& request, const std::string& clientAddress);
 
     ServiceConfig config_;
     WriterMutex mutex_;
@@ -141,6 +148,7 @@ private:
     std::unique_ptr<UserAccounts> users_;
     std::unique_ptr<AccessRules> rules_;
     std::unique_ptr<InstallationSecrets> installations_;
+    std::unique_ptr<LoginGuard> logins_;
     std::mutex handlersMutex_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;

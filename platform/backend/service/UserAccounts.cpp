@@ -4,6 +4,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Digest.h"
+#include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/PasswordHasher.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/Service.h"
@@ -87,9 +88,17 @@ Result<UserAccounts::Session> UserAccounts::openSession(StoredRecord user) {
     return {std::move(s), std::nullopt};
 }
 
-Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRecord> user, const std::string& password,
-                                                          int64_t notFoundCode) {
-    if (!user) return {{}, error(notFoundCode, "could not find user")};
+Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRecord> user, const std::string& name,
+                                                          const std::string& password, const std::string& address) {
+    auto& guard = service_.logins();
+    const double now = service_.now();
+    // A name no account has is counted like an account, so both answer alike.
+    const std::string account = user ? user->objectId : "name:" + name;
+    if (auto e = guard.check(account, address, now)) return {{}, e};
+    if (!user) {
+        if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
+        return {{}, error(errc::kUserMobilePhoneNotFound, "could not find user")};
+    }
     auto stmt = service_.db().prepare("SELECT salt, iterations, hash FROM user_auth WHERE userId = ?");
     stmt.bind(1, user->objectId);
     PasswordHash stored;
@@ -98,19 +107,24 @@ Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRe
         stored.iterations = static_cast<int>(stmt.columnInt(1));
         stored.hash = stmt.columnText(2);
     }
-    if (!PasswordHasher::verify(password, stored))
+    if (!PasswordHasher::verify(password, stored)) {
+        if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
         return {{}, error(errc::kUsernamePasswordMismatch, "the username and password mismatch")};
+    }
+    if (auto e = guard.noteSuccess(account)) return {{}, e};
     return openSession(std::move(*user));
 }
 
-Result<UserAccounts::Session> UserAccounts::logIn(const std::string& username, const std::string& password) {
+Result<UserAccounts::Session> UserAccounts::logIn(const std::string& username, const std::string& password,
+                                                  const std::string& address) {
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
-    return checkPassword(findBy("username", username), password, errc::kUserMobilePhoneNotFound);
+    return checkPassword(findBy("username", username), username, password, address);
 }
 
-Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::string& number, const std::string& password) {
+Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::string& number, const std::string& password,
+                                                                 const std::string& address) {
     if (number.empty()) return {{}, error(errc::kUserMobilePhoneMissing, "mobile phone number is missing")};
-    return checkPassword(findBy("mobilePhoneNumber", number), password, errc::kUserMobilePhoneNotFound);
+    return checkPassword(findBy("mobilePhoneNumber", number), number, password, address);
 }
 
 std::optional<std::string> UserAccounts::knownUserForToken(const std::string& token) const {

@@ -28,8 +28,11 @@ public:
 
     // `objectId` fixes the new record's id (the operator's seed); empty: a random one.
     Result<Session> signUp(const Json& fields, const std::string& objectId = {});
-    Result<Session> logIn(const std::string& username, const std::string& password);
-    Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password);
+    // `address`: the client's address (empty when unknown); failed logins are counted by it
+    // and by the account (LoginGuard).
+    Result<Session> logIn(const std::string& username, const std::string& password, const std::string& address = {});
+    Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password,
+                                         const std::string& address = {});
     std::optional<std::string> userForToken(const std::string& token);
     // The user of a session already seen here, from any thread; empty when only
     // userForToken() can tell.
@@ -56,7 +59,9 @@ public:
 
 private:
     Result<Session> openSession(StoredRecord user);
-    Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& password, int64_t notFoundCode);
+    // `name`: what the login named the account by.
+    Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& name, const std::string& password,
+                                  const std::string& address);
     // Checks the code against the number's latest live code of the purpose and consumes it;
     // a wrong code counts against that code.
     fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,

@@ -23,9 +23,11 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
         return sessionAnswer(users.signUp(fields));
     }
-    if (operation == "logIn") return sessionAnswer(users.logIn(text(body, "username"), text(body, "password")));
+    if (operation == "logIn")
+        return sessionAnswer(users.logIn(text(body, "username"), text(body, "password"), context.clientAddress));
     if (operation == "logInMobile")
-        return sessionAnswer(users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password")));
+        return sessionAnswer(
+            users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), context.clientAddress));
     if (operation == "logOut") {
         if (!context.sessionToken.empty()) users.endSession(context.sessionToken);
         return Answer::success();
