@@ -111,6 +111,7 @@ TEST_F(AppImageNamesTest, EveryNameTheSourcesSpellOutIsInTheBundle) {
                 else if (auto g = anywhere.find(constant); g != anywhere.end()) names.push_back(g->second);
             }
             for (const auto& name : names) {
+                if (name.find('%') != std::string::npos) continue;  // a pattern: the table below
                 ++checked;
                 if (!ui::Image::named(name)) missing.insert(name + "  (" + fs::path(f.path).filename().string() + ")");
             }

@@ -63,7 +63,7 @@ TEST_F(SettingsTest, NicknameChangeTable) {
     };
     for (const Case& c : {Case{"   ", "", "请输入昵称", "me的昵称"}, Case{"other的昵称", "", "昵称已被占用", "me的昵称"},
                           Case{"me的昵称", "", "昵称已被占用", "me的昵称"},
-                          Case{"查询会失败", "records.find", "injected failure", "me的昵称"},
+                          Case{"查询会失败", "records.find", "网络连接失败，请稍后再试", "me的昵称"},
                           Case{"保存会失败", "records.save", "修改失败", "me的昵称"},
                           Case{"新的名字", "", "修改成功", "新的名字"}}) {
         auto screen = open<TQSettingNicknameViewController>();

@@ -26,7 +26,9 @@ TEST_P(ErrorText, IsTheScreensChineseText) {
     const auto& c = GetParam();
     std::string text = tq::errorText(c.error);
     EXPECT_EQ(text, c.text);
-    if (!c.error.description.empty()) EXPECT_EQ(text.find(c.error.description), std::string::npos);
+    if (!c.error.description.empty()) {
+        EXPECT_EQ(text.find(c.error.description), std::string::npos);
+    }
 }
 
 namespace errc = backend::errc;
