@@ -30,7 +30,9 @@ void TQCodeCoolDown::tick() {
     }
     if (label) label->setHidden(true);
     if (button) {
+        // The picture carries its own words: the title would be drawn cut off on top of it.
         button->setImage(ui::Image::named(kAgainImage), ui::ControlState::Normal);
+        button->setTitle(std::nullopt, ui::ControlState::Normal);
         button->setEnabled(true);
     }
     if (timer_) timer_->invalidate();

@@ -1,3 +1,4 @@
+#include "app/shell/TQErrorText.h"
 #include "app/entry/TQEntryLoginViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
@@ -77,7 +78,7 @@ void TQEntryLoginViewController::loginAction(const std::shared_ptr<ui::Button>&)
         if (code == backend::errc::kUserMobilePhoneNotFound) TQShareFunction::showHUDText("手机号未注册", root);
         else if (code == backend::errc::kUsernamePasswordMismatch) TQShareFunction::showHUDText("密码错误", root);
         // Anything else (a network failure included) is said too, or the button looks dead.
-        else TQShareFunction::showHUDText(login.error ? login.error->localizedDescription() : "登录失败", root);
+        else TQShareFunction::showHUDText(login.error ? tq::errorText(*login.error) : std::string("登录失败"), root);
         return;
     }
 

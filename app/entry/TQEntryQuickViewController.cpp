@@ -8,6 +8,7 @@
 #include "app/service/TQSkill.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/TQAccountPassword.h"
+#include "app/shell/TQErrorText.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Crypto.h"
@@ -167,6 +168,12 @@ void TQEntryQuickViewController::textFieldDidChangeState() { updateNextButton();
 void TQEntryQuickViewController::nextAction(const std::shared_ptr<ui::Button>&) {
     auto name = nameField();
     name->resignFirstResponder();
+    // The account was made here already (only its skill property failed): its nickname is
+    // its own, so the cards come at once and the start button makes only the record.
+    if (signedUpUser_) {
+        startCardStepWhenCatalogueReady();
+        return;
+    }
     std::weak_ptr<TQEntryQuickViewController> weak =
         std::static_pointer_cast<TQEntryQuickViewController>(shared_from_this());
     tq::entry::checkNicknameFree(view(), name->text(), [weak] {
@@ -288,6 +295,9 @@ std::pair<std::shared_ptr<TQSkillProperty>, fnd::MaybeError> TQEntryQuickViewCon
 }
 
 void TQEntryQuickViewController::finishQuickLogin() {
+    // One sign-up at a time: a second press while one runs (or after it succeeded) does nothing.
+    if (signUpInFlight_) return;
+    setSignUpInFlight(true);
     // An account signed up here whose skill property failed: only that step is tried again.
     if (signedUpUser_) {
         attachSkillProperty();
@@ -296,7 +306,7 @@ void TQEntryQuickViewController::finishQuickLogin() {
     auto param = TQShareParam::shareInstance();
     std::string username = param->deviceUDID().value_or("");
     if (username.empty()) {
-        alert("无法读取设备标识");
+        signUpFailed("无法读取设备标识，请用手机号登录");
         return;
     }
     auto user = backend::BackendUser::user();
@@ -304,7 +314,7 @@ void TQEntryQuickViewController::finishQuickLogin() {
     fields.setNickname(nameField()->text());
     auto password = accountPassword(username);
     if (!password) {
-        alert("无法保存账号密码");
+        signUpFailed("无法保存账号密码，请稍后再试");
         return;
     }
     user->setPassword(*password);
@@ -317,25 +327,53 @@ void TQEntryQuickViewController::finishQuickLogin() {
 
     std::weak_ptr<TQEntryQuickViewController> weak =
         std::static_pointer_cast<TQEntryQuickViewController>(shared_from_this());
-    user->signUpInBackground([weak, user](bool, fnd::MaybeError error) {
+    user->signUpInBackground([weak, user, username](bool, fnd::MaybeError error) {
         auto self = weak.lock();
-        if (!self || !self->filterError(error)) return;
+        if (!self) return;
+        if (error && error->domain == backend::kBackendErrorDomain && error->code == backend::errc::kUsernameTaken) {
+            self->enterExistingDeviceAccount(username);
+            return;
+        }
+        if (error) {
+            self->signUpFailed(tq::errorText(*error));
+            return;
+        }
         self->signedUpUser_ = user;
         self->attachSkillProperty();
     });
+}
+
+void TQEntryQuickViewController::enterExistingDeviceAccount(const std::string& username) {
+    // This device's user name already has an account (made here before a log-out, or on an
+    // earlier install): the start-up's sign-in lets the user back into it as it is.
+    if (!AppDelegate::logInWithKeychainPassword(username)) {
+        signUpFailed("这台设备已有账号，但无法自动登录，请用手机号登录");
+        return;
+    }
+    signedIn("这台设备已有账号，已为你登录");
 }
 
 void TQEntryQuickViewController::attachSkillProperty() {
     // The backend takes records only from a signed-in user, so the new account's skill
     // property is made right after its sign-up.
     auto [property, propertyError] = newSkillProperty();
-    if (!filterError(propertyError)) return;
+    if (propertyError) {
+        signUpFailed(tq::errorText(*propertyError));
+        return;
+    }
     TQCustomUser(signedUpUser_).setSkillProperty(property);
-    if (!filterError(signedUpUser_->save().error)) return;
+    if (auto saved = signedUpUser_->save(); saved.error) {
+        signUpFailed(tq::errorText(*saved.error));
+        return;
+    }
     signedUpUser_.reset();
+    signedIn("登录成功");
+}
+
+void TQEntryQuickViewController::signedIn(const std::string& toast) {
     // The card overlay covers the screen: the toast goes on the window.
     auto window = ui::Application::shared()->keyWindow();
-    TQShareFunction::showHUDText("登录成功", window ? std::static_pointer_cast<ui::View>(window) : view());
+    TQShareFunction::showHUDText(toast, window ? std::static_pointer_cast<ui::View>(window) : view());
     std::weak_ptr<TQEntryQuickViewController> weak =
         std::static_pointer_cast<TQEntryQuickViewController>(shared_from_this());
     runAfterSecs(static_cast<float>(kToMainDelay), [weak] {
@@ -343,8 +381,30 @@ void TQEntryQuickViewController::attachSkillProperty() {
     });
 }
 
+void TQEntryQuickViewController::signUpFailed(const std::string& message) {
+    // Never a dead end: the overlays go, so the form (and the way back to the menu) is there
+    // again; Next draws a new card for another try.
+    removeCardOverlays();
+    setSignUpInFlight(false);
+    alert(message);
+}
+
+void TQEntryQuickViewController::setSignUpInFlight(bool inFlight) {
+    signUpInFlight_ = inFlight;
+    if (auto face = selectCardView())
+        if (auto start = face->startButton()) start->setEnabled(!inFlight);
+}
+
+void TQEntryQuickViewController::removeCardOverlays() {
+    for (std::shared_ptr<ui::View> overlay : {std::static_pointer_cast<ui::View>(cardOverlay_),
+                                              std::static_pointer_cast<ui::View>(cardBGOverlay_)}) {
+        if (!overlay) continue;
+        overlay->removeFromSuperview();
+        overlay->setHidden(true);
+    }
+}
+
 void TQEntryQuickViewController::toMainVC() {
-    if (cardOverlay_) cardOverlay_->removeFromSuperview();
-    if (cardBGOverlay_) cardBGOverlay_->removeFromSuperview();
+    removeCardOverlays();
     if (auto app = AppDelegate::shared()) app->toMain();
 }

@@ -53,6 +53,7 @@ public:
     int64_t gender() const { return gender_; }
     const std::shared_ptr<TQConfig_Card>& newCard() const { return newCard_; }
     bool eulaSelected() const { return eulaSelected_; }
+    bool isSignUpInFlight() const { return signUpInFlight_; }
     // True while the card step waits for the catalogue's cards.
     bool isWaitingForCatalogue() const { return catalogueObserver_ != nullptr; }
 
@@ -74,6 +75,12 @@ private:
     void updateNextButton();
     bool genderChosen() const;
     void attachSkillProperty();
+    void enterExistingDeviceAccount(const std::string& username);
+    void signedIn(const std::string& toast);
+    // A failed sign-up: the overlays go, the form is back, the message is shown.
+    void signUpFailed(const std::string& message);
+    void setSignUpInFlight(bool inFlight);
+    void removeCardOverlays();
     void startCardStepWhenCatalogueReady();
     void stopWaitingForCatalogue();
     void pinToKeyWindow(const std::shared_ptr<ui::View>& overlay);
@@ -82,6 +89,8 @@ private:
     std::shared_ptr<TQConfig_Card> newCard_;
     bool eulaSelected_ = false;
     fnd::NotificationCenter::TokenPtr catalogueObserver_;
+    // From the start button's press until the sign-up failed (after a success it stays set).
+    bool signUpInFlight_ = false;
     // Signed up here, still without its skill property.
     std::shared_ptr<backend::BackendUser> signedUpUser_;
 

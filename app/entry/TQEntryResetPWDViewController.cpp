@@ -1,3 +1,4 @@
+#include "app/shell/TQErrorText.h"
 #include "app/entry/TQEntryResetPWDViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
@@ -59,7 +60,7 @@ void TQEntryResetPWDViewController::fetchCodeAction(const std::shared_ptr<ui::Bu
         std::static_pointer_cast<TQEntryResetPWDViewController>(shared_from_this());
     backend::BackendUser::requestPasswordResetWithPhoneNumber(phone->text(), [weak](bool, fnd::MaybeError error) {
         if (error) {
-            tq::entry::showAlert(std::string("验证码获取失败"), error->localizedDescription());
+            tq::entry::showAlert(std::string("验证码获取失败"), tq::errorText(*error));
             return;
         }
         if (auto self = weak.lock()) self->doCodeLabelColdDownAction();
@@ -82,7 +83,7 @@ void TQEntryResetPWDViewController::doResetPasswordAction(const std::shared_ptr<
         auto self = weak.lock();
         if (self) kinds::ProgressHud::hideAll(self->view(), true);
         if (error) {
-            tq::entry::showAlert(std::string("重置密码失败"), error->localizedDescription());
+            tq::entry::showAlert(std::string("重置密码失败"), tq::errorText(*error));
             return;
         }
         if (self)

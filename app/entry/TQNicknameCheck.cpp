@@ -1,3 +1,4 @@
+#include "app/shell/TQErrorText.h"
 #include "app/entry/TQNicknameCheck.h"
 
 #include "app/service/TQNetworkAction.h"
@@ -28,7 +29,7 @@ void checkNicknameFree(const std::shared_ptr<ui::View>& root, const std::string&
         }
         // Nobody found answers "not found"; any other failure leaves the name unchecked.
         if (error && error->code != backend::errc::kObjectNotFound) {
-            TQShareFunction::showHUDText(error->localizedDescription(), root);
+            TQShareFunction::showHUDText(tq::errorText(*error), root);
             return;
         }
         onFree();

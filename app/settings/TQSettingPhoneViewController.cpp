@@ -2,8 +2,11 @@
 
 #include "app/entry/TQEntryStyle.h"
 #include "app/service/TQShareFunction.h"
+#include "app/shell/TQAccountPassword.h"
+#include "app/shell/TQErrorText.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Log.h"
 #include "platform/kinds/hud/ProgressHud.h"
 
 void TQSettingPhoneViewController::loadView() {
@@ -101,7 +104,7 @@ void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::But
         auto self = weak.lock();
         if (!self) return;
         if (error) {
-            TQShareFunction::showHUDText(error->localizedDescription(), self->view());
+            TQShareFunction::showHUDText(tq::errorText(*error), self->view());
             return;
         }
         self->doCodeLabelColdDownAction();
@@ -122,12 +125,35 @@ void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::B
         auto self = weak.lock();
         if (!self) return;
         auto root = self->view();
-        kinds::ProgressHud::hideAll(root, true);
         if (error) {
+            kinds::ProgressHud::hideAll(root, true);
             TQShareFunction::showHUDText("绑定失败", root);
             return;
         }
+        bool passwordSet = self->setAccountPassword();
+        kinds::ProgressHud::hideAll(root, true);
         self->bindViewInit();
-        TQShareFunction::showHUDText("绑定成功", root);
+        TQShareFunction::showHUDText(passwordSet ? "绑定成功" : "绑定成功，但密码未能设置", root);
     });
+}
+
+bool TQSettingPhoneViewController::setAccountPassword() {
+    // The number's login asks for this password: the account takes it, and the keychain item
+    // follows so that the silent sign-in of this device keeps working.
+    auto user = backend::BackendUser::currentUser();
+    auto field = passwordTextField();
+    if (!user || !field || field->text().empty()) return false;
+    std::string password = field->text();
+    std::string username = user->username();
+    // Saved through a record of its own: a refused password never stays pending on the
+    // current user, where every later save of the user would send it again.
+    auto record = backend::BackendObject::withoutData("_User", user->objectId());
+    record->set("password", fnd::Value(password));
+    if (!record->save().ok()) {
+        fnd::Log::line("phone binding: the account's password was not changed");
+        return false;
+    }
+    if (!TQAccountPassword::setPassword(username, password))
+        fnd::Log::line("phone binding: the keychain did not keep the account password");
+    return true;
 }

@@ -43,6 +43,8 @@ public:
     std::shared_ptr<ui::Label> bindPhoneLabel() const { return bindPhoneLabel_.lock(); }
 
 private:
+    // After a verified binding: the typed password becomes the account's and the keychain's.
+    bool setAccountPassword();
     bool hasBinded_ = false;
     std::shared_ptr<TQCodeCoolDown> coolDown_ = std::make_shared<TQCodeCoolDown>();
     std::weak_ptr<TQTextField> phoneTextField_, codeTextField_, passwordTextField_;

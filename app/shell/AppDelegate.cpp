@@ -128,12 +128,14 @@ void AppDelegate::signInDeviceAccount() {
                      .includeKey("skillProperty")
                      .getFirstObject();
     auto user = std::dynamic_pointer_cast<backend::BackendUser>(found.value);
-    if (!user) return toLogin();
-    auto password = TQAccountPassword::password(user->username());
-    if (!password) return toLogin();
-    auto login = backend::BackendUser::logIn(user->username(), *password);
-    if (!login.ok()) return toLogin();
+    if (!user || !logInWithKeychainPassword(user->username())) return toLogin();
     toMain();
+}
+
+bool AppDelegate::logInWithKeychainPassword(const std::string& username) {
+    auto password = TQAccountPassword::password(username);
+    if (!password) return false;
+    return backend::BackendUser::logIn(username, *password).ok();
 }
 
 // ---- the two roots ----

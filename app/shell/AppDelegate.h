@@ -43,6 +43,10 @@ public:
 
     void toMain();
     void toLogin();
+    // The start-up's sign-in to an account of this device: a log-in with the user name and
+    // the account's keychain password. False when there is no stored password or the log-in
+    // fails (no error is shown).
+    static bool logInWithKeychainPassword(const std::string& username);
     void chatSocketInit();
     void getOnlineParam();
     void lumoRegisterSubclass();

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/StringTable.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/RectValue.h"
@@ -58,10 +59,12 @@ void KJTextField::setup() {
                         [weak](const fnd::Notification& n) { if (auto s = weak.lock()) s->textFieldDidChange(n); }, sender);
 
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, 0, ui::Screen::mainScreen()->size().width, ui::Toolbar::kHeight));
-    // The keys' own titles: there is no translation table for them.
-    previousBarButton_ = ui::BarButtonItem::withTitle("Previous", ui::BarButtonItem::Style::Bordered);
+    // The keys' titles come from the bundle's main string table (Chinese), by their English keys.
+    previousBarButton_ = ui::BarButtonItem::withTitle(fnd::localizedString("Previous", "Previous", kStringTable),
+                                                      ui::BarButtonItem::Style::Bordered);
     previousBarButton_->setTarget(self, &KJTextField::previousButtonIsClicked);
-    nextBarButton_ = ui::BarButtonItem::withTitle("Next", ui::BarButtonItem::Style::Bordered);
+    nextBarButton_ = ui::BarButtonItem::withTitle(fnd::localizedString("Next", "Next", kStringTable),
+                                                  ui::BarButtonItem::Style::Bordered);
     nextBarButton_->setTarget(self, &KJTextField::nextButtonIsClicked);
     auto done = ui::BarButtonItem::withSystemItem(ui::BarButtonItem::SystemItem::Done);
     done->setTarget(self, &KJTextField::doneButtonIsClicked);

@@ -28,6 +28,8 @@ class KJTextField : public ui::TextField {
 public:
     static constexpr const char* kDefaultDateFormat = "MM/dd/yy";
     static constexpr double kKeyboardMargin = 22;
+    // The bundle's main string table (resources/Localizable.json).
+    static constexpr const char* kStringTable = "Localizable";
     // Longer than any address can be: such a text is no e-mail (and the pattern stays cheap).
     static constexpr size_t kMaxEmailLength = 254;
 

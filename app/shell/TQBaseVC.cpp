@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/shell/TQErrorText.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/alert/AlertView.h"
@@ -15,7 +16,7 @@ void TQBaseVC::alert(const std::string& message) {
 
 bool TQBaseVC::alertError(const fnd::MaybeError& error) {
     if (!error) return false;
-    alert(error->localizedDescription());
+    alert(tq::errorText(*error));
     return true;
 }
 

@@ -35,9 +35,17 @@ TEST_F(PushTest, PushRaisesTheBadgeLogsTheRowAndReachesTheRunningDevice) {
     bool sent = false;
     backend::PushSender::sendPushDataToQueryInBackground(target, data, [&](bool ok, fnd::MaybeError) { sent = ok; });
     waitFor([&] { return sent && !received.empty(); });
-    EXPECT_EQ(received["alert"].asString(), "alice赞了你的动态");
+    // The device gets the platform's form: alert, badge (the raised count) and sound under
+    // "aps", the sender's own keys beside it.
+    ASSERT_TRUE(received["aps"].isDictionary());
+    auto aps = received["aps"].asDictionary();
+    EXPECT_EQ(aps["alert"].asString(), "alice赞了你的动态");
+    EXPECT_EQ(aps["badge"].asInt(), 1);
+    EXPECT_EQ(aps["sound"].asString(), "cheering.caf");
     EXPECT_EQ(received["activityId"].asString(), "abc");
-    EXPECT_EQ(received["badge"].asInt(), 1);
+    EXPECT_EQ(received["notificationType"].asInt(), 0);
+    EXPECT_FALSE(received.find("alert")) << "the alert travels only inside aps";
+    EXPECT_FALSE(received.find("badge"));
 
     auto installation = PushInstallation::currentInstallation(b);
     ASSERT_TRUE(installation->refresh().ok());

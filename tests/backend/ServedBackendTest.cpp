@@ -92,8 +92,9 @@ TEST_F(ServedBackendTest, OnePostsTheOtherSeesItLikesItAndThePosterGetsThePush) 
     PushSender::sendPushDataToQueryInBackground(toAlice, {{"alert", "bob赞了你的动态"}, {"badge", "Increment"}},
                                                 [&](bool ok, fnd::MaybeError) { sent = ok; });
     ASSERT_TRUE(arrives([&] { return sent && !pushed.empty(); }));
-    EXPECT_EQ(pushed["alert"].asString(), "bob赞了你的动态");
-    EXPECT_EQ(pushed["badge"].asInt(), 1);
+    ASSERT_TRUE(pushed["aps"].isDictionary()) << "the platform's form over the network too";
+    EXPECT_EQ(pushed["aps"].asDictionary()["alert"].asString(), "bob赞了你的动态");
+    EXPECT_EQ(pushed["aps"].asDictionary()["badge"].asInt(), 1);
     // Nobody else's device heard it.
     ASSERT_TRUE(post->fetch().ok());
     EXPECT_EQ(post->getArray("likes").size(), 1u);

@@ -237,7 +237,7 @@ TEST_F(ServerHostileInputTest, SessionsAndInstallationsAnswerOnlyToTheirOwners) 
     target.whereKeyEqualTo("owner", alice);
     PushSender::sendPushDataToQueryInBackground(target, {{"alert", "hi"}});
     ASSERT_TRUE(arrives([&] { return !pushed.empty(); }));
-    EXPECT_EQ(pushed["alert"].asString(), "hi");
+    EXPECT_EQ(pushed["aps"].asDictionary()["alert"].asString(), "hi");
 }
 
 }  // namespace

@@ -70,15 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoginCodes,
     ::testing::Values(LoginCase{"WrongPassword", kNumber, "wrong", false, "密码错误"},
                       LoginCase{"UnknownNumber", "13000000000", "secret-mobile-user", false, "手机号未注册"},
-                      LoginCase{"NoNetwork", kNumber, "secret-mobile-user", true, "The backend service cannot be reached."}),
+                      LoginCase{"NoNetwork", kNumber, "secret-mobile-user", true, "网络连接失败，请稍后再试"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoginTest, ANetworkFailureShowsItsDescription) {
+TEST_F(LoginTest, AFailureOfTheServiceIsSaidInChinese) {
     accountWithPhone("mobile-user", kNumber);
     auto login = showOnStack<TQEntryLoginViewController>();
-    service->faults().failNext(backend::errc::kConnectionFailed, "users.logInMobile", "网络连接失败");
+    service->faults().failNext(backend::errc::kConnectionFailed, "users.logInMobile", "connection failed");
     logIn(login, kNumber, "secret-mobile-user");
-    EXPECT_EQ(toast(login->view()), "网络连接失败");
+    EXPECT_EQ(toast(login->view()), "网络连接失败，请稍后再试");
+    service->faults().failNext(backend::errc::kTooManySmsRequests, "users.logInMobile", "too many requests");
+    logIn(login, kNumber, "secret-mobile-user");
+    EXPECT_EQ(toast(login->view()), "操作太频繁，请稍后再试");
 }
 
 // Quick start's device account, log-out, mobile login as another account, restart: both
@@ -155,6 +158,7 @@ TEST_F(LoginTest, ResetByTheOutboxCodeWithTheCoolDown) {
     EXPECT_TRUE(label->isHidden());
     EXPECT_TRUE(fetch->isEnabled());
     EXPECT_EQ(fetch->imageForState(ui::ControlState::Normal), ui::Image::named("login_button_again"));
+    EXPECT_FALSE(fetch->titleForState(ui::ControlState::Normal)) << "the picture's own words, no title over them";
 
     auto code = service->latestSmsCode(kNumber);
     ASSERT_TRUE(code);

@@ -10,6 +10,7 @@
 #include "app/shell/TQAccountPassword.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "tests/entry/EntryFixture.h"
 
 namespace entrytest {
@@ -97,7 +98,7 @@ TEST_P(NicknameCheck, StopsOrGoesOnToTheCards) {
         backend::BackendUser::logOut();
     }
     open();
-    if (c.queryFails) service->faults().failNext(backend::errc::kConnectionFailed, "records.find", "网络不可用");
+    if (c.queryFails) service->faults().failNext(backend::errc::kConnectionFailed, "records.find", "network is down");
     next(c.typed);
     EXPECT_EQ(toast(quick->view()), c.toast);
     EXPECT_EQ(cardsShown(), c.cards);
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NicknameCheck,
                                            NicknameCase{"Spaces", "   ", false, false, "请输入昵称", false},
                                            NicknameCase{"Taken", "重名的人", true, false, "昵称已被占用", false},
                                            NicknameCase{"Free", " 前面有空格", false, false, "", true},
-                                           NicknameCase{"QueryFails", "查询失败", false, true, "网络不可用", false}),
+                                           NicknameCase{"QueryFails", "查询失败", false, true, "网络连接失败，请稍后再试", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QuickStartTest, SignUpMakesTheDeviceAccountWithItsOwnKeychainPassword) {
@@ -142,57 +143,130 @@ TEST_F(QuickStartTest, SignUpMakesTheDeviceAccountWithItsOwnKeychainPassword) {
     EXPECT_FALSE(quick->selectCardView()->window()) << "the overlays do not cover the main screens";
 }
 
+// A failed sign-up is never a dead end: the card overlays leave the window, the form (and the
+// navigation bar's way back to the menu) takes touches again, the message is Chinese.
 struct SignUpFailure {
     const char* name;
-    bool accountExists;
     bool networkFails;
     bool propertyFails;
+    const char* message;
 };
 void PrintTo(const SignUpFailure& c, std::ostream* os) { *os << c.name; }
 
-class SignUpFails : public QuickStartTest, public ::testing::WithParamInterface<SignUpFailure> {};
-
-TEST_P(SignUpFails, ShowsTheErrorAndKeepsTheStartButton) {
-    const auto& c = GetParam();
-    std::string device = *TQDeviceIdentifier::value();
-    if (c.accountExists) {
-        signUp(device);
-        backend::BackendUser::logOut();
-        TQAccountPassword::setPassword(device, "kept");
+class SignUpFails : public QuickStartTest, public ::testing::WithParamInterface<SignUpFailure> {
+protected:
+    // Whether a touch at the middle of `view` reaches it (or a view inside it) in the window.
+    bool reachable(const std::shared_ptr<ui::View>& view) {
+        auto window = delegate->window();
+        auto frame = view->convertRectToView(view->bounds(), window);
+        for (auto hit = window->hitTest({frame.midX(), frame.midY()}, nullptr); hit; hit = hit->superview())
+            if (hit == view) return true;
+        return false;
     }
+};
+
+TEST_P(SignUpFails, TheOverlaysGoAndTheFormIsBack) {
+    const auto& c = GetParam();
     open();
     next("失败的人");
     ASSERT_TRUE(cardsShown());
-    if (c.networkFails) service->faults().failNext(backend::errc::kConnectionFailed, "users.signUp", "网络不可用");
+    if (c.networkFails) service->faults().failNext(backend::errc::kConnectionFailed, "users.signUp", "network is down");
     if (c.propertyFails)
         for (int i = 0; i < TQShareFunction::kSkillPropertyAttempts; ++i)
-            service->faults().failNext(backend::errc::kConnectionFailed, "records.save", "保存失败");
+            service->faults().failNext(backend::errc::kConnectionFailed, "records.save", "save failed");
     drawAndStart();
     auto alert = frontAlert();
     ASSERT_TRUE(alert);
-    EXPECT_FALSE(alert->message().empty());
-    auto start = quick->selectCardView()->startButton();
-    EXPECT_TRUE(start->window() && !start->isHidden()) << "the start button stays";
+    EXPECT_EQ(alert->message(), c.message);
+    EXPECT_FALSE(quick->selectCardView()->window()) << "the drawn card's overlay is gone";
+    EXPECT_FALSE(quick->selectCardBGView()->window());
+    dismissAlerts();
     runFor(2);
     EXPECT_NE(rootStoryboard(), "Main");
-    if (c.accountExists) {
-        EXPECT_EQ(TQAccountPassword::password(device), "kept") << "reused, not replaced";
-    }
-    if (!c.propertyFails) return;
-    // The account exists without its record; start again makes only the record.
-    dismissAlerts();
-    start->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-    runFor(1.5);
+    EXPECT_TRUE(reachable(quick->nextButton())) << "nothing covers the form";
+    EXPECT_TRUE(reachable(quick->selectMaleButton()));
+
+    // Another try goes through the cards again; after a failed skill property only that is made.
+    quick->nextButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(1);
+    ASSERT_TRUE(cardsShown());
+    drawAndStart();
     EXPECT_FALSE(frontAlert());
+    runFor(1.1);
     EXPECT_EQ(rootStoryboard(), "Main");
     ASSERT_TRUE(TQCustomUser(backend::BackendUser::currentUser()).skillProperty());
+    EXPECT_EQ(backend::BackendQuery::userQuery().whereKeyEqualTo("username", fnd::Value(*TQDeviceIdentifier::value()))
+                  .countObjects().value, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignUpFails,
-                         ::testing::Values(SignUpFailure{"UserNameTaken", true, false, false},
-                                           SignUpFailure{"NetworkFails", false, true, false},
-                                           SignUpFailure{"SkillPropertyFails", false, false, true}),
+                         ::testing::Values(SignUpFailure{"NetworkFails", true, false, "网络连接失败，请稍后再试"},
+                                           SignUpFailure{"SkillPropertyFails", false, true, "网络连接失败，请稍后再试"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The device's account exists already (made here before a log-out in the same run): the quick
+// start signs in to it with the keychain's password, as the start-up does, instead of failing.
+TEST_F(QuickStartTest, AfterALogOutTheQuickStartEntersTheDevicesAccount) {
+    std::string device = *TQDeviceIdentifier::value();
+    auto existing = signUp(device);
+    ASSERT_TRUE(TQAccountPassword::setPassword(device, "secret-" + device));
+    launchApp();
+    ASSERT_EQ(rootStoryboard(), "Main");
+    backend::BackendUser::logOut();
+    delegate->toLogin();
+    runFor(1);
+
+    open();
+    next("又来了");
+    ASSERT_TRUE(cardsShown());
+    drawAndStart();
+    EXPECT_FALSE(frontAlert()) << "no refusal";
+    ASSERT_TRUE(backend::BackendUser::currentUser());
+    EXPECT_EQ(backend::BackendUser::currentUser()->objectId(), existing->objectId());
+    EXPECT_EQ(windowToast(), "这台设备已有账号，已为你登录");
+    runFor(1.1);
+    EXPECT_EQ(rootStoryboard(), "Main");
+    EXPECT_EQ(TQAccountPassword::password(device), "secret-" + device) << "reused, not replaced";
+}
+
+TEST_F(QuickStartTest, AnAccountItCannotEnterSaysWhatToDoAndLeavesTheFormOpen) {
+    std::string device = *TQDeviceIdentifier::value();
+    signUp(device);
+    backend::BackendUser::logOut();
+    ASSERT_TRUE(TQAccountPassword::setPassword(device, "not-the-password"));
+    open();
+    next("进不去的人");
+    drawAndStart();
+    auto alert = frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "这台设备已有账号，但无法自动登录，请用手机号登录");
+    EXPECT_FALSE(quick->selectCardView()->window());
+    EXPECT_FALSE(backend::BackendUser::currentUser());
+    EXPECT_EQ(TQAccountPassword::password(device), "not-the-password");
+    runFor(2);
+    EXPECT_NE(rootStoryboard(), "Main");
+}
+
+// Two taps on the start button before the sign-up answers make one sign-up: the button is
+// inert while it runs and after it succeeded.
+TEST_F(QuickStartTest, StartTappedTwiceSignsUpOnce) {
+    open();
+    next("手快的人");
+    ASSERT_TRUE(cardsShown());
+    ASSERT_TRUE(ui::TouchSimulator::tap(quick->selectCardBGView()->cardOneButton()));
+    runFor(0.5);
+    auto start = quick->selectCardView()->startButton();
+    ASSERT_TRUE(ui::TouchSimulator::tap(start));
+    EXPECT_FALSE(start->isEnabled()) << "inert while the sign-up runs";
+    ui::TouchSimulator::tap(start);
+    runFor(0.3);
+    ui::TouchSimulator::tap(start);
+    runFor(1.5);
+    EXPECT_FALSE(frontAlert()) << "no second sign-up, no refusal";
+    EXPECT_EQ(rootStoryboard(), "Main");
+    EXPECT_EQ(backend::BackendQuery::userQuery().whereKeyEqualTo("username", fnd::Value(*TQDeviceIdentifier::value()))
+                  .countObjects().value, 1);
+}
 
 TEST_F(QuickStartTest, TheDrawWaitsForTheCatalogue) {
     open();

@@ -2,6 +2,7 @@
 
 #include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDIM.h"
+#include "app/entry/TQEntryLoginViewController.h"
 #include "app/settings/TQSettingBlacklistViewController.h"
 #include "app/settings/TQSettingFeedbackViewController.h"
 #include "app/settings/TQSettingNicknameViewController.h"
@@ -62,7 +63,7 @@ TEST_F(SettingsTest, NicknameChangeTable) {
     };
     for (const Case& c : {Case{"   ", "", "请输入昵称", "me的昵称"}, Case{"other的昵称", "", "昵称已被占用", "me的昵称"},
                           Case{"me的昵称", "", "昵称已被占用", "me的昵称"},
-                          Case{"查询会失败", "records.find", "injected failure", "me的昵称"},
+                          Case{"查询会失败", "records.find", "网络连接失败，请稍后再试", "me的昵称"},
                           Case{"保存会失败", "records.save", "修改失败", "me的昵称"},
                           Case{"新的名字", "", "修改成功", "新的名字"}}) {
         auto screen = open<TQSettingNicknameViewController>();
@@ -134,7 +135,8 @@ TEST_F(SettingsTest, PhoneBindingTable) {
     };
     for (const Case& c : {Case{"", "", "请输入手机号", false}, Case{"1381234567", "", "手机号码位数错误", false},
                           Case{"13700000000", "", "手机号已被使用", false},
-                          Case{kNumber, "users.requestPhoneVerify", "injected failure", false}}) {
+                          // The refusal's own (English) text never shows: the network's Chinese one does.
+                          Case{kNumber, "users.requestPhoneVerify", "网络连接失败，请稍后再试", false}}) {
         auto phone = open<TQSettingPhoneViewController>();
         EXPECT_TRUE(phone->passwordTextField()->isSecureTextEntry());
         const size_t sent = service->smsOutbox().size();
@@ -181,6 +183,57 @@ TEST_F(SettingsTest, PhoneBindingTable) {
     EXPECT_TRUE(table->hasBinded());
     EXPECT_EQ(table->phoneBindLabel()->text(), "已绑定");
     EXPECT_TRUE(table->noticeImageView()->isHidden());
+}
+
+// The binding's password field: on a verified binding the typed password becomes the
+// account's (and this device's keychain item), so the number's login on another phone takes it.
+class PhoneBindingPassword : public SettingsTest {
+protected:
+    // Binds kNumber with the outbox's code and `password`; answers the toast.
+    std::string bind(const std::string& password, bool passwordSaveFails = false) {
+        auto phone = open<TQSettingPhoneViewController>();
+        typeInto(phone->phoneTextField(), kNumber);
+        phone->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        typeInto(phone->codeTextField(), service->latestSmsCode(kNumber).value_or(""));
+        typeInto(phone->passwordTextField(), password);
+        EXPECT_TRUE(phone->submitButton()->isEnabled());
+        if (passwordSaveFails) service->faults().failNext(backend::errc::kConnectionFailed, "records.save");
+        phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        service->faults().clear();
+        EXPECT_FALSE(phone->bindView()->isHidden()) << "bound either way";
+        return toast(phone->view());
+    }
+};
+
+TEST_F(PhoneBindingPassword, TheNumbersLoginOnAnotherPhoneTakesTheTypedPassword) {
+    auto user = signUp("me");
+    EXPECT_EQ(bind("绑定时的密码 1"), "绑定成功");
+    EXPECT_EQ(TQAccountPassword::password("me"), "绑定时的密码 1") << "this device signs in with it from now on";
+
+    // Another phone: nobody signed in, no keychain item; the login screen with number and password.
+    backend::BackendUser::logOut();
+    TQAccountPassword::remove("me");
+    auto login = showOnStack<TQEntryLoginViewController>();
+    typeInto(login->mobilephoneTextField(), kNumber);
+    typeInto(login->passwordTextField(), "绑定时的密码 1");
+    ASSERT_TRUE(login->loginButton()->isEnabled());
+    login->loginButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.1);
+    EXPECT_EQ(toast(login->view()), "登录成功");
+    ASSERT_TRUE(backend::BackendUser::currentUser());
+    EXPECT_EQ(backend::BackendUser::currentUser()->objectId(), user->objectId());
+    backend::BackendUser::logOut();
+    EXPECT_FALSE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the old password is gone";
+}
+
+TEST_F(PhoneBindingPassword, APasswordTheBackendDidNotTakeLeavesTheKeychainAsItWas) {
+    signUp("me");
+    EXPECT_EQ(bind("新的密码", true), "绑定成功，但密码未能设置");
+    EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");
+    backend::BackendUser::logOut();
+    EXPECT_TRUE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the account keeps its password";
 }
 
 TEST_F(SettingsTest, BlacklistDeletionIsStored) {

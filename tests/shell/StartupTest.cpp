@@ -7,6 +7,7 @@
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/sdk/PushInstallation.h"
+#include "platform/backend/sdk/PushSender.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kinds/banner/BannerNotification.h"
@@ -231,6 +232,48 @@ TEST_F(StartupTest, RemoteNotificationShowsTheBannerBadgesTheTabAndReloadsTheLis
     runFor(0.1);
     EXPECT_FALSE(chatTab->tabBarItem()->badgeValue());
     EXPECT_EQ(list->reloads, 1);
+}
+
+// A push another device sends reaches the running app through the backend's delivery (as the
+// simulator wires it: the device's push line into the platform's remote notifications), and
+// the banner shows the push's alert text under "新提醒".
+TEST_F(StartupTest, APushFromAnotherDeviceShowsItsAlertInTheBanner) {
+    auto main = ui::Storyboard::define("Main");
+    main->addScene("Tabs", [] {
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>(),
+                                  ui::NavigationController::withRoot(std::make_shared<ui::ViewController>()),
+                                  std::make_shared<ui::ViewController>()});
+        return tabs;
+    });
+    main->setInitialScene("Tabs");
+    auto me = deviceAccount(true);
+    launch();
+    ASSERT_EQ(rootStoryboard(), "Main");
+    backend::Client::defaultClient()->setRemoteNotificationHandler(
+        [](const fnd::Dictionary& payload) { ui::Application::shared()->receiveRemoteNotification(payload); });
+    auto installation = backend::PushInstallation::currentInstallation();
+    installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(backend::BackendUser::currentUser())));
+    ASSERT_TRUE(installation->save().ok());
+
+    auto peer = backend::makeEmbeddedClient("liker.json");
+    signUp("liker", peer);
+    auto target = backend::BackendQuery::installationQuery(peer);
+    target.whereKeyEqualTo("owner", fnd::Value(backend::BackendObject::withoutData("_User", me->objectId(), peer)));
+    fnd::Dictionary like{{"alert", fnd::Value("青蛙王子#8192赞了你的动态")}, {"badge", fnd::Value("Increment")},
+                         {"sound", fnd::Value("cheering.caf")}, {"activityId", fnd::Value("a1")},
+                         {"userGender", fnd::Value(0)}, {"notificationType", fnd::Value(0)}};
+    bool sent = false;
+    backend::PushSender::sendPushDataToQueryInBackground(target, like, [&](bool ok, fnd::MaybeError) { sent = ok; });
+    runFor(1);
+    ASSERT_TRUE(sent);
+    std::shared_ptr<kinds::BannerNotification> banner;
+    for (const auto& v : delegate->window()->subviews())
+        if (auto b = std::dynamic_pointer_cast<kinds::BannerNotification>(v)) banner = b;
+    ASSERT_TRUE(banner) << "the push reached the app";
+    EXPECT_EQ(banner->title(), "新提醒");
+    EXPECT_EQ(banner->subtitle(), "青蛙王子#8192赞了你的动态");
+    EXPECT_EQ(delegate->thirdTabBarVC()->tabBarItem()->badgeValue(), std::optional<std::string>("1"));
 }
 
 TEST_F(StartupTest, ReceivedMessagesSoundBadgeAndOnlySkillMessagesReReadTheEffects) {

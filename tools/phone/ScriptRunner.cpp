@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/sdk/Client.h"
+#include "platform/backend/service/PushDelivery.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -140,9 +142,19 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
         Device::settle();
         return Ok;
     };
-    handlers_["notify"] = [](const Step& s) {
-        fnd::Dictionary aps{{"alert", fnd::Value(s.args[0].text)}, {"sound", fnd::Value("default")}};
-        ui::Application::shared()->receiveRemoteNotification(fnd::Dictionary{{"aps", fnd::Value(std::move(aps))}});
+    // A push for this device, delivered as the backend delivers every push: the same
+    // payload building, then the device's push line (the embedded service's delivery to the
+    // installation, or the client's receiving end when the backend is served elsewhere).
+    handlers_["notify"] = [this](const Step& s) {
+        auto client = backend::Client::defaultClient();
+        backend::Json payload = backend::push::deliveredPayload(backend::Json{{"alert", s.args[0].text}, {"sound", "default"}});
+        if (fnd::Settings::shared()->get("backend_url").empty()) {
+            auto service = backend::embeddedService();
+            if (!service || !service->deliverPush(client->installationId(), payload))
+                return fail(s, "the device's installation does not listen for pushes");
+        } else {
+            client->receivePush(payload);
+        }
         Device::settle();
         return Ok;
     };

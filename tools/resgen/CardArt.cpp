@@ -145,7 +145,62 @@ ui::ImagePtr cardFace(const VectorSource& vectors, const CardEntry& card) {
     });
 }
 
+ui::ImagePtr cardBack() {
+    const double w = kCardPictureWidth, h = kCardPictureHeight;
+    const ui::Color deep = ui::Color::hsb(0.62, 0.78, 0.52), ink = ui::Color::hsb(0.7, 0.72, 0.3);
+    return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
+        auto back = ui::BezierPath::roundedRect(ui::Rect(0, 0, w, h), 10);
+        paint::linearGradient(g, back, {0, 0}, {w * 0.4, h}, {{0, deep}, {1, ink}});
+        g.saveState();
+        g.clipToPath(back);
+        // A fine diamond lattice over the whole back, as printed card backs have.
+        ui::BezierPath lattice;
+        for (double x = -h; x < w + h; x += 12) {
+            lattice.moveTo({x, 0});
+            lattice.lineTo({x + h, h});
+            lattice.moveTo({x, h});
+            lattice.lineTo({x + h, 0});
+        }
+        lattice.setLineWidth(0.6);
+        g.setStrokeColor(ui::Color::whiteColor().withAlpha(0.1));
+        g.strokePath(lattice);
+        paint::radialGlow(g, {w / 2, h / 2}, w * 0.55, ui::Color::whiteColor().withAlpha(0.28));
+        g.restoreState();
+
+        // The hint: a question mark in a gold ring, small stars above and below.
+        const ui::Point centre{w / 2, h / 2};
+        auto disc = ui::BezierPath::ovalInRect(ui::Rect(centre.x - 31, centre.y - 31, 62, 62));
+        g.setFillColor(ink.withAlpha(0.55));
+        g.fillPath(disc);
+        disc.setLineWidth(2.5);
+        g.setStrokeColor(kGold);
+        g.strokePath(disc);
+        auto ring = ui::BezierPath::ovalInRect(ui::Rect(centre.x - 26, centre.y - 26, 52, 52));
+        ring.setLineWidth(0.8);
+        g.setStrokeColor(kGold.withAlpha(0.7));
+        g.strokePath(ring);
+        paint::centredText(g, "?", ui::Rect(centre.x - 26, centre.y - 27, 52, 52), 38, true, kGold);
+        for (double dy : {-47.0, 47.0}) {
+            g.setFillColor(kGold);
+            g.fillPath(paint::star({centre.x, centre.y + dy}, 6, 2.4, 4));
+            g.setFillColor(kGold.withAlpha(0.75));
+            g.fillPath(paint::star({centre.x - 14, centre.y + dy}, 3, 1.2, 4));
+            g.fillPath(paint::star({centre.x + 14, centre.y + dy}, 3, 1.2, 4));
+        }
+
+        auto frame = ui::BezierPath::roundedRect(ui::Rect(6, 6, w - 12, h - 12), 6);
+        frame.setLineWidth(1.4);
+        g.setStrokeColor(kGold.withAlpha(0.85));
+        g.strokePath(frame);
+        auto edge = ui::BezierPath::roundedRect(ui::Rect(1, 1, w - 2, h - 2), 9);
+        edge.setLineWidth(2);
+        g.setStrokeColor(ui::Color::whiteColor().withAlpha(0.9));
+        g.strokePath(edge);
+    });
+}
+
 void makeCardArt(BundleWriter& out, const VectorSource& vectors, const std::vector<CardEntry>& cards) {
+    out.writeRetinaPNG("card_back", cardBack());
     out.writeRetinaPNG("card_figure_0", cardFigure(vectors, nullptr));
     for (const auto& card : cards) {
         out.writeRetinaPNG("card_figure_" + std::to_string(card.cardNo), cardFigure(vectors, &card));

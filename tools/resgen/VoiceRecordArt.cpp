@@ -5,6 +5,7 @@
 
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
+#include "tools/resgen/Paint.h"
 
 namespace resgen {
 
@@ -69,9 +70,35 @@ ui::ImagePtr cancel() {
     });
 }
 
+// One frame of the auto-reply animation, a screen-sized picture shown over the chat: a
+// speaker in a dark rounded square at the middle sending out `waves` (0 to 3) sound waves.
+ui::ImagePtr autoReplyFrame(int waves) {
+    const double w = 320, h = 568;
+    return ui::Image::draw({w, h}, 2, [waves, w, h](ui::GraphicsContext& g) {
+        const Rect box(w / 2 - 70, h / 2 - 70, 140, 140);
+        g.setFillColor(Color::black().withAlpha(0.6));
+        g.fillPath(ui::BezierPath::roundedRect(box, 14));
+        const ui::Point centre{w / 2 - 18, h / 2 - 12};
+        g.setFillColor(Color::whiteColor());
+        g.fillPath(paint::speaker(Rect(centre.x - 26, centre.y - 24, 40, 48)));
+        for (int i = 0; i < waves; ++i) {
+            auto wave = ui::BezierPath::arc(centre, 26 + i * 12, -M_PI / 4, M_PI / 4, true);
+            wave.setLineWidth(4);
+            wave.setLineCap(ui::LineCap::Round);
+            g.setStrokeColor(Color::whiteColor().withAlpha(1.0 - i * 0.2));
+            g.strokePath(wave);
+        }
+        paint::centredText(g, "自动回复", Rect(box.origin.x, box.origin.y + 100, box.size.width, 28), 15, true,
+                           Color::whiteColor());
+    });
+}
+
 }  // namespace
 
 void makeVoiceRecordArt(BundleWriter& out) {
+    // The five frames "autoreply_1" to "autoreply_5": the waves grow, then stay at full.
+    const int waves[] = {0, 1, 2, 3, 3};
+    for (int i = 0; i < 5; ++i) out.writeRetinaPNG("autoreply_" + std::to_string(i + 1), autoReplyFrame(waves[i]));
     out.writeRetinaPNG("RecordingBkg", microphone());
     for (int level = 1; level <= 8; ++level) out.writeRetinaPNG("RecordingSignal00" + std::to_string(level), signal(level));
     out.writeRetinaPNG("RecordCancel", cancel());

@@ -10,6 +10,7 @@
 #include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -107,6 +108,18 @@ void learnWelcomeAccount(const std::shared_ptr<Client>& client) {
     });
 }
 
+// A device keeps one state (installation, signed-in user and session) per backend: the
+// embedded one in `stateFile`, a served one beside it in a file named by a digest of the
+// server's URL. A device switched between backends so never hands one backend the other's
+// installation or session, and finds its own again when it comes back.
+std::string stateFileForServer(const std::string& stateFile, const std::string& url) {
+    std::string tag = "." + fnd::crypto::md5Hex(url).substr(0, 16);
+    auto dot = stateFile.rfind('.');
+    auto slash = stateFile.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return stateFile + tag;
+    return stateFile.substr(0, dot) + tag + stateFile.substr(dot);
+}
+
 }  // namespace
 
 std::shared_ptr<Service> embeddedService() { return fnd::Singletons::shared<EmbeddedService>()->service; }
@@ -118,11 +131,11 @@ std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile) {
         auto [network, error] = NetworkTransport::make(url);
         if (error) {
             fnd::Log::line("backend: " + error->description);
-            return Client::make(std::make_shared<DeadTransport>(), stateFile);
+            return Client::make(std::make_shared<DeadTransport>(), stateFileForServer(stateFile, url));
         }
         // The server clock and file URLs are the server's too.
         fnd::Settings::shared()->set("backend_base_url", network->baseUrl());
-        auto client = Client::make(network, stateFile);
+        auto client = Client::make(network, stateFileForServer(stateFile, network->baseUrl()));
         learnWelcomeAccount(client);
         return client;
     }

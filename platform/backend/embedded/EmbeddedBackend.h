@@ -18,7 +18,9 @@ std::shared_ptr<Service> embeddedService();
 // A device on the embedded service keeping its state in `stateFile` under Library. The
 // default client is makeEmbeddedClient("BackendClient.json"); tests make peers this way.
 // With the setting "backend_url" (a served backend, `backend serve`) the device talks to
-// that server over the network instead, and the base URL follows it.
+// that server over the network instead, and the base URL follows it. The device's state
+// belongs to one backend: a served one's is kept beside `stateFile`, in a file named by a
+// digest of the server's URL, so each backend has its own installation and session.
 std::shared_ptr<Client> makeEmbeddedClient(const std::string& stateFile);
 
 }  // namespace backend

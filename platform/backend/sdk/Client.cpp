@@ -64,7 +64,7 @@ std::shared_ptr<Client> Client::make(std::shared_ptr<Transport> transport, std::
     client->transport_->setDeviceIdentity(identity);
     std::weak_ptr<Client> weak = client;
     client->transport_->setPushReceiver(client->installationId_, client.get(), [weak](const Json& payload) {
-        if (auto c = weak.lock()) c->deliverPush(payload);
+        if (auto c = weak.lock()) c->receivePush(payload);
     });
     return client;
 }
@@ -186,7 +186,7 @@ void Client::setRemoteNotificationHandler(RemoteNotificationHandler handler) {
     pushHandler_ = handler ? std::make_shared<RemoteNotificationHandler>(std::move(handler)) : nullptr;
 }
 
-void Client::deliverPush(const Json& payload) {
+void Client::receivePush(const Json& payload) {
     std::weak_ptr<Client> weak = weak_from_this();
     fnd::DispatchQueue::main()->async([weak, payload] {
         auto self = weak.lock();

@@ -42,6 +42,9 @@ public:
     // Remote notifications pushed to this device while it runs; the handler runs on the
     // main queue.
     void setRemoteNotificationHandler(RemoteNotificationHandler handler);
+    // A push that reached this device (what the transport's push receiver calls): handed to
+    // the handler on the main queue.
+    void receivePush(const Json& payload);
 
     // Online parameters: the values of the last successful fetch, kept across runs.
     fnd::Value onlineParameter(const std::string& name);
@@ -73,7 +76,6 @@ private:
     Client(std::shared_ptr<Transport> transport, std::string statePath);
     void load();
     void persist();
-    void deliverPush(const Json& payload);
 
     std::shared_ptr<Transport> transport_;
     std::string statePath_;

@@ -5,6 +5,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/ClientPush.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/PushDelivery.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 
@@ -62,7 +63,8 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
             if (owner != installation.fields.end() && fieldops::isPointer(*owner) && (*owner)["objectId"].is_string())
                 targets.insert((*owner)["objectId"].get<std::string>());
             auto id = installation.fields.find("installationId");
-            if (id != installation.fields.end() && id->is_string()) deliveries.emplace_back(id->get<std::string>(), payload);
+            if (id != installation.fields.end() && id->is_string())
+                deliveries.emplace_back(id->get<std::string>(), push::deliveredPayload(payload));
         }
         auto logged = records.create("_Notification", Json{{"where", where.dump()}, {"data", data}}, service_.now());
         if (logged.error) return fail(*logged.error);

@@ -111,9 +111,11 @@ TEST_F(PushTest, CommentPayloadKeysInOrder) {
     ASSERT_TRUE(runUntil([&] { return !authorInbox.empty(); }));
 
     const fnd::Dictionary& got = authorInbox.front();
-    EXPECT_EQ(got["alert"].asString(), "other的昵称评论了你的动态：\n真好看");
-    EXPECT_EQ(got["sound"].asString(), "cheering.caf");
-    EXPECT_EQ(got["badge"].asInt(), 1);  // the service applied "Increment"
+    // Delivered in the platform's form: the shown keys under "aps", the others beside it.
+    const fnd::Dictionary aps = got["aps"].asDictionary();
+    EXPECT_EQ(aps["alert"].asString(), "other的昵称评论了你的动态：\n真好看");
+    EXPECT_EQ(aps["sound"].asString(), "cheering.caf");
+    EXPECT_EQ(aps["badge"].asInt(), 1);  // the service applied "Increment"
     EXPECT_EQ(got["activityId"].asString(), activity->objectId());
     EXPECT_EQ(got["username"].asString(), "other的昵称");
     EXPECT_EQ(got["userGender"].asInt(), tq::kGenderFemale);
@@ -142,7 +144,7 @@ TEST_F(PushTest, ShapeshiftedActivitySignsWithTheCardName) {
     TQPushActivityNotification push(theirs, authorClient);
     push.pushNotificationByType(tq::kPushTypeLike, 0);
     ASSERT_TRUE(runUntil([&] { return !otherInbox.empty(); }));
-    EXPECT_EQ(otherInbox.front()["alert"].asString(), "狐#0420赞了你的动态");
+    EXPECT_EQ(otherInbox.front()["aps"].asDictionary()["alert"].asString(), "狐#0420赞了你的动态");
     EXPECT_EQ(otherInbox.front()["username"].asString(), "狐#0420");
 
     // A card missing from the catalogue: no "username", the rest as usual.

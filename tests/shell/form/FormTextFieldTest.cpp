@@ -114,8 +114,8 @@ TEST_F(FormTextFieldTest, FormIsNumberedAndThePreviousAndNextKeysSkipDisabledFie
     ASSERT_TRUE(first->becomeFirstResponder());
     EXPECT_EQ(first->inputAccessoryView(), first->toolbar());
     ASSERT_EQ(first->toolbar()->items().size(), 4u);
-    EXPECT_EQ(first->toolbar()->items()[0]->title(), "Previous");
-    EXPECT_EQ(first->toolbar()->items()[1]->title(), "Next");
+    EXPECT_EQ(first->toolbar()->items()[0]->title(), "上一项");
+    EXPECT_EQ(first->toolbar()->items()[1]->title(), "下一项");
     EXPECT_EQ(first->toolbar()->items()[3]->systemItem(), ui::BarButtonItem::SystemItem::Done);
     EXPECT_FALSE(first->previousBarButton()->isEnabled());
     EXPECT_TRUE(first->nextBarButton()->isEnabled());
