@@ -1,11 +1,16 @@
 // The feed query (5 newest live activities with the gender, appearance and city conditions,
 // skip n×5) over 100k stored activities: through the SDK against the same statement written
-// by hand on the same database.
+// by hand on the same database. Beside it, what grows with the data: a deep feed page with the
+// gender condition alone over 1M activities, the like toggle of an activity with 0 / 100 /
+// 1000 likes, and a feed page of 5 with the app's includes whose activities carry that many
+// likes each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -193,11 +198,175 @@ void BM_FeedHandWrittenSqlRowsOnly(benchmark::State& state) {
     }
 }
 
+// A service of its own on a file of its own (the large stores are not the embedded one).
+std::shared_ptr<backend::Service> openService(const std::string& name) {
+    auto config = backend::serviceConfigFromSettings(world().root + "/" + name + ".sqlite");
+    config.seedDir.clear();
+    auto [service, error] = backend::Service::open(config);
+    if (error) std::abort();
+    return service;
+}
+
+// A request of the bench's device to `service`, as a user signed up there.
+struct Caller {
+    std::string sessionToken;
+    explicit Caller(backend::Service& service) {
+        auto made = service.handle(world().client->makeRequest(
+            "users.signUp", {{"fields", {{"username", "bench"}, {"password", "bench-password"}}}}));
+        if (!made.ok()) std::abort();
+        sessionToken = made.body["sessionToken"];
+    }
+    backend::Request request(std::string kind, backend::Json body) const {
+        auto r = world().client->makeRequest(std::move(kind), std::move(body));
+        r.sessionToken = sessionToken;
+        return r;
+    }
+};
+
+// 1M activities, half by women, one in ten deleted.
+struct MillionWorld {
+    std::shared_ptr<backend::Service> service;
+    std::unique_ptr<Caller> caller;
+    MillionWorld() {
+        service = openService("million");
+        caller = std::make_unique<Caller>(*service);
+        std::lock_guard lock(service->lock());
+        backend::Transaction tx(service->db());
+        std::mt19937 random(7);
+        constexpr int kCount = 1000000;
+        double start = 1449993600.0 - kCount * 60.0;
+        for (int i = 0; i < kCount; ++i) {
+            backend::Json doc{{"creator", {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "u" + std::to_string(random() % 1000)}}},
+                              {"activityContent", "今天天气不错 #" + std::to_string(i)},
+                              {"isDel", random() % 10 == 0 ? 1 : 0},
+                              {"isSpecial", random() % 5 == 0 ? 1 : 0},
+                              {"creatorGender", int(random() % 2)},
+                              {"creatorLocation", kCities[random() % 20]},
+                              {"likes", backend::Json::array()},
+                              {"comments", backend::Json::array()},
+                              {"likeNum", 0},
+                              {"hotNum", 0}};
+            if (service->records().create("TQActivity", doc, start + i * 60.0).error) std::abort();
+        }
+        if (tx.commit()) std::abort();
+        service->db().exec("ANALYZE");
+    }
+    ~MillionWorld() { service->stop(); }
+};
+
+MillionWorld& millionWorld() {
+    static MillionWorld w;
+    return w;
+}
+
+// Page 1999 of the feed with the gender condition alone (the other two "all").
+void BM_FeedGenderOnlyPage1999At1M(benchmark::State& state) {
+    auto& w = millionWorld();
+    auto& client = world().client;
+    backend::BackendQuery q("TQActivity", client);
+    q.whereKeyEqualTo("creatorGender", 1);
+    q.whereKeyEqualTo("isDel", 0);
+    q.orderByDescending("createdAt");
+    q.setLimit(5);
+    q.setSkip(1999 * 5);
+    auto request = w.caller->request("records.find", q.toJson());
+    for (auto _ : state) {
+        auto answer = w.service->handle(request);
+        if (!answer.ok() || answer.body["results"].size() != 5) state.SkipWithError(("feed query failed: " + answer.message).c_str());
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
+backend::Json userPointer(int n) {
+    return {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "liker" + std::to_string(n)}};
+}
+
+// Activities carrying 0, 100 or 1000 likes (each a pointer to a user record of its own), with
+// the app's includes: five per size, newest first, in a store of their own.
+struct LikesWorld {
+    std::shared_ptr<backend::Service> service;
+    std::unique_ptr<Caller> caller;
+    std::map<int, std::vector<std::string>> activities;  // likes → ids
+    LikesWorld() {
+        service = openService("likes");
+        caller = std::make_unique<Caller>(*service);
+        std::lock_guard lock(service->lock());
+        backend::Transaction tx(service->db());
+        for (int n = 0; n < 1000; ++n)
+            if (service->records().create("_User", {{"username", "liker" + std::to_string(n)}, {"nickname", "用户" + std::to_string(n)},
+                                                    {"gender", n % 2}, {"locationStr", "北京"}, {"cardNo", n % 24}},
+                                          1449993600.0, "liker" + std::to_string(n)).error)
+                std::abort();
+        double at = 1449993600.0;
+        for (int likes : {0, 100, 1000}) {
+            for (int i = 0; i < 5; ++i) {
+                backend::Json list = backend::Json::array();
+                for (int n = 0; n < likes; ++n) list.push_back(userPointer(n));
+                backend::Json doc{{"creator", userPointer(i)}, {"activityContent", "likes " + std::to_string(likes)},
+                                  {"isDel", 0}, {"isSpecial", 0}, {"creatorGender", likes == 0 ? 0 : likes == 100 ? 1 : 2},
+                                  {"creatorLocation", "北京"}, {"likes", list}, {"comments", backend::Json::array()},
+                                  {"likeNum", likes}, {"hotNum", likes}, {"commentNum", 0}};
+                auto made = service->records().create("TQActivity", doc, at += 60);
+                if (made.error) std::abort();
+                activities[likes].push_back(made.value.objectId);
+            }
+        }
+        if (tx.commit()) std::abort();
+    }
+    ~LikesWorld() { service->stop(); }
+};
+
+LikesWorld& likesWorld() {
+    static LikesWorld w;
+    return w;
+}
+
+// The like toggle of the activity page: add or remove one user in `likes`, likeNum and hotNum
+// moved by one, as the SDK sends it; each iteration likes and the next unlikes.
+void BM_LikeToggle(benchmark::State& state) {
+    auto& w = likesWorld();
+    const std::string id = w.activities[int(state.range(0))].front();
+    bool liked = false;
+    for (auto _ : state) {
+        backend::Json user = {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "toggler"}};
+        backend::Json changes{{"likes", {{"__op", liked ? "Remove" : "AddUnique"}, {"objects", {user}}}},
+                              {"likeNum", {{"__op", "Increment"}, {"amount", liked ? -1 : 1}}},
+                              {"hotNum", {{"__op", "Increment"}, {"amount", liked ? -1 : 1}}}};
+        auto answer = w.service->handle(
+            w.caller->request("records.save", {{"className", "TQActivity"}, {"objectId", id}, {"changes", changes}}));
+        if (!answer.ok()) state.SkipWithError(("like failed: " + answer.message).c_str());
+        liked = !liked;
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
+// A feed page of the five activities with that many likes, with the feed's includes.
+void BM_FeedPageWithIncludedLikes(benchmark::State& state) {
+    auto& w = likesWorld();
+    auto& client = world().client;
+    const int likes = int(state.range(0));
+    backend::BackendQuery q("TQActivity", client);
+    q.whereKeyEqualTo("creatorGender", likes == 0 ? 0 : likes == 100 ? 1 : 2);
+    q.whereKeyEqualTo("isDel", 0);
+    q.orderByDescending("createdAt");
+    q.setLimit(5);
+    for (auto key : {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser", "channel"}) q.includeKey(key);
+    auto request = w.caller->request("records.find", q.toJson());
+    for (auto _ : state) {
+        auto answer = w.service->handle(request);
+        if (!answer.ok() || answer.body["results"].size() != 5) state.SkipWithError(("feed query failed: " + answer.message).c_str());
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
 BENCHMARK(BM_FeedHandWrittenSqlRowsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedHandWrittenSql)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedServiceOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
-// The served backend under load: N devices (1, 10, 100), each its own network line, mix feed
-// queries over 100k activities, posts, likes and chat messages against one server on
-// loopback for a bounded time. Counters: requests per second, median and p99 latency (all
-// requests, and the feed query alone), and chat messages lost or out of order (must be 0).
+// The served backend under load: N devices (1, 10, 100, 300), each its own network line, mix
+// feed queries over 100k activities, posts, likes and chat messages against one server on
+// loopback for a bounded time. Counters: requests and writes per second, median and p99
+// latency (all requests, and the feed query alone), chat messages lost or out of order, and
+// answered posts missing from the store afterwards (all three must be 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,7 +156,8 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
 
     std::vector<std::vector<double>> all(clients), feed(clients);
     std::vector<int64_t> sent(clients, 0);
-    std::atomic<int64_t> failures{0};
+    std::atomic<int64_t> failures{0}, writes{0}, posted{0};
+    const std::string postText = "load " + std::to_string(run);
     for (auto _ : state) {
         auto end = Clock::now() + std::chrono::duration<double>(kSecondsPerRun);
         std::vector<std::thread> workers;
@@ -175,7 +177,7 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
                                                                        {"skip", int(random() % 20) * 5}});
                     } else if (pick < 75) {
                         r = d.client->makeRequest("records.save", Json{{"className", "TQActivity"},
-                                                                       {"changes", {{"activityContent", "load"}, {"isDel", 0}}}});
+                                                                       {"changes", {{"activityContent", postText}, {"isDel", 0}}}});
                     } else if (pick < 90) {
                         const auto& id = b.activityIds[random() % b.activityIds.size()];
                         r = d.client->makeRequest(
@@ -192,6 +194,8 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
                     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                     if (!a.ok()) ++failures;
                     else if (pick >= 90) ++sent[i];
+                    if (a.ok() && pick >= 60) ++writes;
+                    if (a.ok() && pick >= 60 && pick < 75) ++posted;
                     all[i].push_back(ms);
                     if (isFeed) feed[i].push_back(ms);
                 }
@@ -215,7 +219,18 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
     }
     int64_t reordered = 0;
     for (auto& d : devices) reordered += d->reordered;
+    // Every answered post is in the store.
+    int64_t stored = 0;
+    {
+        std::lock_guard lock(b.service->lock());
+        QuerySpec q;
+        q.className = "TQActivity";
+        q.where = Json{{"activityContent", postText}};
+        stored = b.service->records().count(q).value;
+    }
     state.counters["requests_per_s"] = double(allMs.size()) / kSecondsPerRun;
+    state.counters["writes_per_s"] = double(writes.load()) / kSecondsPerRun;
+    state.counters["posts_lost"] = double(posted.load() - stored);
     state.counters["median_ms"] = percentile(allMs, 0.5);
     state.counters["p99_ms"] = percentile(allMs, 0.99);
     state.counters["feed_median_ms"] = percentile(feedMs, 0.5);
@@ -227,7 +242,7 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
     for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
 }
 
-BENCHMARK(BM_ServedBackendMixedLoad)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServedBackendMixedLoad)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

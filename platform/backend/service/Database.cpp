@@ -115,7 +115,9 @@ Statement Database::prepare(const std::string& sql) {
 }
 
 fnd::MaybeError Database::exec(const std::string& sql, const std::vector<SqlValue>& params) {
-    if (params.empty()) {
+    // A script of several statements is run by SQLite as text; one statement (BEGIN, COMMIT,
+    // a savepoint...) is prepared once and kept, so it is not parsed again on every call.
+    if (params.empty() && sql.find(';') != std::string::npos) {
         char* message = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             std::string text = message ? message : "sqlite error";

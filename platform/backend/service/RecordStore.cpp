@@ -1,10 +1,13 @@
 #include "platform/backend/service/RecordStore.h"
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/RecordPlan.h"
 #include "platform/foundation/Value.h"
 
 namespace backend {
@@ -15,8 +18,10 @@ fnd::Error error(int64_t code, const std::string& text) { return fnd::Error(code
 
 std::string ex(const std::string& key) { return QueryCompiler::fieldExpr(key); }
 
-// Indexes for the hot queries: the feeds (live activities by time, with the gender,
-// appearance and city conditions), a channel's activities, the channel lists, user lookups.
+// Indexes for the hot queries: the feeds (live activities by time, with every mix of the
+// gender, appearance and city conditions), a channel's activities (newest, hottest or in stored
+// order), the channel lists, user lookups. Named by position, so new ones go at the end: an
+// existing store gains them on open.
 std::vector<std::vector<std::string>> hotIndexes(const std::string& className) {
     if (className == "TQActivity") {
         const std::string del = ex("isDel"), gender = ex("creatorGender"), special = ex("isSpecial"),
@@ -29,7 +34,9 @@ std::vector<std::vector<std::string>> hotIndexes(const std::string& className) {
                 {del, city, "createdAt"},
                 {del, special, "createdAt"},
                 {channel, del, "createdAt"},
-                {channel, del, ex("hotNum")}};
+                {channel, del, ex("hotNum")},
+                {del, gender, "createdAt"},
+                {channel, del}};
     }
     if (className == "TQChannel")
         return {{"updatedAt"}, {ex("channelContentSum")}, {ex("isSpecial"), "updatedAt"},
@@ -73,6 +80,10 @@ std::string RecordStore::existingName(const std::string& className) {
     if (!stmt.step()) return {};
     std::string name = stmt.columnText(0).substr(2);
     known_[canonical] = name;
+    // A store written before an index was added gains it the first time the class is looked up
+    // (on open, for the classes the service knows). A reader's connection cannot write: its
+    // attempt changes nothing, and the writer has made them.
+    if (fieldops::validClassName(name)) createIndexes(name);
     return name;
 }
 
@@ -187,21 +198,11 @@ bool RecordStore::remove(const std::string& className, const std::string& object
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
-    auto [where, error] = QueryCompiler::compileWhere(query.where);
+    auto [select, error] = recordplan::selectStatement(query, extra);
     if (error) return {out, error};
-    auto [order, orderError] = QueryCompiler::compileOrder(query.order);
-    if (orderError) return {out, orderError};
-    std::string sql = "SELECT id, createdAt, updatedAt, doc FROM " + QueryCompiler::table(query.className) +
-                      " WHERE " + where.sql;
-    if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
-    sql += " ORDER BY " + (order.empty() ? std::string("rowid") : order) + " LIMIT ? OFFSET ?";
-    auto stmt = db_.prepare(sql);
+    auto stmt = db_.prepare(select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
-    int index = 1;
-    for (const auto& p : where.params) stmt.bind(index++, p);
-    for (const auto& p : extra.params) stmt.bind(index++, p);
-    stmt.bind(index++, query.limit);
-    stmt.bind(index++, query.skip);
+    stmt.bindAll(select.params);
     while (stmt.step())
         if (auto r = readRow(query.className, stmt)) out.push_back(std::move(*r));
     if (stmt.failed()) return {{}, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
@@ -225,6 +226,19 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
 
 void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                   const std::function<bool(const std::string&)>& readable) {
+    // Each record is read and parsed once for every path of the answer; absent (or unreadable)
+    // ones are remembered as such.
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, Json> loaded;
+    std::set<Key> absent;
+    auto keyOf = [](const Json& slot) -> std::optional<Key> {
+        if (!fieldops::isPointer(slot)) return std::nullopt;
+        auto type = slot.find("__type"), cls = slot.find("className"), id = slot.find("objectId");
+        if (type == slot.end() || *type != "Pointer" || cls == slot.end() || !cls->is_string() || id == slot.end() ||
+            !id->is_string())
+            return std::nullopt;
+        return Key{cls->get<std::string>(), id->get<std::string>()};
+    };
     for (const auto& path : paths) {
         std::vector<Json*> level;
         for (auto& r : records) level.push_back(&r);
@@ -246,20 +260,25 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
                     slots.push_back(&*it);
                 }
             }
-            std::map<std::string, std::vector<std::string>> wanted;
+            std::map<std::string, std::set<std::string>> wanted;
             for (Json* slot : slots)
-                if (fieldops::isPointer(*slot) && (*slot)["__type"] == "Pointer" && (*slot)["objectId"].is_string())
-                    wanted[(*slot)["className"].get<std::string>()].push_back((*slot)["objectId"].get<std::string>());
-            std::map<std::pair<std::string, std::string>, Json> loaded;
+                if (auto k = keyOf(*slot); k && !loaded.contains(*k) && !absent.contains(*k)) wanted[k->first].insert(k->second);
             for (auto& [cls, ids] : wanted) {
-                if (!fieldops::validClassName(cls) || !readable(cls)) continue;
-                for (auto& r : getMany(cls, ids)) loaded[{cls, r.objectId}] = r.toWire();
+                if (fieldops::validClassName(cls) && readable(cls))
+                    for (auto& r : getMany(cls, {ids.begin(), ids.end()})) {
+                        ids.erase(r.objectId);
+                        Key k{cls, r.objectId};
+                        loaded.emplace(std::move(k), r.takeWire());
+                    }
+                for (const auto& id : ids) absent.emplace(cls, id);
             }
             std::vector<Json*> next;
             for (Json* slot : slots) {
                 if (!fieldops::isPointer(*slot)) continue;
                 if ((*slot)["__type"] == "Pointer") {
-                    auto it = loaded.find({(*slot)["className"].get<std::string>(), (*slot)["objectId"].get<std::string>()});
+                    auto k = keyOf(*slot);
+                    if (!k) continue;
+                    auto it = loaded.find(*k);
                     if (it == loaded.end()) continue;
                     *slot = it->second;
                 }

@@ -1,0 +1,104 @@
+// Every activity list the app asks for (the feed with each mix of its gender, appearance and
+// city conditions, the live list, a channel's pages in each order) reads its page through an
+// index that takes all its conditions and gives its order: no scan, no sort of the matches.
+#include <sqlite3.h>
+
+#include "platform/backend/service/RecordPlan.h"
+#include "platform/backend/service/Service.h"
+#include "platform/foundation/Paths.h"
+#include "tests/backend/BackendFixture.h"
+
+namespace backendtest {
+namespace {
+
+using backend::Json;
+
+struct PlanCase {
+    std::string name;
+    Json where;
+    std::vector<std::string> order;
+};
+
+Json pointer(const std::string& cls, const std::string& id) {
+    return Json{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+}
+
+// The feed: isDel = 0 always; gender, appearance and city each present or not.
+std::vector<PlanCase> planCases() {
+    std::vector<PlanCase> out;
+    for (int mask = 0; mask < 8; ++mask) {
+        Json where{{"isDel", 0}};
+        std::string name = "feed";
+        if (mask & 1) where["creatorGender"] = 1, name += "_gender";
+        if (mask & 2) where["isSpecial"] = 0, name += "_appearance";
+        if (mask & 4) where["creatorLocation"] = "北京", name += "_city";
+        out.push_back({name, where, {"-createdAt"}});
+    }
+    Json channel{{"channel", pointer("TQChannel", "ch1")}, {"isDel", 0}};
+    out.push_back({"channel_newest", channel, {"-createdAt"}});
+    out.push_back({"channel_hottest", channel, {"-hotNum"}});
+    out.push_back({"channel_stored_order", channel, {}});
+    return out;
+}
+
+size_t equalities(const Json& where) { return where.size(); }
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+class FeedPlanTest : public BackendTest, public ::testing::WithParamInterface<PlanCase> {
+protected:
+    // The plan as find() runs it, checked: one search through an index using every condition.
+    static void expectIndexedPage(backend::Database& db, const PlanCase& c) {
+        backend::QuerySpec q;
+        q.className = "TQActivity";
+        q.where = c.where;
+        q.order = c.order;
+        q.limit = 5;
+        q.skip = 9995;
+        auto plan = backend::recordplan::queryPlan(db, q);
+        ASSERT_FALSE(plan.error) << plan.error->description;
+        ASSERT_EQ(plan.value.size(), 1u) << ::testing::PrintToString(plan.value);
+        const std::string& step = plan.value.front();
+        EXPECT_TRUE(step.starts_with("SEARCH")) << step;
+        EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
+        EXPECT_EQ(count(step, "=?"), equalities(c.where)) << step;
+    }
+};
+
+TEST_P(FeedPlanTest, PageIsReadThroughOneIndex) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    expectIndexedPage(svc->db(), GetParam());
+}
+
+// A store written before these indexes existed gains them when the service opens it.
+TEST_P(FeedPlanTest, OlderStoreGainsTheIndexOnOpen) {
+    auto path = fnd::paths::join(env.root(), "older.sqlite");
+    auto config = backend::serviceConfigFromSettings(path);
+    config.seedDir.clear();
+    {
+        auto [svc, error] = backend::Service::open(config);
+        ASSERT_FALSE(error);
+        std::lock_guard lock(svc->lock());
+        // Today's stores have the first nine indexes of activities only.
+        for (int n = 9; n < 32; ++n) svc->db().exec("DROP INDEX IF EXISTS \"i_TQActivity_" + std::to_string(n) + "\"");
+        svc->stop();
+    }
+    auto [svc, error] = backend::Service::open(config);
+    ASSERT_FALSE(error);
+    {
+        std::lock_guard lock(svc->lock());
+        expectIndexedPage(svc->db(), GetParam());
+    }
+    svc->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FeedPlanTest, ::testing::ValuesIn(planCases()),
+                         [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+
+}  // namespace
+}  // namespace backendtest
