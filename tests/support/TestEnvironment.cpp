@@ -46,7 +46,7 @@ void removeTree(const std::string& path) {
     std::filesystem::remove_all(path, ec);
 }
 
-std::string caseName(size_t index, const std::string& text) {
+std::string caseName(size_t index, const std::string& text, size_t maxLength) {
     std::string name = std::to_string(index);
     bool gap = true;
     for (unsigned char c : text) {
@@ -57,6 +57,11 @@ std::string caseName(size_t index, const std::string& text) {
         } else {
             gap = true;
         }
+    }
+    // Long descriptions are cut at a word boundary; the index keeps the names apart.
+    if (name.size() > maxLength) {
+        size_t cut = name.rfind('_', maxLength);
+        name.resize(cut == std::string::npos || cut == 0 ? maxLength : cut);
     }
     return name;
 }
