@@ -1,4 +1,5 @@
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogOutput.h"
 
 #include <atomic>
 #include <cerrno>
@@ -65,7 +66,7 @@ void Log::line(const std::string& text) {
 void Log::setEnabled(bool enabled) { enabledFlag() = enabled; }
 bool Log::enabled() { return enabledFlag().load(); }
 
-MaybeError Log::writeToFile(const std::string& path) {
+MaybeError LogOutput::writeToFile(const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > static_cast<std::uintmax_t>(kRolloverBytes)) std::filesystem::rename(path, path + ".old", ec);
@@ -80,13 +81,13 @@ MaybeError Log::writeToFile(const std::string& path) {
     return std::nullopt;
 }
 
-void Log::writeToStandardError() {
+void LogOutput::writeToStandardError() {
     auto& o = output();
     std::lock_guard lock(o.mutex);
     o.file.reset();
 }
 
-void Log::setEcho(bool echo) {
+void LogOutput::setEcho(bool echo) {
     auto& o = output();
     std::lock_guard lock(o.mutex);
     o.echo = echo;

@@ -6,6 +6,7 @@
 #include "tests/backend/BackendFixture.h"
 #include "tools/backend/CommandLine.h"
 #include "tools/backend/Commands.h"
+#include "tests/support/CaseName.h"
 
 namespace backendtest {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/render/Renderer.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace profiletest {
 namespace {

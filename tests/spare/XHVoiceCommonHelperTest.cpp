@@ -9,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/media/audio/RecorderSettings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/support/CaseName.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -65,5 +67,8 @@ std::string caseName(size_t index, const std::string& text, size_t maxLength) {
     }
     return name;
 }
+
+// Short enough for a line of ctest's report with most test names.
+std::string caseName(size_t index, const std::string& text) { return caseName(index, text, 30); }
 
 }  // namespace testenv

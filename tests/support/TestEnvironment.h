@@ -33,9 +33,8 @@ protected:
 };
 
 // A test-name-safe form of a case's description, led by its index ("3_delete_two_rows"), so a
-// parameterised case is listed by what it tries rather than by a bare number. Cut to at most
-// `maxLength` characters so that every line of the test list fits a terminal.
-std::string caseName(size_t index, const std::string& text, size_t maxLength = 30);
+// parameterised case is listed by what it tries rather than by a bare number.
+std::string caseName(size_t index, const std::string& text);
 
 // Removes a folder and everything in it.
 void removeTree(const std::string& path);

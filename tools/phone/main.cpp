@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogOutput.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/audio/AudioOutput.h"
@@ -100,10 +101,10 @@ int main(int argc, char** argv) {
     }
     // The application's debug lines are for whoever looks into a run afterwards, not for the
     // terminal: they go to the device's log (and to standard error as well with --verbose).
-    if (auto e = fnd::Log::writeToFile(fnd::paths::join(device.folder(), "phone.log")))
+    if (auto e = fnd::LogOutput::writeToFile(fnd::paths::join(device.folder(), "phone.log")))
         std::cerr << "phone: " << e->description << "; debug lines go to standard error\n";
     else
-        fnd::Log::setEcho(options->verbose);
+        fnd::LogOutput::setEcho(options->verbose);
     // A phone has a proximity sensor: the "proximity" step and F8 move it near or away.
     media::ProximitySensor::shared()->setAvailable(true);
     if (!host) return runHeadless(device, steps);

@@ -6,6 +6,7 @@
 
 #include "app/shell/TQFilterPanel.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/ui/control/Button.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
