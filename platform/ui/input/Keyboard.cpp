@@ -54,7 +54,8 @@ std::shared_ptr<Window> Keyboard::window() {
         double h = keyboardHeight();
         host_ = std::make_shared<View>(Rect(0, s.height, s.width, h));
         keys_ = std::make_shared<KeyboardKeysView>(Rect(0, 0, s.width, h));
-        keys_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        // The keys keep their height when an accessory bar makes the container taller.
+        keys_->setAutoresizingMask(AutoresizingFlexibleWidth);
         host_->addSubview(keys_);
         host_->setHidden(true);
         window_->addSubview(host_);

@@ -78,9 +78,14 @@ TEST_P(ReturnKeyTest, IsNamedAndColouredAsTheInputAsks) {
     ASSERT_TRUE(screen);
     // The return key's cap, just inside its left edge, and its label.
     ui::Color cap = screen->colorAt(246, int(kTop + 162 + 10));
-    if (c.blue) EXPECT_TRUE(near(cap, 0, 122, 255)) << cap.r << " " << cap.g << " " << cap.b;
-    else EXPECT_TRUE(near(cap, 171, 177, 186)) << cap.r << " " << cap.g << " " << cap.b;
-    if (!c.blue) EXPECT_GT(inkIn(*screen, Rect(243, kTop + 168, 74, 42)), 20);
+    if (c.blue) {
+        EXPECT_TRUE(near(cap, 0, 122, 255)) << cap.r << " " << cap.g << " " << cap.b;
+    } else {
+        EXPECT_TRUE(near(cap, 171, 177, 186)) << cap.r << " " << cap.g << " " << cap.b;
+    }
+    if (!c.blue) {
+        EXPECT_GT(inkIn(*screen, Rect(243, kTop + 168, 74, 42)), 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ReturnKeyTest,
