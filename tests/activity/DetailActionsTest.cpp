@@ -148,7 +148,7 @@ protected:
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
 };
 
-TEST_F(DetailActionsTest, ReplyAddressesTheCommenterUntilTheCommentButtonIsPressed) {
+TEST_F(DetailActionsTest, ReplyAddressesTheCommenterUntilCommentIsPressed) {
     auto activity = post(authorClient, author, "今天天气不错");
     commentAs(commenterClient, activity->objectId(), "沙发");
     auto page = open(activity);
@@ -275,7 +275,7 @@ TEST_F(DetailActionsTest, AllSpaceCommentIsRefusedAndNothingIsSent) {
 }
 
 // The answer may come before or after the keyboard has gone down: the text survives both.
-TEST_F(DetailActionsTest, AFailedCommentKeepsItsTextShowsTheFailureAndSendsNoPush) {
+TEST_F(DetailActionsTest, AFailedCommentKeepsItsTextAndSendsNoPush) {
     auto activity = post(authorClient, author, "今天天气不错");
     auto page = open(activity);
     for (double latency : {0.0, 1.0}) {
@@ -407,7 +407,7 @@ TEST_F(DetailActionsTest, ChatWithOneselfIsRefused) {
     EXPECT_EQ(toast(page), "");
 }
 
-TEST_F(DetailActionsTest, TheAuthorsSheetDeletesWithItsBannersAndReloadsTheFeedAfterClosing) {
+TEST_F(DetailActionsTest, AuthorsSheetDeletesWithBannersAndReloadsTheFeed) {
     struct Case {
         const char* what;
         long button;

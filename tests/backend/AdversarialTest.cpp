@@ -219,7 +219,7 @@ TEST_F(AdversarialTest, APushAnswersNothingAboutWhoMatched) {
     }
 }
 
-TEST_F(AdversarialTest, MessagingFromAnotherInstallationLeavesTheOwnersConnectionOpen) {
+TEST_F(AdversarialTest, AnotherInstallationLeavesTheOwnersConnectionOpen) {
     ASSERT_TRUE(a->send(a->makeRequest("messaging.open", {{"clientId", alice->objectId()}})).ok());
     auto forged = asAlicesDevice("messaging.open", {{"clientId", bob->objectId()}}, "guess");
     EXPECT_EQ(b->send(forged).code, errc::kOperationForbidden);

@@ -15,7 +15,7 @@ namespace {
 // A service that stops answering: its queue is held by work that does not finish. A blocking
 // call made meanwhile gives up after the timeout with a network error instead of freezing
 // the caller; once the service is free, calls work again.
-TEST_F(BackendTest, ABlockingCallToAStuckServiceAnswersANetworkErrorAfterTheTimeout) {
+TEST_F(BackendTest, ABlockingCallToAStuckServiceTimesOutWithANetworkError) {
     fnd::Settings::shared()->set("backend_blocking_timeout", "0.05");
     auto client = device("d");
     auto user = signUp(client, "dora");

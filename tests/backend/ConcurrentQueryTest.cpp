@@ -63,7 +63,7 @@ TEST_F(ConcurrentQueryTest, AQueryIsNotHeldUpByAWriteAndSeesOnlyWhatIsCommitted)
     EXPECT_EQ(found(query), 1u);
 }
 
-TEST_F(ConcurrentQueryTest, ReadersBesideAWriterSeeWholeWritesInOrderAndNothingIsLost) {
+TEST_F(ConcurrentQueryTest, ReadersBesideAWriterSeeWholeWritesInOrder) {
     auto svc = service();
     constexpr int kPairs = 40, kPosts = 120, kReaders = 3;
     // Pairs of records that one request deletes together.
@@ -164,7 +164,7 @@ TEST_F(ConcurrentQueryTest, AQueryWithAnEndedSessionIsRefused) {
 
 // Another device's installation, named without its secret, is not this device's on the query
 // path either, even once the installation is known.
-TEST_F(ConcurrentQueryTest, AQueryNamingAnotherInstallationWithoutItsSecretSeesNoneOfIt) {
+TEST_F(ConcurrentQueryTest, AQueryForAnotherInstallationWithoutSecretSeesNone) {
     auto installation = backend::PushInstallation::currentInstallation(a);
     installation->set("owner", alice);
     ASSERT_TRUE(installation->save().ok());

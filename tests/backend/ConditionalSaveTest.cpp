@@ -42,7 +42,7 @@ protected:
     std::shared_ptr<BackendObject> activity;
 };
 
-TEST_F(ConditionalSaveTest, ASecondLikeThroughAStaleCopyIsRefusedAndChangesNothing) {
+TEST_F(ConditionalSaveTest, AStaleCopysSecondLikeIsRefusedAndChangesNothing) {
     auto first = copy(a);
     auto stale = copy(a);
     EXPECT_FALSE(like(first, alice));

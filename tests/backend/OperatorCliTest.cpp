@@ -6,6 +6,7 @@
 #include "tests/backend/BackendFixture.h"
 #include "tools/backend/CommandLine.h"
 #include "tools/backend/Commands.h"
+#include "tests/support/CaseName.h"
 
 namespace backendtest {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(OperatorCliTest, CommandsChangeWhatDevicesSeeAndSayWhatTheyDid) {
     EXPECT_NE(out.str().find("TQConfig_Card: 26"), std::string::npos);
 }
 
-TEST_F(OperatorCliTest, TheWelcomePasswordIsSetExplicitlyAlsoOnAnExistingAccount) {
+TEST_F(OperatorCliTest, WelcomePasswordIsSetExplicitlyAlsoOnAnExistingAccount) {
     auto a = device("a");
     EXPECT_FALSE(backend::BackendUser::logIn("welcome", "open-sesame", a).ok());
     EXPECT_EQ(run({"create-welcome"}), 0);
@@ -172,18 +173,14 @@ void PrintTo(const BadInvocation& c, std::ostream* os) {
 }
 
 std::string caseName(const testing::TestParamInfo<BadInvocation>& info) {
-    std::string name = std::to_string(info.index);
-    if (info.param.args.empty()) name += "_nothing";
-    for (const auto& a : info.param.args) {
-        name += "_";
-        for (char c : a) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
+    std::string words = info.param.args.empty() ? "nothing" : "";
+    for (const auto& a : info.param.args) words += " " + a;
+    return testenv::caseName(info.index, words, 26);
 }
 
-class OperatorCliMistakeTest : public OperatorCliTest, public testing::WithParamInterface<BadInvocation> {};
+class CliMistakeTest : public OperatorCliTest, public testing::WithParamInterface<BadInvocation> {};
 
-TEST_P(OperatorCliMistakeTest, IsRefusedClearlyAndChangesNothing) {
+TEST_P(CliMistakeTest, IsRefusedAndChangesNothing) {
     const std::string card =
         R"({"cardNo": 1, "cardName": "白狐", "cardSkillName": "n", "cardSkillDetail": "d", "cardSkillCategory": 1,
             "cardSkillResult": "1", "cardSkillLevel": "1"})";
@@ -214,7 +211,7 @@ TEST_P(OperatorCliMistakeTest, IsRefusedClearlyAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OperatorCliMistakeTest,
+    Bad, CliMistakeTest,
     testing::Values(
         BadInvocation{{}, 2, "usage: backend"},
         BadInvocation{{"no-such-command"}, 2, "unknown command no-such-command"},

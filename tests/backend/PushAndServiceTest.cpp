@@ -138,7 +138,7 @@ TEST_F(ServiceTest, ServerClockReadsTheDateHeader) {
     EXPECT_EQ(response->header("Date").value_or(""), "Sun, 13 Dec 2015 08:00:00 GMT");
 }
 
-TEST_F(ServiceTest, OnlineParametersAreKeptAcrossRunsAndAFailedFetchChangesNothing) {
+TEST_F(ServiceTest, OnlineParametersLastAcrossRunsAFailedFetchKeepsThem) {
     {
         auto a = device("a");
         EXPECT_TRUE(backend::OnlineParameters::parameterForKey("CDOfCard1", a).isNull());

@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(RecordCycleTest, AnActivityInItsCreatorsListIsFreedAndStillReadsWhileHeld) {
+TEST_F(RecordCycleTest, ActivityInItsCreatorsListIsFreedAndReadsWhileHeld) {
     std::weak_ptr<BackendObject> weakActivity, weakCreator;
     {
         auto creator = BackendObject::create("TQCreator", a);

@@ -74,7 +74,7 @@ protected:
     std::string folder = fnd::paths::join(env.root(), "served");
 };
 
-TEST_F(ServeProcessTest, AKilledServerLosesNothingItAnsweredAndAStopSignalEndsItCleanly) {
+TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
     std::string id;
     {
         ServerProcess first(folder);

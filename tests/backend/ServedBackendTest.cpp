@@ -100,7 +100,7 @@ TEST_F(ServedBackendTest, OnePostsTheOtherSeesItLikesItAndThePosterGetsThePush) 
     EXPECT_EQ(post->getArray("likes").size(), 1u);
 }
 
-TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAlsoAfterTheReceiverComesBack) {
+TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAfterTheReceiverComesBack) {
     auto alice = phone("alice");
     auto bob = phone("bob");
     openMessaging(alice);
@@ -128,7 +128,7 @@ TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAlsoAfterTheReceiverComesBack
     EXPECT_EQ(std::vector<std::string>(alice.inbox->delivered.begin() + 1, alice.inbox->delivered.end()), ids);
 }
 
-TEST_F(ServedBackendTest, AServerThatGoesAndComesBackLosesNothingAnsweredAndTheLinesReturn) {
+TEST_F(ServedBackendTest, AServerBackAfterAnOutageLosesNothingLinesReturn) {
     auto alice = phone("alice");
     auto bob = phone("bob");
     openMessaging(bob);

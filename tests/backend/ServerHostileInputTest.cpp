@@ -99,7 +99,7 @@ struct HostileCase {
 
 std::string deepArray(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-TEST_F(ServerHostileInputTest, EveryBadRequestGetsItsErrorNothingChangesAndTheServerStaysUp) {
+TEST_F(ServerHostileInputTest, BadRequestsGetErrorsChangeNothingServerStaysUp) {
     const std::string app = fnd::Settings::shared()->get("backend_app_id");
     const std::string key = fnd::Settings::shared()->get("backend_client_key");
     const std::string save = Json{{"kind", "records.save"}, {"appId", app}, {"clientKey", key},

@@ -29,7 +29,7 @@ TEST_F(WelcomeAccountTest, TheSeededWelcomeAccountIsNamedUntilItIsGone) {
     EXPECT_EQ(askWelcome(*service()).code, errc::kObjectNotFound);
 }
 
-TEST_F(WelcomeAccountTest, AnAccountThatTookTheWelcomeNameIsNotTheWelcomeAccount) {
+TEST_F(WelcomeAccountTest, AnAccountThatTookTheWelcomeNameIsNotWelcome) {
     auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "unseeded.sqlite"));
     config.seedDir.clear();
     auto [svc, error] = backend::Service::open(config);

@@ -221,7 +221,7 @@ TEST_F(ChannelPageTest, TheActivityPagesChannelTagOpensTheChannel) {
     EXPECT_FALSE(detail->presentedViewController());
 }
 
-TEST_F(ChannelPageTest, PostingIntoTheChannelRaisesItsCountOnceAndShowsThePostFirst) {
+TEST_F(ChannelPageTest, PostingRaisesTheChannelsCountOnceAndShowsThePostFirst) {
     auto channel = storeChannel("发一条");
     post(channel, {4, 2});
     auto page = open(channel);

@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(ChannelTabTest, TheFollowedPageSplitsItsListsAndHasOneCarouselSlotPerRank) {
+TEST_F(ChannelTabTest, FollowedPageSplitsListsWithOneCarouselSlotPerRank) {
     struct Case {
         size_t ranks;
         size_t slots;
@@ -87,7 +87,7 @@ TEST_F(ChannelTabTest, TheFollowedPageSplitsItsListsAndHasOneCarouselSlotPerRank
     }
 }
 
-TEST_F(ChannelTabTest, TheFollowedPageShowsCreatedFollowedAndRecommendedAndFollowsAnEmptiedList) {
+TEST_F(ChannelTabTest, FollowedPageShowsItsThreeListsAndFollowsAnEmptiedOne) {
     auto a = myChannel("我的A");
     auto b = storeChannel("别人B");
     auto c = storeChannel("别人C");
@@ -234,7 +234,7 @@ TEST_F(ChannelTabTest, TheCreationRule) {
     }
 }
 
-TEST_F(ChannelTabTest, ACreationSpendsTheCreditOrWritesTheDateAndAllowsNoSecondMeanwhile) {
+TEST_F(ChannelTabTest, ACreationSpendsCreditOrWritesTheDateAndAllowsNoSecond) {
     auto clock = YVTimeSystem::sharedInstance();
     runUntil([&] { return clock->curDate().has_value(); }, 5);
     auto tab = openTab();

@@ -199,7 +199,7 @@ protected:
 // Random stores: rooms with and without messages, messages without rooms, rooms deleted and
 // made again (so row order differs from name order), unread counters, unreadable rows, and
 // several rooms whose newest messages share a time.
-TEST_P(RoomListTest, GivesTheRowsOfTheWrittenStatementInItsOrder) {
+TEST_P(RoomListTest, RowsComeInTheStatementsOrder) {
     std::mt19937 random(GetParam());
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const int conversations = 2 + pick(12);
@@ -283,7 +283,7 @@ TEST_F(CDStorageTest, StatusUpdateChangesOnlyTheStatus) {
     EXPECT_EQ(back->content(), original->content());
 }
 
-TEST_F(CDStorageTest, AStatusOutsideTheKnownOnesIsRefusedAndTheMessageStaysReadable) {
+TEST_F(CDStorageTest, AnUnknownStatusIsRefusedAndTheMessageStaysReadable) {
     store->insertMsg(*textMessage("m1", "c1", kT0, "keep me"));
     for (int status : {-1, 5, 7, 1 << 20, INT32_MIN}) {
         SCOPED_TRACE(status);

@@ -347,7 +347,7 @@ TEST_F(MessagingTest, QueriesOnAttributesAndMembers) {
     EXPECT_TRUE(find(query).empty());
 }
 
-TEST_F(MessagingTest, UpdateReplacesTheWholeAttributeDictionaryAndOnlyMembersMayIt) {
+TEST_F(MessagingTest, UpdateReplacesAllAttributesAndOnlyMembersMayIt) {
     auto carol = device("carol");
     ASSERT_FALSE(open(alice));
     ASSERT_FALSE(open(bob));

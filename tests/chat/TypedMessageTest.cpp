@@ -151,7 +151,7 @@ TEST(AttachmentMetadataTest, AacVoiceRecordingsHaveTheirPlayingTime) {
     fnd::Data tagged = id3;
     for (uint8_t b : adts(50, 11)) tagged.push_back(b);
     fnd::Data cut = adts(40, 8);
-    cut.resize(cut.size() - 5);
+    cut.erase(cut.end() - 5, cut.end());  // the last frame cut short
     fnd::Data trailing = adts(40, 8);
     trailing.insert(trailing.end(), {0x00, 0x01, 0x02});
     fnd::Data zeroLength = adts(1, 8);

@@ -62,7 +62,7 @@ protected:
     std::shared_ptr<Events> events;
 };
 
-TEST_F(XHAudioPlayerHelperTest, OneClipAtATimeThroughPlayPauseResumeSwitchAndEnd) {
+TEST_F(XHAudioPlayerHelperTest, OneClipAtATimeThroughPlayPauseSwitchAndEnd) {
     EXPECT_EQ(XHAudioPlayerHelper::shareInstance(), helper);
     EXPECT_FALSE(monitoring());  // off until a clip plays
     EXPECT_FALSE(helper->playingFileName());
@@ -110,7 +110,7 @@ TEST_F(XHAudioPlayerHelperTest, OneClipAtATimeThroughPlayPauseResumeSwitchAndEnd
     EXPECT_FALSE(helper->playingIndexPathInFeedList());
 }
 
-TEST_F(XHAudioPlayerHelperTest, AnEmptyPathChangesNothingAndABadFileReportsAStop) {
+TEST_F(XHAudioPlayerHelperTest, EmptyPathChangesNothingABadFileReportsAStop) {
     helper->playAudioWithFileName("");
     EXPECT_EQ(category(), media::AudioSessionCategory::SoloAmbient);
     EXPECT_TRUE(events->take().empty());
@@ -126,7 +126,7 @@ TEST_F(XHAudioPlayerHelperTest, AnEmptyPathChangesNothingAndABadFileReportsAStop
     }
 }
 
-TEST_F(XHAudioPlayerHelperTest, NearTheEarPlaysThroughTheEarpieceAndAwayBackOnTheLoudspeaker) {
+TEST_F(XHAudioPlayerHelperTest, NearTheEarUsesTheEarpieceAwayTheLoudspeaker) {
     auto sensor = media::ProximitySensor::shared();
     helper->playAudioWithFileName(a);
     sensor->setNear(true);
@@ -148,7 +148,7 @@ TEST_F(XHAudioPlayerHelperTest, NearTheEarPlaysThroughTheEarpieceAndAwayBackOnTh
     EXPECT_EQ(category(), media::AudioSessionCategory::PlayAndRecord);
 }
 
-TEST_F(XHAudioPlayerHelperTest, ClearingTheDelegateStopsPlaybackButSettingTheSameOneAgainDoesNot) {
+TEST_F(XHAudioPlayerHelperTest, ClearingTheDelegateStopsButResettingItDoesNot) {
     helper->playAudioWithFileName(a);
     helper->setDelegate(events);
     EXPECT_TRUE(helper->isPlaying());

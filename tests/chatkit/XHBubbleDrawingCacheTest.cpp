@@ -56,7 +56,7 @@ struct TextPair {
     double difference() { return largestDifference(paint(bubble), paint(plain)); }
 };
 
-TEST_F(XHBubbleDrawingCacheTest, BubbleTextIsLaidOutOncePerTextAndSizeAndPaintsAsDrawnAfresh) {
+TEST_F(XHBubbleDrawingCacheTest, TextIsLaidOutOncePerSizeAndPaintsAsAfresh) {
     auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
     const std::string one = "是啊！一起去西湖看雪吧，地址在这里 http://hz.example/xihu 电话13800138000";
     const std::string other = "明天见 👋 不见不散，记得带伞";
@@ -94,7 +94,7 @@ TEST_F(XHBubbleDrawingCacheTest, BubbleTextIsLaidOutOncePerTextAndSizeAndPaintsA
     EXPECT_EQ(helper->cachedPictureCount(), 5u);
 }
 
-TEST_F(XHBubbleDrawingCacheTest, TextBubbleSizeIsMeasuredOncePerTextFontAndWidth) {
+TEST_F(XHBubbleDrawingCacheTest, BubbleSizeIsMeasuredOncePerTextFontAndWidth) {
     auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
     // By hand, as the bubble measures: one-line width against the wrapped width.
     auto byHand = [&](const std::string& t, double points) {
@@ -153,7 +153,7 @@ TEST_F(XHBubbleDrawingCacheTest, AReusedCellPaintsExactlyLikeAFreshOne) {
         }
 }
 
-TEST_F(XHBubbleDrawingCacheTest, APhotoBubbleShowsItsOwnPictureNeverAnEarlierOne) {
+TEST_F(XHBubbleDrawingCacheTest, APhotoBubbleShowsItsOwnPictureNotAnEarlier) {
     auto view = std::make_shared<XHBubblePhotoImageView>(ui::Rect(0, 0, 120, 130));
     auto at = [](const ui::ImagePtr& image) { return image->colorAt(120, 130); };  // the middle, at scale 2
     view->configureMessagePhoto(ui::Image::filled({600, 650}, 1, ui::Color::red()), std::nullopt, std::nullopt, 0);

@@ -55,7 +55,7 @@ ui::Color at(const ui::ImagePtr& image, double x, double y) {
     return image->colorAt(static_cast<int>(x * image->scale()), static_cast<int>(y * image->scale()));
 }
 
-TEST_F(XHBubblePhotoImageViewTest, ThePictureIsCutToABubbleWithAPointerOnTheSendersSide) {
+TEST_F(XHBubblePhotoImageViewTest, PictureIsCutToABubblePointingToTheSender) {
     for (int64_t side : {0, 1}) {
         SCOPED_TRACE(side);
         auto view = std::make_shared<XHBubblePhotoImageView>(ui::Rect(0, 0, 120, 130));
@@ -79,7 +79,7 @@ TEST_F(XHBubblePhotoImageViewTest, ThePictureIsCutToABubbleWithAPointerOnTheSend
     }
 }
 
-TEST_F(XHBubblePhotoImageViewTest, DownloadsShowTheNewestPictureAndAFailureStopsTheSpinner) {
+TEST_F(XHBubblePhotoImageViewTest, NewestDownloadShowsAFailureStopsTheSpinner) {
     auto view = std::make_shared<XHBubblePhotoImageView>(ui::Rect(0, 0, 120, 120));
     view->configureMessagePhoto(nullptr, url("/slow.png"), std::nullopt, 0);
     EXPECT_TRUE(view->activityIndicatorView()->isAnimating());

@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<ui::Window> window;
 };
 
-TEST_F(XHDetailScreensTest, BarButtonStylesPickTheirPictureAndKeepTheBlockForEveryStyle) {
+TEST_F(XHDetailScreensTest, BarButtonStylesPickTheirPictureAndKeepTheBlock) {
     struct Case {
         int64_t style;
         const char* picture;
@@ -107,7 +107,7 @@ TEST_F(XHDetailScreensTest, OnlyScreensPushedAfterTheRootHideTheBottomBar) {
     EXPECT_EQ(nav->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
 }
 
-TEST_F(XHDetailScreensTest, TextScreenShowsTheWholeTextReadOnlyWithTappableLinksAndNumbers) {
+TEST_F(XHDetailScreensTest, TextScreenIsReadOnlyWithTappableLinksAndNumbers) {
     auto screen = std::make_shared<XHDisplayTextViewController>();
     auto message = XHMessage::initWithText("看这里 http://example.com/a 或打 13800138000 找我", "小鱼", fnd::Date{1449993600});
     screen->setMessage(message);
@@ -130,7 +130,7 @@ TEST_F(XHDetailScreensTest, TextScreenShowsTheWholeTextReadOnlyWithTappableLinks
     shoot("detail_text");
 }
 
-TEST_F(XHDetailScreensTest, PhotoScreenShowsTheLocalPhotoOrThePlaceholderWhileTheUrlLoads) {
+TEST_F(XHDetailScreensTest, PhotoScreenShowsLocalPhotoOrPlaceholderTillLoaded) {
     auto photo = ui::Image::filled({30, 20}, 1, ui::Color::blue());
     auto local = XHMessage::initWithPhoto(photo, "", "", "小鱼", fnd::Date{1449993600});
     auto screen = std::make_shared<XHDisplayMediaViewController>();
@@ -178,7 +178,7 @@ TEST_F(XHDetailScreensTest, VideoScreenLoopsTheMovieUntilItDisappears) {
     EXPECT_EQ(player->playbackState(), media::MoviePlaybackState::Stopped);
 }
 
-TEST_F(XHDetailScreensTest, LocationScreenPinsTheMessagePlaceOnceAndShows150Metres) {
+TEST_F(XHDetailScreensTest, LocationScreenPinsThePlaceOnceAndShows150Metres) {
     media::Location where;
     where.coordinate = {39.9042, 116.4074};
     auto message = XHMessage::initWithLocalPositionPhoto(nullptr, "北京市东城区", where, "小鱼", fnd::Date{1449993600});
@@ -243,7 +243,7 @@ TEST_F(XHPhotographyHelperTest, AnUnavailableSourceAnswersAtOnceWithNothing) {
     }
 }
 
-TEST_F(XHPhotographyHelperTest, APickedLibraryPictureReachesTheCompletionAndThePickerCloses) {
+TEST_F(XHPhotographyHelperTest, APickedPictureReachesTheCompletionPickerCloses) {
     std::string library = env.root() + "/photos";
     fnd::paths::ensureDirectory(library);
     ui::Image::filled({40, 20}, 1, ui::Color::red())->writePNG(library + "/a.png");
@@ -268,7 +268,7 @@ TEST_F(XHPhotographyHelperTest, APickedLibraryPictureReachesTheCompletionAndTheP
     EXPECT_FALSE(helper->didFinishTakeMediaCompled());
 }
 
-TEST_F(XHPhotographyHelperTest, TheCameraOffersPicturesOnlyAndCancelSendsNothing) {
+TEST_F(XHPhotographyHelperTest, CameraOffersPicturesOnlyCancelSendsNothing) {
     media::Camera::shared()->setSource([] { return ui::Image::filled({8, 8}, 1, ui::Color::green()); });
     media::Camera::shared()->setMovieSource(std::string("/nowhere/clip.mp4"));
     auto helper = std::make_shared<XHPhotographyHelper>();

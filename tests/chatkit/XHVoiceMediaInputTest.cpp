@@ -175,7 +175,7 @@ TEST_F(XHVoiceMediaInputTest, AnOverlayStillFadingOutIsFreedWithItsScreen) {
     EXPECT_TRUE(hud.expired());
 }
 
-TEST_F(XHVoiceMediaInputTest, ReleaseOffTheButtonDeletesTheRecordingAndSendsNothing) {
+TEST_F(XHVoiceMediaInputTest, ReleaseOffTheButtonDeletesAndSendsNothing) {
     press();
     runFor(1);
     dragOut();
@@ -186,7 +186,7 @@ TEST_F(XHVoiceMediaInputTest, ReleaseOffTheButtonDeletesTheRecordingAndSendsNoth
     EXPECT_FALSE(chat->voiceMediaInput()->currentVoiceRecordHUD());
 }
 
-TEST_F(XHVoiceMediaInputTest, AReleaseBeforeTheRecorderAnswersShowsNothingAndLeavesNoFile) {
+TEST_F(XHVoiceMediaInputTest, AnEarlyReleaseShowsNothingAndLeavesNoFile) {
     for (bool outside : {false, true}) {
         press(false);
         if (outside) dragOut();
@@ -199,7 +199,7 @@ TEST_F(XHVoiceMediaInputTest, AReleaseBeforeTheRecorderAnswersShowsNothingAndLea
     }
 }
 
-TEST_F(XHVoiceMediaInputTest, TheSixtySecondLimitSendsOnceWhileTheFingerIsStillDown) {
+TEST_F(XHVoiceMediaInputTest, SixtySecondLimitSendsOnceWithTheFingerDown) {
     for (bool releaseOutside : {false, true}) {
         chat->voices.clear();
         press();

@@ -29,7 +29,7 @@ struct LevelCase {
 
 class XHVoiceRecordLevels : public testenv::Test, public ::testing::WithParamInterface<LevelCase> {};
 
-TEST_P(XHVoiceRecordLevels, EveryLevelHasOneOfTheEightPictures) {
+TEST_P(XHVoiceRecordLevels, LevelPicksOneOfEightPictures) {
     auto hud = XHVoiceRecordHUD::initWithFrame(ui::Rect(0, 0, 140, 140));
     hud->setPeakPower(GetParam().level);
     std::string name = "RecordingSignal00" + std::to_string(GetParam().digit);
@@ -70,7 +70,7 @@ protected:
     std::shared_ptr<ui::View> host;
 };
 
-TEST_F(XHVoiceRecordHUDTest, LooksAsASquareWithMicrophoneLevelAndHintAndSwitchesToCancel) {
+TEST_F(XHVoiceRecordHUDTest, SquareWithMicrophoneLevelHintAndCancelState) {
     auto hud = XHVoiceRecordHUD::initWithFrame(ui::Rect(0, 0, 140, 140));
     hud->startRecordingHUDAtView(host);
     EXPECT_EQ(hud->superview(), host);
@@ -163,7 +163,7 @@ protected:
     std::string path;
 };
 
-TEST_F(XHVoiceRecordHelperTest, ARecordingReleasedAfter3Point4SecondsLastsThatLong) {
+TEST_F(XHVoiceRecordHelperTest, ReleasedAfter3Point4SecondsLastsThatLong) {
     EXPECT_EQ(helper->recordDuration(), "0");
     EXPECT_EQ(helper->maxRecordTime(), 60);
     std::vector<float> levels;
@@ -216,7 +216,7 @@ TEST_F(XHVoiceRecordHelperTest, TheLimitStopsOnceAtTheFirstSamplePast60Seconds) 
     EXPECT_EQ(helper->recordDuration().substr(0, 3), "60.");
 }
 
-TEST_F(XHVoiceRecordHelperTest, APressGivenUpBeforeTheRecorderIsReadyLeavesNoFile) {
+TEST_F(XHVoiceRecordHelperTest, APressGivenUpBeforeReadyLeavesNoFile) {
     ASSERT_TRUE(begin(false));
     runFor(0.5);
     EXPECT_FALSE(fs::exists(path));
@@ -226,7 +226,7 @@ TEST_F(XHVoiceRecordHelperTest, APressGivenUpBeforeTheRecorderIsReadyLeavesNoFil
     EXPECT_EQ(ui::Application::shared()->openBackgroundTaskCount(), 0u);
 }
 
-TEST_F(XHVoiceRecordHelperTest, CancelDeletesTheFileAndAnswersWithoutErrorWhenThereIsNone) {
+TEST_F(XHVoiceRecordHelperTest, CancelDeletesTheFileAndIsQuietWithoutOne) {
     std::vector<fnd::MaybeError> answers;
     auto record = [&](const fnd::MaybeError& e) { answers.push_back(e); };
     helper->cancelledDeleteWithCompletion(record);  // no path yet
@@ -240,7 +240,7 @@ TEST_F(XHVoiceRecordHelperTest, CancelDeletesTheFileAndAnswersWithoutErrorWhenTh
     for (const auto& a : answers) EXPECT_FALSE(a);
 }
 
-TEST_F(XHVoiceRecordHelperTest, APrepareWhileARecorderRunsEndsItAndStartsNothing) {
+TEST_F(XHVoiceRecordHelperTest, PrepareWhileRecordingEndsItAndStartsNothing) {
     ASSERT_TRUE(begin());
     runFor(1);
     bool answered = false;

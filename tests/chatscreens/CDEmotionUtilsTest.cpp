@@ -130,7 +130,7 @@ std::string u(char32_t cp) {
     return out;
 }
 
-TEST_F(CDEmotionUtilsTest, TheTableHoldsExactlyTheAgreedNamesAndNoAliasOrEmojiInsideAnother) {
+TEST_F(CDEmotionUtilsTest, TableHoldsTheAgreedNamesNoneInsideAnother) {
     std::vector<std::string> expected;
     std::istringstream in(kAliasNames);
     for (std::string n; in >> n;) expected.push_back(n);

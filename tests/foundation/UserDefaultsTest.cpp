@@ -107,7 +107,7 @@ namespace {
 
 using DurableWriteTest = testenv::Test;
 
-TEST_F(DurableWriteTest, ChangesReachTheDiskShortlyAfterwardsWithoutASynchronize) {
+TEST_F(DurableWriteTest, ChangesReachTheDiskSoonWithoutASynchronize) {
     auto defaults = fnd::UserDefaults::standard();
     const std::string file = defaults->file();
     defaults->set("first", 1);

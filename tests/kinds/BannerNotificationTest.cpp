@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<ui::Window> window;
 };
 
-TEST_F(BannerNotificationTest, SlidesInFromTheTopAndDismissesItselfAfterTheDelay) {
+TEST_F(BannerNotificationTest, SlidesInFromTheTopAndLeavesAfterTheDelay) {
     auto banner = present(kinds::BannerNotification::Notice, 1);
     EXPECT_LT(banner->presentationFrame().maxY(), 1) << "starts above the top edge";
     runFor(kinds::BannerNotification::kSlideDuration);
@@ -55,7 +55,7 @@ TEST_F(BannerNotificationTest, ATouchRunsTheHandlerWhichTakesTheBannerAway) {
     EXPECT_TRUE(weak.expired()) << "nothing else keeps a touched banner";
 }
 
-TEST_F(BannerNotificationTest, StylesLookDifferentChangeWithAnimationAndSeveralShowAtOnce) {
+TEST_F(BannerNotificationTest, StylesDifferAnimateAndSeveralShowAtOnce) {
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
             EXPECT_NE(kinds::BannerNotification::colorForStyle(a), kinds::BannerNotification::colorForStyle(b));

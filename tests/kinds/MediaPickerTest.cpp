@@ -57,7 +57,7 @@ void PrintTo(const EditCase& c, std::ostream* os) {
 
 class MediaPickerEditTest : public MediaPickerTest, public ::testing::WithParamInterface<EditCase> {};
 
-TEST_P(MediaPickerEditTest, ThePictureComesInTheFormOfTheEditMode) {
+TEST_P(MediaPickerEditTest, PictureTakesTheEditModesForm) {
     const auto& c = GetParam();
     auto picker = std::make_shared<kinds::MediaPicker>(kinds::MediaPickerMediaType::Photo, c.mode);
     picker->setDelegate(delegate);

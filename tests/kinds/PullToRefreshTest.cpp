@@ -66,7 +66,7 @@ TEST_F(PullToRefreshTest, APullPastTheThresholdFiresOnceAndStopsWhenTold) {
     EXPECT_EQ(screen->refreshes, 2);
 }
 
-TEST_F(PullToRefreshTest, ATriggerShowsTheSpinnerAndRunsTheActionAndTheScreenIsHeldWeakly) {
+TEST_F(PullToRefreshTest, ATriggerSpinsRunsTheActionAndHoldsTheScreenWeakly) {
     kinds::PullToRefresh::addPullToRefresh(table, screen, &Screen::refresh);
     ASSERT_TRUE(kinds::PullToRefresh::triggerPullToRefresh(table));
     EXPECT_EQ(screen->refreshes, 1);
@@ -82,7 +82,7 @@ TEST_F(PullToRefreshTest, ATriggerShowsTheSpinnerAndRunsTheActionAndTheScreenIsH
     EXPECT_TRUE(kinds::PullToRefresh::triggerPullToRefresh(table));  // nobody to call, nothing breaks
 }
 
-TEST_F(PullToRefreshTest, ALoadThatEndsBeforeTheContentReachedTheSpinnerLeavesTheContentAtTheTop) {
+TEST_F(PullToRefreshTest, AnEarlyEndingLoadLeavesTheContentAtTheTop) {
     kinds::PullToRefresh::addPullToRefresh(table, screen, &Screen::refresh);
     for (double after : {0.0, 0.05, 1.0}) {
         ASSERT_TRUE(kinds::PullToRefresh::triggerPullToRefresh(table));
@@ -94,7 +94,7 @@ TEST_F(PullToRefreshTest, ALoadThatEndsBeforeTheContentReachedTheSpinnerLeavesTh
     }
 }
 
-TEST_F(PullToRefreshTest, InfiniteScrollingFiresAtTheBottomOnceAndCanBeSwitchedOff) {
+TEST_F(PullToRefreshTest, InfiniteScrollingFiresOnceAtTheBottomAndSwitchesOff) {
     auto more = kinds::PullToRefresh::addInfiniteScrolling(table, screen, &Screen::loadMore);
     int second = 0;
     EXPECT_EQ(kinds::PullToRefresh::addInfiniteScrolling(table, [&] { ++second; }), more);

@@ -94,7 +94,7 @@ TEST_F(RemoteImageViewTest, TheDiskCacheSurvivesARestartAndShowsAtOnce) {
     EXPECT_EQ(offline.requests.load(), 0);
 }
 
-TEST_F(RemoteImageViewTest, TheSharedDownloaderServesHighPriorityRequestsAndCallsBackOffTheMainThread) {
+TEST_F(RemoteImageViewTest, DownloaderServesHighPriorityFirstOffTheMainThread) {
     std::atomic<int> finished{0};
     std::atomic<bool> onMain{false};
     for (bool high : {false, true}) {

@@ -78,7 +78,7 @@ TEST_F(AudioOutputTest, EmptyOrForeignRateClipsAreRefused) {
     EXPECT_EQ(output->position(12345), 0);
 }
 
-TEST_F(AudioOutputTest, WithoutASoundCardOpeningTheDeviceIsAnErrorAndTheSinkStays) {
+TEST_F(AudioOutputTest, WithoutASoundCardOpeningIsAnErrorAndTheSinkStays) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     auto error = output->openDevice();
     ::unsetenv("SDL_AUDIODRIVER");
@@ -88,6 +88,21 @@ TEST_F(AudioOutputTest, WithoutASoundCardOpeningTheDeviceIsAnErrorAndTheSinkStay
     output->start(silence(0.5), "after", [&] { ++finished; });
     runFor(0.5);
     EXPECT_EQ(finished, 1);
+}
+
+// Where the sound library finds no card it used to print its complaints on the terminal; the
+// failure is an error value and nothing else.
+TEST_F(AudioOutputTest, NoSoundCardLeavesStandardErrorQuiet) {
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);  // no card whatever the machine has
+    ::testing::internal::CaptureStderr();
+    auto error = output->openDevice();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(output->hasDevice());
+    EXPECT_EQ(said, "");
 }
 
 TEST_F(AudioOutputTest, VoicesMoveToTheDeviceAndBackToTheSink) {

@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(AudioRecorderTest, TwoSecondsOfAToneBecomeAnAacFileThatDecodesToTwoSeconds) {
+TEST_F(AudioRecorderTest, TwoSecondsOfAToneBecomeAnAacFileOfTwoSeconds) {
     media::AudioInput::shared()->setSource(media::SynthesizedSource::tone(440, 0.5));
     auto r = recorder("tone.aac");
     auto log = std::make_shared<FinishLog>();

@@ -36,7 +36,7 @@ struct Recorder : media::ImagePickerControllerDelegate {
     void imagePickerControllerDidCancel(media::ImagePickerController&) override { ++cancelled; }
 };
 
-TEST_F(ImagePickerTest, TheLibraryIsTheFolderOfTheSettingAndListsPicturesAndMoviesByName) {
+TEST_F(ImagePickerTest, LibraryIsTheSettingsFolderListingPicturesAndMovies) {
     EXPECT_FALSE(media::ImagePickerController::isSourceTypeAvailable(media::ImagePickerSourceType::PhotoLibrary));
     fnd::Settings::shared()->set("photo_library", library);
     ASSERT_TRUE(media::ImagePickerController::isSourceTypeAvailable(media::ImagePickerSourceType::PhotoLibrary));
@@ -49,7 +49,7 @@ TEST_F(ImagePickerTest, TheLibraryIsTheFolderOfTheSettingAndListsPicturesAndMovi
     EXPECT_EQ(pictures.size(), 2u);
 }
 
-TEST_F(ImagePickerTest, ATapOnAThumbnailPicksItAndANewDeviceLibraryHoldsTheSamplePhotos) {
+TEST_F(ImagePickerTest, ATapPicksAThumbnailAndANewLibraryHoldsTheSamples) {
     media::PhotoLibrary::shared()->setFolder(library);
     auto delegate = std::make_shared<Recorder>();
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 568));
@@ -75,7 +75,7 @@ TEST_F(ImagePickerTest, ATapOnAThumbnailPicksItAndANewDeviceLibraryHoldsTheSampl
     EXPECT_EQ(media::PhotoLibrary::shared()->items().size(), 11u);
 }
 
-TEST_F(ImagePickerTest, PickingWithoutEditingGivesTheOriginalAndWithEditingTheCentredSquare) {
+TEST_F(ImagePickerTest, EditingGivesTheCentredSquareOtherwiseTheOriginal) {
     media::PhotoLibrary::shared()->setFolder(library);
     auto delegate = std::make_shared<Recorder>();
     for (bool editing : {false, true}) {

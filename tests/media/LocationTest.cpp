@@ -28,7 +28,7 @@ void PrintTo(const GeocodeCase& c, std::ostream* os) { *os << c.what; }
 
 class GeocoderTest : public testenv::Test, public ::testing::WithParamInterface<GeocodeCase> {};
 
-TEST_P(GeocoderTest, ReverseGeocodesToTheNearestCity) {
+TEST_P(GeocoderTest, GivesTheNearestCity) {
     const auto& c = GetParam();
     auto geocoder = std::make_shared<media::Geocoder>();
     bool answered = false;
@@ -86,7 +86,7 @@ struct RecordingDelegate : media::LocationManagerDelegate {
     }
 };
 
-TEST_F(LocationTest, AFixArrivesFromTheSettingsOnceUseIsAllowedAndNeverInsideTheCall) {
+TEST_F(LocationTest, AFixArrivesFromTheSettingsOnceAllowedNeverInsideTheCall) {
     auto manager = std::make_shared<media::LocationManager>();
     auto delegate = std::make_shared<RecordingDelegate>();
     manager->setDelegate(delegate);

@@ -11,7 +11,7 @@ namespace {
 
 class SystemSoundsTest : public testenv::Test {};
 
-TEST_F(SystemSoundsTest, TheReceivedMessageSoundIsABundledClipThatPlaysOnTheOutput) {
+TEST_F(SystemSoundsTest, ReceivedMessageSoundIsABundledClipPlayedOnTheOutput) {
     media::SystemSounds::play(media::SystemSounds::kReceivedMessage);
     EXPECT_EQ(media::SystemSounds::played(), std::vector<uint32_t>{1007});
     auto played = media::AudioOutput::shared()->played();

@@ -106,6 +106,41 @@ TEST_F(WindowModeTest, F8HoldsThePhoneToTheEarAndTakesItAway) {
     EXPECT_FALSE(sensor->proximityState());
 }
 
+// In the background the window says so: the screen dimmed with "后台" over it, until F9 again.
+TEST_F(WindowModeTest, F9DimsTheWindowAndSaysBackgroundUntilPressedAgain) {
+    auto app = ui::Application::shared();
+    auto plain = host->frame();
+    ASSERT_TRUE(plain);
+    // A white row of the screen, across the middle where the word is written.
+    auto brightness = [](const ui::Image& image, int y) {
+        double sum = 0;
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            auto c = image.colorAt(x, y);
+            sum += c.r + c.g + c.b;
+        }
+        return sum / (3.0 * image.pixelWidth());
+    };
+    int row = plain->pixelHeight() / 2 - 20;
+    EXPECT_GT(brightness(*plain, row), 0.95);
+
+    key(SDLK_F9);
+    EXPECT_EQ(app->applicationState(), ui::ApplicationState::Background);
+    auto shaded = host->frame();
+    ASSERT_TRUE(shaded);
+    EXPECT_EQ(shaded->pixelWidth(), plain->pixelWidth());
+    EXPECT_LT(brightness(*shaded, 10), 0.5) << "dimmed";
+    // The word: white strokes over the dimmed middle, brighter than the plain dim.
+    int bright = 0;
+    for (int y = row - 40; y < row + 40; ++y)
+        for (int x = 0; x < shaded->pixelWidth(); ++x)
+            if (auto c = shaded->colorAt(x, y); c.r > 0.9 && c.g > 0.9 && c.b > 0.9) ++bright;
+    EXPECT_GT(bright, 100) << "\"后台\" is written over the screen";
+
+    key(SDLK_F9);
+    EXPECT_NE(app->applicationState(), ui::ApplicationState::Background);
+    EXPECT_GT(brightness(*host->frame(), row), 0.95);
+}
+
 TEST_F(WindowModeTest, PaintsOnlyWhenSomethingChanged) {
     host->pump(0);
     int painted = host->framesPainted();

@@ -9,6 +9,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/render/Renderer.h"
 #include "tests/profile/ProfileFixture.h"
+#include "tests/support/CaseName.h"
 
 namespace profiletest {
 namespace {
@@ -34,7 +35,7 @@ struct DrawCase {
 
 class DrawTableTest : public ProfileTest, public ::testing::WithParamInterface<DrawCase> {};
 
-TEST_P(DrawTableTest, ButtonCountdownAndWhatTheDrawSaves) {
+TEST_P(DrawTableTest, ButtonAndWhatTheDrawSaves) {
     const DrawCase& c = GetParam();
     startClock(c.clockHasTime);
     loadCatalogue(!c.catalogue);
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"no clock and no free draw", 0, DrawDate::Absent, false, true, false, "", 0, false, false},
         DrawCase{"no clock but free draws", 2, DrawDate::Absent, false, true, true, "", 1, false, true},
         DrawCase{"an empty catalogue", 3, DrawDate::Absent, true, false, false, "", 3, false, false}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return testenv::caseName(info.index, info.param.name); });
+    [](const ::testing::TestParamInfo<DrawCase>& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 // ---- choose, cancel, and a failed choose ----
 
@@ -344,7 +345,7 @@ TEST(ActivityPages, LocalPagingTable) {
     }
 }
 
-TEST_F(ProfileTest, OwnActivitiesListSevenThenTwoMoreAndRefreshWithoutDuplicates) {
+TEST_F(ProfileTest, OwnActivitiesListSevenThenTwoMoreRefreshWithoutDuplicates) {
     startClock();
     loadCatalogue();
     guideSeen();

@@ -142,7 +142,7 @@ TEST_F(ChatStarterTest, AttributesFollowTheActivity) {
     }
 }
 
-TEST_F(ChatStarterTest, SameActivityTwiceFindsTheSameConversationAndRecordsItOnce) {
+TEST_F(ChatStarterTest, SameActivityTwiceFindsOneConversationAndRecordsItOnce) {
     auto a = activity(0, 2, "在吗");
     auto first = start(TQChat::initWithActivity(a));
     ASSERT_FALSE(first.error) << first.error->description;
@@ -181,7 +181,7 @@ TEST_F(ChatStarterTest, WelcomeChatCreatesAPlainConversationAndShowsNothing) {
     EXPECT_FALSE(screen->presentedViewController());
 }
 
-TEST_F(ChatStarterTest, GoToChatViewPresentsOnSuccessAndHidesTheOverlayInEveryCase) {
+TEST_F(ChatStarterTest, GoToChatViewPresentsOnSuccessAndAlwaysHidesTheOverlay) {
     auto chat = TQChat::initWithActivity(activity(0, 1, "你好"));
     chat->goToChatView(screen);
     EXPECT_TRUE(kinds::ProgressHud::top(screen->view())) << "an overlay while looking";

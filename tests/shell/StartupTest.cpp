@@ -35,7 +35,7 @@ void PrintTo(const SignInCase& c, std::ostream* os) { *os << c.name; }
 
 class SignInDecision : public StartupTest, public ::testing::WithParamInterface<SignInCase> {};
 
-TEST_P(SignInDecision, ShowsMainOrEntryAndSavesWhatItShould) {
+TEST_P(SignInDecision, ShowsMainOrEntryAndSaves) {
     const auto& c = GetParam();
     std::string propertyId;
     if (c.deviceAccount) {
@@ -91,16 +91,16 @@ TEST_P(SignInDecision, ShowsMainOrEntryAndSavesWhatItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SignInDecision,
     ::testing::Values(
-        SignInCase{"CurrentUserPasswordOkWithProperty", true, true, true, true, true, "Main"},
-        SignInCase{"CurrentUserPasswordOkWithoutProperty", true, true, true, true, false, "Main"},
-        SignInCase{"CurrentMobileUserPasswordOk", true, true, true, false, false, "Main"},
-        SignInCase{"CurrentUserNoStoredPassword", true, false, false, true, true, "TQEntry"},
-        SignInCase{"CurrentUserPasswordChangedElsewhere", true, true, false, true, true, "TQEntry"},
-        SignInCase{"NoCurrentUserDeviceAccountPasswordOk", false, true, true, true, true, "Main"},
-        SignInCase{"NoCurrentUserDeviceAccountWithoutProperty", false, true, true, true, false, "Main"},
-        SignInCase{"NoCurrentUserDeviceAccountNoPassword", false, false, false, true, true, "TQEntry"},
-        SignInCase{"NoCurrentUserDeviceAccountWrongPassword", false, true, false, true, false, "TQEntry"},
-        SignInCase{"NoCurrentUserNoAccount", false, true, true, false, false, "TQEntry"},
+        SignInCase{"UserPasswordOkProperty", true, true, true, true, true, "Main"},
+        SignInCase{"UserPasswordOkNoProperty", true, true, true, true, false, "Main"},
+        SignInCase{"MobileUserPasswordOk", true, true, true, false, false, "Main"},
+        SignInCase{"UserNoStoredPassword", true, false, false, true, true, "TQEntry"},
+        SignInCase{"UserPasswordChanged", true, true, false, true, true, "TQEntry"},
+        SignInCase{"DeviceAccountPasswordOk", false, true, true, true, true, "Main"},
+        SignInCase{"DeviceAccountNoProperty", false, true, true, true, false, "Main"},
+        SignInCase{"DeviceAccountNoPassword", false, false, false, true, true, "TQEntry"},
+        SignInCase{"DeviceAccountBadPassword", false, true, false, true, false, "TQEntry"},
+        SignInCase{"NoUserNoAccount", false, true, true, false, false, "TQEntry"},
         SignInCase{"NothingAtAll", false, false, false, false, false, "TQEntry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -188,7 +188,7 @@ public:
     int reloads = 0;
 };
 
-TEST_F(StartupTest, RemoteNotificationShowsTheBannerBadgesTheTabAndReloadsTheListOnTop) {
+TEST_F(StartupTest, RemoteNotificationShowsBannerBadgesTabAndReloadsTheList) {
     auto list = std::make_shared<CountingList>();
     auto main = ui::Storyboard::define("Main");
     main->addScene("Tabs", [list] {
@@ -276,7 +276,7 @@ TEST_F(StartupTest, APushFromAnotherDeviceShowsItsAlertInTheBanner) {
     EXPECT_EQ(delegate->thirdTabBarVC()->tabBarItem()->badgeValue(), std::optional<std::string>("1"));
 }
 
-TEST_F(StartupTest, ReceivedMessagesSoundBadgeAndOnlySkillMessagesReReadTheEffects) {
+TEST_F(StartupTest, ReceivedMessagesSoundBadgeOnlySkillMessagesReReadEffects) {
     auto user = deviceAccount(true);
     launch();
     ASSERT_EQ(rootStoryboard(), "Main");
@@ -311,7 +311,7 @@ TEST_F(StartupTest, ReceivedMessagesSoundBadgeAndOnlySkillMessagesReReadTheEffec
     EXPECT_EQ(media::SystemSounds::played().size(), 2u);
 }
 
-TEST_F(StartupTest, ResigningActiveSetsTheIconBadgeBecomingActiveTakesALocationFix) {
+TEST_F(StartupTest, ResigningSetsTheIconBadgeBecomingActiveTakesALocationFix) {
     deviceAccount(false);
     launch();
     EXPECT_TRUE(delegate->locationManager()) << "launching makes the app active";

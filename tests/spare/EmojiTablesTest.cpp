@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/spare/Emoji.h"
 #include "app/spare/EmojiEmoticons.h"
 #include "tests/support/TestEnvironment.h"
@@ -20,7 +22,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, EmojiWithCodeTest,
                                            CodeCase{0x10000, "\xF0\x90\x80\x80"}, CodeCase{0x3FFFF, "\xF0\xBF\xBF\xBF"},
                                            // no four-byte form: nothing rather than broken text
                                            CodeCase{0x41, ""}, CodeCase{0xFFFF, ""}, CodeCase{0x40000, ""},
-                                           CodeCase{-1, ""}));
+                                           CodeCase{-1, ""}),
+                         [](const auto& info) {
+                             int code = info.param.code;
+                             if (code < 0) return std::string("negative");
+                             char name[16];
+                             std::snprintf(name, sizeof name, "U_%X", static_cast<unsigned>(code));
+                             return std::string(name);
+                         });
 
 TEST(EmojiTablesTest, BlockGettersAreTheCharactersOfTheirCodePoints) {
     EXPECT_EQ(Emoji::emojiWithCode(0x1F600), EmojiEmoticons::grinningFace());

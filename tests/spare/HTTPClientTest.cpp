@@ -13,23 +13,26 @@ namespace {
 struct EncodeCase {
     std::string text;
     std::string encoded;
+    const char* name;
 };
 
 class URLEncodingTest : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(URLEncodingTest, EscapesEverythingButLettersDigitsAndMarks) {
+TEST_P(URLEncodingTest, EscapesAllButUnreserved) {
     EXPECT_EQ(XHURLEncoding::urlEncodedUTF8String(GetParam().text), GetParam().encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, URLEncodingTest,
-    ::testing::Values(EncodeCase{"abcXYZ019", "abcXYZ019"}, EncodeCase{"-_.!~*'()", "-_.!~*'()"},
-                      EncodeCase{"a b", "a%20b"}, EncodeCase{"x&y", "x%26y"}, EncodeCase{"100%", "100%25"},
-                      EncodeCase{"a=b", "a%3Db"}, EncodeCase{"1+1", "1%2B1"}, EncodeCase{"#tag", "%23tag"},
-                      EncodeCase{";/?:@$,{}<>", "%3B%2F%3F%3A%40%24%2C%7B%7D%3C%3E"},
-                      EncodeCase{"[\"]\r\n", "%5B%22%5D%0D%0A"}, EncodeCase{"你好", "%E4%BD%A0%E5%A5%BD"},
-                      EncodeCase{"", ""}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.encoded); });
+    ::testing::Values(EncodeCase{"abcXYZ019", "abcXYZ019", "letters_digits"},
+                      EncodeCase{"-_.!~*'()", "-_.!~*'()", "marks"}, EncodeCase{"a b", "a%20b", "space"},
+                      EncodeCase{"x&y", "x%26y", "ampersand"}, EncodeCase{"100%", "100%25", "percent"},
+                      EncodeCase{"a=b", "a%3Db", "equals"}, EncodeCase{"1+1", "1%2B1", "plus"},
+                      EncodeCase{"#tag", "%23tag", "hash"},
+                      EncodeCase{";/?:@$,{}<>", "%3B%2F%3F%3A%40%24%2C%7B%7D%3C%3E", "reserved"},
+                      EncodeCase{"[\"]\r\n", "%5B%22%5D%0D%0A", "brackets_quote_line_end"},
+                      EncodeCase{"你好", "%E4%BD%A0%E5%A5%BD", "chinese"}, EncodeCase{"", "", "empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A request as the in-process handler saw it, and what the handlers got.
 struct Seen {
@@ -95,7 +98,7 @@ XHOperationNetworkKit::FailureHandler failureInto(Result& r) {
     };
 }
 
-TEST_F(HTTPClientTest, GetCarriesTheFormInTheBodyAndTheJsonComesBackOnTheMainQueue) {
+TEST_F(HTTPClientTest, GetCarriesTheFormInTheBodyJsonComesBackOnTheMainQueue) {
     Result r;
     fnd::Dictionary params{{"a b", "x&y"}, {"q", "100% #1 a=b+c"}, {"n", 3}};
     XHHTTPClient::GETPath("/items", params, jsonInto(r), failureInto(r));
@@ -169,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"redirect_left", 302, "", false, false}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(HTTPClientTest, TransportFailuresAndBadAddressesReachTheFailureHandlerWithAnError) {
+TEST_F(HTTPClientTest, TransportFailuresAndBadAddressesReachTheFailureHandler) {
     reply = [](const fnd::UrlRequest&) {
         return std::make_pair(std::optional<fnd::UrlResponse>(),
                               fnd::MaybeError(fnd::Error(fnd::url_error::kCannotConnect, fnd::kUrlErrorDomain, "refused")));

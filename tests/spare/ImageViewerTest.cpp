@@ -202,7 +202,7 @@ TEST_F(ImageViewerTest, ClosingFreesTheViewerAndKeepsNoScreenAlive) {
     EXPECT_EQ(XHViewState::count(), 0u);
 }
 
-TEST_F(ImageViewerTest, StatesAreKeptPerViewAndTheColourIsTakenAtTheFirstShowing) {
+TEST_F(ImageViewerTest, StatesAreKeptPerViewColourIsTakenAtTheFirstShowing) {
     auto a = XHViewState::viewStateForView(pictures[0]);
     EXPECT_EQ(a, XHViewState::viewStateForView(pictures[0]));
     EXPECT_NE(a, XHViewState::viewStateForView(pictures[1]));

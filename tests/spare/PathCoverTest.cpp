@@ -75,7 +75,7 @@ struct OffsetCase {
 
 class PathCoverOffsetTest : public PathCoverTest, public ::testing::WithParamInterface<OffsetCase> {};
 
-TEST_P(PathCoverOffsetTest, BannerStretchesParallaxesAndFades) {
+TEST_P(PathCoverOffsetTest, BannerStretchesAndFades) {
     for (double y : GetParam().offsets) scrollTo(y);
     EXPECT_EQ(cover->bannerView()->frame(), GetParam().banner);
     EXPECT_NEAR(cover->bannerImageView()->center().y, GetParam().imageCentreY, 1e-9);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OffsetCase{"rest", {0}, {0, 0, W, H}, H / 2, 0},
                       OffsetCase{"pulled_40", {-40}, {0, -40, W, H + 40}, (H + 40) / 2, 40.0 / 92},
                       OffsetCase{"pulled_200_alpha_capped", {-200}, {0, -200, W, H + 200}, (H + 200) / 2, 80.0 / 92},
-                      OffsetCase{"up_40_after_pull_keeps_alpha", {-40, 40}, {0, 0, W, H}, H / 2 + 20, 40.0 / 92},
+                      OffsetCase{"up_40_keeps_alpha", {-40, 40}, {0, 0, W, H}, H / 2 + 20, 40.0 / 92},
                       OffsetCase{"up_81_clears_alpha", {-40, 81}, {0, 0, W, H}, H / 2 + 40.5, 0},
                       // at or beyond the banner's height the image stays where it was
                       OffsetCase{"up_past_banner", {100, 260}, {0, 0, W, H}, H / 2 + 50, 0}),
@@ -141,7 +141,7 @@ TEST_F(PathCoverTest, ARefreshCycleAsTheHostSeesIt) {
     EXPECT_FLOAT_EQ(cover->waterDropRefresh()->currentOffset(), 20);
 }
 
-TEST_F(PathCoverTest, StopWithoutTouchingClearsAtOnceAndTouchEndDuringRefreshKeepsFlags) {
+TEST_F(PathCoverTest, StopUntouchedClearsAtOnceTouchEndInRefreshKeepsFlags) {
     cover->scrollViewWillBeginDragging(*scroll);
     scrollTo(-80);
     cover->scrollViewDidEndDragging(*scroll, false);  // let go while the drop snaps back
@@ -152,7 +152,7 @@ TEST_F(PathCoverTest, StopWithoutTouchingClearsAtOnceAndTouchEndDuringRefreshKee
     EXPECT_FALSE(cover->hasStop() || cover->normal() || cover->isRefreshed());
 }
 
-TEST_F(PathCoverTest, BeforeItHasASuperviewARefreshReachesNothingAndTapsReachTheBanner) {
+TEST_F(PathCoverTest, WithoutSuperviewRefreshReachesNothingTapsReachTheBanner) {
     auto loose = XHPathCover::initWithFrame(ui::Rect(0, 0, W, H));
     int heard = 0;
     loose->handleRefreshEvent = [&] { ++heard; };

@@ -71,7 +71,7 @@ struct PullCase {
 
 class RefreshPullTest : public RefreshControlTest, public ::testing::WithParamInterface<PullCase> {};
 
-TEST_P(RefreshPullTest, HeaderStateFollowsThePull) {
+TEST_P(RefreshPullTest, HeaderFollowsThePull) {
     make();
     for (double y : GetParam().pulls) drag(y);
     EXPECT_EQ(control->refreshState(), GetParam().state);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PullCase{"jump_from_idle_stays_idle", {-100}, XHRefreshStateIdle, "下拉刷新", 40}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(RefreshControlTest, ReleasingBeyondTheThresholdStartsOneRefreshUntilItEnds) {
+TEST_F(RefreshControlTest, ReleasingPastTheThresholdStartsOneRefreshTillItEnds) {
     make();
     EXPECT_EQ(control->refreshState(), XHRefreshStateIdle);
     drag(-30);
@@ -214,7 +214,7 @@ TEST_F(RefreshControlTest, PageLoadsStartByThemselvesFiveTimesThenWaitForATap) {
     EXPECT_EQ(owner->pageLoads, 7);
 }
 
-TEST_F(RefreshControlTest, ShortContentLoadsOnAOnePointScrollAndPullingDuringALoadDoesNotArm) {
+TEST_F(RefreshControlTest, OnePointScrollLoadsShortContentNoArmWhileLoading) {
     make();
     scroll->setContentSize({320, 300});  // shorter than the view: the footer stays, no bottom inset
     EXPECT_EQ(scroll->contentInset().bottom, 0);

@@ -58,7 +58,7 @@ struct GifCase {
 
 class AnimatedGifTest : public ::testing::TestWithParam<GifCase> {};
 
-TEST_P(AnimatedGifTest, FramesRepeatByTheirDelays) {
+TEST_P(AnimatedGifTest, FramesFollowDelays) {
     auto image = XHAnimatedFaceGif::animatedImageWithAnimatedGIFData(gif(GetParam().frames));
     ASSERT_TRUE(image);
     EXPECT_EQ(sequence(image), GetParam().sequence);

@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(XHCaptureHelperTest, FramesReachTheBlockOnTheCaptureQueueAndThePreviewShowsThem) {
+TEST_F(XHCaptureHelperTest, FramesReachTheBlockOnItsQueueThePreviewShowsThem) {
     auto helper = XHCaptureHelper::init();
     EXPECT_EQ(helper->captureSessionQueue()->label(), "com.TERAVO.captureSessionQueue");
     std::mutex mutex;

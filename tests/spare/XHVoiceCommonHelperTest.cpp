@@ -16,6 +16,7 @@
 #include "platform/media/audio/RecorderSettings.h"
 #include "platform/media/audio/input/AudioInput.h"
 #include "platform/media/audio/input/SynthesizedSource.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -118,7 +119,7 @@ struct PathCase {
 
 class VoicePathChecks : public XHVoiceCommonHelperTest, public ::testing::WithParamInterface<PathCase> {};
 
-TEST_P(VoicePathChecks, OnlyPlainNamesGetAPathInsideTheFolder) {
+TEST_P(VoicePathChecks, OnlyPlainNamesGetAPath) {
     const auto& c = GetParam();
     auto withType = XHVoiceCommonHelper::getPathByFileName(c.name, c.type);
     auto plain = XHVoiceCommonHelper::getPathByFileName(c.name + "." + c.type);
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"", "amr", false}, PathCase{"abc", "../amr", false},
                       PathCase{"name with space", "amr", false}, PathCase{"声音", "amr", false},
                       PathCase{"a\\b", "amr", false}, PathCase{std::string("a\0b", 3), "amr", false}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.name + "_" + info.param.type); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name + "_" + info.param.type, 24); });
 
 TEST_F(XHVoiceCommonHelperTest, RemovingARecordingTakesItsConversionsToo) {
     for (const char* name : {"abcwavToAmr.amr", "abc.wav", "abcamrToWav.amr", "other.amr"}) touch(folder() + "/" + name);
@@ -163,7 +164,7 @@ TEST_F(XHVoiceCommonHelperTest, RemovingARecordingTakesItsConversionsToo) {
     EXPECT_EQ(entries(), (std::set<std::string>{"other.amr"}));
 }
 
-TEST_F(XHVoiceCommonHelperTest, ClearingTheFolderKeepsLocalRecordingsOnlyWhenANameIsGiven) {
+TEST_F(XHVoiceCommonHelperTest, ClearingKeepsLocalRecordingsOnlyWhenNamed) {
     auto fill = [&] {
         for (const char* name : {"1localfile.wav", "x.amr", "y.wav"}) touch(folder() + "/" + name);
     };

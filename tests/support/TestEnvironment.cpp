@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/support/CaseName.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +48,7 @@ void removeTree(const std::string& path) {
     std::filesystem::remove_all(path, ec);
 }
 
-std::string caseName(size_t index, const std::string& text) {
+std::string caseName(size_t index, const std::string& text, size_t maxLength) {
     std::string name = std::to_string(index);
     bool gap = true;
     for (unsigned char c : text) {
@@ -58,7 +60,15 @@ std::string caseName(size_t index, const std::string& text) {
             gap = true;
         }
     }
+    // Long descriptions are cut at a word boundary; the index keeps the names apart.
+    if (name.size() > maxLength) {
+        size_t cut = name.rfind('_', maxLength);
+        name.resize(cut == std::string::npos || cut == 0 ? maxLength : cut);
+    }
     return name;
 }
+
+// Short enough for a line of ctest's report with most test names.
+std::string caseName(size_t index, const std::string& text) { return caseName(index, text, 30); }
 
 }  // namespace testenv

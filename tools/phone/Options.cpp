@@ -17,6 +17,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose" || a == "-v") {
+            o.verbose = true;
         } else if (a == "--device" || a.starts_with("--device=")) {
             auto v = value("--device");
             if (!v || v->empty()) {
@@ -58,7 +60,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
 void printHelp(std::ostream& out) {
     out << "phone: the phone simulator. One device runs the application on the embedded backend.\n"
            "\n"
-           "  phone [--device DIR] [--scale 1|2] [--headless] [--script FILE] [--key=value ...]\n"
+           "  phone [--device DIR] [--scale 1|2] [--headless] [--script FILE] [--verbose] [--key=value ...]\n"
            "\n"
            "  --device DIR   the device's folders (home, keychain, backend data) live in DIR\n"
            "                 (default: phone-1 under the data folder of the settings); a second\n"
@@ -69,6 +71,8 @@ void printHelp(std::ostream& out) {
            "  --script FILE  the script to run headless (default: standard input)\n"
            "  --backend URL  use the backend served at URL (`backend serve`) instead of the\n"
            "                 embedded one, so several devices meet\n"
+           "  --verbose, -v  the application's debug lines also on standard error (they always\n"
+           "                 go to phone.log in the device folder)\n"
            "  --key=value    any setting (see resources/settings.json)\n"
            "\n"
            "Window mode: the mouse is one finger (taps, long presses, drags, swipes, scrolling);\n"

@@ -10,6 +10,7 @@ namespace phone {
 struct Options {
     bool help = false;
     bool headless = false;
+    bool verbose = false;        // debug lines also on standard error (they always go to the log)
     std::string device;          // empty: the default device folder
     std::string script;          // empty: standard input (headless)
     int scale = 2;               // window pixels per point

@@ -1,5 +1,7 @@
 #include "tools/phone/WindowHost.h"
 
+#include "tools/phone/BackgroundShade.h"
+
 #include <SDL.h>
 #include <cairo.h>
 
@@ -181,8 +183,15 @@ bool WindowHost::screenChanging() const {
     return false;
 }
 
-void WindowHost::paint() {
+ui::ImagePtr WindowHost::frame() const {
     auto image = ui::Renderer::renderScreen(scale_);
+    if (image && ui::Application::shared()->applicationState() == ui::ApplicationState::Background)
+        return shadeForBackground(*image);
+    return image;
+}
+
+void WindowHost::paint() {
+    auto image = frame();
     if (!image) return;
     cairo_surface_t* surface = image->surface();
     cairo_surface_flush(surface);

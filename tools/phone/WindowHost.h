@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/image/Image.h"
 #include "platform/ui/touch/Touch.h"
 
 struct SDL_Window;
@@ -40,6 +41,9 @@ public:
     // Pixels of the window to points of the screen.
     double toPoints(int pixels) const { return static_cast<double>(pixels) / scale_; }
     void handle(const SDL_Event& event);
+    // The picture the window shows now: the screen, dimmed with "后台" over it while the app
+    // is in the background.
+    ui::ImagePtr frame() const;
 
 private:
     WindowHost() = default;

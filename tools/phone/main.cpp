@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -7,6 +10,9 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/LogOutput.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/media/audio/input/AudioInput.h"
@@ -64,9 +70,12 @@ int main(int argc, char** argv) {
             if (::isatty(STDIN_FILENO)) std::cerr << "phone: reading the script from standard input (end it with Ctrl-D)\n";
             text << std::cin.rdbuf();
         } else {
-            std::ifstream in(options->script);
-            if (!in) {
-                std::cerr << "phone: cannot read " << options->script << "\n";
+            // Relative to the folder the phone was started from; a failure names the whole path.
+            std::error_code ec;
+            auto script = std::filesystem::absolute(options->script, ec).lexically_normal().string();
+            std::ifstream in(script);
+            if (ec || !in) {
+                std::cerr << "phone: cannot read the script " << script << " (" << std::strerror(errno) << ")\n";
                 return 2;
             }
             text << in.rdbuf();
@@ -77,20 +86,35 @@ int main(int argc, char** argv) {
             return 2;
         }
         steps = std::move(parsed.steps);
+        if (steps.empty() && options->script.empty()) {
+            std::cerr << "phone: no display and no script, so there is nothing to run.\n"
+                         "  Give a script: --script FILE (see --help for its steps), or on standard input.\n"
+                         "  Or get a window: run where a display is (DISPLAY or WAYLAND_DISPLAY set), or\n"
+                         "  under a virtual one: xvfb-run -s \"-screen 0 1280x1024x24\" scripts/run\n";
+            return 2;
+        }
     }
 
     if (auto e = device.prepare()) {
         std::cerr << "phone: cannot use the device folder " << device.folder() << ": " << e->description << "\n";
         return 1;
     }
+    // The application's debug lines are for whoever looks into a run afterwards, not for the
+    // terminal: they go to the device's log (and to standard error as well with --verbose).
+    if (auto e = fnd::LogOutput::writeToFile(fnd::paths::join(device.folder(), "phone.log")))
+        std::cerr << "phone: " << e->description << "; debug lines go to standard error\n";
+    else
+        fnd::LogOutput::setEcho(options->verbose);
     // A phone has a proximity sensor: the "proximity" step and F8 move it near or away.
     media::ProximitySensor::shared()->setAvailable(true);
     if (!host) return runHeadless(device, steps);
 
+    // No sound card is usual on servers and virtual displays: the phone plays into its silent
+    // sink and records silence, which the log notes.
     if (auto e = media::AudioOutput::shared()->openDevice())
-        std::cerr << "phone: no sound output (" << e->description << ")\n";
+        fnd::Log::line("phone: no sound output (" + e->description + "); sounds play silently");
     if (auto e = media::AudioInput::shared()->useMicrophone())
-        std::cerr << "phone: no microphone (" << e->description << "); recordings hear silence\n";
+        fnd::Log::line("phone: no microphone (" + e->description + "); recordings hear silence");
     host->setScreenshotFolder(device.folder());
     device.launch();
     host->run();

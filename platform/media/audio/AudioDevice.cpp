@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/media/audio/AudioError.h"
+#include "platform/media/audio/SoundLibraryQuiet.h"
 
 namespace media {
 
@@ -12,7 +13,12 @@ fnd::Error noDevice(const std::string& what) {
 }
 
 // Audio is a subsystem of its own: the window may or may not have started SDL already.
-bool startAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+// Looking for a sound card where there is none makes the sound library complain on standard
+// error; the failure reaches the caller as an error value instead.
+bool startAudio() {
+    quietSoundLibrary();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
 }  // namespace
 
 AudioDevice::Opened AudioDevice::open(int sampleRate, Fill fill) {

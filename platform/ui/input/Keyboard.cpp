@@ -7,6 +7,7 @@
 #include "platform/ui/app/Device.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/input/KeyboardKeysView.h"
 #include "platform/ui/input/RectValue.h"
 #include "platform/ui/input/TextInput.h"
 #include "platform/ui/view/Window.h"
@@ -23,31 +24,6 @@ public:
         auto hit = Window::hitTest(point, event);
         return hit.get() == this ? nullptr : hit;
     }
-};
-
-// The drawn keys: three rows of letters and a row with space and return.
-class KeysView : public View {
-public:
-    using View::View;
-    void drawRect(GraphicsContext& c, Rect) override {
-        Rect b = bounds();
-        c.setFillColor(Color::rgb(209, 213, 219));
-        c.fillRect(b);
-        double rowH = b.height() / 4;
-        const int counts[] = {10, 9, 7, 3};
-        for (int row = 0; row < 4; ++row) {
-            int n = counts[row];
-            double w = row == 3 ? b.width() / 4 : b.width() / 10;
-            double x0 = (b.width() - w * n) / 2;
-            for (int i = 0; i < n; ++i) {
-                double kw = row == 3 && i == 1 ? w * 2 : w;
-                double kx = row == 3 ? (i == 0 ? 3 : i == 1 ? w + 3 : w * 3 + 3) : x0 + i * w + 3;
-                c.setFillColor(Color::whiteColor());
-                c.fillPath(BezierPath::roundedRect(Rect(kx, row * rowH + 6, kw - 6, rowH - 12), 5));
-            }
-        }
-    }
-    bool hasCustomDrawing() const override { return true; }
 };
 
 }  // namespace
@@ -77,8 +53,9 @@ std::shared_ptr<Window> Keyboard::window() {
         window_->setWindowLevel(kWindowLevel);
         double h = keyboardHeight();
         host_ = std::make_shared<View>(Rect(0, s.height, s.width, h));
-        keys_ = std::make_shared<KeysView>(Rect(0, 0, s.width, h));
-        keys_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        keys_ = std::make_shared<KeyboardKeysView>(Rect(0, 0, s.width, h));
+        // The keys keep their height when an accessory bar makes the container taller.
+        keys_->setAutoresizingMask(AutoresizingFlexibleWidth);
         host_->addSubview(keys_);
         host_->setHidden(true);
         window_->addSubview(host_);
@@ -132,6 +109,7 @@ void Keyboard::installContent(const std::shared_ptr<TextInput>& input) {
         custom->setFrame(Rect(0, top, s.width, h));
         host_->addSubview(custom);
     } else {
+        std::static_pointer_cast<KeyboardKeysView>(keys_)->setReturnKeyType(input->returnKeyType());
         keys_->setHidden(false);
         keys_->setFrame(Rect(0, top, s.width, keyboardHeight()));
     }

@@ -27,7 +27,7 @@ void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class FindOrCreateTest : public ChatCoreTest, public ::testing::WithParamInterface<FindCase> {};
 
-TEST_P(FindOrCreateTest, TakesOnlyAMatchingConversationOfExactlyTheTwo) {
+TEST_P(FindOrCreateTest, MatchesExactly) {
     const FindCase& c = GetParam();
     std::vector<std::string> members{other.id(), me->objectId()};
     Peer third;

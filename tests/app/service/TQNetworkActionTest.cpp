@@ -284,7 +284,7 @@ TEST_F(TQNetworkActionTest, UploadErrorCallsBackOnceAndWritesNothing) {
     EXPECT_TRUE(TQCustomUser(user).activityArray().empty());
 }
 
-TEST_F(TQNetworkActionTest, UserSaveFailureLeavesTheActivityStoredOutsideTheList) {
+TEST_F(TQNetworkActionTest, UserSaveFailureLeavesTheActivityOutOfTheList) {
     // A field the backend refuses makes the user's save fail after the activity's succeeded.
     user->set("bad key", fnd::Value(1));
     fnd::MaybeError error;
@@ -414,7 +414,7 @@ TEST_F(TQNetworkActionTest, FailedLikeLeavesTheRecordAsItWas) {
     EXPECT_TRUE(saved->likes().empty());
 }
 
-TEST_F(TQNetworkActionTest, ALikeThroughAStaleCopyCountsOnceAndShowsTheTrueState) {
+TEST_F(TQNetworkActionTest, AStaleCopysLikeCountsOnceAndShowsTheTrueState) {
     auto activity = post("旧副本");
     ASSERT_TRUE(activity);
     auto load = [&] {
@@ -468,7 +468,7 @@ TEST_F(TQNetworkActionTest, ALikeThroughAStaleCopyCountsOnceAndShowsTheTrueState
     EXPECT_EQ(stored(activity)->likeNum(), 0);
 }
 
-TEST_F(TQNetworkActionTest, AReportStaysOnTheLoadedRecordAndNeverReachesTheBackend) {
+TEST_F(TQNetworkActionTest, AReportStaysOnTheLoadedRecordOffTheBackend) {
     auto activity = post("举报");
     ASSERT_TRUE(activity);
     activity->setIsReport(1);
@@ -482,7 +482,7 @@ TEST_F(TQNetworkActionTest, AReportStaysOnTheLoadedRecordAndNeverReachesTheBacke
     EXPECT_EQ(activity->isReport(), 1);
 }
 
-TEST_F(TQNetworkActionTest, WritesWithoutAUserOrAPictureAnswerTheirCodesAndStoreNothing) {
+TEST_F(TQNetworkActionTest, WritesWithoutUserOrPictureAnswerCodesStoreNothing) {
     // A photo post whose picture is missing: 122 before anything is uploaded or written.
     fnd::MaybeError error;
     int calls = 0;
@@ -617,7 +617,7 @@ TEST_F(TQNetworkActionTest, CommentTakesTheActivitysAppearance) {
     EXPECT_EQ(second->toUser()->username(), "replied");
 }
 
-TEST_F(TQNetworkActionTest, UserActivitiesLeaveOutSoftDeletedOnesAndFilterTheAppearance) {
+TEST_F(TQNetworkActionTest, UserActivitiesSkipSoftDeletedAndFilterAppearance) {
     auto first = post("一", 0);
     auto second = post("二", 1);
     auto third = post("三", 0);

@@ -222,7 +222,7 @@ TEST_F(SharedFunctionsTest, StoreLinkComesFromTheSetting) {
     EXPECT_EQ(ui::Application::shared()->openedURLs().back(), "https://store.example/app/42");
 }
 
-TEST_F(SharedFunctionsTest, NewSkillPropertyTriesAgainAndGivesUpWithTheLastRecord) {
+TEST_F(SharedFunctionsTest, NewSkillPropertyRetriesThenGivesTheLastRecord) {
     signUp("owner");
     struct Case { int failures; bool saved; };
     for (Case c : {Case{0, true}, Case{2, true}, Case{TQShareFunction::kSkillPropertyAttempts, false}}) {
@@ -234,7 +234,7 @@ TEST_F(SharedFunctionsTest, NewSkillPropertyTriesAgainAndGivesUpWithTheLastRecor
     }
 }
 
-TEST_F(SharedFunctionsTest, AReportTypeOutsideTheFourIsAnActivityReportNeverABlacklisting) {
+TEST_F(SharedFunctionsTest, AReportTypeOutsideTheFourNeverBlacklists) {
     auto defaults = fnd::UserDefaults::standard();
     for (int64_t type : {-1, 4, 99}) {
         SCOPED_TRACE(type);

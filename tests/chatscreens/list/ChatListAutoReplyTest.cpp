@@ -121,7 +121,7 @@ TEST_F(ChatListAutoReplyTest, TheAutoReplyNeverTakesTheBadgeBelowZero) {
     EXPECT_EQ(badge(), 0);
 }
 
-TEST_F(ChatListAutoReplyTest, NoneWhenTheEffectHasEndedOrTheConversationIsNotNew) {
+TEST_F(ChatListAutoReplyTest, NoneWhenTheEffectEndedOrTheChatIsNotNew) {
     struct Case {
         const char* what;
         bool isNew;

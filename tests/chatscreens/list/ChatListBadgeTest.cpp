@@ -25,7 +25,7 @@ TEST_F(ChatListTest, WithNoRoomsOnlyTheInteractionRowShowsTheWholeBadge) {
     EXPECT_EQ(nav->tabBarItem()->badgeValue(), "3");
 }
 
-TEST_F(ChatListTest, AMessageReceivedWhileTheListShowsRaisesBadgeAndUnreadAndSounds) {
+TEST_F(ChatListTest, AMessageWhileShownRaisesBadgeAndUnreadAndSounds) {
     auto conv = conversationFromOther({{"type", 0}, {"special", 0}});
     sendAndSettle(conv, "你好:smile:");
     sendAndSettle(conv, "在吗");

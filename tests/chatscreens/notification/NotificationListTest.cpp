@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, NotificationPaging,
                          ::testing::Values(PagingCase{3, 1, false, {3, 3}, 1},
                                            // the second request (skip 10) brings nothing; a third asks for skip 20
                                            PagingCase{10, 2, true, {10, 10, 10}, 3},
-                                           PagingCase{25, 3, true, {10, 20, 25, 25}, 4}));
+                                           PagingCase{25, 3, true, {10, 20, 25, 25}, 4}),
+                         [](const auto& info) { return std::to_string(info.param.pushed) + "_pushed"; });
 
 // Clearing deletes what is loaded and lowers the badge by that many, never below 0.
 struct ClearingCase {
@@ -97,7 +98,7 @@ struct ClearingCase {
 
 class NotificationClearing : public NotificationTest, public ::testing::WithParamInterface<ClearingCase> {};
 
-TEST_P(NotificationClearing, DeletesTheLoadedRowsAndLowersTheBadge) {
+TEST_P(NotificationClearing, ClearsRowsLowersBadge) {
     const auto& c = GetParam();
     pushNumbered(c.pushed);
     if (c.badgeBefore >= 0) setBadge(c.badgeBefore);
@@ -194,7 +195,7 @@ TEST_F(NotificationTest, RowsShowTheSenderTheKindTheCommentAndThePicture) {
     EXPECT_EQ(cell->notificationTimeLabel()->text(), "3小时前");
 }
 
-TEST_F(NotificationTest, TappingOneOfAnActivitysNotificationsHandsAllOfThemToItsPage) {
+TEST_F(NotificationTest, TappingOneNotificationHandsAllOfItsActivitysOn) {
     auto mine = TQActivity::object();
     mine->setCreator(me);
     mine->setActivityContent("今天天气不错");

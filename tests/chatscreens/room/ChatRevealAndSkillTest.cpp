@@ -188,7 +188,7 @@ TEST_F(ChatRevealTest, AFailedUpdateShowsTheErrorAndSendsNoAcceptance) {
     EXPECT_FALSE(serverAttributes()["showSpecial"].asBool());
 }
 
-TEST_F(ChatRevealTest, RefusingSendsTheRefusalOnlyAndOwnRequestsCannotBeAnswered) {
+TEST_F(ChatRevealTest, RefusingSendsOnlyTheRefusalOwnRequestsCannotBeAnswered) {
     auto screen = open(conversation(shapeshifted()));
     peerSends(A::kRevealRequestText, A::revealRequestAttributes());
     settle(screen, 1);

@@ -76,7 +76,7 @@ TEST_F(CardViewsTest, FaceShowsTheCardPictureTitleAndDetailInItsPlaces) {
     EXPECT_TRUE(inked);
 }
 
-TEST_F(CardViewsTest, TwoFaceDownCardsTakeTheHostsActionAndTheResultStartsWithChooseAndCancel) {
+TEST_F(CardViewsTest, FaceDownCardsTakeTheHostsActionResultShowsChooseCancel) {
     auto cards = std::make_shared<TQShowCardBGView>(Rect(0, 0, 320, 568));
     cards->awakeFromNib();
     ASSERT_TRUE(cards->cardOneButton());

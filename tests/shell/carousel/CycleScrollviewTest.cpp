@@ -57,7 +57,7 @@ protected:
     bool verticalCarousel = false;
 };
 
-TEST_F(CycleScrollviewTest, BuildsThreeViewsOnItsOwnBoundsWithDotsAlongTheBottom) {
+TEST_F(CycleScrollviewTest, BuildsThreeViewsOnItsBoundsWithDotsAlongTheBottom) {
     make(3);
     EXPECT_EQ(carousel->scrollView()->frame(), Rect(0, 0, 320, 160));
     EXPECT_EQ(carousel->scrollView()->contentSize(), (ui::Size{960, 160}));

@@ -105,7 +105,7 @@ TEST_F(FormTextFieldTest, DelegateHearsTypedChangesOnlyAfterValidation) {
     EXPECT_FALSE(field->isValid());
 }
 
-TEST_F(FormTextFieldTest, FormIsNumberedAndThePreviousAndNextKeysSkipDisabledFields) {
+TEST_F(FormTextFieldTest, FormIsNumberedAndPreviousNextSkipDisabledFields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         EXPECT_EQ(fields[i]->tag(), int(i));
         EXPECT_EQ(fields[i]->textFields().size(), 3u);
@@ -169,7 +169,7 @@ TEST_F(FormTextFieldTest, FieldIsKeptAboveTheKeyboardAndDoneScrollsTheFormBack) 
     EXPECT_FALSE(low->isDoneCommand());
 }
 
-TEST_F(FormTextFieldTest, VisibleFieldDoesNotScrollAndKeyboardHiddenOtherwiseKeepsTheOffset) {
+TEST_F(FormTextFieldTest, VisibleFieldStaysStillHidingTheKeyboardKeepsOffset) {
     ASSERT_TRUE(fields[0]->becomeFirstResponder());
     runFor(1);
     EXPECT_EQ(scroll->contentOffset(), (ui::Point{0, 0}));

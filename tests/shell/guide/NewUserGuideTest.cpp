@@ -38,7 +38,7 @@ protected:
         ui::Image::filled({320, 568}, 2, ui::Color::black().withAlpha(0.5)), ui::Image::filled({60, 60}, 2, ui::Color::red()));
 };
 
-TEST_F(NewUserGuideTest, ArrowSitsBelowAHoleInTheUpperHalfAndAboveOtherwiseAndNodsTowardsIt) {
+TEST_F(NewUserGuideTest, ArrowSitsBelowAnUpperHoleAboveOtherwiseAndNodsToIt) {
     struct Case {
         Rect hole;
         Rect arrow;
@@ -67,7 +67,7 @@ TEST_F(NewUserGuideTest, ArrowSitsBelowAHoleInTheUpperHalfAndAboveOtherwiseAndNo
     }
 }
 
-TEST_F(NewUserGuideTest, OverlayCoversTheScreenWithTheHoleImageRoundOnlyWhenAsked) {
+TEST_F(NewUserGuideTest, OverlayCoversTheScreenHoleImageRoundOnlyWhenAsked) {
     for (bool round : {true, false}) {
         show(Rect(20, 100, 60, 60), round);
         auto overlay = guide->guideDialogView();
@@ -82,7 +82,7 @@ TEST_F(NewUserGuideTest, OverlayCoversTheScreenWithTheHoleImageRoundOnlyWhenAske
     }
 }
 
-TEST_F(NewUserGuideTest, OnlyTheHoleTakesATouchAndItRemovesTheGuideAndCallsTheDelegateOnce) {
+TEST_F(NewUserGuideTest, OnlyTheHoleTakesATouchItEndsTheGuideAndTellsOnce) {
     show(Rect(20, 100, 60, 60), true);
     ui::TouchSimulator::tap(window, {160, 530});  // the screen's own button, under the overlay
     EXPECT_EQ(screenPresses, 0);

@@ -6,6 +6,7 @@
 
 #include "app/shell/TQFilterPanel.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -22,7 +23,7 @@ void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
 
 class FilterPanelSavedTest : public testenv::Test, public ::testing::WithParamInterface<SavedCase> {};
 
-TEST_P(FilterPanelSavedTest, SelectsAndFiltersBySavedIndex) {
+TEST_P(FilterPanelSavedTest, FiltersBySavedIndex) {
     const auto& c = GetParam();
     auto panel = TQFilterPanel::make(64, 320, 80);
     const long index = TQFilterPanel::savedIndex(c.saved);
@@ -44,7 +45,7 @@ const SavedCase kSavedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Saved, FilterPanelSavedTest, ::testing::ValuesIn(kSavedCases),
-                         [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+                         [](const auto& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 class FilterPanelTest : public testenv::Test {
 protected:

@@ -104,7 +104,7 @@ protected:
     std::shared_ptr<PagerScreen> screen;
 };
 
-TEST_F(SegmentedPagerTest, TitlesSitCentredWithTheIndicatorUnderTheFirstAndTheRightButtonAtTheEdge) {
+TEST_F(SegmentedPagerTest, TitlesCentredIndicatorUnderFirstRightButtonAtEdge) {
     struct Case {
         std::vector<std::string> titles;
         double firstX;
@@ -128,7 +128,7 @@ TEST_F(SegmentedPagerTest, TitlesSitCentredWithTheIndicatorUnderTheFirstAndTheRi
     }
 }
 
-TEST_F(SegmentedPagerTest, TapReportsAtOnceThenSlidesTheIndicatorThenScrollsThePages) {
+TEST_F(SegmentedPagerTest, TapReportsThenSlidesTheIndicatorThenScrolls) {
     show();
     auto second = screen->bar->titleButton(101);
     ASSERT_TRUE(ui::TouchSimulator::tap(second));
@@ -151,7 +151,7 @@ TEST_F(SegmentedPagerTest, TapReportsAtOnceThenSlidesTheIndicatorThenScrollsTheP
     EXPECT_EQ(screen->delegate->changes.size(), 1u);
 }
 
-TEST_F(SegmentedPagerTest, SwipesReportAfterDecelerationAndProgrammaticScrollsDoNot) {
+TEST_F(SegmentedPagerTest, SwipesReportAfterDecelerationScrollsByCodeDoNot) {
     show();
     swipePages(300, 60);
     EXPECT_EQ(screen->container->contentOffset(), (ui::Point{320, 0}));
@@ -180,7 +180,7 @@ TEST_F(SegmentedPagerTest, SwipesReportAfterDecelerationAndProgrammaticScrollsDo
     EXPECT_EQ(screen->bar->scrollViewSelectedButtonId(), 100);
 }
 
-TEST_F(SegmentedPagerTest, OnlyTheVisiblePageAppearsAndPageChangesMoveTheAppearance) {
+TEST_F(SegmentedPagerTest, OnlyTheVisiblePageAppearsAndChangesMoveIt) {
     auto expectLog = [&](std::vector<std::string> want) {
         EXPECT_EQ(*log, want);
         log->clear();
@@ -213,7 +213,7 @@ TEST_F(SegmentedPagerTest, OnlyTheVisiblePageAppearsAndPageChangesMoveTheAppeara
     expectLog({"全球:willAppear", "全球:didAppear"});
 }
 
-TEST_F(SegmentedPagerTest, RightButtonTogglesUnlessTheCategoryHoldsItOnTheFirstPage) {
+TEST_F(SegmentedPagerTest, RightButtonTogglesUnlessHeldOnTheFirstPage) {
     struct Case {
         int64_t category;
         bool onSecondPage;

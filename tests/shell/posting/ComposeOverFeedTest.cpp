@@ -18,7 +18,7 @@ namespace {
 
 // The main screens over the sample feed; a post made with the compose button comes out on
 // top of the feed, and the composer painted over the feed shows the coin round.
-TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedAndTheComposerPaintsOverIt) {
+TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedComposerPaintsOver) {
     std::ostringstream log;
     backendcli::SampleContentReport sample;
     ASSERT_FALSE(backendcli::makeSampleContent(service, 3, log, &sample));

@@ -21,7 +21,7 @@ TQPopupView::RandomSource sequence(std::vector<uint32_t> numbers) {
     return [numbers, next] { return numbers[(*next)++ % numbers.size()]; };
 }
 
-TEST_F(PostingTest, ActivityThemesStartRandomlyThenStepAndAnOwnPhotoMakesTheNextPressRandomAgain) {
+TEST_F(PostingTest, ThemesStartRandomlyThenStepAnOwnPhotoMakesNextRandom) {
     auto popup = TQPopupView::make(TQPopupView::kActivityCategory);
     popup->setRandomSource(sequence({6, 0xFFFFFFF8u, 3}));
     popup->presentPopupViewAnimation(true);
@@ -234,7 +234,7 @@ TEST_F(PostingTest, ChannelNamesAreHandedOverCleanedAndBlankNamesAreRefused) {
     EXPECT_EQ(popup->channelCreatorLabel()->text(), "频道主:poster的昵称");
 }
 
-TEST_F(PostingTest, CoinFlipSwitchesTheAppearanceAndTheLastChoiceOfEitherModeIsRemembered) {
+TEST_F(PostingTest, CoinFlipSwitchesAppearanceEitherModesLastChoiceIsKept) {
     auto defaults = fnd::UserDefaults::standard();
     auto popup = present(TQPopupView::kActivityCategory);
     EXPECT_FALSE(popup->isSpecial());
@@ -299,7 +299,7 @@ TEST_F(PostingTest, AnInterruptedFlipChangesNothing) {
     EXPECT_FALSE(fnd::UserDefaults::standard()->boolValue(TQPopupView::kUserSelectedStateKey));
 }
 
-TEST_F(PostingTest, PostingIntoAShapeshiftedChannelShowsTheFixedFigureAndAlwaysHandsOverShapeshifted) {
+TEST_F(PostingTest, ShapeshiftedChannelShowsTheFixedFigurePostsShapeshifted) {
     TQShareFunction::defaultFunc();  // loads the card catalogue
     ASSERT_TRUE(runUntil([] { return TQShareFunction::defaultFunc()->getCurrentCardConfig() != nullptr; }));
     auto channel = std::make_shared<TQChannel>();
@@ -364,7 +364,7 @@ TEST_F(PostingTest, AMissingPictureSourceKeepsTheComposerAndItsText) {
     }
 }
 
-TEST_F(PostingTest, TheGuideShowsUntilItsHoleIsTouchedOnceAndThatTouchFlipsTheCoin) {
+TEST_F(PostingTest, GuideShowsUntilItsHoleIsTouchedAndThatTouchFlipsTheCoin) {
     auto defaults = fnd::UserDefaults::standard();
     defaults->remove(TQPopupView::kGuideShownKey);
     auto first = present(TQPopupView::kActivityCategory);

@@ -47,7 +47,7 @@ protected:
     int refreshes = 0;
 };
 
-TEST_F(MainTabBarTest, FiveSlotsWithTheRaisedComposeButtonInTheMiddleAndTheRedDotOverTheProfileTab) {
+TEST_F(MainTabBarTest, FiveSlotsRaisedComposeInTheMiddleRedDotOnProfile) {
     struct Case {
         double width;
         Rect dot;
@@ -104,7 +104,7 @@ TEST_F(MainTabBarTest, AVerifiedPhoneGetsNoRedDot) {
     EXPECT_FALSE(tabs->dotImageView());
 }
 
-TEST_F(MainTabBarTest, ADoubleTapOnTheActivityTabRefreshesTheFeedOnceAndOtherTabsDoNothingSpecial) {
+TEST_F(MainTabBarTest, DoubleTapOnActivityTabRefreshesOnceOtherTabsDoNothing) {
     auto tabs = showTabs();
     tabs->setSelectedIndex(2);
     const auto& buttons = tabs->tabBar()->buttons();
@@ -118,7 +118,7 @@ TEST_F(MainTabBarTest, ADoubleTapOnTheActivityTabRefreshesTheFeedOnceAndOtherTab
     EXPECT_EQ(tabs->selectedIndex(), 1);
 }
 
-TEST_F(MainTabBarTest, ChannelCreationNotificationsShowOneBannerEachAfterRepeatedAppearances) {
+TEST_F(MainTabBarTest, ChannelCreationsShowOneBannerEachDespiteReappearing) {
     auto tabs = showTabs();
     for (int i = 0; i < 3; ++i) {  // a full-screen modal screen comes and goes
         tabs->beginAppearanceTransition(false, false);
@@ -162,7 +162,7 @@ TEST_F(MainTabBarTest, ChannelCreationNotificationsShowOneBannerEachAfterRepeate
     EXPECT_EQ(center->observerCount("CHANNEL_CREATE_ING"), 0u);
 }
 
-TEST_F(MainTabBarTest, APostSwitchesToTheActivityTabAndEndsInTheBannerOfItsOutcome) {
+TEST_F(MainTabBarTest, APostSwitchesToTheActivityTabAndEndsInItsOutcomeBanner) {
     struct Case {
         const char* what;
         const char* failingKind;  // injected failure, or none

@@ -9,6 +9,7 @@
 #include "platform/ui/control/Button.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlertCase{"by index", [](ui::AlertView& a) { return a.tapButtonAtIndex(0); }, 0},
                       AlertCase{"through the touch simulator",
                                 [](ui::AlertView& a) { return ui::TouchSimulator::tap(a.buttonViewAtIndex(1)); }, 1}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 class AlertTest : public testenv::Test {};
 

@@ -106,7 +106,7 @@ TEST_F(AnimationTest, LeavingTheWindowEndsAnimationsUnfinished) {
     EXPECT_EQ(child->presentationAlpha(), 0);
 }
 
-TEST_F(AnimationTest, AnimationsOffOrZeroDurationApplyAtOnceAndCompleteOnTheNextTurn) {
+TEST_F(AnimationTest, OffOrZeroDurationApplyAtOnceAndCompleteOnTheNextTurn) {
     for (bool off : {true, false}) {
         SCOPED_TRACE(off ? "animations off" : "zero duration");
         View::setAnimationsEnabled(!off);

@@ -7,6 +7,7 @@
 #include "platform/ui/control/Button.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -37,7 +38,7 @@ void PrintTo(const WiringCase& c, std::ostream* os) { *os << c.name; }
 
 class TargetActionTest : public testenv::Test, public ::testing::WithParamInterface<WiringCase> {};
 
-TEST_P(TargetActionTest, OneTapRunsEachDistinctActionOnce) {
+TEST_P(TargetActionTest, ActionsRunOncePerTap) {
     const auto& c = GetParam();
     auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
     window->makeKeyAndVisible();
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         WiringCase{"another event does not fire on a tap",
                    [](ui::Button& b, auto f, auto) { b.addTarget(f, &Screen::doLike, ControlEvent::ValueChanged); }, 0, 0,
                    0}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 class ControlTest : public testenv::Test {};
 

@@ -75,7 +75,7 @@ TEST_P(AppearanceTransitionTest, PushAndPop) {
     EXPECT_FALSE(detail->parentViewController());
 }
 
-TEST_P(AppearanceTransitionTest, PresentAndDismissTellThePresenter) {
+TEST_P(AppearanceTransitionTest, PresentDismissTellPresenter) {
     bool animated = GetParam().animated;
     take();
     auto modal = std::make_shared<RecordingController>("modal", log);
@@ -168,7 +168,7 @@ public:
     }
 };
 
-TEST_F(AppearanceTest, AChildAddedOnScreenAppearsOnlyWhenItsParentSharesItsAppearance) {
+TEST_F(AppearanceTest, AChildAddedOnScreenAppearsOnlyIfItsParentSharesIt) {
     auto container = std::make_shared<OneChildContainer>("container", log);
     root->addChildViewController(container);
     root->view()->addSubview(container->view());

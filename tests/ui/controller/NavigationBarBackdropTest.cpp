@@ -54,7 +54,7 @@ class NavigationBarBackdropTest : public testenv::Test, public ::testing::WithPa
 
 // The rows scrolled well up under the bar: the strip behind the status bar (y 0…20) takes the
 // bar's background wherever a bar is shown, and still shows the rows where none is.
-TEST_P(NavigationBarBackdropTest, StatusStripOverScrolledRows) {
+TEST_P(NavigationBarBackdropTest, StripOverScrolledRows) {
     auto list = std::make_shared<RowsScreen>();
     auto nav = ui::NavigationController::withRoot(list);
     ui::Color want = GetParam().arrange(nav);

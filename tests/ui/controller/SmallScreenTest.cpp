@@ -102,7 +102,7 @@ public:
 
 class SmallScreenTest : public testenv::Test {};
 
-TEST_F(SmallScreenTest, TableUnderNavigationInTabsWithModalAndAlertDrivenAndPainted) {
+TEST_F(SmallScreenTest, TableInNavigationInTabsWithModalAndAlertDrivenPainted) {
     auto list = std::make_shared<ListScreen>();
     auto nav = ui::NavigationController::withRoot(list);
     auto other = std::make_shared<ui::ViewController>();

@@ -104,7 +104,7 @@ TEST_F(DerivedImageCacheTest, KeepsWhatIsMadeOfOnePictureAndNeverServesAnother) 
     EXPECT_EQ(made, before + 1);  // the oldest went
 }
 
-TEST_F(DerivedImageCacheTest, ImageViewsDrawTheKeptCopyExactlyAsTheyWouldDrawThePicture) {
+TEST_F(DerivedImageCacheTest, ImageViewsDrawTheKeptCopyExactlyAsThePicture) {
     // A resizable picture drawn piece by piece, and a large still picture shrunk.
     auto bubble = stripes({30, 32}, 2, Color::rgb(40, 120, 220), Color::whiteColor())->resizable({15, 14, 15, 14});
     auto photo = stripes({200, 150}, 2, Color::red(), Color::blue());

@@ -26,7 +26,7 @@ std::shared_ptr<ui::View> coloured(Rect frame, Color c) {
 
 class RendererTest : public testenv::Test {};
 
-TEST_F(RendererTest, PaintedTreeShowsBackgroundsAlphaClippingScrollOffsetBordersAndText) {
+TEST_F(RendererTest, PaintsBackgroundsAlphaClippingScrollOffsetBordersAndText) {
     auto root = coloured(Rect(0, 0, 100, 120), Color::whiteColor());
     root->addSubview(coloured(Rect(10, 10, 30, 30), Color::red().withAlpha(1)));
     root->subviews().back()->setAlpha(0.5);

@@ -8,6 +8,7 @@
 #include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -56,7 +57,7 @@ void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class ScrollViewDelegateTest : public testenv::Test, public ::testing::WithParamInterface<SequenceCase> {};
 
-TEST_P(ScrollViewDelegateTest, CallsTheDelegateInOrder) {
+TEST_P(ScrollViewDelegateTest, CallsInOrder) {
     const auto& c = GetParam();
     Fixture f;
     f.window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                          f.scroll->setContentOffset({0, 50});
                      },
                      {"scroll"}}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 class ScrollViewTest : public testenv::Test {};
 

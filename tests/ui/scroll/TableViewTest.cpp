@@ -9,6 +9,7 @@
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -131,7 +132,7 @@ void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
 class TableUpdateTest : public TableViewTest, public ::testing::WithParamInterface<UpdateCase> {};
 
-TEST_P(TableUpdateTest, KeepsRowCountsConsistent) {
+TEST_P(TableUpdateTest, KeepsCountsConsistent) {
     const auto& c = GetParam();
     table->layoutIfNeeded();
     c.changeData(rows->items);
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"data shrank but nothing deleted", [](auto& d) { d.pop_back(); },
                    [](ui::TableView& t) { return t.insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None); },
                    false, 39}),
-    [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+    [](const auto& info) { return testenv::caseName(info.index, info.param.name, 24); });
 
 TEST_F(TableViewTest, SwipeToDeleteShowsTheDeleteTitleAndCommits) {
     table->layoutIfNeeded();

@@ -10,7 +10,7 @@ namespace {
 
 class TextMeasurementTest : public testenv::Test {};
 
-TEST_F(TextMeasurementTest, ChineseAndEmojiMeasureTheSameInSeparateLayoutsAndThreads) {
+TEST_F(TextMeasurementTest, ChineseAndEmojiMeasureAlikeAcrossLayoutsAndThreads) {
     struct Case {
         const char* text;
         ui::Font font;
@@ -35,7 +35,7 @@ TEST_F(TextMeasurementTest, ChineseAndEmojiMeasureTheSameInSeparateLayoutsAndThr
     EXPECT_NE(ui::textSize("卡片 card", ui::Font::systemFont(15)), ui::textSize("卡片 card", ui::Font::boldSystemFont(15)));
 }
 
-TEST_F(TextMeasurementTest, WrappingWithinAWidthAddsLinesAndTruncationLimitsThem) {
+TEST_F(TextMeasurementTest, WrappingAddsLinesAndTruncationLimitsThem) {
     std::string text = "匿名的角色卡片社交网络，每个人都有一张编号的卡片和一个技能，可以在同城或全球动态里发布内容。";
     ui::Font font = ui::Font::systemFont(15);
     ui::Size line = ui::textSize(text, font);

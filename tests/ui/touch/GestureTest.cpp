@@ -111,7 +111,7 @@ TEST_F(GestureTest, SingleAndDoubleTapAreTellApartWhenSingleWaitsForDouble) {
     EXPECT_EQ(fired, (std::vector<std::string>{"single", "single"}));
 }
 
-TEST_F(GestureTest, ButtonKeepsItsTapUnderATapRecogniserAndCoexistsWithDoubleTap) {
+TEST_F(GestureTest, ButtonKeepsItsTapUnderATapRecogniserBesideADoubleTap) {
     attach<ui::TapGestureRecognizer>("card tap", card);
     TouchSimulator::tap(button);
     runFor(1);
