@@ -1,6 +1,6 @@
 #include "platform/backend/protocol/Message.h"
 
-#include "platform/backend/protocol/Limits.h"
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/foundation/Error.h"
 
 namespace backend {
@@ -19,10 +19,15 @@ Json Request::toJson() const {
 }
 
 Request Request::fromJson(const Json& json) {
+    Json copy = json;
+    return fromJson(std::move(copy));
+}
+
+Request Request::fromJson(Json&& json) {
     Request r;
     if (!json.is_object()) return r;
     r.kind = stringAt(json, "kind");
-    if (auto it = json.find("body"); it != json.end() && it->is_object()) r.body = *it;
+    if (auto it = json.find("body"); it != json.end() && it->is_object()) r.body = std::move(*it);
     r.appId = stringAt(json, "appId");
     r.clientKey = stringAt(json, "clientKey");
     r.sessionToken = stringAt(json, "sessionToken");
@@ -31,11 +36,13 @@ Request Request::fromJson(const Json& json) {
     return r;
 }
 
-std::optional<Request> Request::parse(std::string_view text) {
-    if (!limits::textWithinDepth(text)) return std::nullopt;
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    return fromJson(json);
+std::optional<Request> Request::parse(std::string_view text, std::string* why) {
+    auto parsed = parseJson(text);
+    if (!parsed.ok() || !parsed.value.is_object()) {
+        if (why) *why = parsed.ok() ? "not a JSON object" : parsed.error;
+        return std::nullopt;
+    }
+    return fromJson(std::move(parsed.value));
 }
 
 Answer Answer::success(Json body) {
