@@ -26,7 +26,8 @@ inline constexpr const char* kOperatorPath = "/operator";  // POST {"args"} with
 // answer of the protocol that says why.
 // Operator command lines (the operator CLI's --url) are taken only with the operator key as
 // "Authorization: Bearer KEY".
-HttpResponse answer(ServerState& state, const HttpRequest& request);
+// A request's body is let go once parsed (it may be large), so `request` is left without it.
+HttpResponse answer(ServerState& state, HttpRequest& request);
 
 // A refusal as the protocol's answer in a response of `status`.
 HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive);
