@@ -80,12 +80,16 @@ TEST_P(ValueDepthTest, OutsideJsonIsReadOnlyToTheDepthLimit) {
     const auto c = GetParam();
     fnd::Value fromTree = fnd::Value::fromJson(nestedArrays(c.levels));
     EXPECT_EQ(fromTree.isArray(), c.read);
-    if (!c.read) EXPECT_TRUE(fromTree.isNull());
+    if (!c.read) {
+        EXPECT_TRUE(fromTree.isNull());
+    }
 
     std::string text = std::string(size_t(c.levels), '[') + "1" + std::string(size_t(c.levels), ']');
     auto fromText = fnd::Value::parseJson(text);
     EXPECT_EQ(fromText.has_value(), c.read);
-    if (fromText) EXPECT_TRUE(fromText->isArray());
+    if (fromText) {
+        EXPECT_TRUE(fromText->isArray());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ValueDepthTest,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,10 @@ struct JsonParseResult {
 // it passes a limit, without recursion. Keys keep the order they came in; a repeated key keeps
 // its first place and takes the last value (as the library's own parser does).
 JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits = {});
+
+// A request sent as JSON text, parsed under a request's limits with its body moved (not copied)
+// out of the tree; nothing when it is malformed, not an object or past a limit, and `why` (when
+// given) then says what was wrong. Request::parse is this without the reason.
+std::optional<Request> parseRequest(std::string_view text, std::string* why);
 
 }  // namespace backend

@@ -25,10 +25,9 @@ struct Request {
 
     Json toJson() const;
     static Request fromJson(const Json& json);
-    static Request fromJson(Json&& json);  // takes the body without copying it
-    // A request sent as JSON text; nothing when it is malformed or passes a limit of a request
-    // (depth, keys per object, values: checked while parsing); `why` then says what was wrong.
-    static std::optional<Request> parse(std::string_view text, std::string* why = nullptr);
+    // A request sent as JSON text; nothing when it is malformed or nested too deeply (the
+    // depth is checked on the text, before parsing).
+    static std::optional<Request> parse(std::string_view text);
 };
 
 // The service's answer: code 0 with a body, or an error code (the service's numeric codes,

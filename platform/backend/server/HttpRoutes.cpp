@@ -30,7 +30,7 @@ void releaseBody(HttpRequest& request) { std::string().swap(request.body()); }
 
 HttpResponse protocolAnswer(Service& service, HttpRequest& request) {
     std::string why;
-    auto parsed = Request::parse(request.body(), &why);
+    auto parsed = parseRequest(request.body(), &why);
     releaseBody(request);
     if (!parsed)
         return refusal(http::status::bad_request,
