@@ -48,6 +48,8 @@ struct Bed {
         settings->set("keychain_folder", root + "/keychain");
         ServerOptions options;
         options.port = 0;
+        // Every simulated device comes from loopback: the one address may hold every place.
+        options.maxConnectionsPerAddress = options.maxConnections;
         auto [bound, error] = Server::bind(options);
         if (error) std::abort();
         server = std::move(bound);

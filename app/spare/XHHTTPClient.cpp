@@ -20,6 +20,12 @@ void run(const std::string& url, const std::string& method, const fnd::Dictionar
 
 std::string XHHTTPClient::baseAddress() { return fnd::Settings::shared()->get(kBaseUrlSetting); }
 
+size_t XHHTTPClient::maxBodyBytes() {
+    double configured =
+        fnd::Settings::shared()->getDouble(kMaxBodyBytesSetting, static_cast<double>(kDefaultMaxBodyBytes));
+    return configured >= 1 ? static_cast<size_t>(configured) : kDefaultMaxBodyBytes;
+}
+
 std::string XHHTTPClient::formBody(const fnd::Dictionary& parameters) {
     std::string body;
     for (const auto& [key, value] : parameters) {
@@ -35,6 +41,7 @@ fnd::UrlRequest XHHTTPClient::requestWithURLString(const std::string& url, const
     request.url = url;
     request.method = method;
     request.timeoutSeconds = kTimeoutSeconds;
+    request.maxBodyBytes = maxBodyBytes();
     std::string body = formBody(parameters);
     request.body.assign(body.begin(), body.end());
     return request;

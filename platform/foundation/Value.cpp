@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace fnd {
 
@@ -250,7 +252,50 @@ nlohmann::ordered_json Value::toJson() const {
     return nullptr;
 }
 
-Value Value::fromJson(const nlohmann::ordered_json& json) {
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// Outside JSON is read only this many levels deep (as the backend takes requests): deeper input
+// yields null from fromJson and nothing from parseJson, without recursing into it.
+constexpr int kMaxJsonDepth = 64;
+
+// Levels of nesting, counted without recursion: the root is level 1 (the backend's rule).
+bool jsonWithinDepth(const OrderedJson& root, int maxDepth) {
+    std::vector<std::pair<const OrderedJson*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth > maxDepth) return false;
+        for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
+    }
+    return true;
+}
+
+// The same on the text, before anything is built from it (brackets inside strings do not count).
+bool textWithinDepth(const std::string& text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Recurses once per level: only called on a tree already known to be within the depth limit.
+Value valueOfCheckedJson(const OrderedJson& json) {
     switch (json.type()) {
         case nlohmann::json::value_t::null: return Value();
         case nlohmann::json::value_t::boolean: return Value(json.get<bool>());
@@ -261,7 +306,7 @@ Value Value::fromJson(const nlohmann::ordered_json& json) {
         case nlohmann::json::value_t::array: {
             Array a;
             a.reserve(json.size());
-            for (const auto& item : json) a.push_back(fromJson(item));
+            for (const auto& item : json) a.push_back(valueOfCheckedJson(item));
             return Value(std::move(a));
         }
         case nlohmann::json::value_t::object: {
@@ -274,14 +319,22 @@ Value Value::fromJson(const nlohmann::ordered_json& json) {
                 }
             }
             Dictionary d;
-            for (auto it = json.begin(); it != json.end(); ++it) d.set(it.key(), fromJson(it.value()));
+            for (auto it = json.begin(); it != json.end(); ++it) d.set(it.key(), valueOfCheckedJson(it.value()));
             return Value(std::move(d));
         }
         default: return Value();
     }
 }
 
+}  // namespace
+
+Value Value::fromJson(const nlohmann::ordered_json& json) {
+    if (!jsonWithinDepth(json, kMaxJsonDepth)) return Value();
+    return valueOfCheckedJson(json);
+}
+
 std::optional<Value> Value::parseJson(const std::string& text) {
+    if (!textWithinDepth(text, kMaxJsonDepth)) return std::nullopt;
     auto json = nlohmann::ordered_json::parse(text, nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return fromJson(json);

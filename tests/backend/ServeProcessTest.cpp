@@ -5,7 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 #include "platform/foundation/Paths.h"
 #include "tests/backend/ServedFixture.h"
@@ -54,7 +60,21 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // The exit status once the process ends within `seconds` of the signal; -1 when it does not
+    // (it is then killed outright).
+    int stopWithin(int signal, double seconds) {
+        ::kill(pid_, signal);
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     const std::string& url() const { return url_; }
+    uint16_t port() const { return uint16_t(std::stoi(url_.substr(url_.rfind(':') + 1))); }
     const std::string& firstLine() const { return firstLine_; }
 
 private:
@@ -97,6 +117,30 @@ TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
     EXPECT_EQ(second.kill(SIGTERM), 0);
     EXPECT_EQ(second.line(), "backend: stopping (SIGTERM)\n");
     EXPECT_EQ(second.line(), "backend: stopped\n");
+}
+
+// The request that used to hold an I/O thread for half an hour (one object of a million keys,
+// under the body cap, before any check): a stop signal right after it still ends the server
+// cleanly and at once.
+TEST_F(ServeProcessTest, AStopSignalDuringAHeavyRequestEndsTheServer) {
+    ServerProcess served(folder);
+    ASSERT_FALSE(served.url().empty()) << served.firstLine();
+    std::string body = "{\"kind\":\"records.save\",\"appId\":\"wrong\",\"body\":{";
+    for (int i = 0; i < 1000000; ++i) body += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    body += "}}";
+    ASSERT_LT(body.size(), size_t(16 * 1024 * 1024));
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), served.port()));
+    std::string request = "POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    boost::system::error_code ec;
+    asio::write(socket, asio::buffer(request), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(served.stopWithin(SIGTERM, 60), 0);
+    EXPECT_EQ(served.line(), "backend: stopping (SIGTERM)\n");
+    EXPECT_EQ(served.line(), "backend: stopped\n");
 }
 
 }  // namespace

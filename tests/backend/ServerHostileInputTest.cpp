@@ -73,6 +73,7 @@ protected:
         options.maxBodyBytes = 64 * 1024;
         options.requestSeconds = 0.3;
         options.idleSeconds = 0.3;
+        options.headerSeconds = 0.3;
         options.maxConnections = 8;
         return options;
     }

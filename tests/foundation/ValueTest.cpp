@@ -53,4 +53,49 @@ TEST(ValueTest, LenientReadersAndMalformedJson) {
     EXPECT_EQ(fnd::base64Encode(*fnd::base64Decode("aGVsbG8=")), "aGVsbG8=");
 }
 
+
+// Arrays nested `levels` deep, built without recursion.
+nlohmann::ordered_json nestedArrays(int levels) {
+    nlohmann::ordered_json inner = nlohmann::ordered_json::array({1});
+    for (int i = 1; i < levels; ++i) {
+        nlohmann::ordered_json outer = nlohmann::ordered_json::array();
+        outer.push_back(std::move(inner));
+        inner = std::move(outer);
+    }
+    return inner;
+}
+
+struct DepthCase {
+    const char* name;
+    int levels;
+    bool read;  // a value comes back
+};
+
+// Outside JSON is read this many levels deep, as the backend takes requests.
+constexpr int kMaxJsonDepth = 64;
+
+class ValueDepthTest : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(ValueDepthTest, OutsideJsonIsReadOnlyToTheDepthLimit) {
+    const auto c = GetParam();
+    fnd::Value fromTree = fnd::Value::fromJson(nestedArrays(c.levels));
+    EXPECT_EQ(fromTree.isArray(), c.read);
+    if (!c.read) {
+        EXPECT_TRUE(fromTree.isNull());
+    }
+
+    std::string text = std::string(size_t(c.levels), '[') + "1" + std::string(size_t(c.levels), ']');
+    auto fromText = fnd::Value::parseJson(text);
+    EXPECT_EQ(fromText.has_value(), c.read);
+    if (fromText) {
+        EXPECT_TRUE(fromText->isArray());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ValueDepthTest,
+                         ::testing::Values(DepthCase{"at_limit", kMaxJsonDepth, true},
+                                           DepthCase{"one_past", kMaxJsonDepth + 1, false},
+                                           DepthCase{"hundred_thousand", 100000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -168,9 +168,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"not_json", 200, "<html>", true, false}, BodyCase{"bare_number", 200, "42", true, false},
                       BodyCase{"empty_204", 204, "", true, false}, BodyCase{"truncated", 200, R"({"a":)", true, false},
                       BodyCase{"not_found", 404, R"({"error":"x"})", false, false},
+                      // Far deeper than anything is read into values: no value, and no crash.
+                      BodyCase{"nested_100k_deep", 200, std::string(100000, '['), true, false},
+                      BodyCase{"nested_100k_closed", 200, std::string(100000, '[') + std::string(100000, ']'), true,
+                               false},
                       BodyCase{"server_error", 500, "oops", false, false},
                       BodyCase{"redirect_left", 302, "", false, false}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(HTTPClientTest, ABodyPastTheCapFailsWithAnErrorAndNoJson) {
+    fnd::Settings::shared()->set(XHHTTPClient::kMaxBodyBytesSetting, "64");
+    reply = [](const fnd::UrlRequest&) {
+        return std::make_pair(std::optional(response(200, "[" + std::string(100, '1') + "]")), fnd::MaybeError());
+    };
+    Result over;
+    XHHTTPClient::GETPath("/big", {}, jsonInto(over), failureInto(over));
+    ASSERT_TRUE(runUntil([&] { return over.json || over.failed; }));
+    EXPECT_FALSE(over.json);
+    ASSERT_TRUE(over.error);
+    EXPECT_EQ(over.error->code, fnd::url_error::kDataLengthExceedsMaximum);
+
+    reply = [](const fnd::UrlRequest&) {
+        return std::make_pair(std::optional(response(200, "[" + std::string(62, '1') + "]")), fnd::MaybeError());
+    };
+    Result within;
+    XHHTTPClient::GETPath("/small", {}, jsonInto(within), failureInto(within));
+    ASSERT_TRUE(runUntil([&] { return within.json || within.failed; }));
+    EXPECT_TRUE(within.json);
+    EXPECT_TRUE(within.value.has_value());
+}
 
 TEST_F(HTTPClientTest, TransportFailuresAndBadAddressesReachTheFailureHandler) {
     reply = [](const fnd::UrlRequest&) {

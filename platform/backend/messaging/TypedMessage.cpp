@@ -7,6 +7,7 @@
 #include "platform/backend/messaging/JsonLimits.h"
 #include "platform/backend/messaging/LocationMessage.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/foundation/UrlSession.h"
 
 namespace backend {
@@ -20,9 +21,9 @@ using Json = nlohmann::ordered_json;
 constexpr size_t kMaxContentBytes = 64 * 1024;
 std::optional<Json> parseObject(const std::string& text) {
     if (text.size() > kMaxContentBytes) return std::nullopt;
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json_limits::withinDepth(json)) return std::nullopt;
-    return json;
+    auto parsed = parseJson(text, JsonParseLimits{json_limits::kMaxDepth, limits::kMaxObjectKeys, 0});
+    if (!parsed.ok() || !parsed.value.is_object() || !json_limits::withinDepth(parsed.value)) return std::nullopt;
+    return std::move(parsed.value);
 }
 
 std::optional<int64_t> integerOf(const Json& j) {

@@ -4,6 +4,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/foundation/Log.h"
 
 namespace backend {
@@ -112,7 +113,7 @@ void PushLine::connect() {
 
 void PushLine::onReady(beast::error_code ec) {
     if (ec) return lost("hello: " + ec.message());
-    auto frame = Json::parse(beast::buffers_to_string(buffer_.data()), nullptr, false);
+    auto frame = parseJson(beast::buffers_to_string(buffer_.data()), JsonParseLimits::forAnswers()).value;
     buffer_.clear();
     if (!frame.is_object() || frame.value("type", std::string()) != "ready") {
         std::string why = frame.is_object() ? frame.value("message", std::string("refused")) : "malformed answer";
@@ -140,7 +141,7 @@ void PushLine::readOn() {
 }
 
 void PushLine::take(const std::string& text) {
-    auto frame = Json::parse(text, nullptr, false);
+    auto frame = parseJson(text, JsonParseLimits::forAnswers()).value;
     if (!frame.is_object() || frame.value("type", std::string()) != "push") return;
     auto key = frame.find("key");
     auto payload = frame.find("payload");

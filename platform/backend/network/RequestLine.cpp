@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "platform/backend/protocol/JsonParser.h"
+
 namespace backend {
 
 namespace beast = boost::beast;
@@ -94,7 +96,7 @@ void RequestLine::onAnswer(beast::error_code ec) {
     bool keep = response.keep_alive();
     lastUse_ = steady_clock::now();
     Answer answer;
-    auto json = Json::parse(response.body(), nullptr, false);
+    auto json = parseJson(response.body(), JsonParseLimits::forAnswers()).value;
     if (json.is_object() && json.contains("code"))
         answer = Answer::fromJson(json);
     else if (response.result() == http::status::ok)

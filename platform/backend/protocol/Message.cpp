@@ -1,6 +1,8 @@
 #include "platform/backend/protocol/Message.h"
 
-#include "platform/backend/protocol/Limits.h"
+#include <type_traits>
+
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/foundation/Error.h"
 
 namespace backend {
@@ -18,11 +20,17 @@ Json Request::toJson() const {
                 {"installationSecret", installationSecret}};
 }
 
-Request Request::fromJson(const Json& json) {
+namespace {
+// The fields of a request object; its body is moved out when `json` may be taken.
+template <class J>
+Request requestFrom(J& json) {
     Request r;
     if (!json.is_object()) return r;
     r.kind = stringAt(json, "kind");
-    if (auto it = json.find("body"); it != json.end() && it->is_object()) r.body = *it;
+    if (auto it = json.find("body"); it != json.end() && it->is_object()) {
+        if constexpr (std::is_const_v<std::remove_reference_t<J>>) r.body = *it;
+        else r.body = std::move(*it);
+    }
     r.appId = stringAt(json, "appId");
     r.clientKey = stringAt(json, "clientKey");
     r.sessionToken = stringAt(json, "sessionToken");
@@ -30,13 +38,20 @@ Request Request::fromJson(const Json& json) {
     r.installationSecret = stringAt(json, "installationSecret");
     return r;
 }
+}  // namespace
 
-std::optional<Request> Request::parse(std::string_view text) {
-    if (!limits::textWithinDepth(text)) return std::nullopt;
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    return fromJson(json);
+Request Request::fromJson(const Json& json) { return requestFrom(json); }
+
+std::optional<Request> parseRequest(std::string_view text, std::string* why) {
+    auto parsed = parseJson(text);
+    if (!parsed.ok() || !parsed.value.is_object()) {
+        if (why) *why = parsed.ok() ? "not a JSON object" : parsed.error;
+        return std::nullopt;
+    }
+    return requestFrom(parsed.value);
 }
+
+std::optional<Request> Request::parse(std::string_view text) { return parseRequest(text, nullptr); }
 
 Answer Answer::success(Json body) {
     Answer a;

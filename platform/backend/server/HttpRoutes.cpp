@@ -1,5 +1,6 @@
 #include "platform/backend/server/HttpRoutes.h"
 
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/server/ServerState.h"
 #include "platform/backend/service/Service.h"
@@ -24,11 +25,16 @@ HttpResponse jsonResponse(http::status status, const Json& body, unsigned versio
     return response;
 }
 
-HttpResponse protocolAnswer(Service& service, const HttpRequest& request, const std::string& clientAddress) {
-    auto parsed = Request::parse(request.body());
+// Text and parsed tree are not held at once longer than the parse itself.
+void releaseBody(HttpRequest& request) { std::string().swap(request.body()); }
+
+HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::string& clientAddress) {
+    std::string why;
+    auto parsed = parseRequest(request.body(), &why);
+    releaseBody(request);
     if (!parsed)
         return refusal(http::status::bad_request,
-                       Answer::failure(errc::kInvalidJson, "the request is not a JSON object of the protocol (or is nested too deeply)"),
+                       Answer::failure(errc::kInvalidJson, "the request is not a JSON object of the protocol: " + why),
                        request.version(), request.keep_alive());
     if (parsed->kind.empty())
         return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "the request names no kind"),
@@ -45,7 +51,7 @@ bool sameKey(std::string_view given, const std::string& key) {
     return diff == 0;
 }
 
-HttpResponse operatorCommand(ServerState& state, const HttpRequest& request) {
+HttpResponse operatorCommand(ServerState& state, HttpRequest& request) {
     auto refuse = [&](http::status status, std::string why) {
         return refusal(status, Answer::failure(errc::kOperationForbidden, std::move(why)), request.version(),
                        request.keep_alive());
@@ -58,7 +64,9 @@ HttpResponse operatorCommand(ServerState& state, const HttpRequest& request) {
     std::string_view given(auth.data(), auth.size());
     if (!given.starts_with("Bearer ") || !sameKey(given.substr(7), key))
         return refuse(http::status::unauthorized, "wrong operator key");
-    auto body = Json::parse(request.body(), nullptr, false);
+    auto parsed = parseJson(request.body());
+    releaseBody(request);
+    Json& body = parsed.value;
     if (!body.is_object() || !body.contains("args") || !body["args"].is_array() || body["args"].empty())
         return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "expected {\"args\": [COMMAND, ...]}"),
                        request.version(), request.keep_alive());
@@ -98,7 +106,7 @@ HttpResponse refusal(http::status status, const Answer& answer, unsigned version
     return jsonResponse(status, answer.toJson(), version, keepAlive);
 }
 
-HttpResponse answer(ServerState& state, const HttpRequest& request, const std::string& clientAddress) {
+HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress) {
     Service& service = state.service();
     std::string path = pathOf(std::string_view(request.target().data(), request.target().size()));
     if (path == kApiPath) {

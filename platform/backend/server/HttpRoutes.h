@@ -27,7 +27,8 @@ inline constexpr const char* kOperatorPath = "/operator";  // POST {"args"} with
 // Operator command lines (the operator CLI's --url) are taken only with the operator key as
 // "Authorization: Bearer KEY".
 // `clientAddress` is the peer's address, handed to the service with each protocol request.
-HttpResponse answer(ServerState& state, const HttpRequest& request, const std::string& clientAddress = {});
+// A request's body is let go once parsed (it may be large), so `request` is left without it.
+HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress = {});
 
 // A refusal as the protocol's answer in a response of `status`.
 HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive);

@@ -32,7 +32,7 @@ void HttpSession::start() {
     listing_ = slot_->state().enlist(weak_from_this());
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
         if (self->slot_->state().stopping()) return self->close();
-        self->readHeader();
+        self->awaitRequest();
     });
 }
 
@@ -45,13 +45,25 @@ void HttpSession::shutdown() {
     });
 }
 
+void HttpSession::awaitRequest() {
+    // A new connection has no idle time: its first request's header is due at once.
+    if (!answeredOne_ || buffer_.size() > 0) return readHeader();
+    reading_ = true;
+    stream_.expires_after(seconds(slot_->state().options().idleSeconds));
+    stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code ec, size_t n) {
+        if (ec) return self->respondToBroken(ec);
+        self->buffer_.commit(n);
+        self->readHeader();
+    });
+}
+
 void HttpSession::readHeader() {
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(slot_->state().options().maxBodyBytes);
     reading_ = true;
-    // A kept-alive connection may wait this long for its next request.
-    stream_.expires_after(seconds(slot_->state().options().idleSeconds));
+    // The whole header within the header deadline, however slowly it trickles in.
+    stream_.expires_after(seconds(slot_->state().options().headerSeconds));
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
 }
@@ -84,12 +96,25 @@ void HttpSession::onHeader(beast::error_code ec) {
 void HttpSession::onRequest(beast::error_code ec) {
     reading_ = false;
     if (ec) return respondToBroken(ec);
-    auto request = parser_->release();
+    answerOnWorker();
+}
+
+void HttpSession::answerOnWorker() {
+    auto request = std::make_shared<http_routes::HttpRequest>(parser_->release());
+    parser_.reset();
+    stream_.expires_never();
+    answeredOne_ = true;
     // The peer's address: the service counts failed logins by it.
     beast::error_code peerError;
     auto peer = stream_.socket().remote_endpoint(peerError);
-    auto response = http_routes::answer(slot_->state(), request, peerError ? std::string() : peer.address().to_string());
-    write(std::move(response));
+    std::string clientAddress = peerError ? std::string() : peer.address().to_string();
+    // The I/O thread goes back to other connections; the answer comes back to this strand.
+    bool taken = slot_->state().work([self = shared_from_this(), request, clientAddress]() mutable {
+        auto response = std::make_shared<http_routes::HttpResponse>(http_routes::answer(self->slot_->state(), *request, clientAddress));
+        request.reset();
+        asio::post(self->executor_, [self, response] { self->write(std::move(*response)); });
+    });
+    if (!taken) close();
 }
 
 void HttpSession::respondToBroken(beast::error_code ec) {
@@ -127,7 +152,7 @@ void HttpSession::write(http::response<http::string_body> response) {
         if (!ec && self->refused_) return self->lingerThenClose();
         // A stop that came while this answer was being made ends the connection here.
         if (ec || !keepAlive || self->closeAfterWrite_ || self->slot_->state().stopping()) return self->close();
-        self->readHeader();
+        self->awaitRequest();
     });
 }
 

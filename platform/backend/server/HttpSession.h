@@ -14,6 +14,7 @@ namespace backend {
 
 // One client connection speaking HTTP/1.1: requests one after the other (kept alive), each
 // within the size cap and the time limits; an upgrade at the push path becomes a PushSession.
+// Reading and writing happen on the I/O threads; each request is answered on a worker.
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<ConnectionSlot> slot);
@@ -24,9 +25,12 @@ public:
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+    // A kept-alive connection waits (idle) for the first byte of its next request.
+    void awaitRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec);
     void onRequest(boost::beast::error_code ec);
+    void answerOnWorker();
     void respondToBroken(boost::beast::error_code ec);
     void write(boost::beast::http::response<boost::beast::http::string_body> response);
     void close();
@@ -41,6 +45,7 @@ private:
     std::shared_ptr<ConnectionSlot> slot_;
     uint64_t listing_ = 0;
     bool reading_ = false;       // waiting for (the rest of) a request
+    bool answeredOne_ = false;   // a request was answered: the connection may wait idle
     bool closeAfterWrite_ = false;
     bool handedOver_ = false;    // the stream went to a PushSession
     bool lingering_ = false;

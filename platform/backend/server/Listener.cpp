@@ -12,14 +12,18 @@ namespace backend {
 namespace asio = boost::asio;
 
 namespace {
-// Over the cap: told why in one write that never waits, then closed (holding nothing).
-void refuse(asio::ip::tcp::socket& socket) {
-    static const std::string answer = [] {
-        std::string body = Answer::unreachable("the server has too many open connections").toJson().dump();
-        return "HTTP/1.1 503 Service Unavailable\r\nServer: backend\r\nContent-Type: application/json\r\n"
-               "Connection: close\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body;
-    }();
+std::string unavailable(const std::string& why) {
+    std::string body = Answer::unreachable(why).toJson().dump();
+    return "HTTP/1.1 503 Service Unavailable\r\nServer: backend\r\nContent-Type: application/json\r\n"
+           "Connection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Over a cap: told why in one write that never waits, then closed (holding nothing).
+void refuse(asio::ip::tcp::socket& socket, ServerState::Admission admission) {
+    static const std::string full = unavailable("the server has too many open connections");
+    static const std::string addressFull = unavailable("too many open connections from this address");
+    const std::string& answer = admission == ServerState::Admission::addressFull ? addressFull : full;
     boost::system::error_code ignored;
     socket.non_blocking(true, ignored);
     socket.write_some(asio::buffer(answer), ignored);
@@ -50,10 +54,15 @@ void Listener::acceptNext() {
         if (!ec) {
             boost::system::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-            if (self->state_->admit())
-                std::make_shared<HttpSession>(std::move(socket), std::make_shared<ConnectionSlot>(self->state_))->start();
+            auto peer = socket.remote_endpoint(ignored);
+            // A peer gone before it was accepted is closed; anyone else counts under its address.
+            std::string address = ignored ? std::string() : peer.address().to_string();
+            auto admission = ignored ? ServerState::Admission::full : self->state_->admit(address);
+            if (admission == ServerState::Admission::admitted)
+                std::make_shared<HttpSession>(std::move(socket), std::make_shared<ConnectionSlot>(self->state_, address))
+                    ->start();
             else
-                refuse(socket);
+                refuse(socket, admission);
         }
         self->acceptNext();
     });

@@ -9,7 +9,8 @@ namespace backend {
 
 class ServerState;
 
-// Accepts connections and starts an HttpSession on each (a 503 once the cap is reached).
+// Accepts connections and starts an HttpSession on each (a 503 once the server's cap or the
+// client address's cap is reached).
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor);

@@ -24,7 +24,7 @@ std::string errorFrame(int64_t code, const std::string& message) {
 }  // namespace
 
 PushSession::PushSession(beast::tcp_stream stream, std::shared_ptr<ConnectionSlot> slot)
-    : ws_(std::move(stream)), executor_(ws_.get_executor()), slot_(std::move(slot)) {}
+    : ws_(std::move(stream)), executor_(ws_.get_executor()), helloDeadline_(executor_), slot_(std::move(slot)) {}
 
 PushSession::~PushSession() {
     unregister();
@@ -47,6 +47,11 @@ void PushSession::start(UpgradeRequest request, beast::flat_buffer buffer) {
         [](websocket::response_type& response) { response.set(beast::http::field::server, "backend"); }));
     asio::dispatch(executor_, [self = shared_from_this()] {
         if (self->slot_->state().stopping()) return self->closeWith(websocket::close_code::going_away, "stopping");
+        self->helloDeadline_.expires_after(seconds(self->slot_->state().options().headerSeconds));
+        self->helloDeadline_.async_wait([weak = std::weak_ptr<PushSession>(self)](beast::error_code ec) {
+            auto self = weak.lock();
+            if (!ec && self) self->cutOff();
+        });
         self->ws_.async_accept(self->upgrade_, [self](beast::error_code ec) {
             if (ec) return self->unregister();
             self->readHello();
@@ -70,15 +75,33 @@ void PushSession::onHello(beast::error_code ec) {
         closing_ = true;
         return unregister();
     }
-    auto hello = Request::parse(beast::buffers_to_string(buffer_.data()));
+    auto text = std::make_shared<std::string>(beast::buffers_to_string(buffer_.data()));
     buffer_.clear();
-    if (!hello || hello->kind != "push.listen")
-        return sendLast(errorFrame(errc::kInvalidJson, "the first message is a \"push.listen\" request"),
-                        websocket::close_code::policy_error, "bad hello");
-    Answer accepted = slot_->state().service().authorizeDevice(*hello);
-    if (!accepted.ok())
-        return sendLast(errorFrame(accepted.code, accepted.message), websocket::close_code::policy_error, "refused");
-    installationId_ = hello->installationId;
+    // Parsing and the service's check (which may write the installation's secret) run on a worker.
+    bool taken = slot_->state().work([self = shared_from_this(), text]() mutable {
+        auto hello = Request::parse(*text);
+        text.reset();
+        auto answerOnStrand = [&self](auto work) { asio::post(self->executor_, std::move(work)); };
+        if (!hello || hello->kind != "push.listen")
+            return answerOnStrand([self] {
+                self->sendLast(errorFrame(errc::kInvalidJson, "the first message is a \"push.listen\" request"),
+                               websocket::close_code::policy_error, "bad hello");
+            });
+        Answer accepted = self->slot_->state().service().authorizeDevice(*hello);
+        if (!accepted.ok())
+            return answerOnStrand([self, accepted] {
+                self->sendLast(errorFrame(accepted.code, accepted.message), websocket::close_code::policy_error,
+                               "refused");
+            });
+        answerOnStrand([self, id = hello->installationId] { self->listen(id); });
+    });
+    if (!taken) closeWith(websocket::close_code::going_away, "the server is stopping");
+}
+
+void PushSession::listen(const std::string& installationId) {
+    if (closing_ || closeAfterQueue_) return;
+    helloDeadline_.cancel();
+    installationId_ = installationId;
     std::weak_ptr<PushSession> weak = weak_from_this();
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
         // Called by the service (under its lock, in the order it made the events): only queued here.
@@ -95,6 +118,15 @@ void PushSession::onHello(beast::error_code ec) {
     ws_.set_option(live);
     send(Json{{"type", "ready"}, {"installationId", installationId_}}.dump());
     readOn();
+}
+
+void PushSession::cutOff() {
+    if (!installationId_.empty() || closing_) return;
+    closing_ = true;
+    unregister();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 
 void PushSession::readOn() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -21,6 +22,8 @@ namespace backend {
 // on this socket in the order the service made them:
 //   {"type":"ready","installationId"}   {"type":"push","key","payload"}   {"type":"error","code","message"}
 // A reader that falls too far behind is cut off (what the service still has waits for it).
+// The hello must be in within the header deadline of the upgrade, however slowly it comes;
+// it is checked on a worker.
 class PushSession : public Connection, public std::enable_shared_from_this<PushSession> {
 public:
     using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -37,6 +40,8 @@ public:
 private:
     void readHello();
     void onHello(boost::beast::error_code ec);
+    void listen(const std::string& installationId);  // on the strand, after the service took the hello
+    void cutOff();  // no hello in time: closed without a goodbye
     void readOn();
     void send(std::string frame);      // on the strand
     void sendLast(std::string frame, boost::beast::websocket::close_code code, std::string reason);  // then close
@@ -47,6 +52,7 @@ private:
     UpgradeRequest upgrade_;
     Stream ws_;
     Stream::executor_type executor_;
+    boost::asio::steady_timer helloDeadline_;
     boost::beast::flat_buffer buffer_;
     std::shared_ptr<ConnectionSlot> slot_;
     uint64_t listing_ = 0;

@@ -1,5 +1,9 @@
 #include "platform/backend/server/Server.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,6 +20,28 @@ struct Server::Io {
     asio::io_context context;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
 };
+
+namespace {
+
+// Descriptors kept for the database, its readers, files being served and the listener.
+constexpr rlim_t kReservedDescriptors = 256;
+
+// Every connection holds a descriptor: the cap is raised to what the process may open (its soft
+// limit lifted to the hard one) and no further, so accepting never fails for want of one.
+size_t connectionCapForOpenFiles(size_t wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+    rlim_t usable = limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors : limit.rlim_cur / 2;
+    return std::max<size_t>(1, std::min<size_t>(wanted, size_t(usable)));
+}
+
+}  // namespace
 
 Server::Server(ServerOptions options) : options_(std::move(options)), io_(std::make_unique<Io>()) {}
 
@@ -48,7 +74,13 @@ std::string Server::url() const { return options_.publicUrl.empty() ? options_.l
 
 void Server::serve(std::shared_ptr<Service> service) {
     if (state_ || stopped_) return;
-    state_ = std::make_shared<ServerState>(std::move(service), options_, operatorHandler_);
+    ServerOptions effective = options_;
+    effective.maxConnections = connectionCapForOpenFiles(options_.maxConnections);
+    if (effective.maxConnections < options_.maxConnections)
+        fnd::Log::line("backend server: at most " + std::to_string(effective.maxConnections) +
+                       " connections (the open-file limit)");
+    workers_ = std::make_shared<WorkerPool>(options_.workers);
+    state_ = std::make_shared<ServerState>(std::move(service), effective, operatorHandler_, workers_);
     listener_->run(state_);
     for (int i = 0; i < std::max(1, options_.threads); ++i)
         threads_.emplace_back([io = io_.get()] {
@@ -70,6 +102,8 @@ void Server::stop(double graceSeconds) {
     if (listener_ && !threads_.empty()) listener_->close();
     if (state_ && !threads_.empty() && !state_->drain(graceSeconds))
         fnd::Log::line("backend server: connections still open at the end of the grace period are cut");
+    // Work not begun is dropped, what runs finishes; none touches the service after this.
+    if (workers_) workers_->stop();
     if (!io_) return;
     io_->work.reset();
     io_->context.stop();
@@ -79,6 +113,7 @@ void Server::stop(double graceSeconds) {
     listener_.reset();
     io_.reset();
     state_.reset();
+    workers_.reset();
 }
 
 size_t Server::openConnections() const { return state_ ? state_->open() : 0; }

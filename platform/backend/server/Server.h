@@ -15,10 +15,12 @@ namespace backend {
 class Service;
 class ServerState;
 class Listener;
+class WorkerPool;
 
 // The backend service behind HTTP and WebSocket for any number of devices: requests of the
 // protocol as POSTs, files and the base URL's "Date" as GETs, each device's pushes on its
-// WebSocket. One pool of I/O threads; every request goes through the service's own checks.
+// WebSocket. One pool of I/O threads reads and writes; the service's work runs on a pool of
+// workers; every request goes through the service's own checks.
 //
 // bind() takes the port first (0: a free one), so the service can be opened with the URL it
 // serves under; serve() then starts the threads; stop() lets answers in flight finish.
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<Io> io_;
     std::shared_ptr<ServerState> state_;
     std::shared_ptr<Listener> listener_;
+    std::shared_ptr<WorkerPool> workers_;
     std::vector<std::thread> threads_;
     OperatorHandler operatorHandler_;
     bool stopped_ = false;

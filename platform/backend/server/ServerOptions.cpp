@@ -25,12 +25,16 @@ ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     o.publicUrl = settings.get("backend_server_public_url");
     o.maxBodyBytes = size_t(setting(settings, "backend_server_max_body_bytes", double(o.maxBodyBytes), 1024, 1e10));
     o.maxConnections = size_t(setting(settings, "backend_server_max_connections", double(o.maxConnections), 1, 1e6));
+    o.maxConnectionsPerAddress = size_t(setting(settings, "backend_server_max_connections_per_address",
+                                                double(o.maxConnectionsPerAddress), 1, 1e6));
     o.idleSeconds = setting(settings, "backend_server_idle_seconds", o.idleSeconds, 0.01, 86400);
+    o.headerSeconds = setting(settings, "backend_server_header_seconds", o.headerSeconds, 0.01, 86400);
     o.requestSeconds = setting(settings, "backend_server_request_seconds", o.requestSeconds, 0.01, 86400);
     o.maxQueuedPushBytes =
         size_t(setting(settings, "backend_server_max_push_backlog_bytes", double(o.maxQueuedPushBytes), 1024, 1e10));
     o.operatorKey = settings.get("backend_operator_key");
     o.threads = int(setting(settings, "backend_server_threads", o.threads, 1, 256));
+    o.workers = int(setting(settings, "backend_server_workers", o.workers, 1, 256));
     return o;
 }
 

@@ -20,19 +20,29 @@ struct ServerOptions {
     // listening address.
     std::string publicUrl;
     size_t maxBodyBytes = 16 * 1024 * 1024;  // a larger request is answered 413
-    size_t maxConnections = 1024;            // more are answered 503 and closed
+    // More are answered 503 and closed; the server takes at most what its open-file limit holds.
+    size_t maxConnections = 8192;
+    // Connections one client address may hold at once (more are answered 503 and closed), so
+    // one client cannot take every place.
+    size_t maxConnectionsPerAddress = 64;
     double idleSeconds = 30;                 // a kept-alive connection waits this long for a request
+    // A request's header must arrive whole this long after its first byte (a new connection's
+    // first request: after the connection opened); a push line's hello this long after the upgrade.
+    double headerSeconds = 10;
     double requestSeconds = 10;              // a request must arrive whole this long after it began
     size_t maxQueuedPushBytes = 8 * 1024 * 1024;  // a WebSocket reader further behind is cut off
     int threads = 4;                         // the I/O thread pool
+    int workers = 8;                         // the threads doing the service's work for requests
     // The operator's key for commands over the network ("backend_operator_key"); empty: none
     // are taken.
     std::string operatorKey;
 
     // "backend_server_listen" ("HOST:PORT"), "backend_server_public_url",
     // "backend_server_max_body_bytes", "backend_server_max_connections",
-    // "backend_server_idle_seconds", "backend_server_request_seconds",
-    // "backend_server_max_push_backlog_bytes", "backend_server_threads", "backend_operator_key".
+    // "backend_server_max_connections_per_address", "backend_server_idle_seconds",
+    // "backend_server_header_seconds", "backend_server_request_seconds",
+    // "backend_server_max_push_backlog_bytes", "backend_server_threads",
+    // "backend_server_workers", "backend_operator_key".
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.
     std::optional<std::string> setListen(const std::string& hostPort);

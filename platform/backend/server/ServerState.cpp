@@ -5,15 +5,23 @@
 
 namespace backend {
 
-bool ServerState::admit() {
+ServerState::Admission ServerState::admit(const std::string& address) {
     std::lock_guard lock(mutex_);
-    if (stopping_ || open_ >= options_.maxConnections) return false;
+    if (stopping_ || open_ >= options_.maxConnections) return Admission::full;
+    auto& fromAddress = openByAddress_[address];
+    if (fromAddress >= options_.maxConnectionsPerAddress) {
+        if (fromAddress == 0) openByAddress_.erase(address);
+        return Admission::addressFull;
+    }
+    ++fromAddress;
     ++open_;
-    return true;
+    return Admission::admitted;
 }
 
-void ServerState::release() {
+void ServerState::release(const std::string& address) {
     std::lock_guard lock(mutex_);
+    if (auto it = openByAddress_.find(address); it != openByAddress_.end() && --it->second == 0)
+        openByAddress_.erase(it);
     if (open_ > 0) --open_;
     if (open_ == 0) allClosed_.notify_all();
 }
@@ -21,6 +29,12 @@ void ServerState::release() {
 size_t ServerState::open() const {
     std::lock_guard lock(mutex_);
     return open_;
+}
+
+size_t ServerState::openFrom(const std::string& address) const {
+    std::lock_guard lock(mutex_);
+    auto it = openByAddress_.find(address);
+    return it == openByAddress_.end() ? 0 : it->second;
 }
 
 uint64_t ServerState::enlist(std::weak_ptr<Connection> connection) {

@@ -12,6 +12,7 @@
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/server/ServerOptions.h"
+#include "platform/backend/server/WorkerPool.h"
 
 namespace backend {
 
@@ -25,25 +26,34 @@ public:
     virtual void shutdown() = 0;
 };
 
-// What the listener and every connection share: the service, the options, the open
-// connections (counted against the cap, listed for the shutdown) and the stopping flag.
+// What the listener and every connection share: the service, the options, the workers, the
+// open connections (counted against the caps, listed for the shutdown) and the stopping flag.
 class ServerState {
 public:
     // Runs an operator's command line on the server: {"exit", "out", "err"}.
     using OperatorHandler = std::function<Json(const std::vector<std::string>& args)>;
 
-    ServerState(std::shared_ptr<Service> service, ServerOptions options, OperatorHandler operatorHandler)
-        : service_(std::move(service)), options_(std::move(options)), operatorHandler_(std::move(operatorHandler)) {}
+    ServerState(std::shared_ptr<Service> service, ServerOptions options, OperatorHandler operatorHandler,
+                std::shared_ptr<WorkerPool> workers)
+        : service_(std::move(service)),
+          options_(std::move(options)),
+          operatorHandler_(std::move(operatorHandler)),
+          workers_(std::move(workers)) {}
     const OperatorHandler& operatorHandler() const { return operatorHandler_; }
 
     Service& service() { return *service_; }
     const ServerOptions& options() const { return options_; }
     bool stopping() const { return stopping_.load(); }
 
-    // A place for one more connection, or false when the cap is reached.
-    bool admit();
-    void release();
+    // Runs service work off the I/O threads; false when the server is stopping (nothing runs).
+    bool work(std::function<void()> job) { return workers_->post(std::move(job)); }
+
+    enum class Admission { admitted, full, addressFull };
+    // A place for one more connection from `address`, unless a cap is reached.
+    Admission admit(const std::string& address);
+    void release(const std::string& address);
     size_t open() const;
+    size_t openFrom(const std::string& address) const;
 
     // Listed connections hear shutdown() when the server stops.
     uint64_t enlist(std::weak_ptr<Connection> connection);
@@ -57,10 +67,12 @@ private:
     std::shared_ptr<Service> service_;
     ServerOptions options_;
     OperatorHandler operatorHandler_;
+    std::shared_ptr<WorkerPool> workers_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::condition_variable allClosed_;
     size_t open_ = 0;
+    std::map<std::string, size_t> openByAddress_;
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
 };
@@ -68,8 +80,9 @@ private:
 // One admitted connection's place, given back when the last holder lets go.
 class ConnectionSlot {
 public:
-    explicit ConnectionSlot(std::shared_ptr<ServerState> state) : state_(std::move(state)) {}
-    ~ConnectionSlot() { state_->release(); }
+    ConnectionSlot(std::shared_ptr<ServerState> state, std::string address)
+        : state_(std::move(state)), address_(std::move(address)) {}
+    ~ConnectionSlot() { state_->release(address_); }
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
     ServerState& state() { return *state_; }
@@ -77,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<ServerState> state_;
+    std::string address_;
 };
 
 }  // namespace backend

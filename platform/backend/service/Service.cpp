@@ -268,8 +268,10 @@ Answer guarded(F&& work) {
 }  // namespace
 
 Answer Service::dispatch(const std::string& kind, const Json& body, const Context& context) {
-    auto [area, operation] = splitKind(kind);
-    auto handler = handlerFor(area);
+    // Named copies, not structured bindings: older compilers refuse capturing bindings in lambdas.
+    const auto parts = splitKind(kind);
+    const std::string& operation = parts.second;
+    auto handler = handlerFor(parts.first);
     if (!handler) return Answer::failure(errc::kCommandUnavailable, "unknown request " + kind);
     return guarded([&] { return handler->handle(operation, body, context); });
 }
@@ -277,12 +279,14 @@ Answer Service::dispatch(const std::string& kind, const Json& body, const Contex
 std::optional<Answer> Service::answerQuery(const Request& request, const std::string& clientAddress) {
     // Inside a write, a query must see that write: the writer's connection answers it.
     if (!readers_ || mutex_.heldByThisThread()) return std::nullopt;
-    auto [area, operation] = splitKind(request.kind);
-    auto handler = handlerFor(area);
+    const auto parts = splitKind(request.kind);
+    const std::string& operation = parts.second;
+    auto handler = handlerFor(parts.first);
     if (!handler || !handler->onlyReads(operation)) return std::nullopt;
     auto caller = contextFor(request, clientAddress, true);
     if (!caller) return std::nullopt;
-    auto& [context, refusal] = *caller;
+    const auto& context = caller->first;
+    const auto& refusal = caller->second;
     if (refusal) return refusal;
     auto lease = readers_->acquire();
     if (!lease) return std::nullopt;

@@ -1,0 +1,88 @@
+// The server's side of a request: HTTP bytes (or, with the first byte odd, the JSON body of a
+// POST to the protocol's path) parsed, routed and answered by a service opened fresh for this
+// run in a temporary folder. Whatever comes in, the answer is a response, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <boost/beast/http.hpp>
+
+#include "platform/backend/server/HttpRoutes.h"
+#include "platform/backend/server/ServerState.h"
+#include "platform/backend/server/WorkerPool.h"
+#include "platform/backend/service/Service.h"
+
+namespace {
+
+namespace http = boost::beast::http;
+
+constexpr size_t kMaxBodyBytes = 256 * 1024;
+
+struct Served {
+    std::filesystem::path folder;
+    std::shared_ptr<backend::Service> service;
+    std::shared_ptr<backend::ServerState> state;
+
+    Served() {
+        char pattern[] = "/tmp/server_request_fuzz.XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        folder = pattern;
+        backend::ServiceConfig config;
+        config.databasePath = (folder / "backend.sqlite").string();
+        config.appId = "fuzz-app";
+        config.clientKey = "fuzz-key";
+        auto [opened, error] = backend::Service::open(config);
+        if (error) std::abort();
+        service = opened;
+        backend::ServerOptions options;
+        options.maxBodyBytes = kMaxBodyBytes;
+        options.operatorKey = "fuzz-operator";
+        state = std::make_shared<backend::ServerState>(
+            service, options, [](const std::vector<std::string>&) { return backend::Json{{"exit", 0}}; },
+            std::make_shared<backend::WorkerPool>(1));
+    }
+    ~Served() {
+        state.reset();
+        service->stop();
+        service.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+Served& served() {
+    static Served instance;
+    return instance;
+}
+
+void answer(backend::http_routes::HttpRequest& request) {
+    auto response = backend::http_routes::answer(*served().state, request);
+    if (response.result_int() < 100 || response.result_int() > 599) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] & 1) {
+        backend::http_routes::HttpRequest request{http::verb::post, backend::http_routes::kApiPath, 11};
+        request.body() = std::move(rest);
+        request.prepare_payload();
+        answer(request);
+        return 0;
+    }
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(16 * 1024);
+    parser.body_limit(kMaxBodyBytes);
+    parser.eager(true);
+    boost::beast::error_code ec;
+    parser.put(boost::asio::buffer(rest), ec);
+    if (ec || !parser.is_done()) return 0;
+    auto request = parser.release();
+    answer(request);
+    return 0;
+}
