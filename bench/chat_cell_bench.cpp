@@ -26,10 +26,21 @@ namespace {
 
 constexpr double kWidth = 320, kHeight = 568, kScale = 2;
 
+std::filesystem::path worldFolder() {
+    return std::filesystem::temp_directory_path() / ("chat_cell_bench_" + std::to_string(::getpid()));
+}
+
+// The folder does not outlive the run. Registered first, so it runs after the shared
+// instances and the embedded service (made later) are gone.
+void removeWorldFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(worldFolder(), ignored);
+}
+
 // A fresh home with the in-process backend, and the server clock running.
 void prepareWorld() {
     static bool ready = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("chat_cell_bench_" + std::to_string(::getpid()));
+        auto dir = worldFolder();
         std::filesystem::create_directories(dir);
         auto settings = fnd::Settings::shared();
         settings->set("app_home", (dir / "home").string());
@@ -99,13 +110,12 @@ BENCHMARK(BM_EmptyScreenFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The embedded service's threads run until the process ends: leave without tearing down the
-// shared instances under them.
+// The process ends as the app's does: the shared instances and the embedded service stop at exit.
 int main(int argc, char** argv) {
+    std::atexit(removeWorldFolder);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    return 0;
 }

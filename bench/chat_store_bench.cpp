@@ -1,11 +1,16 @@
-// The chat store against raw sqlite3 running the same statements on the same schema:
-// inserting 100k messages one by one, loading a page of 20 from the middle of a
-// 100k-message conversation, and the room list of 10 rooms over 100k messages (goal: under
-// 1 ms) against the statement that grouped every message. The databases go when it ends.
+// The chat store against raw sqlite3: inserting 100k messages one by one; the pages the chat
+// screen really asks for (the newest page of a conversation and the page before a shown
+// message) in conversations of 10k, 100k and 1M messages, end to end and split into the SQL
+// and the decoding; and the room list over 100k messages in 10, 100 and 1000 rooms.
+// Goals: a page under 1 ms at 1M messages, within 1.5x of hand-written SQL on the best index
+// for its SQL and within 2x of that SQL plus a plain decode of the same rows end to end; the
+// room list of 1000 rooms under 1 ms. The databases go when it ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include <sqlite3.h>
@@ -25,7 +30,6 @@ const char* kSchema =
     "NULL,`unread_count` INTEGER DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`);";
 const char* kInsert = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
-const char* kPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
 
 const std::string& benchFolder() {
     static const std::string dir =
@@ -107,150 +111,215 @@ void BM_InsertRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertRaw)->Iterations(kMessages)->Unit(benchmark::kMicrosecond);
 
-// --- a page of 20 from the middle of 100k ---
+// --- the chat screen's pages in conversations of 10k, 100k and 1M messages ---
 
+constexpr int kPage = 20;
+
+// A store on a file and a raw connection beside it.
 struct PageData {
     std::shared_ptr<CDStorage> store;
     sqlite3* raw = nullptr;
 };
+const int kConversationSizes[] = {10000, 100000, 1000000};
 
+std::string conversationOf(int64_t size) { return "conv-" + std::to_string(size); }
+
+// One file, one conversation per size, written the way the app writes it (today's statements),
+// then opened by the store. `raw` reads the same file beside it.
 PageData& pageData() {
     static PageData data = [] {
         PageData d;
         benchHome();
-        d.raw = openRaw("raw_page");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(d.raw, kInsert, -1, &st, nullptr);
-        sqlite3_exec(d.raw, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kMessages; ++i) {
-            auto m = message(i, "conv-page");
-            rawInsert(st, m->messageId(), m->conversationId(), m->archive(), m->sendTimestamp());
-        }
-        sqlite3_exec(d.raw, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        // The store reads a copy of the same file.
-        auto path = CDStorage::sharedInstance()->dbPathWithUserId("page");
+        auto path = CDStorage::sharedInstance()->dbPathWithUserId("pages");
         std::filesystem::remove(path);
-        sqlite3_exec(d.raw, ("VACUUM INTO '" + path + "'").c_str(), nullptr, nullptr, nullptr);
+        sqlite3* writer = nullptr;
+        sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(writer, kSchema, nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(writer, kInsert, -1, &st, nullptr);
+        sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr);
+        for (int size : kConversationSizes) {
+            auto conv = conversationOf(size);
+            for (int i = 0; i < size; ++i) {
+                auto m = message(i, conv);
+                rawInsert(st, m->messageId(), conv, m->archive(), m->sendTimestamp());
+            }
+        }
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        sqlite3_close(writer);
         d.store = std::make_shared<CDStorage>();
-        d.store->setupWithUserId("page");
+        d.store->setupWithUserId("pages");
+        sqlite3_open_v2(path.c_str(), &d.raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         return d;
     }();
     return data;
 }
 
-// The raw side of the page: the store's statement on the raw copy, bound to the middle page.
-sqlite3_stmt* preparePage() {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(pageData().raw, kPage, -1, &st, nullptr);
-    return st;
+// The place of the page before a message: the middle of the conversation.
+int64_t middleOf(int64_t size) { return size / 2; }
+std::string idAt(int64_t i, int64_t size) { return "msg" + std::to_string(i) + conversationOf(size); }
+
+void checkPage(benchmark::State& state, const std::optional<std::vector<backend::TypedMessagePtr>>& page) {
+    if (!page || page->size() != size_t(kPage)) state.SkipWithError("short page");
 }
 
-void bindPage(sqlite3_stmt* st) {
-    static const std::string conv = "conv-page", maxTime = std::to_string(kT0 + kMessages / 2);
-    sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, maxTime.data(), int(maxTime.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 3, 20);
-}
-
-// The archived message of the current row.
-fnd::Data objectBlob(sqlite3_stmt* st) {
-    auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
-    return fnd::Data(bytes, bytes + sqlite3_column_bytes(st, 3));
-}
-
-void BM_PageStore(benchmark::State& state) {
+void BM_StoreNewestPage(benchmark::State& state) {
     auto& d = pageData();
+    auto conv = conversationOf(state.range(0));
     for (auto _ : state) {
-        auto page = d.store->getMsgsWithConvid("conv-page", kT0 + kMessages / 2, 20);
-        if (!page || page->size() != 20) state.SkipWithError("short page");
+        auto page = d.store->getNewestMsgsWithConvid(conv, kPage);
+        checkPage(state, page);
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_PageStore)->Unit(benchmark::kMicrosecond);
 
-// Raw: the same statement, each row's object read and unarchived into a message, the list
-// reversed, as the store answers it.
-void BM_PageRaw(benchmark::State& state) {
-    sqlite3_stmt* st = preparePage();
+void BM_StorePageBefore(benchmark::State& state) {
+    auto& d = pageData();
+    auto size = state.range(0);
+    auto conv = conversationOf(size);
+    auto id = idAt(middleOf(size), size);
     for (auto _ : state) {
-        bindPage(st);
-        std::vector<backend::TypedMessagePtr> page;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (auto m = backend::TypedMessage::unarchive(objectBlob(st))) page.push_back(std::move(m));
-        }
-        std::reverse(page.begin(), page.end());
-        if (page.size() != 20) state.SkipWithError("short page");
+        auto page = d.store->getMsgsWithConvid(conv, kT0 + middleOf(size), id, kPage);
+        checkPage(state, page);
+        if (page && !page->empty() && page->back()->messageId() != idAt(middleOf(size) - 1, size))
+            state.SkipWithError("wrong page");
         benchmark::DoNotOptimize(page);
     }
-    sqlite3_finalize(st);
 }
-BENCHMARK(BM_PageRaw)->Unit(benchmark::kMicrosecond);
 
-// For scale: the SQL alone (rows stepped, blobs copied, nothing decoded).
-void BM_PageRawSqlOnly(benchmark::State& state) {
-    sqlite3_stmt* st = preparePage();
+// Hand-written SQL on the best index these rows have: 13-digit times sort as text as they do as
+// numbers, so the (convid,time) index gives the pages in order. Rows stepped, blobs copied.
+const char* kHandNewest = "SELECT object FROM msgs WHERE convid=? ORDER BY time DESC LIMIT ?";
+const char* kHandBefore = "SELECT object FROM msgs WHERE convid=? AND time<? ORDER BY time DESC LIMIT ?";
+
+std::vector<fnd::Data> stepBlobs(sqlite3_stmt* st) {
+    std::vector<fnd::Data> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+        rows.emplace_back(bytes, bytes + sqlite3_column_bytes(st, 0));
+    }
+    return rows;
+}
+
+void BM_HandNewestSql(benchmark::State& state) {
+    auto& d = pageData();
+    auto conv = conversationOf(state.range(0));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, kHandNewest, -1, &st, nullptr);
     for (auto _ : state) {
-        bindPage(st);
-        std::vector<fnd::Data> rows;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            rows.push_back(objectBlob(st));
-        }
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 2, kPage);
+        auto rows = stepBlobs(st);
+        if (rows.size() != size_t(kPage)) state.SkipWithError("short page");
         benchmark::DoNotOptimize(rows);
     }
     sqlite3_finalize(st);
 }
-BENCHMARK(BM_PageRawSqlOnly)->Unit(benchmark::kMicrosecond);
 
-// --- the room list: 10 rooms over 100k messages ---
+void BM_HandPageBeforeSql(benchmark::State& state) {
+    auto& d = pageData();
+    auto size = state.range(0);
+    auto conv = conversationOf(size);
+    auto before = std::to_string(kT0 + middleOf(size));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, kHandBefore, -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, before.data(), int(before.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 3, kPage);
+        auto rows = stepBlobs(st);
+        if (rows.size() != size_t(kPage)) state.SkipWithError("short page");
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(st);
+}
 
-constexpr int kRooms = 10;
+// A plain decode of the same bytes: the newest page's 20 archives unarchived, nothing else.
+void BM_PageDecodeOnly(benchmark::State& state) {
+    auto& d = pageData();
+    auto conv = conversationOf(state.range(0));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, kHandNewest, -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, conv.data(), int(conv.size()), SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, kPage);
+    auto blobs = stepBlobs(st);
+    sqlite3_finalize(st);
+    for (auto _ : state) {
+        std::vector<backend::TypedMessagePtr> page;
+        for (const auto& blob : blobs) page.push_back(backend::TypedMessage::unarchive(blob));
+        if (page.size() != size_t(kPage) || !page.back()) state.SkipWithError("unreadable page");
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+void conversationSizes(benchmark::internal::Benchmark* b) {
+    for (int size : kConversationSizes) b->Arg(size);
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_StoreNewestPage)->Apply(conversationSizes);
+BENCHMARK(BM_HandNewestSql)->Apply(conversationSizes);
+BENCHMARK(BM_StorePageBefore)->Apply(conversationSizes);
+BENCHMARK(BM_HandPageBeforeSql)->Apply(conversationSizes);
+BENCHMARK(BM_PageDecodeOnly)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// --- the room list: 100k messages in 10, 100 and 1000 rooms ---
+
 // The statement the store used before: it groups every stored message.
 const char* kWrittenRoomList =
     "SELECT * FROM rooms LEFT JOIN (SELECT msgs.object,MAX(time) as time ,msgs.convid as msg_convid FROM msgs GROUP "
     "BY msgs.convid) ON rooms.convid=msg_convid ORDER BY time DESC";
 
-PageData& roomData() {
-    static PageData data = [] {
-        PageData d;
-        benchHome();
-        d.raw = openRaw("raw_rooms");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(d.raw, kInsert, -1, &st, nullptr);
-        sqlite3_exec(d.raw, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kMessages; ++i) {
-            auto m = message(i, "room" + std::to_string(i % kRooms));
-            rawInsert(st, m->messageId(), m->conversationId(), m->archive(), m->sendTimestamp());
-        }
-        for (int r = 0; r < kRooms; ++r)
-            sqlite3_exec(d.raw, ("INSERT INTO rooms (convid) VALUES('room" + std::to_string(r) + "')").c_str(), nullptr,
-                         nullptr, nullptr);
-        sqlite3_exec(d.raw, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        auto path = CDStorage::sharedInstance()->dbPathWithUserId("rooms");
-        std::filesystem::remove(path);
-        sqlite3_exec(d.raw, ("VACUUM INTO '" + path + "'").c_str(), nullptr, nullptr, nullptr);
-        d.store = std::make_shared<CDStorage>();
-        d.store->setupWithUserId("rooms");
-        return d;
-    }();
-    return data;
+PageData& roomData(int rooms) {
+    static std::map<int, PageData> byCount;
+    auto found = byCount.find(rooms);
+    if (found != byCount.end()) return found->second;
+    PageData d;
+    benchHome();
+    auto name = "rooms" + std::to_string(rooms);
+    auto path = CDStorage::sharedInstance()->dbPathWithUserId(name);
+    std::filesystem::remove(path);
+    sqlite3* writer = nullptr;
+    sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(writer, kSchema, nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(writer, kInsert, -1, &st, nullptr);
+    sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kMessages; ++i) {
+        auto m = message(i, "room" + std::to_string(i % rooms));
+        rawInsert(st, m->messageId(), m->conversationId(), m->archive(), m->sendTimestamp());
+    }
+    for (int r = 0; r < rooms; ++r)
+        sqlite3_exec(writer, ("INSERT INTO rooms (convid) VALUES('room" + std::to_string(r) + "')").c_str(), nullptr,
+                     nullptr, nullptr);
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(writer);
+    d.store = std::make_shared<CDStorage>();
+    d.store->setupWithUserId(name);
+    sqlite3_open_v2(path.c_str(), &d.raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    return byCount.emplace(rooms, d).first->second;
 }
 
 void BM_RoomsStore(benchmark::State& state) {
-    auto& d = roomData();
+    auto rooms = int(state.range(0));
+    auto& d = roomData(rooms);
     for (auto _ : state) {
-        auto rooms = d.store->getRooms();
-        if (rooms.size() != kRooms || !rooms.front()->lastMsg) state.SkipWithError("wrong room list");
-        benchmark::DoNotOptimize(rooms);
+        auto list = d.store->getRooms();
+        if (list.size() != size_t(rooms) || !list.front()->lastMsg) state.SkipWithError("wrong room list");
+        benchmark::DoNotOptimize(list);
     }
 }
-BENCHMARK(BM_RoomsStore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomsStore)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // For scale: the grouping statement on the raw copy, each room's message unarchived.
 void BM_RoomsWrittenStatement(benchmark::State& state) {
-    auto& d = roomData();
+    auto rooms = int(state.range(0));
+    auto& d = roomData(rooms);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d.raw, kWrittenRoomList, -1, &st, nullptr);
     for (auto _ : state) {
@@ -260,12 +329,12 @@ void BM_RoomsWrittenStatement(benchmark::State& state) {
             auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
             last.push_back(backend::TypedMessage::unarchive(fnd::Data(bytes, bytes + sqlite3_column_bytes(st, 3))));
         }
-        if (last.size() != kRooms) state.SkipWithError("wrong room list");
+        if (last.size() != size_t(rooms)) state.SkipWithError("wrong room list");
         benchmark::DoNotOptimize(last);
     }
     sqlite3_finalize(st);
 }
-BENCHMARK(BM_RoomsWrittenStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomsWrittenStatement)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,10 +29,21 @@ double nowMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::filesystem::path deviceFolder() {
+    return std::filesystem::temp_directory_path() / ("startup_bench_" + std::to_string(::getpid()));
+}
+
+// The device folder does not outlive the run. Registered first, so it runs after the app's
+// shared instances and the embedded service (made later) are gone.
+void removeDeviceFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(deviceFolder(), ignored);
+}
+
 // A device folder with the quick start's account signed in and the first run behind it.
 void prepareDevice() {
     static bool ready = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("startup_bench_" + std::to_string(::getpid()));
+        auto dir = deviceFolder();
         std::filesystem::remove_all(dir);
         for (const char* sub : {"home", "data", "keychain"}) std::filesystem::create_directories(dir / sub);
         ::setenv("APP_APP_HOME", (dir / "home").c_str(), 1);
@@ -109,4 +120,12 @@ BENCHMARK(BM_RepaintMainScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The process ends as the app's does: the shared instances go at exit, under the launched app.
+int main(int argc, char** argv) {
+    std::atexit(removeDeviceFolder);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -160,6 +160,18 @@ public:
         return true;
     }
 
+    // The fields of a dictionary item handed one by one to `field`, not collected.
+    bool visitFields(const KeyedArchive::FieldReader& field, int depth) {
+        uint64_t n;
+        if (!count(n)) return false;
+        std::string key;
+        for (uint64_t i = 0; i < n; ++i) {
+            Value v;
+            if (!string(key) || !item(v, depth) || !field(key, std::move(v))) return false;
+        }
+        return true;
+    }
+
     bool fields(Dictionary& d, int depth) {
         uint64_t n;
         if (!count(n)) return false;
@@ -264,6 +276,13 @@ std::optional<Value> KeyedArchive::unarchive(const Data& bytes) {
     Value root;
     if (!r.item(root, 0) || !r.atEnd()) return std::nullopt;
     return root;
+}
+
+bool KeyedArchive::unarchiveFields(const Data& bytes, const FieldReader& field) {
+    if (bytes.size() < sizeof kMagic + 2 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+    if (bytes[sizeof kMagic] != kVersion || bytes[sizeof kMagic + 1] != kDictionary) return false;
+    Reader r(bytes, sizeof kMagic + 2);
+    return r.visitFields(field, 1) && r.atEnd();
 }
 
 void KeyedArchive::registerClass(const std::string& className, Factory factory) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Value.h"
 
@@ -28,6 +29,14 @@ public:
     static std::optional<Data> archive(const Value& root);
     // Nothing when the bytes are malformed or name a class that is not registered.
     static std::optional<Value> unarchive(const Data& bytes);
+
+    // Reads an archive whose root is a dictionary field by field, in stored order, without
+    // building the root dictionary: a reader of a fixed set of keys takes each value as it
+    // comes instead of looking every key up. `field` answers false to stop (the archive then
+    // counts as unreadable). False when the bytes are malformed, the root is not a dictionary
+    // or `field` refused one. Finding a key twice is the reader's check.
+    using FieldReader = std::function<bool(std::string_view key, Value&& value)>;
+    static bool unarchiveFields(const Data& bytes, const FieldReader& field);
 
     // Makes `className` readable; the factory returns a fresh object that is also Archivable.
     // Registrations are a fixed table of kinds made at start-up; they are not reset by tests.

@@ -2,10 +2,39 @@
 
 #include <algorithm>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace fnd {
 
 Singletons& Singletons::instance() {
+    // The main run loop is made first so that it outlives every shared instance: their timers
+    // leave it as they go.
+    RunLoop::main();
     static Singletons registry;
+    // At the end of the process the shared instances go newest first while the registry is
+    // still whole (this is made just after it, so it goes just before it): a destructor that
+    // asks for an older instance, like an observer leaving the notification centre, finds it;
+    // left to the registry's own map, the instances went in no useful order and such a
+    // look-up ran into the half-destroyed map. Instances asked for during the drop go too.
+    struct DropAtExit {
+        ~DropAtExit() {
+            for (;;) {
+                std::shared_ptr<void> newest;
+                {
+                    std::lock_guard lock(registry.mutex_);
+                    if (registry.order_.empty()) break;
+                    auto it = registry.items_.find(registry.order_.back());
+                    registry.order_.pop_back();
+                    if (it == registry.items_.end()) continue;
+                    newest = std::move(it->second);
+                    registry.items_.erase(it);
+                }
+                // Destroyed outside the lock (unless still held elsewhere), the older ones in place.
+                newest.reset();
+            }
+        }
+    };
+    static DropAtExit dropAtExit;
     return registry;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/service/chat/CDStorageStatements.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/sqlite/Database.h"
@@ -17,14 +18,14 @@ constexpr const char* kCreateRooms =
 // Page loads and the room list would otherwise scan every stored message.
 constexpr const char* kCreateMsgsIndex = "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`)";
 
+// The room list reads the newest message of every room, one look-up each down the
+// (convid,time) index. Over a heavy user's store those pages are more than SQLite's default
+// cache of 2 MB holds, so every list read most of them from the file again; a larger cache and
+// a mapped file keep a list of a thousand rooms off the disk.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-16384";   // 16 MB
+constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";  // 256 MB of the file mapped
+
 constexpr const char* kSelectPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
-// Pages by (time, row id): rows of the same millisecond are told apart by the order they were stored.
-constexpr const char* kSelectNewest =
-    "SELECT * FROM msgs WHERE convid=? ORDER BY CAST(time AS INTEGER) DESC,id DESC LIMIT ?";
-constexpr const char* kSelectBefore =
-    "SELECT * FROM msgs WHERE convid=?1 AND (CAST(time AS INTEGER)<?2 OR (CAST(time AS INTEGER)=?2 AND id<"
-    "COALESCE((SELECT id FROM msgs WHERE msg_id=?3 AND convid=?1),0))) ORDER BY CAST(time AS INTEGER) DESC,id DESC "
-    "LIMIT ?4";
 constexpr const char* kSelectMsg = "SELECT * FROM msgs where msg_id=?";
 constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
 constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
@@ -64,9 +65,12 @@ void CDStorage::setupWithUserId(const std::string& userId) {
     auto queue = sqlite::DatabaseQueue::databaseQueueWithPath(dbPathWithUserId(userId));
     if (queue) {
         queue->inDatabase([](sqlite::Database& db) {
+            db.executeUpdate(kCacheSize);
+            db.executeUpdate(kMapSize);
             db.executeUpdate(kCreateMsgs);
             db.executeUpdate(kCreateRooms);
             db.executeUpdate(kCreateMsgsIndex);
+            db.executeUpdate(cdstorage::kCreateMsgsOrderIndex);
         });
     }
     std::lock_guard lock(queueMutex_);
@@ -86,7 +90,7 @@ std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getNewestMsgsWit
                                                                                          int64_t limit) {
     using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
     return inStore(Page(), [&](sqlite::Database& db) -> Page {
-        auto rs = db.executeQueryWith(kSelectNewest, convid, limit);
+        auto rs = db.executeQueryWith(cdstorage::kSelectNewest, convid, limit);
         return reverseArray(getMsgsByResultSet(rs));
     });
 }
@@ -96,7 +100,7 @@ std::optional<std::vector<backend::TypedMessagePtr>> CDStorage::getMsgsWithConvi
                                                                                    int64_t limit) {
     using Page = std::optional<std::vector<backend::TypedMessagePtr>>;
     return inStore(Page(), [&](sqlite::Database& db) -> Page {
-        auto rs = db.executeQueryWith(kSelectBefore, convid, time, msgId, limit);
+        auto rs = db.executeQueryWith(cdstorage::kSelectBefore, convid, time, msgId, limit);
         return reverseArray(getMsgsByResultSet(rs));
     });
 }

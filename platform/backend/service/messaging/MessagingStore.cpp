@@ -28,6 +28,10 @@ Json messageFrom(Statement& st) {
 
 }  // namespace
 
+const char* const MessagingStore::kHistoryPage =
+    "SELECT id, convId, fromId, content, timestamp, receipt FROM im_messages WHERE convId = ? AND "
+    "(timestamp, seq) < (?, ?) ORDER BY timestamp DESC, seq DESC LIMIT ?";
+
 fnd::MaybeError MessagingStore::createSchema() { return db_.exec(kSchema); }
 
 fnd::MaybeError MessagingStore::insertConversation(const Json& c) {
@@ -114,10 +118,10 @@ std::vector<Json> MessagingStore::history(const std::string& convId, int64_t bef
         if (st.step()) beforeSeq = st.columnInt(0);
     }
     std::vector<Json> newestFirst;
-    auto st = db_.prepare(
-        "SELECT id, convId, fromId, content, timestamp, receipt FROM im_messages WHERE convId = ? AND "
-        "(timestamp < ? OR (timestamp = ? AND seq < ?)) ORDER BY timestamp DESC, seq DESC LIMIT ?");
-    st.bindAll({convId, beforeTimestamp, beforeTimestamp, beforeSeq, limit});
+    // One row-value bound: the walk down (convId, timestamp, seq) starts at the given place, where
+    // the same condition spelled with OR gave no range and read the conversation from its newest.
+    auto st = db_.prepare(kHistoryPage);
+    st.bindAll({convId, beforeTimestamp, beforeSeq, limit});
     while (st.step()) newestFirst.push_back(messageFrom(st));
     return std::vector<Json>(newestFirst.rbegin(), newestFirst.rend());
 }

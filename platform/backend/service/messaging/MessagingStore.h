@@ -33,6 +33,9 @@ public:
     // Up to `limit` messages before (timestamp, the message `beforeId`), oldest first.
     std::vector<Json> history(const std::string& convId, int64_t beforeTimestamp, const std::string& beforeId,
                               int64_t limit);
+    // The statement of a history page: conversation, timestamp, seq of the message before which
+    // the page ends, limit; newest first.
+    static const char* const kHistoryPage;
     // True the first time a message is marked delivered.
     bool markDelivered(const std::string& id, int64_t at);
 
