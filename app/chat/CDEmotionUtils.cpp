@@ -64,6 +64,10 @@ const Lookup& lookup() {
         for (const auto& a : CDEmotionUtils::aliasTable()) {
             l.emojiByAlias.emplace(":" + a.name + ":", &a.emoji);
             l.aliasByEmoji.emplace(a.emoji, ":" + a.name + ":");  // keeps the first alias
+            // The same character typed without its presentation selector has the same alias.
+            const std::string selector = "\xEF\xB8\x8F";  // U+FE0F
+            if (a.emoji.size() > selector.size() && a.emoji.ends_with(selector))
+                l.aliasByEmoji.emplace(a.emoji.substr(0, a.emoji.size() - selector.size()), ":" + a.name + ":");
             l.longestEmoji = std::max(l.longestEmoji, a.emoji.size());
         }
         return l;

@@ -114,6 +114,9 @@ void XHMessageBubbleView::buildSubviews(const XHMessagePtr& message) {
         auto v = std::make_shared<XHBubbleTextView>();
         v->setBackgroundColor(ui::Color::clear());
         v->setLineSpacing(3);
+        // The bubble's own margins place the text; the text view adds none above or below,
+        // which would push the text down to the bubble's bottom edge.
+        v->setTextContainerInset({});
         v->setFont(effectiveFont());
         v->setUserInteractionEnabled(false);  // taps go to the bubble's recognisers
         addSubview(v);

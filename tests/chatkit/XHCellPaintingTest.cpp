@@ -121,4 +121,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceLookCase{"OwnRequest", 0, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The text of a bubble sits in its middle: the space between the bubble's edge and the text's
+// first ink row is about the space between the last ink row and the bubble's other edge.
+TEST_F(XHCellPaintingTest, TextSitsInTheMiddleOfItsBubble) {
+    struct Case {
+        const char* what;
+        int64_t side;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"own, one line", XHBubbleMessageTypeSending, "你好你好"},
+        {"received, one line", XHBubbleMessageTypeReceiving, "你好你好"},
+        {"own, two lines", XHBubbleMessageTypeSending, "这是一段比较长的话，会在气泡里换成两行来显示"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = text(c.text, c.side);
+        auto cell = cellFor(m, false);
+        auto bubble = cell->messageBubbleView();
+        bubble->displayTextView()->setTextColor(c.side == XHBubbleMessageTypeSending ? ui::Color::whiteColor()
+                                                                                  : ui::Color::black());
+        window->layoutIfNeeded();
+        auto image = ui::Renderer::render(*bubble, 2);
+        ASSERT_TRUE(image);
+        ui::Rect r = bubble->bubbleFrame();
+        // Scan a column band inside the bubble, clear of its rounded corners and pointer.
+        const int x0 = int((r.origin.x + 20) * 2), x1 = int((r.maxX() - 20) * 2);
+        ui::Color fill = image->colorAt(x0, int((r.origin.y + r.height() / 2) * 2));
+        auto isBubble = [&](ui::Color k) { return k.a > 0.5; };
+        auto isInk = [&](ui::Color k) {
+            return k.a > 0.5 && std::abs(k.r - fill.r) + std::abs(k.g - fill.g) + std::abs(k.b - fill.b) > 0.4;
+        };
+        int top = -1, bottom = -1, inkTop = -1, inkBottom = -1;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (isBubble(image->colorAt(x, y))) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        ASSERT_GE(top, 0) << "the bubble is painted";
+        // Inside the bubble's outline (a few pixels of edge and shadow left out).
+        for (int y = top + 4; y <= bottom - 4; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (isInk(image->colorAt(x, y))) {
+                    if (inkTop < 0) inkTop = y;
+                    inkBottom = y;
+                    break;
+                }
+        ASSERT_GE(inkTop, 0) << "the text is painted";
+        const double above = (inkTop - top) / 2.0, below = (bottom - inkBottom) / 2.0;
+        EXPECT_NEAR(above, below, 4) << "above " << above << " pt, below " << below << " pt";
+    }
+}
+
 }  // namespace
+

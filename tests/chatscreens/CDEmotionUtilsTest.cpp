@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <sstream>
 
@@ -181,10 +183,21 @@ TEST_F(CDEmotionUtilsTest, ThePickerHasTheSixtyTwoEmojiInOrder) {
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
         EXPECT_EQ(emotions[i]->emotionPath, expected[i].first);
-        EXPECT_EQ(CDEmotionUtils::emojiStringFromString(expected[i].first), u(expected[i].second));
-        ASSERT_TRUE(emotions[i]->emotionConverPhoto);
-        EXPECT_EQ(emotions[i]->emotionConverPhoto->size().width, 30);
-        EXPECT_EQ(emotions[i]->emotionConverPhoto->size().height, 30);
+        // A character drawn as text by default carries the emoji presentation selector.
+        const std::string selector = expected[i].second == 0x263A ? "\uFE0F" : "";
+        EXPECT_EQ(CDEmotionUtils::emojiStringFromString(expected[i].first), u(expected[i].second) + selector);
+        const auto& picture = emotions[i]->emotionConverPhoto;
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size().width, 30);
+        EXPECT_EQ(picture->size().height, 30);
+        // Drawn as a colour emoji, not as a black text glyph.
+        int coloured = 0;
+        for (int y = 0; y < picture->pixelHeight(); ++y)
+            for (int x = 0; x < picture->pixelWidth(); ++x) {
+                ui::Color c = picture->colorAt(x, y);
+                if (c.a > 0.5 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.3) ++coloured;
+            }
+        EXPECT_GT(coloured, 50);
     }
     // The drawn emoji is there: something opaque near the middle of the picture.
     const auto& smile = emotions[0]->emotionConverPhoto;
@@ -203,7 +216,7 @@ TEST_F(CDEmotionUtilsTest, ConversionTable) {
     const std::vector<Case> cases = {
         {"a" + u(0x1F604) + "b", "a:smile:b"},
         {"", ""},
-        {u(0xAE), ":registered:"},
+        {u(0xAE) + "\uFE0F", ":registered:"},  // drawn in colour: with the presentation selector
         {"开心" + u(0x1F604) + "哈哈" + u(0x1F622) + "。", "开心:smile:哈哈:cry:。"},
         {u(0x1F606), ":laughing:"},  // one fixed alias for an emoji with two
         {u(0x1F4A9), ":hankey:"},    // and with three
@@ -215,6 +228,8 @@ TEST_F(CDEmotionUtilsTest, ConversionTable) {
         EXPECT_EQ(CDEmotionUtils::plainStringFromEmojiString(c.typed), c.wire);
         EXPECT_EQ(CDEmotionUtils::emojiStringFromString(c.wire), c.typed);
     }
+    // Typed without the selector, the character still travels as its alias.
+    EXPECT_EQ(CDEmotionUtils::plainStringFromEmojiString(u(0x263A) + "和" + u(0x2764)), ":relaxed:和:heart:");
     // Every alias of a shared emoji reads back as that emoji.
     for (const char* alias : {":laughing:", ":satisfied:"})
         EXPECT_EQ(CDEmotionUtils::emojiStringFromString(alias), u(0x1F606));

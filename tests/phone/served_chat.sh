@@ -4,16 +4,18 @@
 # post, opens a chat from it and sends a picture, a voice clip and a text; the first sees the
 # conversation with three unread, reads it and answers; the second sees the answer with one
 # unread. Both scripts check their lists; then the server must stop cleanly on SIGTERM.
-# usage: served_chat.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR
+# usage: served_chat.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR [FIRST SECOND SIGNAL]
+# (other scripts for the two phones; the second starts once the first wrote the shot SIGNAL)
 set -euo pipefail
 backend=$1 phone=$2 scripts=$3 work=$4
+first_script=${5:-chat_first.phone} second_script=${6:-chat_second.phone} signal=${7:-chat_first_posted.png}
 . "$(dirname "$0")/served_backend.sh"
 start_served_backend "$backend" "$work"
 # Each phone writes its shots into its own folder, so the two never share one.
 mkdir -p "$work/shots-1" "$work/shots-2"
 # The first phone runs in the background; its first line is its process id, its last its exit
 # status, so a failed run never leaves it behind.
-exec 4< <(cd "$work/shots-1" && stdbuf -oL "$phone" --headless --device "$work/phone-1" --backend "$url" --script "$scripts/chat_first.phone" 2>&1 &
+exec 4< <(cd "$work/shots-1" && stdbuf -oL "$phone" --headless --device "$work/phone-1" --backend "$url" --script "$scripts/$first_script" 2>&1 &
           pid=$!; echo "pid $pid"; wait $pid; echo "exit status $?")
 first_pid=""
 trap 'kill -9 $server_pid $first_pid 2>/dev/null || true' EXIT
@@ -21,11 +23,11 @@ posted=""
 while read -r line <&4; do
   case "$line" in "pid "*) [ -n "$first_pid" ] || first_pid=${line#pid }; continue ;; esac
   echo "phone-1: $line"
-  case "$line" in *chat_first_posted.png*) posted=yes; break ;; "exit status"*) break ;; esac
+  case "$line" in *"$signal"*) posted=yes; break ;; "exit status"*) break ;; esac
 done
 [ -n "$posted" ] || { echo "the first phone did not post"; exit 1; }
 second=0
-(cd "$work/shots-2" && exec "$phone" --headless --device "$work/phone-2" --backend "$url" --script "$scripts/chat_second.phone" 2>&1) |
+(cd "$work/shots-2" && exec "$phone" --headless --device "$work/phone-2" --backend "$url" --script "$scripts/$second_script" 2>&1) |
   sed 's/^/phone-2: /' || second=$?
 status=""
 while read -r line <&4; do

@@ -317,7 +317,7 @@ TEST_F(ChatRoomTest, PickedEmojiGoesInAtTheCursor) {
         {"at the end", "你好", {2, 0}, "你好😄", 4},
         {"in the middle", "你好", {1, 0}, "你😄好", 3},
         {"over a selection", "你好吗", {1, 1}, "你😄吗", 3},
-        {"typed aliases turn too", ":heart: 你", {8, 0}, "\u2764 😄你", 4},
+        {"typed aliases turn too", ":heart: 你", {8, 0}, "\u2764\uFE0F 😄你", 5},
     };
     auto screen = open(conversation({{"type", fnd::Value(int64_t(0))}}));
     auto field = screen->messageInputView()->inputTextView();
