@@ -233,7 +233,7 @@ TEST_F(DetailActionsTest, ATouchOnThePagePutsTheCommentKeyboardAway) {
 
 // Control characters are not sent (they would be drawn as boxes), nor blank ends; a text of
 // invisible characters alone is refused like one of spaces.
-TEST_F(DetailActionsTest, CommentsAreSentWithoutControlCharactersAndBlankOnesAreRefused) {
+TEST_F(DetailActionsTest, CommentsLoseControlCharactersBlankOnesRefused) {
     auto activity = post(authorClient, author, "今天天气不错");
     auto page = open(activity);
     for (const char* blank : {"\t\t", "\u200B\u3000", "\x01\x02"}) {
@@ -479,6 +479,7 @@ TEST_F(DetailActionsTest, ALongPressReportsAnotherUsersCommentOnce) {
     auto blank = std::make_shared<TQComment>();
     blank->setClient(commenterClient);
     blank->setCommentCreator(commenter);
+    blank->setActivity(activity);
     ASSERT_TRUE(blank->save().ok());
     auto onCommenter = load(commenterClient, activity->objectId());
     onCommenter->addObject(fnd::Value(std::static_pointer_cast<backend::BackendObject>(blank)), "comments");

@@ -69,14 +69,14 @@ protected:
     }
 };
 
-TEST_P(FeedPlanTest, PageIsReadThroughOneIndex) {
+TEST_P(FeedPlanTest, PageReadsOneIndex) {
     auto svc = service();
     std::lock_guard lock(svc->lock());
     expectIndexedPage(svc->db(), GetParam());
 }
 
 // A store written before these indexes existed gains them when the service opens it.
-TEST_P(FeedPlanTest, OlderStoreGainsTheIndexOnOpen) {
+TEST_P(FeedPlanTest, OldStoreGainsIndex) {
     auto path = fnd::paths::join(env.root(), "older.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
     config.seedDir.clear();

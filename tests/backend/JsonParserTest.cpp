@@ -39,7 +39,7 @@ struct ParseCase {
 
 class JsonParserTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(JsonParserTest, RequestTextIsParsedOrRefusedWithWhy) {
+TEST_P(JsonParserTest, ParsedOrRefusedWithWhy) {
     const auto& c = GetParam();
     auto parsed = parseJson(c.text);
     if (std::string(c.refusal).empty()) {
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"invalid_utf8", "\"\xff\"", "parse error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JsonParserOrderTest, KeysKeepTheirOrderAndARepeatedKeyTakesTheLastValueInTheFirstPlace) {
+TEST(JsonParserOrderTest, KeysKeepOrderRepeatedKeyTakesLastValue) {
     auto parsed = parseJson(R"({"z":1,"a":{"y":[1,{"q":2}],"b":3},"z":4,"m":5})");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     EXPECT_EQ(parsed.value.dump(), R"({"z":4,"a":{"y":[1,{"q":2}],"b":3},"m":5})");

@@ -59,7 +59,7 @@ protected:
     std::shared_ptr<backend::Service> service;
 };
 
-TEST_F(LoginLimitTest, AnAccountPastItsLimitIsRefusedAlsoAfterARestartUntilTheWindowPasses) {
+TEST_F(LoginLimitTest, AccountPastLimitRefusedAfterRestartUntilWindowEnds) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(logIn("alice", "guess" + std::to_string(i)), errc::kUsernamePasswordMismatch);
     // Past the limit: refused without trying the password, the right one too, by name or number.
     EXPECT_EQ(logIn("alice", "guess"), errc::kTooManyFailedLogins);

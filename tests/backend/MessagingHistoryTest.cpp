@@ -52,7 +52,7 @@ TEST_F(MessagingHistoryTest, APageStartsAtItsPlaceInTheIndexWithoutSorting) {
 // newest (no id, a time past every message) gives every message of the conversation once.
 class MessagingHistoryWalkTest : public MessagingHistoryTest, public testing::WithParamInterface<unsigned> {};
 
-TEST_P(MessagingHistoryWalkTest, GivesEveryMessageOnceInTimestampThenStoringOrder) {
+TEST_P(MessagingHistoryWalkTest, EveryMessageOnceInOrder) {
     std::mt19937 random(GetParam());
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::vector<std::tuple<int64_t, int, std::string>> stored;  // timestamp, storing order, id
@@ -80,7 +80,7 @@ TEST_P(MessagingHistoryWalkTest, GivesEveryMessageOnceInTimestampThenStoringOrde
     EXPECT_EQ(walked, expected) << "limit " << limit;
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomConversations, MessagingHistoryWalkTest, testing::Range(1u, 16u),
+INSTANTIATE_TEST_SUITE_P(Walks, MessagingHistoryWalkTest, testing::Range(1u, 16u),
                          [](const testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); });
 
 TEST_F(MessagingHistoryTest, AnIdOfAnotherConversationMarksNoPlace) {

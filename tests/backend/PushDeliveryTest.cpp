@@ -19,7 +19,7 @@ void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
 
 class PushDelivery : public ::testing::TestWithParam<DeliveryCase> {};
 
-TEST_P(PushDelivery, PutsTheShownKeysUnderApsAndKeepsTheRest) {
+TEST_P(PushDelivery, ShownKeysUnderAps) {
     const auto& c = GetParam();
     Json delivered = backend::push::deliveredPayload(c.data);
     EXPECT_EQ(delivered, c.delivered) << delivered.dump();

@@ -145,7 +145,7 @@ protected:
 
 class PushRulesTest : public PushFixture, public ::testing::WithParamInterface<PushCase> {};
 
-TEST_P(PushRulesTest, OnlyTheInteractionPushIsSent) {
+TEST_P(PushRulesTest, OnlyPointerPush) {
     const auto& c = GetParam();
     auto sender = c.signedIn ? alice : nobody;
     auto before = databaseSnapshot(*service());
@@ -155,7 +155,8 @@ TEST_P(PushRulesTest, OnlyTheInteractionPushIsSent) {
     EXPECT_TRUE(carolGot.empty()) << "a push reached a device it was not addressed to";
     if (c.code == 0) {
         ASSERT_EQ(bobGot.size(), 1u);
-        EXPECT_EQ(bobGot[0]["badge"].asInt(), 1);
+        // The device gets the platform's form: the raised badge inside "aps".
+        EXPECT_EQ(bobGot[0]["aps"].asDictionary()["badge"].asInt(), 1);
         EXPECT_EQ(badgeOf(bob), 1);
         EXPECT_EQ(badgeOf(carol), 0);
         EXPECT_EQ(service()->handleAsOperator("records.count", {{"className", "_Notification"}}).body["count"], 1);

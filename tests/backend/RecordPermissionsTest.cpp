@@ -267,7 +267,7 @@ protected:
     World w;
 };
 
-TEST_P(RecordPermissionsTest, AllowedOrRefusedWithNothingChanged) { check(GetParam(), clientOf(GetParam().actor)); }
+TEST_P(RecordPermissionsTest, Rule) { check(GetParam(), clientOf(GetParam().actor)); }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordPermissionsTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return testenv::caseName(info.index, info.param.name); });

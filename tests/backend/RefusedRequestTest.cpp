@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<backend::Service> service;
 };
 
-TEST_P(RefusedRequestTest, ManyRefusedRequestsWriteNoRow) {
+TEST_P(RefusedRequestTest, WriteNoRow) {
     const auto& c = GetParam();
     auto before = databaseSnapshot(*service);
     for (int i = 0; i < 2000; ++i) {

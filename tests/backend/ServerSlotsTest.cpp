@@ -135,7 +135,7 @@ TEST_F(ServerSlotsTest, OneAddressHoldsAtMostItsCapAndOthersAreStillServed) {
     EXPECT_EQ(again.answer().first, 200);
 }
 
-TEST_F(ServerSlotsTest, AHeaderThatTricklesPastItsDeadlineIsCutOffButAKeptConnectionMayIdle) {
+TEST_F(ServerSlotsTest, TricklingHeaderCutOffKeptConnectionMayIdle) {
     auto options = loopback();
     options.headerSeconds = 0.3;
     options.idleSeconds = 30;
@@ -242,7 +242,7 @@ struct SettingCase {
 
 class ServerSlotSettingsTest : public testenv::Test, public ::testing::WithParamInterface<SettingCase> {};
 
-TEST_P(ServerSlotSettingsTest, ThePerAddressCapIsASetting) {
+TEST_P(ServerSlotSettingsTest, PerAddressCap) {
     const auto& c = GetParam();
     fnd::Settings::shared()->set("backend_server_max_connections_per_address", c.value);
     fnd::Settings::shared()->set("backend_server_header_seconds", "2.5");

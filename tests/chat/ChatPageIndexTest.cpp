@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, ChatPagePlanTest,
 // by value, not as text): the walk gives every message once, in (time, storing) order.
 class ChatPageWalkTest : public ChatPageIndexTest, public testing::WithParamInterface<unsigned> {};
 
-TEST_P(ChatPageWalkTest, GivesEveryMessageOnceInTimeThenStoringOrder) {
+TEST_P(ChatPageWalkTest, EveryMessageOnceInOrder) {
     std::mt19937 random(GetParam());
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::vector<Stored> rows;

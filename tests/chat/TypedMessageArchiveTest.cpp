@@ -72,7 +72,7 @@ std::vector<ArchiveCase> archiveCases() {
         {"status_5", [] { return changed([](auto& f) { f.set("status", fnd::Value(5)); }); }, false},
         {"status_negative", [] { return changed([](auto& f) { f.set("status", fnd::Value(-1)); }); }, false},
         {"latitude_alone", [] { return changed([](auto& f) { f.erase("lon"); }); }, false},
-        {"longitude_a_number_of_another_kind", [] { return changed([](auto& f) { f.set("lon", fnd::Value(121)); }); }, false},
+        {"longitude_of_another_kind", [] { return changed([](auto& f) { f.set("lon", fnd::Value(121)); }); }, false},
         {"root_an_array", [] { return *fnd::KeyedArchive::archive(fnd::Value(fnd::Array{fnd::Value(1)})); }, false},
     };
     const char* required[] = {"v", "type", "id", "conv", "from", "content", "sent", "delivered", "status", "text",
@@ -93,7 +93,7 @@ std::vector<ArchiveCase> archiveCases() {
 
 class TypedMessageArchiveTest : public testing::TestWithParam<ArchiveCase> {};
 
-TEST_P(TypedMessageArchiveTest, ReadsOnlyWhatTheWriterCouldHaveWritten) {
+TEST_P(TypedMessageArchiveTest, Reads) {
     auto message = TypedMessage::unarchive(GetParam().bytes());
     ASSERT_EQ(message != nullptr, GetParam().readable);
     if (!message) return;
@@ -108,7 +108,7 @@ TEST_P(TypedMessageArchiveTest, ReadsOnlyWhatTheWriterCouldHaveWritten) {
 INSTANTIATE_TEST_SUITE_P(Archives, TypedMessageArchiveTest, testing::ValuesIn(archiveCases()),
                          [](const testing::TestParamInfo<ArchiveCase>& info) { return info.param.name; });
 
-TEST(TypedMessageArchiveLocation, CoordinatesOfAnotherKindOnBothSidesMeanNoLocation) {
+TEST(TypedMessageArchiveLocation, OtherKindCoordinatesMeanNoLocation) {
     auto fields = sampleFields();
     fields.set("lat", fnd::Value("31.2"));
     fields.set("lon", fnd::Value("121.5"));

@@ -79,7 +79,7 @@ struct ChoiceLookCase {
 
 class XHChoicePaintingTest : public chatkittest::ChatKitTest, public ::testing::WithParamInterface<ChoiceLookCase> {};
 
-TEST_P(XHChoicePaintingTest, OnlyAnsweringChoicesLookActive) {
+TEST_P(XHChoicePaintingTest, OnlyAnsweringLookActive) {
     const auto& c = GetParam();
     auto request = [&](bool shapeshifted) {
         auto m = text("跟你聊的很开心，想要更了解你，可以请你现身吗？", c.side);

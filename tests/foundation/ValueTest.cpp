@@ -76,7 +76,7 @@ constexpr int kMaxJsonDepth = 64;
 
 class ValueDepthTest : public ::testing::TestWithParam<DepthCase> {};
 
-TEST_P(ValueDepthTest, OutsideJsonIsReadOnlyToTheDepthLimit) {
+TEST_P(ValueDepthTest, ReadToTheDepthLimit) {
     const auto c = GetParam();
     fnd::Value fromTree = fnd::Value::fromJson(nestedArrays(c.levels));
     EXPECT_EQ(fromTree.isArray(), c.read);

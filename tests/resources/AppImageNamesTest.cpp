@@ -147,7 +147,7 @@ void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 class AppImagePatterns : public testenv::Test, public ::testing::WithParamInterface<PatternCase> {};
 
-TEST_P(AppImagePatterns, EveryNumberTheAppBuildsHasItsPicture) {
+TEST_P(AppImagePatterns, EveryNumberHasAPicture) {
     const auto& c = GetParam();
     auto numbers = c.numbers.empty() ? seededCardNumbers() : c.numbers;
     ASSERT_FALSE(numbers.empty());

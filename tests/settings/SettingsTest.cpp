@@ -228,7 +228,7 @@ TEST_F(PhoneBindingPassword, TheNumbersLoginOnAnotherPhoneTakesTheTypedPassword)
     EXPECT_FALSE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the old password is gone";
 }
 
-TEST_F(PhoneBindingPassword, APasswordTheBackendDidNotTakeLeavesTheKeychainAsItWas) {
+TEST_F(PhoneBindingPassword, RefusedPasswordLeavesKeychain) {
     signUp("me");
     EXPECT_EQ(bind("新的密码", true), "绑定成功，但密码未能设置");
     EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");

@@ -44,7 +44,8 @@ TEST_F(BaseControllersTest, FilterErrorPassesSuccessAndShowsOneAlertForAnError) 
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_FALSE(alerts[0]->title());
-    EXPECT_EQ(alerts[0]->message(), "网络不给力");
+    // The screens say the backend's failures in Chinese; an unknown one gets the general text.
+    EXPECT_EQ(alerts[0]->message(), "操作失败，请稍后再试");
     ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
 }

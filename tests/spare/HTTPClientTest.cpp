@@ -142,7 +142,7 @@ struct BodyCase {
 
 class HTTPClientBodyTest : public HTTPClientTest, public ::testing::WithParamInterface<BodyCase> {};
 
-TEST_P(HTTPClientBodyTest, StatusAndBodyDecideTheHandler) {
+TEST_P(HTTPClientBodyTest, StatusAndBodyDecide) {
     const auto c = GetParam();
     reply = [c](const fnd::UrlRequest&) { return std::make_pair(std::optional(response(c.status, c.body)), fnd::MaybeError()); };
     Result r;

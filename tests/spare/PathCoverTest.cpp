@@ -75,7 +75,7 @@ struct OffsetCase {
 
 class PathCoverOffsetTest : public PathCoverTest, public ::testing::WithParamInterface<OffsetCase> {};
 
-TEST_P(PathCoverOffsetTest, BannerStretchesAndFades) {
+TEST_P(PathCoverOffsetTest, BannerStretches) {
     for (double y : GetParam().offsets) scrollTo(y);
     EXPECT_EQ(cover->bannerView()->frame(), GetParam().banner);
     EXPECT_NEAR(cover->bannerImageView()->center().y, GetParam().imageCentreY, 1e-9);

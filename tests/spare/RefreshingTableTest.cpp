@@ -137,7 +137,7 @@ struct FirstCallCase {
 
 class RefreshingTableFirstCallTest : public RefreshingTableTest, public ::testing::WithParamInterface<FirstCallCase> {};
 
-TEST_P(RefreshingTableFirstCallTest, OneTableWhicheverCallComesFirst) {
+TEST_P(RefreshingTableFirstCallTest, OneTableWhateverFirst) {
     auto fresh = std::make_shared<DemoList>();
     auto nav = ui::NavigationController::withRoot(fresh);
     tabs->setViewControllers({nav});

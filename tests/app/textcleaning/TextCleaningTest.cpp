@@ -15,7 +15,7 @@ struct BlankCase {
 
 class BlankTextTest : public ::testing::TestWithParam<BlankCase> {};
 
-TEST_P(BlankTextTest, CountsInvisibleAndControlAsEmpty) {
+TEST_P(BlankTextTest, CountsInvisibleAsEmpty) {
     EXPECT_EQ(tq::isBlankText(std::string_view(GetParam().text)), GetParam().blank);
     EXPECT_EQ(tq::cleanedText(GetParam().text, tq::LineBreaks::Keep).has_value(), !GetParam().blank);
 }

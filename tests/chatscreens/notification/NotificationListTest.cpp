@@ -253,7 +253,11 @@ TEST_F(NotificationTest, HostilePayloadsShowARowEach) {
         fnd::Dictionary{{"activityImageType", 0}, {"activityPhotoUrl", "file:///etc/passwd"}},
         fnd::Dictionary{{"activityImageType", "0"}, {"activityPhotoUrl", "../../../../etc/passwd"}},
     };
-    for (const auto& p : payloads) pushTo(me, p);
+    // A device's push needs a short alert; everything else in the payload is the sender's to fill.
+    for (auto p : payloads) {
+        p.set("alert", fnd::Value("提醒"));
+        pushTo(me, p);
+    }
     openList();
     ASSERT_EQ(list->allNotification().size(), payloads.size());
     list->view()->layoutIfNeeded();

@@ -276,7 +276,7 @@ protected:
     }
 };
 
-TEST_P(ChatRevealTapTest, TheChoiceAnswersAfterTheListReloads) {
+TEST_P(ChatRevealTapTest, AnswersAfterReload) {
     const auto& c = GetParam();
     auto screen = open(conversation(shapeshifted()));
     peerSends(A::kRevealRequestText, A::revealRequestAttributes());

@@ -95,7 +95,7 @@ TEST_F(CommentBarTest, SendKeyNeverInsertsAndRefusesTextsOfSpaces) {
 
 // Grown, the bar holds two whole lines of its 20-point text: the text view is as tall as they
 // need (insets included) and the bar rises by as much, its bottom edge on the keyboard staying.
-TEST_F(CommentBarTest, GrowsUpwardsOnceToTwoWholeLinesAndShrinksBackToTheExactFrames) {
+TEST_F(CommentBarTest, GrowsToTwoLinesAndShrinksBack) {
     const double grown = YcKeyBoardView::twoLineTextHeight(*bar->textView());
     ASSERT_GT(grown, 58) << "half the height again does not hold two lines";
     const double lift = grown - 36;
