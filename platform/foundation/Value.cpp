@@ -1,5 +1,7 @@
 #include "platform/foundation/Value.h"
 
+#include "platform/foundation/JsonDepth.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -260,40 +262,6 @@ using OrderedJson = nlohmann::ordered_json;
 // yields null from fromJson and nothing from parseJson, without recursing into it.
 constexpr int kMaxJsonDepth = 64;
 
-// Levels of nesting, counted without recursion: the root is level 1 (the backend's rule).
-bool jsonWithinDepth(const OrderedJson& root, int maxDepth) {
-    std::vector<std::pair<const OrderedJson*, int>> stack{{&root, 1}};
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth > maxDepth) return false;
-        for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
-
-// The same on the text, before anything is built from it (brackets inside strings do not count).
-bool textWithinDepth(const std::string& text, int maxDepth) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // Recurses once per level: only called on a tree already known to be within the depth limit.
 Value valueOfCheckedJson(const OrderedJson& json) {
     switch (json.type()) {
@@ -334,7 +302,7 @@ Value Value::fromJson(const nlohmann::ordered_json& json) {
 }
 
 std::optional<Value> Value::parseJson(const std::string& text) {
-    if (!textWithinDepth(text, kMaxJsonDepth)) return std::nullopt;
+    if (!jsonTextWithinDepth(text, kMaxJsonDepth)) return std::nullopt;
     auto json = nlohmann::ordered_json::parse(text, nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return fromJson(json);

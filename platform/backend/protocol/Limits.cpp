@@ -1,40 +1,11 @@
 #include "platform/backend/protocol/Limits.h"
 
-#include <utility>
-#include <vector>
+#include "platform/foundation/JsonDepth.h"
 
 namespace backend::limits {
 
-bool withinDepth(const Json& root, int maxDepth) {
-    std::vector<std::pair<const Json*, int>> stack{{&root, 1}};
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth > maxDepth) return false;
-        for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
+bool withinDepth(const Json& root, int maxDepth) { return fnd::jsonWithinDepth(root, maxDepth); }
 
-bool textWithinDepth(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
+bool textWithinDepth(std::string_view text, int maxDepth) { return fnd::jsonTextWithinDepth(text, maxDepth); }
 
 }  // namespace backend::limits
