@@ -1,12 +1,11 @@
 // Requests a signed-in user could send against another user, as an attacker would write them
 // (not as the SDK would): each is refused with its own error and leaves the service as it was.
-#include <sqlite3.h>
-
 #include <functional>
 
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/MessagingHandler.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/DatabaseSnapshot.h"
 
 namespace backendtest {
 namespace {
@@ -14,37 +13,6 @@ namespace {
 using backend::Json;
 using backend::Request;
 namespace errc = backend::errc;
-
-// Every row of every table, as text. Counters of attempts (which a refused request is meant
-// to move) are left out.
-std::string snapshot(backend::Service& service) {
-    std::lock_guard lock(service.lock());
-    sqlite3* db = service.db().handle();
-    std::vector<std::string> tables;
-    {
-        sqlite3_stmt* list = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &list, nullptr);
-        while (sqlite3_step(list) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-        sqlite3_finalize(list);
-    }
-    std::string out;
-    for (const auto& table : tables) {
-        if (table == "sms_attempts" || table == "sms_wrong_tries" || table.starts_with("sqlite_")) continue;
-        out += "[" + table + "]\n";
-        sqlite3_stmt* rows = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &rows, nullptr);
-        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(rows); ++i) {
-                auto text = sqlite3_column_text(rows, i);
-                out += text ? reinterpret_cast<const char*>(text) : "NULL";
-                out += "|";
-            }
-            out += "\n";
-        }
-        sqlite3_finalize(rows);
-    }
-    return out;
-}
 
 Json pointer(const std::string& className, const std::string& id) {
     return Json{{"__type", "Pointer"}, {"className", className}, {"objectId", id}};
@@ -185,11 +153,11 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
                      errc::kInvalidJson});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto before = snapshot(*service());
+        auto before = databaseSnapshot(*service());
         auto answer = b->send(c.request);
         EXPECT_EQ(answer.code, c.code) << answer.message;
         EXPECT_FALSE(answer.message.empty());
-        EXPECT_EQ(snapshot(*service()), before);
+        EXPECT_EQ(databaseSnapshot(*service()), before);
     }
     // Alice's own device still works on everything the cases aimed at.
     auto own = backend::BackendQuery::installationQuery(a).findObjects();
