@@ -91,6 +91,8 @@ void printHelp(std::ostream& out) {
            "  texts, painted ones included (toasts, message bubbles, alerts); dump lists the visible\n"
            "  views; notify delivers a remote notification; proximity brings the phone near the ear\n"
            "  or away.\n"
+           "  Relative paths (--script, --device, shot FILE.png) are taken from the folder the\n"
+           "  command was started in; a relative shot is written there.\n"
            "Exit status: 0 done, 1 a step failed (an expectation, a tap on nothing), 2 a bad script\n"
            "(nothing runs) or bad arguments.\n";
 }
