@@ -5,6 +5,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/MessagingHandler.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"
 
 namespace backendtest {
@@ -14,9 +15,6 @@ using backend::Json;
 using backend::Request;
 namespace errc = backend::errc;
 
-Json pointer(const std::string& className, const std::string& id) {
-    return Json{{"__type", "Pointer"}, {"className", className}, {"objectId", id}};
-}
 
 Json nested(int levels) {
     Json node = 1;

@@ -7,6 +7,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 
 namespace backendtest {
 namespace {
@@ -18,10 +19,6 @@ struct PlanCase {
     Json where;
     std::vector<std::string> order;
 };
-
-Json pointer(const std::string& cls, const std::string& id) {
-    return Json{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-}
 
 // The feed: isDel = 0 always; gender, appearance and city each present or not.
 std::vector<PlanCase> planCases() {

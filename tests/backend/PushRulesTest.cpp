@@ -6,6 +6,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/ClientPush.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"
 
 namespace backendtest {
@@ -14,9 +15,6 @@ namespace {
 using backend::Json;
 namespace errc = backend::errc;
 
-Json pointer(const std::string& className, const std::string& id) {
-    return Json{{"__type", "Pointer"}, {"className", className}, {"objectId", id}};
-}
 
 std::string repeated(const std::string& piece, size_t times) {
     std::string out;

@@ -5,6 +5,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
 
@@ -14,9 +15,6 @@ namespace {
 using backend::Json;
 namespace errc = backend::errc;
 
-Json pointer(const std::string& className, const std::string& id) {
-    return Json{{"__type", "Pointer"}, {"className", className}, {"objectId", id}};
-}
 Json op(const char* name, Json objects) { return Json{{"__op", name}, {"objects", std::move(objects)}}; }
 Json increment(Json amount) { return Json{{"__op", "Increment"}, {"amount", std::move(amount)}}; }
 

@@ -13,6 +13,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Settings.h"
+#include "tests/backend/RawConnection.h"
 #include "tests/backend/ServedFixture.h"
 
 namespace backendtest {
@@ -23,48 +24,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-
-// A bare connection to the server: bytes in, one HTTP answer (or the close) out. Reads give
-// up after 10 s of silence, so a server that never answers fails the test instead of hanging.
-class RawConnection {
-public:
-    explicit RawConnection(uint16_t port) : socket_(io_) {
-        socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        timeval limit{10, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    void write(const std::string& bytes) {
-        boost::system::error_code ignored;
-        asio::write(socket_, asio::buffer(bytes), ignored);
-    }
-    // The status and the protocol's answer, or status 0 when the server closed instead.
-    std::pair<int, Answer> answer() {
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(1 << 20);
-        boost::system::error_code ec;
-        http::read(socket_, buffer_, parser, ec);
-        if (ec) return {0, Answer()};
-        return {parser.get().result_int(), Answer::fromJson(Json::parse(parser.get().body(), nullptr, false))};
-    }
-    // True when the server closed the connection (read end of stream).
-    bool closedByServer() {
-        char byte;
-        boost::system::error_code ec;
-        socket_.read_some(asio::buffer(&byte, 1), ec);
-        return ec == asio::error::eof || ec == asio::error::connection_reset;
-    }
-    tcp::socket& socket() { return socket_; }
-
-private:
-    asio::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
-};
-
-std::string post(const std::string& target, const std::string& body, const std::string& extra = "") {
-    return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + extra +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 class ServerHostileInputTest : public ServedTest {
 protected:

@@ -18,6 +18,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Settings.h"
+#include "tests/backend/RawConnection.h"
 #include "tests/backend/ServedFixture.h"
 
 namespace backendtest {
@@ -33,49 +34,7 @@ using tcp = asio::ip::tcp;
 constexpr const char* kAttacker = "127.0.0.2";
 constexpr const char* kNormal = "127.0.0.1";
 
-// A bare connection from a chosen loopback address. Reads give up after 10 s of silence, so a
-// server that never answers fails the test instead of hanging it.
-class Connection {
-public:
-    Connection(uint16_t port, const char* from) : socket_(io_) {
-        socket_.open(tcp::v4());
-        socket_.bind(tcp::endpoint(asio::ip::make_address(from), 0));
-        socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        timeval limit{10, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    bool write(const std::string& bytes) {
-        boost::system::error_code ec;
-        asio::write(socket_, asio::buffer(bytes), ec);
-        return !ec;
-    }
-    // The status and the protocol's answer; status 0 when the server closed or said nothing.
-    std::pair<int, Answer> answer() {
-        http::response_parser<http::string_body> parser;
-        boost::system::error_code ec;
-        http::read(socket_, buffer_, parser, ec);
-        if (ec) return {0, Answer()};
-        return {parser.get().result_int(), Answer::fromJson(Json::parse(parser.get().body(), nullptr, false))};
-    }
-    bool closedByServer() {
-        char byte;
-        boost::system::error_code ec;
-        socket_.read_some(asio::buffer(&byte, 1), ec);
-        return ec == asio::error::eof || ec == asio::error::connection_reset;
-    }
-
-private:
-    asio::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
-};
-
 const std::string kGetRoot = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
-
-std::string post(const std::string& target, const std::string& body, const std::string& extra = "") {
-    return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + extra +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 std::string countRequest() {
     Request r;
@@ -105,13 +64,13 @@ TEST_F(ServerSlotsTest, OneAddressHoldsAtMostItsCapAndOthersAreStillServed) {
     options.headerSeconds = 30;  // the held connections stay for the whole test
     serve(options);
 
-    std::vector<std::unique_ptr<Connection>> held;
+    std::vector<std::unique_ptr<RawConnection>> held;
     for (size_t i = 0; i < options.maxConnectionsPerAddress; ++i)
-        held.push_back(std::make_unique<Connection>(server->port(), kAttacker));
+        held.push_back(std::make_unique<RawConnection>(server->port(), kAttacker));
     ASSERT_TRUE(holds(options.maxConnectionsPerAddress));
 
     // One more from the same address: told why and closed.
-    Connection surplus(server->port(), kAttacker);
+    RawConnection surplus(server->port(), kAttacker);
     auto [status, refusal] = surplus.answer();
     EXPECT_EQ(status, 503);
     EXPECT_EQ(refusal.domain, fnd::kUrlErrorDomain);
@@ -119,7 +78,7 @@ TEST_F(ServerSlotsTest, OneAddressHoldsAtMostItsCapAndOthersAreStillServed) {
     EXPECT_TRUE(surplus.closedByServer());
 
     // Everyone else is served meanwhile.
-    Connection normal(server->port(), kNormal);
+    RawConnection normal(server->port(), kNormal);
     ASSERT_TRUE(normal.write(kGetRoot));
     EXPECT_EQ(normal.answer().first, 200);
     ASSERT_TRUE(normal.write(countRequest()));
@@ -130,7 +89,7 @@ TEST_F(ServerSlotsTest, OneAddressHoldsAtMostItsCapAndOthersAreStillServed) {
     // A place given back is a place again.
     held.pop_back();
     ASSERT_TRUE(holds(options.maxConnectionsPerAddress));  // the normal client's and two held
-    Connection again(server->port(), kAttacker);
+    RawConnection again(server->port(), kAttacker);
     ASSERT_TRUE(again.write(kGetRoot));
     EXPECT_EQ(again.answer().first, 200);
 }
@@ -143,7 +102,7 @@ TEST_F(ServerSlotsTest, TricklingHeaderCutOffKeptConnectionMayIdle) {
     serve(options);
 
     // One byte every 50 ms: each byte comes well in time, the header as a whole does not.
-    Connection trickle(server->port(), kNormal);
+    RawConnection trickle(server->port(), kNormal);
     std::atomic<bool> sentAll{false}, stop{false};
     std::thread sender([&] {
         const std::string header = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(200, 's') + "\r\n\r\n";
@@ -159,7 +118,7 @@ TEST_F(ServerSlotsTest, TricklingHeaderCutOffKeptConnectionMayIdle) {
     sender.join();
 
     // A connection that was answered may wait longer than the header deadline for its next request.
-    Connection kept(server->port(), kNormal);
+    RawConnection kept(server->port(), kNormal);
     ASSERT_TRUE(kept.write(kGetRoot));
     EXPECT_EQ(kept.answer().first, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -210,14 +169,14 @@ TEST_F(ServerSlotsTest, ALongRequestHoldsAWorkerWhileOthersAreAnswered) {
     });
     server->serve(service());
 
-    Connection operatorLine(server->port(), kNormal);
+    RawConnection operatorLine(server->port(), kNormal);
     ASSERT_TRUE(operatorLine.write(post("/operator", R"({"args":["status"]})", "Authorization: Bearer slots-operator\r\n")));
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
     }
     // While it runs, a normal client is answered.
-    Connection normal(server->port(), kNormal);
+    RawConnection normal(server->port(), kNormal);
     ASSERT_TRUE(normal.write(kGetRoot));
     EXPECT_EQ(normal.answer().first, 200);
     ASSERT_TRUE(normal.write(countRequest()));
