@@ -65,6 +65,85 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedRequestTest,
                              return testenv::caseName(info.index, info.param.name);
                          });
 
+// Requests that pass the application's keys and the session but that a handler refuses (a
+// permission, a missing session, a bad body): each one from an installation never seen before,
+// and none of them binds that installation's secret or changes anything else.
+struct HandlerRefusal {
+    std::string name;
+    std::string kind;
+    bool signedIn;  // sent with Bob's session
+    int64_t code;
+};
+
+class HandlerRefusalTest : public TwoUserTest, public ::testing::WithParamInterface<HandlerRefusal> {
+protected:
+    void SetUp() override {
+        TwoUserTest::SetUp();
+        auto activity = a->send(a->makeRequest(
+            "records.save", {{"className", "TQActivity"},
+                             {"changes", {{"activityContent", "alice's"}, {"creator", alicePointer()}}}}));
+        ASSERT_TRUE(activity.ok()) << activity.message;
+        aliceActivity = activity.body["record"].value("objectId", "");
+        auto file = a->send(a->makeRequest(
+            "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data{1, 2, 3})}}));
+        ASSERT_TRUE(file.ok()) << file.message;
+        aliceFile = file.body.value("id", "");
+    }
+    Json alicePointer() const { return {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", alice->objectId()}}; }
+    Json bodyFor(const std::string& name) const {
+        if (name == "save over Alice's post")
+            return {{"className", "TQActivity"}, {"objectId", aliceActivity}, {"changes", {{"activityContent", "bob's"}}}};
+        if (name == "delete Alice's post")
+            return {{"objects", Json::array({{{"className", "TQActivity"}, {"objectId", aliceActivity}}})}};
+        if (name == "post in Alice's name")
+            return {{"className", "TQActivity"}, {"changes", {{"activityContent", "x"}, {"creator", alicePointer()}}}};
+        if (name == "push to everyone")
+            return {{"where", Json::object()}, {"data", {{"alert", "hi"}}}};
+        if (name == "push without a session")
+            return {{"where", {{"owner", alicePointer()}}}, {"data", {{"alert", "hi"}}}};
+        if (name == "delete Alice's file") return {{"id", aliceFile}};
+        if (name == "upload without a session")
+            return {{"name", "a.jpg"}, {"data", fnd::base64Encode(fnd::Data{1})}};
+        if (name == "save with a bad key") return {{"className", "TQActivity"}, {"changes", {{"$bad", 1}}}};
+        return Json::object();
+    }
+    std::string aliceActivity, aliceFile;
+};
+
+TEST_P(HandlerRefusalTest, BindsNoSecret) {
+    const auto& c = GetParam();
+    auto before = databaseSnapshot(*service());
+    const auto secretsBefore = rowCount(*service(), "installation_secrets");
+    auto request = b->makeRequest(c.kind, bodyFor(c.name));
+    if (!c.signedIn) request.sessionToken.clear();
+    request.installationId = "never-seen-installation";
+    request.installationSecret = "its-secret";
+    auto answer = service()->handle(request);
+    EXPECT_EQ(answer.code, c.code) << answer.message;
+    EXPECT_EQ(rowCount(*service(), "installation_secrets"), secretsBefore) << "the refused request bound a secret";
+    EXPECT_TRUE(databaseSnapshot(*service()) == before) << "the refused request changed the database";
+
+    // The installation's first request that is answered binds the secret it carries.
+    request = b->makeRequest("records.count", {{"className", "TQActivity"}});
+    request.installationId = "never-seen-installation";
+    request.installationSecret = "its-secret";
+    ASSERT_TRUE(service()->handle(request).ok());
+    EXPECT_EQ(rowCount(*service(), "installation_secrets"), secretsBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandlerRefusalTest,
+    ::testing::Values(HandlerRefusal{"save over Alice's post", "records.save", true, errc::kOperationForbidden},
+                      HandlerRefusal{"delete Alice's post", "records.delete", true, errc::kOperationForbidden},
+                      HandlerRefusal{"post in Alice's name", "records.save", true, errc::kOperationForbidden},
+                      HandlerRefusal{"push to everyone", "push.send", true, errc::kOperationForbidden},
+                      HandlerRefusal{"push without a session", "push.send", false, errc::kSessionMissing},
+                      HandlerRefusal{"delete Alice's file", "files.delete", true, errc::kOperationForbidden},
+                      HandlerRefusal{"upload without a session", "files.upload", false, errc::kSessionMissing},
+                      HandlerRefusal{"save with a bad key", "records.save", true, errc::kInvalidKeyName},
+                      HandlerRefusal{"an unknown request", "nothing.here", true, errc::kCommandUnavailable}),
+    [](const ::testing::TestParamInfo<HandlerRefusal>& info) { return testenv::caseName(info.index, info.param.name); });
+
 class FileOwnerTest : public TwoUserTest {
 protected:
     std::string upload(const std::shared_ptr<backend::Client>& client, int64_t expected) {

@@ -24,25 +24,37 @@ std::optional<bool> InstallationSecrets::knownAnswer(const std::string& installa
     return matches(it->second, given);
 }
 
-bool InstallationSecrets::verify(const std::string& installationId, const std::string& secret) {
-    if (installationId.empty() || secret.empty()) return false;
+InstallationSecrets::Standing InstallationSecrets::standing(const std::string& installationId, const std::string& secret) {
+    if (installationId.empty() || secret.empty()) return Standing::kFails;
     auto given = sha256Hex(secret);
     std::lock_guard lock(cacheMutex_);
     auto it = cache_.find(installationId);
     if (it == cache_.end()) {
         auto stmt = db_.prepare("SELECT secretDigest FROM installation_secrets WHERE installationId = ?");
         stmt.bind(1, installationId);
-        if (stmt.step()) {
-            it = cache_.emplace(installationId, stmt.columnText(0)).first;
-        } else {
-            if (db_.exec("INSERT INTO installation_secrets (installationId, secretDigest) VALUES (?, ?)",
-                         {installationId, given}))
-                return false;
-            cache_[installationId] = given;
-            return true;
-        }
+        if (!stmt.step()) return Standing::kUnbound;
+        it = cache_.emplace(installationId, stmt.columnText(0)).first;
     }
-    return matches(it->second, given);
+    return matches(it->second, given) ? Standing::kHolds : Standing::kFails;
+}
+
+fnd::MaybeError InstallationSecrets::bind(const std::string& installationId, const std::string& secret) {
+    auto digest = sha256Hex(secret);
+    if (auto e = db_.exec("INSERT INTO installation_secrets (installationId, secretDigest) VALUES (?, ?)",
+                          {installationId, digest}))
+        return e;
+    std::lock_guard lock(cacheMutex_);
+    cache_[installationId] = std::move(digest);
+    return std::nullopt;
+}
+
+bool InstallationSecrets::verify(const std::string& installationId, const std::string& secret) {
+    switch (standing(installationId, secret)) {
+        case Standing::kHolds: return true;
+        case Standing::kUnbound: return !bind(installationId, secret);
+        case Standing::kFails: return false;
+    }
+    return false;
 }
 
 }  // namespace backend

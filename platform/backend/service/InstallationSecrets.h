@@ -10,15 +10,22 @@
 namespace backend {
 
 // Each installation has a secret known only to the device that made it: the first request
-// naming an installation binds the secret it carries, and from then on only requests with
-// that secret act for the installation (its record, its messaging connection).
+// naming an installation that the service answers binds the secret it carries, and from then
+// on only requests with that secret act for the installation (its record, its messaging
+// connection). A refused request binds nothing.
 class InstallationSecrets {
 public:
+    enum class Standing { kHolds, kUnbound, kFails };
+
     explicit InstallationSecrets(Database& db) : db_(db) {}
     fnd::MaybeError createSchema();
 
-    // True when `secret` is the installation's (binding it when the installation has none).
-    // Under the service's write lock.
+    // Whether `secret` is the installation's; kUnbound when the installation has none yet
+    // (bind() makes it the installation's). Under the service's write lock.
+    Standing standing(const std::string& installationId, const std::string& secret);
+    // Binds `secret` to an installation standing() found unbound. Under the service's write lock.
+    fnd::MaybeError bind(const std::string& installationId, const std::string& secret);
+    // standing(), binding the secret when the installation has none: true when it holds.
     bool verify(const std::string& installationId, const std::string& secret);
     // The same answer from what is already known here, from any thread; empty when only
     // verify() can tell (the installation is not cached, or the secret would bind).

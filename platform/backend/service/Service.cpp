@@ -225,8 +225,7 @@ std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(con
     Context context;
     context.sessionToken = request.sessionToken;
     context.clientAddress = clientAddress;
-    // Every refusal comes before the installation's secret is bound: a refused request
-    // writes nothing.
+    // Nothing here writes: the installation's secret is bound only once the request is answered.
     if ((!config_.appId.empty() && request.appId != config_.appId) ||
         (!config_.clientKey.empty() && request.clientKey != config_.clientKey))
         return std::pair{context, Answer::failure(errc::kOperationForbidden, "unauthorized application")};
@@ -239,10 +238,11 @@ std::optional<std::pair<Context, std::optional<Answer>>> Service::contextFor(con
             return std::pair{context, Answer::failure(errc::kInvalidSession, "invalid session token")};
         if (user) context.userId = *user;
     }
-    // A device acts for an installation only with the installation's secret; without it the
-    // request is one from no installation.
+    // A device acts for an installation only with the installation's secret (or as the first
+    // to name it); without it the request is one from no installation.
     auto proven = knownOnly ? installations_->knownAnswer(request.installationId, request.installationSecret)
-                            : installations_->verify(request.installationId, request.installationSecret);
+                            : std::optional(installations_->standing(request.installationId, request.installationSecret) !=
+                                            InstallationSecrets::Standing::kFails);
     if (!proven) return std::nullopt;
     if (*proven) context.installationId = request.installationId;
     return std::pair{context, std::optional<Answer>()};
@@ -302,7 +302,11 @@ Answer Service::handle(const Request& request, const std::string& clientAddress)
     std::lock_guard lock(mutex_);
     auto [context, refusal] = *contextFor(request, clientAddress, false);
     if (refusal) return *refusal;
-    return dispatch(request.kind, request.body, context);
+    auto answer = dispatch(request.kind, request.body, context);
+    // An installation's first answered request binds its secret; one refused binds nothing.
+    if (answer.ok() && !context.installationId.empty())
+        installations_->verify(context.installationId, request.installationSecret);
+    return answer;
 }
 
 Answer Service::handleAsOperator(const std::string& kind, const Json& body) {
