@@ -59,6 +59,20 @@ bool moveFile(const std::string& from, const std::string& to) {
     return !ec;
 }
 
+// An own bubble is coloured like its sender (blue, pink...), so the detected links, numbers
+// and dates that the bubble helper marks in the link blue take the bubble's text colour;
+// what can be tapped is told by its underline instead.
+ui::AttributedString ownBubbleText(const ui::AttributedString& text, ui::Color textColor) {
+    ui::AttributedString out(text.string(), text.defaults(), text.paragraphStyle());
+    for (const auto& run : text.runs()) {
+        ui::TextAttributes attributes = run.attributes;
+        if (attributes.color) attributes.color = textColor;
+        if (attributes.link) attributes.underline = true;
+        out.addAttributes(run.start, run.length, attributes);
+    }
+    return out;
+}
+
 }  // namespace
 
 CDChatRoomVC::CDChatRoomVC() = default;
@@ -428,9 +442,12 @@ void CDChatRoomVC::configureCell(const std::shared_ptr<XHMessageTableViewCell>& 
     if (auto label = cell->timestampLabel(); label && message->timestamp())
         label->setBadgeText(fnd::DateFormatter("MM-dd HH:mm").string(*message->timestamp()));
     if (auto bubble = cell->messageBubbleView())
-        if (auto text = bubble->displayTextView())
-            text->setTextColor(message->bubbleMessageType() == XHBubbleMessageTypeSending ? ui::Color::whiteColor()
-                                                                                         : ui::Color::black());
+        if (auto text = bubble->displayTextView()) {
+            const bool own = message->bubbleMessageType() == XHBubbleMessageTypeSending;
+            const ui::Color colour = own ? ui::Color::whiteColor() : ui::Color::black();
+            text->setTextColor(colour);
+            if (own) text->setAttributedText(ownBubbleText(text->attributedText(), colour));
+        }
 }
 
 // ---- sending ----

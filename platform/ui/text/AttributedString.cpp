@@ -42,6 +42,7 @@ TextAttributes AttributedString::attributesAt(size_t index) const {
         if (r.attributes.font) out.font = r.attributes.font;
         if (r.attributes.color) out.color = r.attributes.color;
         if (r.attributes.link) out.link = r.attributes.link;
+        if (r.attributes.underline) out.underline = r.attributes.underline;
     }
     return out;
 }

@@ -15,6 +15,8 @@ struct TextAttributes {
     std::optional<Font> font;
     std::optional<Color> color;
     std::optional<std::string> link;
+    // A line under the run's glyphs, in the run's colour.
+    std::optional<bool> underline = std::nullopt;
     bool operator==(const TextAttributes&) const = default;
 };
 

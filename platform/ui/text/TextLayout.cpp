@@ -35,6 +35,14 @@ void addFont(PangoAttrList* list, const Font& f, guint start, guint end) {
     pango_attr_list_insert(list, a);
 }
 
+void addUnderline(PangoAttrList* list, bool underline, guint start, guint end) {
+    // Pango draws the line in the run's foreground colour.
+    PangoAttribute* a = pango_attr_underline_new(underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE);
+    a->start_index = start;
+    a->end_index = end;
+    pango_attr_list_insert(list, a);
+}
+
 }  // namespace
 
 TextLayout::TextLayout(const AttributedString& text, double width, double maxHeight, int numberOfLines)
@@ -50,11 +58,13 @@ TextLayout::TextLayout(const AttributedString& text, double width, double maxHei
     PangoAttrList* attrs = pango_attr_list_new();
     guint all = static_cast<guint>(utf8.size());
     if (text.defaults().color) addColor(attrs, *text.defaults().color, 0, all);
+    if (text.defaults().underline) addUnderline(attrs, *text.defaults().underline, 0, all);
     for (const auto& run : text.runs()) {
         guint s = static_cast<guint>(std::min(run.start, utf8.size()));
         guint e = static_cast<guint>(std::min(run.start + run.length, utf8.size()));
         if (run.attributes.font) addFont(attrs, *run.attributes.font, s, e);
         if (run.attributes.color) addColor(attrs, *run.attributes.color, s, e);
+        if (run.attributes.underline) addUnderline(attrs, *run.attributes.underline, s, e);
     }
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/Image.h"
 #include "platform/ui/text/TextLayout.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -76,3 +80,50 @@ TEST_F(TextMeasurementTest, AttributedRunsChangeSizeAndCarryLinks) {
 }
 
 }  // namespace
+
+// An underlined run is painted with a line under its glyphs in the run's colour; the rest of
+// the text has none.
+TEST_F(TextMeasurementTest, UnderlinedRunsPaintALineInTheirColour) {
+    const ui::Font font = ui::Font::systemFont(16);
+    const ui::Color red = ui::Color::rgb(200, 0, 0);
+    ui::AttributedString s("hello example", ui::TextAttributes{font, ui::Color::black(), std::nullopt});
+    const size_t at = s.string().find("example");
+    ui::TextAttributes underlined;
+    underlined.color = red;
+    underlined.underline = true;
+    s.addAttributes(at, std::string("example").size(), underlined);
+    EXPECT_EQ(s.attributesAt(at).underline, true);
+    EXPECT_FALSE(s.attributesAt(0).underline.has_value());
+
+    const double startX = ui::textSize("hello ", font).width, endX = ui::textSize("hello example", font).width;
+    ui::TextLayout layout(s, 0);
+    const double baseline = layout.firstBaseline();
+    const int scale = 2;
+    auto image = ui::Image::draw({200, 30}, scale, [&](ui::GraphicsContext& g) {
+        g.setFillColor(ui::Color::whiteColor());
+        g.fillRect(ui::Rect(0, 0, 200, 30));
+        g.drawText(s, ui::Rect(0, 0, 200, 30));
+    }, true);
+    ASSERT_TRUE(image);
+    if (const char* dir = std::getenv("UI_SHOTS")) image->writePNG(std::string(dir) + "/underline.png");
+    // The share of a pixel row between x0 and x1 (points) inked: the underline is red, the plain
+    // text black, so both take the green out of the white page.
+    auto inked = [&](int row, double x0, double x1) {
+        int hits = 0, all = 0;
+        for (int x = static_cast<int>(std::ceil(x0 * scale)) + 2; x < static_cast<int>(x1 * scale) - 2; ++x, ++all)
+            if (image->colorAt(x, row).g < 0.6) ++hits;
+        return all ? double(hits) / all : 0.0;
+    };
+    bool linkLine = false, plainLine = false, redLine = false;
+    for (int row = static_cast<int>(baseline * scale); row < 30 * scale; ++row) {
+        if (inked(row, startX, endX) > 0.9) {
+            linkLine = true;
+            ui::Color middle = image->colorAt(static_cast<int>((startX + endX) / 2 * scale), row);
+            redLine |= middle.r > 0.5 && middle.b < 0.4;
+        }
+        plainLine |= inked(row, 0, startX - 4) > 0.9;
+    }
+    EXPECT_TRUE(linkLine);
+    EXPECT_TRUE(redLine);
+    EXPECT_FALSE(plainLine);
+}
