@@ -146,7 +146,10 @@ void XHMessageTableViewController::viewWillDisappear(bool animated) {
 const std::shared_ptr<ui::View>& XHMessageTableViewController::headerContainerView() {
     if (!headerContainerView_) {
         headerContainerView_ = std::make_shared<ui::View>(ui::Rect(0, 0, view()->frame().width(), kHeaderHeight));
-        if (auto table = messageTableView()) headerContainerView_->setBackgroundColor(table->backgroundColor());
+        // The header is made before the chat's background is set, so a colour taken from the
+        // table now would be the table's first one: an empty header would stand out as a band.
+        // It shows the table behind it instead, whatever colour or picture the chat gets.
+        headerContainerView_->setBackgroundColor(ui::Color::clear());
         auto spinner = loadMoreActivityIndicatorView();
         spinner->setCenter({headerContainerView_->frame().width() / 2, headerContainerView_->frame().height() / 2});
         headerContainerView_->addSubview(spinner);
