@@ -101,7 +101,14 @@ void XHShareMenuView::reloadData() {
         cdEnd_ = fnd::Clock::shared().monotonic() + cdTime_;
         // A skill without a cool-down length has nothing to fill.
         if (cdTime_ > 0 && skillCD_ > 0) {
-            hud_ = kinds::ProgressHud::show(button, true);
+            // The skill's icon is round: the overlay lies in a round frame over the button, so
+            // its square bezel never darkens the corners around the icon.
+            auto round = std::make_shared<ui::View>(button->bounds());
+            round->setBackgroundColor(ui::Color::clear());
+            round->layer().setCornerRadius(std::min(button->bounds().width(), button->bounds().height()) / 2);
+            round->setClipsToBounds(true);
+            button->addSubview(round);
+            hud_ = kinds::ProgressHud::show(round, true);
             hud_->setMode(kinds::ProgressHud::Mode::Determinate);
             hud_->setMargin(6);
             hud_->setCornerRadius(2);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "app/chatkit/XHShareMenuView.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatkit/ChatKitFixture.h"
 
@@ -156,6 +160,40 @@ TEST_F(XHShareMenuViewTest, NoItemsChangeNothing) {
     EXPECT_TRUE(view->shareMenuScrollView()->subviews().empty());
     EXPECT_EQ(view->shareMenuPageControl()->numberOfPages(), 0);
     EXPECT_FALSE(view->hud());
+}
+
+// The cool-down overlay is round like the skill's icon: painted, the bezel darkens the middle
+// of the button, never the corners of its square outside the circle.
+TEST_F(XHShareMenuViewTest, SkillCoolDownOverlayIsRoundAsTheButton) {
+    const ui::Color background = ui::Color::white(0.961);
+    auto view = menu(4, coolingDown(10, 30, 2));
+    runFor(1);
+    auto hud = view->hud();
+    ASSERT_TRUE(hud);
+    auto item = std::dynamic_pointer_cast<XHShareMenuItemView>(view->shareMenuScrollView()->subviews()[2]);
+    ASSERT_TRUE(item);
+    auto button = item->shareMenuItemButton();
+    window->layoutIfNeeded();
+    auto image = ui::Renderer::render(*view, 2);
+    ASSERT_TRUE(image);
+    std::string dir = std::getenv("CHATKIT_SHOTS") ? std::getenv("CHATKIT_SHOTS") : env.root();
+    EXPECT_TRUE(image->writePNG(dir + "/share_menu_cool_down.png"));
+    auto colourAt = [&](ui::Point inHud) {
+        ui::Point p = hud->convertPointToView(inHud, view);
+        return image->colorAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    // The bezel's grey (the badge on the top right corner is red, the page light).
+    auto dark = [&](ui::Color c) { return c.r < 0.35 && c.g < 0.35 && c.b < 0.35; };
+    const ui::Rect bezel = hud->bezelRect();
+    const ui::Point centre = button->convertPointToView({30, 30}, hud);
+    ASSERT_GT(std::hypot(bezel.x() + 1 - centre.x, bezel.y() + 1 - centre.y), 31) << "the bezel reaches past the circle";
+    EXPECT_TRUE(dark(colourAt({bezel.midX(), bezel.y() + 3})));  // the bezel, inside the circle
+    EXPECT_TRUE(dark(colourAt({bezel.x() + 3, bezel.midY()})));
+    for (ui::Point corner : {ui::Point{bezel.x() + 1, bezel.y() + 1}, ui::Point{bezel.maxX() - 1, bezel.y() + 1},
+                             ui::Point{bezel.x() + 1, bezel.maxY() - 1}, ui::Point{bezel.maxX() - 1, bezel.maxY() - 1}})
+        EXPECT_FALSE(dark(colourAt(corner))) << corner.x << "," << corner.y;
+    ui::Color below = colourAt({bezel.x() + 1, bezel.maxY() - 1});
+    EXPECT_NEAR(below.r + below.g + below.b, background.r * 3, 0.05);
 }
 
 }  // namespace
