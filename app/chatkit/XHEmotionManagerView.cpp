@@ -1,5 +1,6 @@
 #include "app/chatkit/XHEmotionManagerView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/chatkit/XHEmotionCollectionViewCell.h"
@@ -74,6 +75,11 @@ XHEmotionManagerPtr XHEmotionManagerView::selectedManager() {
     return source ? source->emotionManagerForColumn(selectedIndex_) : nullptr;
 }
 
+long XHEmotionManagerView::selectedCount() {
+    auto manager = selectedManager();
+    return manager ? static_cast<long>(manager->emotions.size()) : 0;
+}
+
 void XHEmotionManagerView::reloadData() {
     auto source = dataSource();
     if (!source || source->numberOfEmotionManagers() == 0) return;
@@ -81,14 +87,13 @@ void XHEmotionManagerView::reloadData() {
         bar->setEmotionManagers(source->emotionManagersAtManager());
         bar->reloadData();
     }
-    auto manager = selectedManager();
-    long count = manager ? static_cast<long>(manager->emotions.size()) : 0;
+    long count = selectedCount();
     long perPage = emotionsPerPage();
     if (auto pages = emotionPageControl()) pages->setNumberOfPages((count + perPage - 1) / perPage);
     if (auto grid = emotionCollectionView()) {
         // Whole pages of true grids, so the pages and the indicator agree.
-        grid->setCollectionViewLayout(XHEmotionCollectionViewFlowLayout::pagedLayout(
-            grid->frame().size, kRowsPerPage, perPage / kRowsPerPage, count));
+        grid->setCollectionViewLayout(
+            XHEmotionCollectionViewFlowLayout::pagedLayout(grid->frame().size, kRowsPerPage, perPage / kRowsPerPage));
         grid->reloadData();
     }
 }
@@ -103,9 +108,29 @@ void XHEmotionManagerView::didSelectEmotionStoreButton(const std::shared_ptr<ui:
     if (auto d = delegate()) d->didSelectEmotionStoreButton(button);
 }
 
-long XHEmotionManagerView::numberOfItemsInSection(ui::CollectionView&, long) {
+long XHEmotionManagerView::numberOfSectionsInCollectionView(ui::CollectionView&) {
+    const long perPage = emotionsPerPage();
+    return (selectedCount() + perPage - 1) / perPage;
+}
+
+long XHEmotionManagerView::numberOfItemsInSection(ui::CollectionView&, long section) {
+    const long perPage = emotionsPerPage();
+    return std::clamp(selectedCount() - section * perPage, 0L, perPage);
+}
+
+std::optional<ui::EdgeInsets> XHEmotionManagerView::insetForSectionAtIndex(ui::CollectionView& grid, long section) {
+    const long perPage = emotionsPerPage();
+    return XHEmotionCollectionViewFlowLayout::pageInset(grid.collectionViewLayout(), kRowsPerPage, perPage / kRowsPerPage,
+                                                        numberOfItemsInSection(grid, section));
+}
+
+XHEmotionPtr XHEmotionManagerView::emotionAtIndexPath(ui::IndexPath indexPath) {
     auto manager = selectedManager();
-    return manager ? static_cast<long>(manager->emotions.size()) : 0;
+    const long perPage = emotionsPerPage();
+    if (!manager || indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= perPage) return nullptr;
+    const long index = indexPath.section * perPage + indexPath.row;
+    if (static_cast<size_t>(index) >= manager->emotions.size()) return nullptr;
+    return manager->emotions[static_cast<size_t>(index)];
 }
 
 std::shared_ptr<ui::CollectionViewCell> XHEmotionManagerView::cellForItemAtIndexPath(ui::CollectionView& grid,
@@ -113,17 +138,14 @@ std::shared_ptr<ui::CollectionViewCell> XHEmotionManagerView::cellForItemAtIndex
     auto cell = std::dynamic_pointer_cast<XHEmotionCollectionViewCell>(
         grid.dequeueReusableCellWithReuseIdentifier(XHEmotionCollectionViewCell::kIdentifier, indexPath));
     if (!cell) cell = XHEmotionCollectionViewCell::initWithFrame({});
-    auto manager = selectedManager();
-    if (manager && indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < manager->emotions.size())
-        cell->setEmotion(manager->emotions[static_cast<size_t>(indexPath.row)]);
+    if (auto emotion = emotionAtIndexPath(indexPath)) cell->setEmotion(emotion);
     return cell;
 }
 
 void XHEmotionManagerView::didSelectItemAtIndexPath(ui::CollectionView&, ui::IndexPath indexPath) {
     auto d = delegate();
-    auto manager = selectedManager();
-    if (!d || !manager || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= manager->emotions.size()) return;
-    d->didSelecteEmotion(manager->emotions[static_cast<size_t>(indexPath.row)], indexPath);
+    auto emotion = emotionAtIndexPath(indexPath);
+    if (d && emotion) d->didSelecteEmotion(emotion, indexPath);
 }
 
 void XHEmotionManagerView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {

@@ -61,15 +61,20 @@ public:
     void didSelecteEmotionManager(const XHEmotionManagerPtr& emotionManager, long section) override;
     void didSelectEmotionStoreButton(const std::shared_ptr<ui::Button>& button) override;
 
-    // ---- the grid ----
+    // ---- the grid: one section a page, so every page keeps the layout's side insets ----
+    long numberOfSectionsInCollectionView(ui::CollectionView&) override;
     long numberOfItemsInSection(ui::CollectionView&, long section) override;
     std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView&, ui::IndexPath indexPath) override;
     void didSelectItemAtIndexPath(ui::CollectionView&, ui::IndexPath indexPath) override;
+    std::optional<ui::EdgeInsets> insetForSectionAtIndex(ui::CollectionView&, long section) override;
+    // The selected set's emotion shown at an index path of the grid, if any.
+    XHEmotionPtr emotionAtIndexPath(ui::IndexPath indexPath);
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
     void setup();
     XHEmotionManagerPtr selectedManager();
+    long selectedCount();
 
     std::weak_ptr<XHEmotionManagerViewDelegate> delegate_;
     std::weak_ptr<XHEmotionManagerViewDataSource> dataSource_;

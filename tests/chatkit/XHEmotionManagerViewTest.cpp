@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/chatkit/XHEmotionCollectionViewCell.h"
 #include "app/chatkit/XHEmotionManagerView.h"
 #include "platform/ui/app/Device.h"
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/Image.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatkit/ChatKitFixture.h"
 
@@ -94,39 +99,86 @@ TEST_F(XHEmotionManagerViewTest, PageCounts) {
     ui::Device::currentDevice()->setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
-TEST_F(XHEmotionManagerViewTest, PagesAreGridsOfEightByThree) {
+// One section a page: every page keeps the 15-point insets at both sides and holds its eight
+// columns of three between them, the last page as wide as the others.
+TEST_F(XHEmotionManagerViewTest, PagesAreGridsOfEightByThreeWithinTheInsets) {
     struct Case {
         double width;
-        long item;
+        long emotion;
         ui::Point origin;
     };
+    const double gap320 = 10.0 / 7, gap375 = 65.0 / 7;  // what eight columns leave between the insets
     const std::vector<Case> cases = {
-        {320, 0, {2.5, 15}},     {320, 1, {2.5, 61}},     {320, 2, {2.5, 107}},  {320, 3, {42.5, 15}},
-        {320, 23, {282.5, 107}}, {320, 24, {322.5, 15}},  {320, 61, {802.5, 61}},
-        {375, 0, {5.9375, 15}},  {375, 3, {52.8125, 15}}, {375, 23, {334.0625, 107}}, {375, 24, {380.9375, 15}},
+        {320, 0, {15, 15}},   {320, 1, {15, 61}},    {320, 2, {15, 107}},
+        {320, 3, {15 + 35 + gap320, 15}},            {320, 23, {15 + 7 * (35 + gap320), 107}},
+        {320, 24, {335, 15}}, {320, 61, {640 + 15 + 4 * (35 + gap320), 61}},
+        {375, 0, {15, 15}},   {375, 3, {15 + 35 + gap375, 15}},
+        {375, 23, {15 + 7 * (35 + gap375), 107}},    {375, 24, {390, 15}},
     };
     for (double width : {320.0, 375.0}) {
         auto sets = std::make_shared<Sets>();
         sets->sets = {makeSet("a", 62)};
         auto view = panel(width, sets);
         auto grid = view->emotionCollectionView();
+        ASSERT_EQ(grid->numberOfSections(), 3);
+        EXPECT_EQ(grid->numberOfItemsInSection(0), 24);
+        EXPECT_EQ(grid->numberOfItemsInSection(2), 14);
+        EXPECT_DOUBLE_EQ(grid->contentSize().width, 3 * width);
+        auto at = [](long emotion) { return ui::IndexPath{emotion / 24, emotion % 24}; };
         for (const auto& c : cases) {
             if (c.width != width) continue;
-            ui::Rect f = grid->frameForItemAtIndexPath({0, c.item});
-            EXPECT_NEAR(f.origin.x, c.origin.x, 1e-6) << width << " item " << c.item;
-            EXPECT_NEAR(f.origin.y, c.origin.y, 1e-3) << width << " item " << c.item;
+            ui::Rect f = grid->frameForItemAtIndexPath(at(c.emotion));
+            EXPECT_NEAR(f.origin.x, c.origin.x, 1e-6) << width << " emotion " << c.emotion;
+            EXPECT_NEAR(f.origin.y, c.origin.y, 1e-3) << width << " emotion " << c.emotion;
             EXPECT_EQ(f.size, ui::Size(35, 35));
         }
-        // Every item of page p lies inside page p.
+        // Every emotion of page p lies inside page p, 15 points in from its sides; a full
+        // page's outer columns touch those insets.
         for (long i = 0; i < 62; ++i) {
-            ui::Rect f = grid->frameForItemAtIndexPath({0, i});
+            ui::Rect f = grid->frameForItemAtIndexPath(at(i));
             long page = i / 24;
-            EXPECT_GE(f.minX(), page * width) << i;
-            EXPECT_LE(f.maxX(), (page + 1) * width) << i;
+            EXPECT_GE(f.minX(), page * width + 15 - 1e-6) << i;
+            EXPECT_LE(f.maxX(), (page + 1) * width - 15 + 1e-6) << i;
             EXPECT_LE(f.maxY(), 142) << i;
         }
+        EXPECT_NEAR(grid->frameForItemAtIndexPath(at(21)).maxX(), width - 15, 1e-6);
+        EXPECT_NEAR(grid->frameForItemAtIndexPath(at(45)).maxX(), 2 * width - 15, 1e-6);
         view->removeFromSuperview();
     }
+}
+
+// The picker as the chat shows it, painted: the first and last columns of a page stand clear
+// of the panel's sides.
+TEST_F(XHEmotionManagerViewTest, PaintedPageKeepsItsSideInsets) {
+    auto sets = std::make_shared<Sets>();
+    sets->sets = {makeSet("a", 62)};
+    for (auto& e : sets->sets[0]->emotions)
+        e->emotionConverPhoto = ui::Image::draw({30, 30}, 2, [](ui::GraphicsContext& g) {
+            g.setFillColor(ui::Color::rgb(220, 40, 40));
+            g.fillRect(ui::Rect(0, 0, 30, 30));
+        });
+    auto view = panel(320, sets);
+    view->reloadData();
+    window->layoutIfNeeded();
+    auto image = ui::Renderer::render(*view, 2);
+    ASSERT_TRUE(image);
+    std::string dir = std::getenv("CHATKIT_SHOTS") ? std::getenv("CHATKIT_SHOTS") : env.root();
+    EXPECT_TRUE(image->writePNG(dir + "/emotion_picker.png"));
+    auto red = [&](double x, double y) {
+        ui::Color c = image->colorAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
+        return c.r > 0.7 && c.g < 0.3;
+    };
+    // Inked x range of the first row of emotions.
+    double first = -1, last = -1;
+    for (double x = 0; x < 320; x += 0.5)
+        if (red(x, 30)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    EXPECT_NEAR(first, 15, 0.6);
+    EXPECT_GE(320 - last, 15);
+    EXPECT_FALSE(red(5, 30));
+    EXPECT_FALSE(red(318, 30));
 }
 
 TEST_F(XHEmotionManagerViewTest, SetsSendAndTaps) {
@@ -147,6 +199,7 @@ TEST_F(XHEmotionManagerViewTest, SetsSendAndTaps) {
     EXPECT_EQ(view->selectedIndex(), 1);
     EXPECT_EQ(view->emotionPageControl()->currentPage(), 0);
     EXPECT_EQ(view->emotionPageControl()->numberOfPages(), 1);
+    EXPECT_EQ(grid->numberOfSections(), 1);
     EXPECT_EQ(grid->numberOfItemsInSection(0), 10);
 
     // A tap on an emotion hands over the chosen set's emotion.
@@ -166,7 +219,16 @@ TEST_F(XHEmotionManagerViewTest, SetsSendAndTaps) {
     ASSERT_TRUE(ui::TouchSimulator::tap(bar->storeManagerItemButton()));
     EXPECT_EQ(view->selectedIndex(), 0);
     EXPECT_EQ(sets->events.back(), "send");
-    EXPECT_EQ(grid->numberOfItemsInSection(0), 62);
+    EXPECT_EQ(grid->numberOfSections(), 3);
+    EXPECT_EQ(grid->numberOfItemsInSection(0), 24);
+
+    // An emotion of a later page hands over that page's emotion.
+    grid->setContentOffset({320, 0});
+    grid->layoutIfNeeded();
+    item = grid->frameForItemAtIndexPath({1, 5});
+    inWindow = grid->convertPointToView({item.midX(), item.midY()}, nullptr);
+    ASSERT_TRUE(ui::TouchSimulator::tap(window, inWindow));
+    EXPECT_EQ(sets->events.back(), "emotion 经典:29 @5");
 }
 
 TEST_F(XHEmotionManagerViewTest, EmptySourceLeavesThePanelAsItWas) {

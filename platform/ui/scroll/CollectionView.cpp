@@ -82,9 +82,12 @@ void CollectionView::measure() {
     }
     auto d = collectionDelegate();
     std::function<Size(IndexPath)> sizeFor;
-    if (d)
+    std::function<EdgeInsets(long)> insetFor;
+    if (d) {
         sizeFor = [this, d](IndexPath p) { return d->sizeForItemAtIndexPath(*this, p).value_or(layout_.itemSize); };
-    auto result = layout_.layout(bounds().size, counts, sizeFor);
+        insetFor = [this, d](long s) { return d->insetForSectionAtIndex(*this, s).value_or(layout_.sectionInset); };
+    }
+    auto result = layout_.layout(bounds().size, counts, sizeFor, insetFor);
     frames_ = std::move(result.frames);
     setContentSize(result.contentSize);
 }

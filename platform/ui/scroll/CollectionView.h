@@ -25,12 +25,14 @@ public:
     virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, IndexPath indexPath) = 0;
 };
 
-// Selection and per-item sizes; everything is optional.
+// Selection, per-item sizes and per-section insets; everything is optional.
 class CollectionViewDelegate : public virtual ScrollViewDelegate {
 public:
     virtual void didSelectItemAtIndexPath(CollectionView&, IndexPath) {}
     // Empty: the layout's item size.
     virtual std::optional<Size> sizeForItemAtIndexPath(CollectionView&, IndexPath) { return std::nullopt; }
+    // Empty: the layout's section insets.
+    virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView&, long /*section*/) { return std::nullopt; }
 };
 
 // A scroll view of cells placed by a flow layout.

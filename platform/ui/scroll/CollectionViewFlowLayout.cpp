@@ -5,18 +5,19 @@
 namespace ui {
 
 CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(Size bounds, const std::vector<long>& itemCounts,
-                                                                  const std::function<Size(IndexPath)>& sizeFor) const {
+                                                                  const std::function<Size(IndexPath)>& sizeFor,
+                                                                  const std::function<EdgeInsets(long)>& insetFor) const {
     // Work in (along the line, across lines) coordinates, then map back.
     bool vertical = scrollDirection == ScrollDirection::Vertical;
     auto along = [&](Size s) { return vertical ? s.width : s.height; };
     auto across = [&](Size s) { return vertical ? s.height : s.width; };
-    double lineLength = vertical ? bounds.width - sectionInset.left - sectionInset.right
-                                 : bounds.height - sectionInset.top - sectionInset.bottom;
-    double lineStart = vertical ? sectionInset.left : sectionInset.top;
     Result result;
     double cursor = 0;  // across lines
     for (size_t s = 0; s < itemCounts.size(); ++s) {
-        cursor += vertical ? sectionInset.top : sectionInset.left;
+        const EdgeInsets inset = insetFor ? insetFor(static_cast<long>(s)) : sectionInset;
+        double lineLength = vertical ? bounds.width - inset.left - inset.right : bounds.height - inset.top - inset.bottom;
+        double lineStart = vertical ? inset.left : inset.top;
+        cursor += vertical ? inset.top : inset.left;
         std::vector<Rect> frames;
         std::vector<Size> sizes;
         for (long i = 0; i < itemCounts[s]; ++i)
@@ -49,7 +50,7 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(Size bounds, c
             any = true;
         }
         (void)any;
-        cursor += vertical ? sectionInset.bottom : sectionInset.right;
+        cursor += vertical ? inset.bottom : inset.right;
         result.frames.push_back(std::move(frames));
     }
     result.contentSize = vertical ? Size{bounds.width, cursor} : Size{cursor, bounds.height};

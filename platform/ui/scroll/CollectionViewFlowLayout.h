@@ -24,9 +24,11 @@ public:
         std::vector<std::vector<Rect>> frames;  // by section, then item
         Size contentSize;
     };
-    // `itemCounts` per section; `sizeFor` may give each item its own size.
+    // `itemCounts` per section; `sizeFor` may give each item its own size and `insetFor` each
+    // section its own insets (the layout's `sectionInset` otherwise).
     Result layout(Size bounds, const std::vector<long>& itemCounts,
-                  const std::function<Size(IndexPath)>& sizeFor = nullptr) const;
+                  const std::function<Size(IndexPath)>& sizeFor = nullptr,
+                  const std::function<EdgeInsets(long section)>& insetFor = nullptr) const;
 };
 
 }  // namespace ui
