@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/chat/CDConvAttr.h"
 #include "app/chat/TQChatAttributes.h"
 #include "app/model/TQActivity.h"
 #include "app/model/TQConfig_Card.h"
@@ -133,6 +134,8 @@ TEST_F(TQChatAttributesTest, TheAppearanceRuleTakesOddValuesAsShapeshifted) {
         if (c.special) d.set("special", *c.special);
         if (c.showSpecial) d.set("showSpecial", *c.showSpecial);
         EXPECT_EQ(A::isShownShapeshifted(d), c.shown);
+        // The attribute record reads the appearance by the same rule.
+        EXPECT_EQ(CDConvAttr(d).isSpecial, A::isMadeShapeshifted(d) ? 1 : 0);
     }
 }
 
