@@ -101,17 +101,20 @@ void XHShareMenuView::reloadData() {
         cdEnd_ = fnd::Clock::shared().monotonic() + cdTime_;
         // A skill without a cool-down length has nothing to fill.
         if (cdTime_ > 0 && skillCD_ > 0) {
-            // The skill's icon is round: the overlay lies in a round frame over the button, so
-            // its square bezel never darkens the corners around the icon.
+            // The skill's button is round: the overlay is a disc on it, centred like the icon,
+            // as wide as the overlay's bezel, so no square corner darkens the icon's edge.
             auto round = std::make_shared<ui::View>(button->bounds());
             round->setBackgroundColor(ui::Color::clear());
-            round->layer().setCornerRadius(std::min(button->bounds().width(), button->bounds().height()) / 2);
             round->setClipsToBounds(true);
             button->addSubview(round);
             hud_ = kinds::ProgressHud::show(round, true);
             hud_->setMode(kinds::ProgressHud::Mode::Determinate);
             hud_->setMargin(6);
             hud_->setCornerRadius(2);
+            const ui::Rect bezel = hud_->bezelRect();
+            const double side = std::min({bezel.width(), bezel.height(), button->bounds().width(), button->bounds().height()});
+            round->setFrame(ui::Rect(button->bounds().midX() - side / 2, button->bounds().midY() - side / 2, side, side));
+            round->layer().setCornerRadius(side / 2);
             startSkillCD();
         }
         hub_ = kinds::CountBadge::onView(button, skill_ ? static_cast<long>(skill_->skillNum()) : 0);

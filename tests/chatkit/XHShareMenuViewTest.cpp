@@ -5,6 +5,7 @@
 
 #include "app/chatkit/XHShareMenuView.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/image/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatkit/ChatKitFixture.h"
@@ -162,11 +163,13 @@ TEST_F(XHShareMenuViewTest, NoItemsChangeNothing) {
     EXPECT_FALSE(view->hud());
 }
 
-// The cool-down overlay is round like the skill's icon: painted, the bezel darkens the middle
-// of the button, never the corners of its square outside the circle.
+// The cool-down overlay is round like the skill's button: painted, it darkens the middle of the
+// icon, never the corners of its bezel's square nor the icon's rim.
 TEST_F(XHShareMenuViewTest, SkillCoolDownOverlayIsRoundAsTheButton) {
     const ui::Color background = ui::Color::white(0.961);
     auto view = menu(4, coolingDown(10, 30, 2));
+    view->shareMenuItems()[2]->normalIconImage = ui::Image::named("skill_head");
+    view->reloadData();
     runFor(1);
     auto hud = view->hud();
     ASSERT_TRUE(hud);
@@ -192,6 +195,14 @@ TEST_F(XHShareMenuViewTest, SkillCoolDownOverlayIsRoundAsTheButton) {
     for (ui::Point corner : {ui::Point{bezel.x() + 1, bezel.y() + 1}, ui::Point{bezel.maxX() - 1, bezel.y() + 1},
                              ui::Point{bezel.x() + 1, bezel.maxY() - 1}, ui::Point{bezel.maxX() - 1, bezel.maxY() - 1}})
         EXPECT_FALSE(dark(colourAt(corner))) << corner.x << "," << corner.y;
+    // Nor does it reach the rim of the round icon (a disc of 28 points' radius): it is a disc
+    // inside it, not a square with its corners cut.
+    for (double dx : {-1.0, 1.0})
+        for (double dy : {-1.0, 1.0}) {
+            const double r = 26 / std::sqrt(2.0);
+            ui::Point rim{centre.x + dx * r, centre.y + dy * r};
+            EXPECT_FALSE(dark(colourAt(rim))) << rim.x << "," << rim.y;
+        }
     ui::Color below = colourAt({bezel.x() + 1, bezel.maxY() - 1});
     EXPECT_NEAR(below.r + below.g + below.b, background.r * 3, 0.05);
 }
