@@ -1,11 +1,13 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 
 #include "app/service/chat/CDAttachmentPaths.h"
 #include "app/service/chat/CDStorage.h"
+#include "app/service/chat/CDStorageStatements.h"
 #include "platform/backend/messaging/ImageMessage.h"
 #include "platform/backend/messaging/LocationMessage.h"
 #include "platform/backend/messaging/TextMessage.h"
@@ -230,6 +232,261 @@ TEST_P(RoomListTest, RowsComeInTheStatementsOrder) {
 std::string seedName(const testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTest, testing::Range(1u, 41u), seedName);
+
+TEST_F(CDStorageTest, TheRoomListReadsOneMessagePerRoomWithoutSorting) {
+    store->insertRoomWithConvid("c1");
+    store->insertMsg(*textMessage("m1", "c1", kT0));
+    std::string plan;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQuery(std::string("EXPLAIN QUERY PLAN ") + cdstorage::kSelectRooms);
+        while (rs.next()) plan += rs.stringForColumn("detail") + "\n";
+    });
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN msgs"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("SEARCH msgs USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("rooms USING INDEX rooms_last_msg_time_id"), std::string::npos) << plan;
+}
+
+// The room list as the store read it before rooms kept their newest message: one look-up per
+// room down the conversation-time index. The list must agree with it row for row, also where
+// the newest messages of a room share a time.
+constexpr const char* kLookupRoomList =
+    "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON msgs.id="
+    "(SELECT newest.id FROM msgs AS newest WHERE newest.convid=rooms.convid ORDER BY newest.time DESC LIMIT 1) "
+    "ORDER BY msgs.time DESC,rooms.id";
+
+std::vector<std::string> describeRooms(const std::vector<CDRoomPtr>& rooms) {
+    std::vector<std::string> described;
+    for (const auto& room : rooms) described.push_back(describe(room));
+    return described;
+}
+
+std::vector<std::string> lookupRoomList(sqlite::Database& db) {
+    std::vector<std::string> rooms;
+    auto rs = db.executeQuery(kLookupRoomList);
+    while (rs.next()) rooms.push_back(describe(CDStorage::sharedInstance()->getRoomByResultSet(rs)));
+    rs.close();
+    return rooms;
+}
+
+void deleteOneMessage(CDStorage& store, const std::string& msgId) {
+    store.dbQueue()->inDatabase(
+        [&](sqlite::Database& db) { ASSERT_TRUE(db.executeUpdateWith("DELETE FROM msgs WHERE msg_id=?", msgId)); });
+}
+
+struct LastMessageCase {
+    const char* name;
+    std::function<void(CDStorage&)> write;
+    std::vector<std::string> rooms;  // as described, newest room first
+};
+
+class RoomLastMessageTest : public CDStorageTest, public testing::WithParamInterface<LastMessageCase> {};
+
+TEST_P(RoomLastMessageTest, ListsTheNewestStoredMessage) {
+    GetParam().write(*store);
+    auto listed = describeRooms(store->getRooms());
+    EXPECT_EQ(listed, GetParam().rooms);
+    std::vector<std::string> lookedUp;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
+    EXPECT_EQ(listed, lookedUp);
+}
+
+const LastMessageCase kLastMessageCases[] = {
+    {"EmptyRoom", [](CDStorage& s) { s.insertRoomWithConvid("c1"); }, {"c1 unread 0"}},
+    {"EqualTimesLaterStoredWins",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("first", "c1", kT0 + 5));
+         s.insertMsg(*textMessage("second", "c1", kT0 + 5));
+         s.insertMsg(*textMessage("older", "c1", kT0 + 4));
+     },
+     {"c1 unread 0 last second @1449993600005"}},
+    {"EqualTimesAcrossRoomsByRoomOrder",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("b");
+         s.insertRoomWithConvid("a");
+         s.insertMsg(*textMessage("ma", "a", kT0 + 5));
+         s.insertMsg(*textMessage("mb", "b", kT0 + 5));
+     },
+     {"b unread 0 last mb @1449993600005", "a unread 0 last ma @1449993600005"}},
+    {"OlderMessageArrivingLateKeepsTheNewest",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("new", "c1", kT0 + 9));
+         s.insertMsg(*textMessage("late", "c1", kT0 + 1));
+     },
+     {"c1 unread 0 last new @1449993600009"}},
+    {"DeletedLastMessageGivesTheOneBefore",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 2));
+         s.insertMsg(*textMessage("m3", "c1", kT0 + 2));
+         deleteOneMessage(s, "m3");
+     },
+     {"c1 unread 0 last m2 @1449993600002"}},
+    {"DeletingAnOlderMessageChangesNothing",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 2));
+         deleteOneMessage(s, "m1");
+     },
+     {"c1 unread 0 last m2 @1449993600002"}},
+    {"AllMessagesDeletedLeavesAnEmptyRoomLast",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertRoomWithConvid("c2");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c2", kT0 + 2));
+         s.deleteMsgsByConvid("c2");
+     },
+     {"c1 unread 0 last m1 @1449993600001", "c2 unread 0"}},
+    {"RoomMadeAfterItsMessages",
+     [](CDStorage& s) {
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 3));
+         s.insertRoomWithConvid("c1");
+     },
+     {"c1 unread 0 last m2 @1449993600003"}},
+    {"ResendMovesAMessageToTheFront",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("tmp", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 2));
+         s.updateFailedMsg(*textMessage("sent", "c1", kT0 + 7), "tmp");
+     },
+     {"c1 unread 0 last sent @1449993600007"}},
+    {"ResendOfTheNewestToAnEarlierTime",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 2));
+         s.insertMsg(*textMessage("tmp", "c1", kT0 + 5));
+         s.updateFailedMsg(*textMessage("sent", "c1", kT0 + 1), "tmp");
+     },
+     {"c1 unread 0 last m1 @1449993600002"}},
+    {"ShortTimeTextsOrderAsText",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("nine", "c1", 9));
+         s.insertMsg(*textMessage("ten", "c1", 10));
+     },
+     {"c1 unread 0 last nine @9"}},
+};
+
+std::string lastMessageCaseName(const testing::TestParamInfo<LastMessageCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoomLastMessageTest, testing::ValuesIn(kLastMessageCases), lastMessageCaseName);
+
+// Random stores where a room's newest messages may share a time, with single messages
+// deleted and resends moving messages in time, against the look-up statement.
+class RoomListTiesTest : public CDStorageTest, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(RoomListTiesTest, RowsAgreeWithTheLookUp) {
+    std::mt19937 random(GetParam());
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int conversations = 2 + pick(8);
+    auto conv = [&] { return "conv" + std::to_string(pick(conversations)); };
+    std::vector<std::string> stored;
+    for (int i = 0; i < 200; ++i) {
+        int64_t time = kT0 + pick(20);
+        std::string id = "m" + std::to_string(i);
+        if (pick(20) == 0)
+            insertRawRow(id, conv(), fnd::Data{0x01}, time);
+        else
+            store->insertMsg(*textMessage(id, conv(), time));
+        stored.push_back(id);
+        if (pick(5) == 0) store->insertRoomWithConvid(conv());
+        if (pick(8) == 0) deleteOneMessage(*store, stored[size_t(pick(int(stored.size())))]);
+        if (pick(8) == 0) {
+            auto old = stored[size_t(pick(int(stored.size())))];
+            if (auto m = store->getMsgByMsgId(old))
+                store->updateFailedMsg(*textMessage("re" + std::to_string(i), m->conversationId(), kT0 + pick(20)), old);
+        }
+        if (pick(40) == 0) store->deleteMsgsByConvid(conv());
+        if (pick(30) == 0) store->deleteRoomByConvid(conv());
+    }
+    std::vector<std::string> lookedUp;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
+    EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTiesTest, testing::Range(1u, 31u), seedName);
+
+// A store as the app wrote it before rooms kept their newest message.
+class StoreWrittenBeforeTest : public CDStorageTest {
+protected:
+    static constexpr const char* kOldSchema[] = {
+        "CREATE TABLE IF NOT EXISTS `msgs` (`id` INTEGER PRIMARY KEY AUTOINCREMENT,`msg_id` VARCHAR(63) UNIQUE NOT "
+        "NULL,`convid` VARCHAR(63) NOT NULL,`object` BLOB NOT NULL,`time` VARCHAR(63) NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS `rooms` (`id` INTEGER PRIMARY KEY AUTOINCREMENT,`convid` VARCHAR(63) UNIQUE NOT "
+        "NULL,`unread_count` INTEGER DEFAULT 0)",
+        "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`)",
+        "CREATE INDEX IF NOT EXISTS `msgs_convid_numtime_id` ON `msgs` (`convid`,CAST(`time` AS INTEGER),`id`)"};
+
+    // Writes the old file for user "old" and answers its room list as the old statement read it.
+    std::vector<std::string> writeOldStore() {
+        auto db = sqlite::Database::open(store->dbPathWithUserId("old"));
+        EXPECT_TRUE(db);
+        if (!db) return {};
+        for (const char* sql : kOldSchema) EXPECT_TRUE(db->executeUpdate(sql)) << sql;
+        auto insert = [&](const std::string& id, const std::string& conv, int64_t time) {
+            auto m = textMessage(id, conv, time);
+            EXPECT_TRUE(db->executeUpdateWith("INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)", id, conv,
+                                              m->archive(), CDStorage::strOfInt64(time)));
+        };
+        for (const char* conv : {"empty", "tie", "old", "new"})
+            EXPECT_TRUE(db->executeUpdateWith("INSERT INTO rooms (convid) VALUES(?)", std::string(conv)));
+        insert("t1", "tie", kT0 + 5);
+        insert("t2", "tie", kT0 + 5);
+        insert("o1", "old", kT0 + 2);
+        insert("o2", "old", kT0 + 1);
+        insert("n1", "new", kT0 + 9);
+        insert("x1", "noroom", kT0 + 50);
+        EXPECT_TRUE(db->executeUpdateWith("UPDATE rooms SET unread_count=3 WHERE convid=?", std::string("old")));
+        return lookupRoomList(*db);
+    }
+};
+
+TEST_F(StoreWrittenBeforeTest, GainsTheNewestMessageOfEveryRoomWhenOpened) {
+    auto before = writeOldStore();
+    ASSERT_EQ(before, (std::vector<std::string>{"new unread 0 last n1 @1449993600009",
+                                                "tie unread 0 last t2 @1449993600005",
+                                                "old unread 3 last o1 @1449993600002", "empty unread 0"}));
+    store->setupWithUserId("old");
+    EXPECT_EQ(describeRooms(store->getRooms()), before);
+    // Opened again: nothing changes, and the store goes on keeping the newest message.
+    store->setupWithUserId("old");
+    EXPECT_EQ(describeRooms(store->getRooms()), before);
+    store->insertMsg(*textMessage("e1", "empty", kT0 + 100));
+    auto rooms = describeRooms(store->getRooms());
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_EQ(rooms.front(), "empty unread 0 last e1 @1449993600100");
+    std::vector<std::string> lookedUp;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
+    EXPECT_EQ(rooms, lookedUp);
+}
+
+// The old statements still read and write the changed file, and what they write keeps the
+// newest messages right.
+TEST_F(StoreWrittenBeforeTest, StaysReadableAndWritableByTheOldStatements) {
+    writeOldStore();
+    store->setupWithUserId("old");
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+        EXPECT_TRUE(db.executeUpdateWith("INSERT INTO rooms (convid) VALUES(?) ", std::string("noroom")));
+        EXPECT_TRUE(db.executeUpdateWith("DELETE FROM msgs where convid=?", std::string("new")));
+        auto m = textMessage("o3", "old", kT0 + 3);
+        EXPECT_TRUE(db.executeUpdateWith("INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)", "o3",
+                                         "old", m->archive(), CDStorage::strOfInt64(kT0 + 3)));
+    });
+    std::vector<std::string> lookedUp;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
+    EXPECT_EQ(lookedUp, (std::vector<std::string>{"noroom unread 0 last x1 @1449993600050",
+                                                  "tie unread 0 last t2 @1449993600005",
+                                                  "old unread 3 last o3 @1449993600003", "empty unread 0",
+                                                  "new unread 0"}));
+    EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
+}
 
 TEST_F(CDStorageTest, RoomRowsAndUnreadCounters) {
     EXPECT_EQ(store->countUnread(), 0);  // no room at all

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/service/chat/CDRoomsLastMessage.h"
 #include "app/service/chat/CDStorageStatements.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Singletons.h"
@@ -18,10 +19,8 @@ constexpr const char* kCreateRooms =
 // Page loads and the room list would otherwise scan every stored message.
 constexpr const char* kCreateMsgsIndex = "CREATE INDEX IF NOT EXISTS `msgs_convid_time` ON `msgs` (`convid`,`time`)";
 
-// The room list reads the newest message of every room, one look-up each down the
-// (convid,time) index. Over a heavy user's store those pages are more than SQLite's default
-// cache of 2 MB holds, so every list read most of them from the file again; a larger cache and
-// a mapped file keep a list of a thousand rooms off the disk.
+// A heavy user's store is far larger than SQLite's default cache of 2 MB; a larger cache and a
+// mapped file keep the pages the chat screen and the room list read off the disk.
 constexpr const char* kCacheSize = "PRAGMA cache_size=-16384";   // 16 MB
 constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";  // 256 MB of the file mapped
 
@@ -31,14 +30,6 @@ constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
 constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
 constexpr const char* kInsertMsg = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
 constexpr const char* kDeleteMsgs = "DELETE FROM msgs where convid=?";
-// Each room with its newest message, newest room first, rooms without messages last. The
-// newest message is one look-up per room down the (convid,time) index, so the list costs the
-// same over ten messages or a million; grouping every stored message took tens of
-// milliseconds on the main thread of a heavy user at every received message.
-constexpr const char* kSelectRooms =
-    "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON msgs.id="
-    "(SELECT newest.id FROM msgs AS newest WHERE newest.convid=rooms.convid ORDER BY newest.time DESC LIMIT 1) "
-    "ORDER BY msgs.time DESC,rooms.id";
 constexpr const char* kSumUnread = "SELECT SUM(rooms.unread_count) FROM rooms";
 constexpr const char* kSelectRoom = "SELECT * FROM rooms WHERE convid=?";
 constexpr const char* kInsertRoom = "INSERT INTO rooms (convid) VALUES(?) ";
@@ -71,6 +62,7 @@ void CDStorage::setupWithUserId(const std::string& userId) {
             db.executeUpdate(kCreateRooms);
             db.executeUpdate(kCreateMsgsIndex);
             db.executeUpdate(cdstorage::kCreateMsgsOrderIndex);
+            cdstorage::keepRoomsLastMessage(db);
         });
     }
     std::lock_guard lock(queueMutex_);
@@ -152,7 +144,7 @@ void CDStorage::deleteMsgsByConvid(const std::string& convid) { updateWithConvid
 std::vector<CDRoomPtr> CDStorage::getRooms() {
     return inStore(std::vector<CDRoomPtr>(), [&](sqlite::Database& db) {
         std::vector<CDRoomPtr> rooms;
-        auto rs = db.executeQuery(kSelectRooms);
+        auto rs = db.executeQuery(cdstorage::kSelectRooms);
         while (rs.next()) rooms.push_back(getRoomByResultSet(rs));
         rs.close();
         return rooms;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The chat store's statements that page through a conversation, shared with the checks of
-// their query plans: each must read its page through `msgs_convid_numtime_id` without
-// sorting the conversation.
+// The chat store's statements whose query plans are checked: the pages must read through
+// `msgs_convid_numtime_id` without sorting the conversation, the room list must read one row
+// per room without sorting or looking through the messages.
 namespace cdstorage {
 
 // The order of the chat screen's pages exactly: the time as a number (short time texts sort by
@@ -20,5 +20,12 @@ inline constexpr const char* kSelectBefore =
     "SELECT * FROM msgs WHERE convid=?1 AND CAST(time AS INTEGER)<=?2 AND (CAST(time AS INTEGER)<?2 OR id<"
     "COALESCE((SELECT id FROM msgs WHERE msg_id=?3 AND convid=?1),0)) ORDER BY CAST(time AS INTEGER) DESC,id DESC "
     "LIMIT ?4";
+
+// Each room keeps the row id and time of its newest message (by time as text, then storing
+// order: what the list always showed), so the list reads one message per room by its row id,
+// in the order of `rooms_last_msg_time_id`. Rooms without messages come last.
+inline constexpr const char* kSelectRooms =
+    "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON "
+    "msgs.id=rooms.last_msg_id ORDER BY rooms.last_msg_time DESC,rooms.id";
 
 }  // namespace cdstorage
