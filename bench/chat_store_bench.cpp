@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "app/service/chat/CDStorage.h"
+#include "app/service/chat/CDStorageStatements.h"
 #include "platform/backend/messaging/TextMessage.h"
 
 namespace {
@@ -315,6 +316,47 @@ void BM_RoomsStore(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoomsStore)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// For scale: the store's room-list statement on the raw copy, rows stepped and blobs copied,
+// nothing decoded; and the decoding alone of the same rooms' newest messages.
+void BM_RoomsSqlOnly(benchmark::State& state) {
+    auto rooms = int(state.range(0));
+    auto& d = roomData(rooms);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, cdstorage::kSelectRooms, -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        std::vector<fnd::Data> blobs;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
+            blobs.emplace_back(bytes, bytes + sqlite3_column_bytes(st, 3));
+        }
+        if (blobs.size() != size_t(rooms)) state.SkipWithError("wrong room list");
+        benchmark::DoNotOptimize(blobs);
+    }
+    sqlite3_finalize(st);
+}
+BENCHMARK(BM_RoomsSqlOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomsDecodeOnly(benchmark::State& state) {
+    auto rooms = int(state.range(0));
+    auto& d = roomData(rooms);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.raw, cdstorage::kSelectRooms, -1, &st, nullptr);
+    std::vector<fnd::Data> blobs;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 3));
+        blobs.emplace_back(bytes, bytes + sqlite3_column_bytes(st, 3));
+    }
+    sqlite3_finalize(st);
+    for (auto _ : state) {
+        std::vector<backend::TypedMessagePtr> last;
+        for (const auto& blob : blobs) last.push_back(backend::TypedMessage::unarchive(blob));
+        if (last.size() != size_t(rooms) || !last.front()) state.SkipWithError("unreadable room list");
+        benchmark::DoNotOptimize(last);
+    }
+}
+BENCHMARK(BM_RoomsDecodeOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // For scale: the grouping statement on the raw copy, each room's message unarchived.
 void BM_RoomsWrittenStatement(benchmark::State& state) {
