@@ -280,9 +280,9 @@ struct LastMessageCase {
     std::vector<std::string> rooms;  // as described, newest room first
 };
 
-class RoomLastMessageTest : public CDStorageTest, public testing::WithParamInterface<LastMessageCase> {};
+class RoomLastMsgTest : public CDStorageTest, public testing::WithParamInterface<LastMessageCase> {};
 
-TEST_P(RoomLastMessageTest, ListsTheNewestStoredMessage) {
+TEST_P(RoomLastMsgTest, ListsNewest) {
     GetParam().write(*store);
     auto listed = describeRooms(store->getRooms());
     EXPECT_EQ(listed, GetParam().rooms);
@@ -309,7 +309,7 @@ const LastMessageCase kLastMessageCases[] = {
          s.insertMsg(*textMessage("mb", "b", kT0 + 5));
      },
      {"b unread 0 last mb @1449993600005", "a unread 0 last ma @1449993600005"}},
-    {"OlderMessageArrivingLateKeepsTheNewest",
+    {"LateOlderMessageKeepsTheNewest",
      [](CDStorage& s) {
          s.insertRoomWithConvid("c1");
          s.insertMsg(*textMessage("new", "c1", kT0 + 9));
@@ -333,7 +333,7 @@ const LastMessageCase kLastMessageCases[] = {
          deleteOneMessage(s, "m1");
      },
      {"c1 unread 0 last m2 @1449993600002"}},
-    {"AllMessagesDeletedLeavesAnEmptyRoomLast",
+    {"AllDeletedLeavesAnEmptyRoomLast",
      [](CDStorage& s) {
          s.insertRoomWithConvid("c1");
          s.insertRoomWithConvid("c2");
@@ -376,7 +376,7 @@ const LastMessageCase kLastMessageCases[] = {
 
 std::string lastMessageCaseName(const testing::TestParamInfo<LastMessageCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RoomLastMessageTest, testing::ValuesIn(kLastMessageCases), lastMessageCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, RoomLastMsgTest, testing::ValuesIn(kLastMessageCases), lastMessageCaseName);
 
 // Random stores where a room's newest messages may share a time, with single messages
 // deleted and resends moving messages in time, against the look-up statement.
