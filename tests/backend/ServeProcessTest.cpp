@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -141,6 +143,52 @@ TEST_F(ServeProcessTest, AStopSignalDuringAHeavyRequestEndsTheServer) {
     EXPECT_EQ(served.stopWithin(SIGTERM, 60), 0);
     EXPECT_EQ(served.line(), "backend: stopping (SIGTERM)\n");
     EXPECT_EQ(served.line(), "backend: stopped\n");
+}
+
+// Writes from many devices at once share commits; killed outright in the middle of them, the
+// server still has every write it answered.
+TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices) {
+    std::vector<std::string> answered;
+    {
+        ServerProcess first(folder);
+        ASSERT_FALSE(first.url().empty()) << first.firstLine();
+        std::vector<std::shared_ptr<Client>> phones;
+        for (int i = 0; i < 8; ++i) {
+            phones.push_back(device(first.url(), "phone" + std::to_string(i)));
+            signUp(phones.back(), "user" + std::to_string(i));
+        }
+        std::mutex mutex;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (auto& phone : phones)
+            writers.emplace_back([&, phone] {
+                while (!stop) {
+                    auto post = BackendObject::create("TQActivity", phone);
+                    post->set("content", "burst");
+                    if (!post->save().ok()) return;  // the server is gone
+                    std::lock_guard lock(mutex);
+                    answered.push_back(post->objectId());
+                }
+            });
+        while (true) {
+            {
+                std::lock_guard lock(mutex);
+                if (answered.size() >= 200) break;
+            }
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(first.kill(SIGKILL), 128 + SIGKILL);
+        stop = true;
+        for (auto& w : writers) w.join();
+    }
+    ServerProcess second(folder);
+    ASSERT_FALSE(second.url().empty()) << second.firstLine();
+    auto phone = device(second.url(), "phone0");
+    std::vector<std::string> missing;
+    for (const auto& id : answered)
+        if (!BackendObject::withoutData("TQActivity", id, phone)->fetch().ok()) missing.push_back(id);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << answered.size() << " answered writes lost";
+    EXPECT_EQ(second.kill(SIGTERM), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
+#include "platform/backend/service/GroupCommit.h"
 #include "platform/backend/service/InstallationSecrets.h"
 #include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
@@ -158,6 +159,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->db_ = std::move(db);
     addFunctions(*service->db_);
     if (auto e = service->createSchema()) return {nullptr, e};
+    service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>();
@@ -299,14 +301,15 @@ Answer Service::handle(const Request& request, const std::string& clientAddress)
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
     if (auto answer = answerQuery(request, clientAddress)) return *answer;
-    std::lock_guard lock(mutex_);
-    auto [context, refusal] = *contextFor(request, clientAddress, false);
-    if (refusal) return *refusal;
-    auto answer = dispatch(request.kind, request.body, context);
-    // An installation's first answered request binds its secret; one refused binds nothing.
-    if (answer.ok() && !context.installationId.empty())
-        installations_->verify(context.installationId, request.installationSecret);
-    return answer;
+    return writes_->run([&] {
+        auto [context, refusal] = *contextFor(request, clientAddress, false);
+        if (refusal) return *refusal;
+        auto answer = dispatch(request.kind, request.body, context);
+        // An installation's first answered request binds its secret; one refused binds nothing.
+        if (answer.ok() && !context.installationId.empty())
+            installations_->verify(context.installationId, request.installationSecret);
+        return answer;
+    });
 }
 
 Answer Service::handleAsOperator(const std::string& kind, const Json& body) {
@@ -334,8 +337,14 @@ bool Service::deliverPush(const std::string& installationId, const Json& payload
         if (it == receivers_.end()) return false;
         for (const auto& [owner, receiver] : it->second) targets.push_back(receiver);
     }
+    if (targets.empty()) return false;
+    // Sent from inside a write, it goes once that write is committed: whoever it tells reads it.
+    if (writes_ && writes_->afterCommit([targets, payload] {
+            for (const auto& receiver : targets) receiver(payload);
+        }))
+        return true;
     for (const auto& receiver : targets) receiver(payload);
-    return !targets.empty();
+    return true;
 }
 
 Answer Service::authorizeDevice(const Request& identity) {

@@ -26,6 +26,7 @@
 namespace backend {
 
 class AccessRules;
+class GroupCommit;
 class InstallationSecrets;
 class LoginGuard;
 class UserAccounts;
@@ -59,7 +60,8 @@ struct SmsMessage {
 };
 
 // The backend service on one SQLite file. handle() may be called from any thread. Writes are
-// serialised under one lock on one connection, each in its own transaction; queries of
+// serialised under one lock on one connection; those queued together share a transaction
+// (GroupCommit) and each is answered once that is committed; queries of
 // records run beside them on a pool of reader connections, each from one committed state.
 // The in-process transport calls it on the service's own queue.
 //
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<ReaderPool> readers_;  // none for a database that is not a file
     std::shared_ptr<Checkpointer> checkpointer_;  // goes before the writer's connection
+    std::unique_ptr<GroupCommit> writes_;         // goes before the writer's connection
     std::unique_ptr<RecordStore> records_;
     std::unique_ptr<UserAccounts> users_;
     std::unique_ptr<AccessRules> rules_;
