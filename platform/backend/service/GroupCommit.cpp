@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 
 namespace backend {
@@ -39,7 +41,13 @@ Answer GroupCommit::run(const std::function<Answer()>& write) {
         }
         if (open_) outcome = outcome_;
         current_ = &me;
-        answer = write();
+        try {
+            answer = write();
+        } catch (const std::exception& e) {
+            // Whatever it did stays in the group, as it would have been committed on its own;
+            // the group must still be committed for the writes before it.
+            answer = Answer::failure(errc::kInternal, e.what());
+        }
         current_ = nullptr;
         if (outcome && sqlite3_get_autocommit(db_.handle())) {
             // An error rolled the whole transaction back: the group's writes are gone.
