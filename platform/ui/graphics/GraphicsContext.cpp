@@ -10,6 +10,7 @@
 #include "platform/ui/image/ImageEffects.h"
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/TextLayout.h"
+#include "platform/ui/text/TextLayoutCache.h"
 
 namespace ui {
 
@@ -252,7 +253,9 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& r, const Fon
 }
 
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& r, int numberOfLines) {
-    TextLayout layout(text, r.width(), r.height(), numberOfLines);
+    // The same text drawn again (every frame) is not laid out again.
+    auto kept = TextLayoutCache::forThisThread().layoutFor(text, r.width(), r.height(), numberOfLines);
+    const TextLayout& layout = *kept;
     TextDrawingMode mode = textDrawingMode();
     Color fill = fillColor(), stroke = strokeColor();
     double width = lineWidth();

@@ -4,6 +4,7 @@
 
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/text/TextLayout.h"
+#include "platform/ui/text/TextLayoutCache.h"
 
 namespace ui {
 
@@ -97,14 +98,16 @@ AttributedString Label::effectiveText() const {
 
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return Size{};
-    TextLayout layout(effectiveText(), wrapWidth(numberOfLines_, size.width), 0, numberOfLines_);
-    Size s = layout.size();
+    auto layout = TextLayoutCache::forThisThread().layoutFor(effectiveText(), wrapWidth(numberOfLines_, size.width), 0,
+                                                             numberOfLines_);
+    Size s = layout->size();
     return Size{std::ceil(s.width), std::ceil(s.height)};
 }
 
 Rect Label::textRectForBounds(Rect b, int lines) const {
-    TextLayout layout(effectiveText(), wrapWidth(lines, b.width()), lines == 1 ? 0 : b.height(), lines);
-    double h = std::min(layout.size().height, b.height());
+    auto layout = TextLayoutCache::forThisThread().layoutFor(effectiveText(), wrapWidth(lines, b.width()),
+                                                             lines == 1 ? 0 : b.height(), lines);
+    double h = std::min(layout->size().height, b.height());
     return Rect(b.x(), b.y() + (b.height() - h) / 2, b.width(), h);
 }
 
