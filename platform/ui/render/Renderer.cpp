@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/Screen.h"
@@ -10,6 +11,9 @@
 #include "platform/ui/layer/BasicAnimation.h"
 #include "platform/ui/view/View.h"
 #include "platform/ui/view/Window.h"
+#include "platform/ui/render/ContentModeLayout.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "platform/ui/widgets/ImageViewPlacement.h"
 
 namespace ui {
 
@@ -60,6 +64,53 @@ void paintSubviews(View& view, GraphicsContext& g, const std::optional<Transitio
     for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
 }
 
+bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+// A picture clipped to rounded corners costs most where the clip changes nothing: every pixel
+// between the corners is wholly inside. A plain image view (nothing but its picture in it) is
+// drawn in pieces instead: the bands between the corners clipped to rects on whole pixels,
+// which need no mask, and only the four corner squares through the rounded path. Each pixel
+// gets exactly what the one clipped drawing gives it: full cover inside, the path's cover (the
+// same path at the same place) in the corners. False where the pieces would not fall on whole
+// pixels; the caller then clips once.
+bool drawnInPieces(View& view, GraphicsContext& g, Rect bounds, const BezierPath& shape) {
+    if (typeid(view) != typeid(ImageView) || !view.layer().sublayers().empty() || !view.subviews().empty() ||
+        view.activeTransition())
+        return false;
+    AffineTransform t = g.ctm();
+    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return false;
+    double scale = g.scale(), w = bounds.width(), h = bounds.height(), r = view.layer().cornerRadius();
+    if (!onWholePixels(t.tx * scale) || !onWholePixels(t.ty * scale) || !onWholePixels(w * scale) ||
+        !onWholePixels(h * scale))
+        return false;
+    // Each piece resamples a picture that does not land pixel for pixel in its own way.
+    auto* imageView = static_cast<ImageView*>(&view);
+    if (ImagePtr image = imageView->displayedImage()) {
+        Rect area = contentRect(view.contentMode(), image->size(), view.bounds());
+        AffineTransform drawing = t;
+        drawing.tx -= bounds.x();
+        drawing.ty -= bounds.y();
+        if (!imagePlacement(*image, area, drawing, scale).landsOnPixels) return false;
+    }
+    // The corner squares, out to whole pixels.
+    double c = std::ceil(r * scale - 1e-9) / scale;
+    if (!(r > 0) || 2 * c >= w || 2 * c >= h) return false;
+    auto drawClipped = [&](Rect piece, bool throughShape) {
+        g.saveState();
+        if (throughShape) g.clipToPath(shape);
+        g.clipToRect(piece);
+        g.translate(-bounds.x(), -bounds.y());
+        view.drawRect(g, bounds);
+        g.restoreState();
+    };
+    drawClipped(Rect(c, 0, w - 2 * c, h), false);
+    drawClipped(Rect(0, c, c, h - 2 * c), false);
+    drawClipped(Rect(w - c, c, c, h - 2 * c), false);
+    for (Point corner : {Point{0, 0}, Point{w - c, 0}, Point{0, h - c}, Point{w - c, h - c}})
+        drawClipped(Rect(corner.x, corner.y, c, c), true);
+    return true;
+}
+
 // A translucent view is painted as a whole and then faded, so overlapping subviews do not
 // show through each other.
 void paintContentsWithOpacity(View& view, GraphicsContext& g, double opacity) {
@@ -90,10 +141,12 @@ void Renderer::paintContents(View& view, GraphicsContext& g) {
         g.restoreState();
     }
 
+    bool inPieces = view.clipsToBounds() && layer.cornerRadius() > 0 && view.hasCustomDrawing() &&
+                    drawnInPieces(view, g, p.bounds, shape);
     g.saveState();
     if (view.clipsToBounds()) g.clipToPath(shape);
     g.translate(-p.bounds.origin.x, -p.bounds.origin.y);
-    if (view.hasCustomDrawing()) {
+    if (view.hasCustomDrawing() && !inPieces) {
         g.saveState();
         view.drawRect(g, p.bounds);
         g.restoreState();

@@ -7,6 +7,7 @@
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/DerivedImageCache.h"
 #include "platform/ui/render/ContentModeLayout.h"
+#include "platform/ui/widgets/ImageViewPlacement.h"
 
 namespace ui {
 
@@ -130,26 +131,9 @@ void ImageView::drawRect(GraphicsContext& g, Rect) {
 }
 
 ImagePtr ImageView::preparedCopy(const ImagePtr& image, Rect area, const GraphicsContext& g) {
-    // Only where the context does not scale or turn: there the copy lands pixel for pixel.
-    AffineTransform t = g.ctm();
-    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return nullptr;
     double scale = g.scale();
+    if (!imagePlacement(*image, area, g.ctm(), scale).preparedCopy) return nullptr;
     double pw = std::round(area.size.width * scale), ph = std::round(area.size.height * scale);
-    if (pw < 1 || ph < 1) return nullptr;
-    double sourcePixels = double(image->pixelWidth()) * double(image->pixelHeight());
-    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-    bool onPixels = whole(area.size.width * scale) && whole(area.size.height * scale) &&
-                    whole((t.tx + area.x()) * scale) && whole((t.ty + area.y()) * scale);
-    if (image->isResizable()) {
-        // Caps and middle are drawn piece by piece: worth keeping whole where the copy covers
-        // exactly the pixels the pieces would.
-        if (!onPixels) return nullptr;
-    } else if (pw * ph * 1.5 <= sourcePixels) {
-        // Clearly larger than what it covers: shrunk once.
-    } else if (!onPixels || (pw == image->pixelWidth() && ph == image->pixelHeight()) || pw * ph > 1.5 * sourcePixels) {
-        // Drawn as it is where it needs no resampling, lands between pixels or grows a lot.
-        return nullptr;
-    }
     DerivedImageCache::Key key{int(pw), int(ph), scale, image->isResizable() ? 1 : 0};
     return DerivedImageCache::shared()->imageFor(image, key, [&] {
         Size target{pw / scale, ph / scale};

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/Image.h"
+#include "platform/ui/render/Renderer.h"
+#include "platform/ui/view/View.h"
+#include "platform/ui/widgets/ImageView.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using ui::Color;
+using ui::ContentMode;
+using ui::Image;
+using ui::ImagePtr;
+using ui::Rect;
+using ui::Size;
+
+// The pixels that differ between two bitmaps of the same size (all of them when the sizes differ).
+long differingPixels(const ImagePtr& a, const ImagePtr& b) {
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
+    cairo_surface_flush(a->surface());
+    cairo_surface_flush(b->surface());
+    const unsigned char* pa = cairo_image_surface_get_data(a->surface());
+    const unsigned char* pb = cairo_image_surface_get_data(b->surface());
+    int sa = cairo_image_surface_get_stride(a->surface()), sb = cairo_image_surface_get_stride(b->surface());
+    long differing = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+        for (int x = 0; x < a->pixelWidth(); ++x)
+            if (std::memcmp(pa + y * sa + x * 4, pb + y * sb + x * 4, 4) != 0) ++differing;
+    return differing;
+}
+
+// A picture whose every pixel differs from its neighbours, translucent at one side, so any
+// shift, resampling or change at the rounded edge shows.
+ImagePtr picture(Size size, double scale, double hue) {
+    return Image::draw(size, scale, [&](ui::GraphicsContext& g) {
+        for (int y = 0; y < int(size.height); y += 3)
+            for (int x = 0; x < int(size.width); x += 3) {
+                double alpha = x < size.width / 4 ? 0.5 : 1;
+                g.setFillColor(Color(std::fmod(hue + x * 0.013, 1), std::fmod(y * 0.017, 1), (x + y) % 7 / 7.0, alpha));
+                g.fillRect(Rect(x, y, 3, 3));
+            }
+    });
+}
+
+// An image view the renderer draws as it drew every one before: clipped once through the
+// rounded path, then drawn (only plain image views are drawn in pieces).
+class ClippedByTheRenderer : public ui::ImageView {
+public:
+    using ui::ImageView::ImageView;
+};
+
+struct CutCase {
+    const char* name;
+    Rect frame;
+    double radius;
+    ContentMode mode;
+    Size picture;
+    double scale;
+    bool background;
+};
+
+// A grey screen with the rounded image view on it, painted as a whole.
+struct Scene {
+    std::shared_ptr<ui::View> root;
+    std::shared_ptr<ui::ImageView> view;
+
+    Scene(const CutCase& c, std::shared_ptr<ui::ImageView> imageView, ImagePtr image) : view(std::move(imageView)) {
+        root = std::make_shared<ui::View>(Rect(0, 0, 340, 240));
+        root->setBackgroundColor(Color::rgb(239, 239, 239));
+        view->setFrame(c.frame);
+        view->setContentMode(c.mode);
+        view->layer().setCornerRadius(c.radius);
+        view->setClipsToBounds(true);
+        if (c.background) view->setBackgroundColor(Color::rgb(225, 225, 225));
+        view->setImage(std::move(image));
+        root->addSubview(view);
+    }
+    ImagePtr paint(double scale) { return ui::Renderer::render(*root, scale); }
+};
+
+class RoundedClipTest : public testenv::Test, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(RoundedClipTest, SamePixelsAsOneClip) {
+    const CutCase& c = GetParam();
+    auto image = picture(c.picture, 2, 0.1);
+    Scene pieces(c, std::make_shared<ui::ImageView>(), image);
+    Scene clipped(c, std::make_shared<ClippedByTheRenderer>(), image);
+    EXPECT_EQ(differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
+    // Whatever changes what is drawn shows the same in both.
+    auto other = picture(c.picture, 2, 0.6);
+    struct Change {
+        const char* name;
+        std::function<void(ui::ImageView&)> apply;
+    };
+    const Change changes[] = {
+        {"picture", [&](ui::ImageView& v) { v.setImage(other); }},
+        {"width", [](ui::ImageView& v) { v.setFrame(Rect(v.frame().origin, Size{v.frame().width() - 6, v.frame().height()})); }},
+        {"height", [](ui::ImageView& v) { v.setFrame(Rect(v.frame().origin, Size{v.frame().width(), v.frame().height() + 4})); }},
+        {"radius", [](ui::ImageView& v) { v.layer().setCornerRadius(v.layer().cornerRadius() / 2 + 1); }},
+        {"content mode", [](ui::ImageView& v) { v.setContentMode(ContentMode::ScaleToFill); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(*pieces.view);
+        change.apply(*clipped.view);
+        EXPECT_EQ(differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
+    }
+}
+
+// Avatars and feed photos as the feed shows them, and the places where pieces would not fall
+// on whole pixels (drawn through one clip as before).
+const CutCase kCutCases[] = {
+    {"Avatar", Rect(18, 14, 46, 46), 23, ContentMode::ScaleAspectFill, Size{90, 90}, 2, false},
+    {"FeedPhoto", Rect(16, 68, 288, 160), 4, ContentMode::ScaleAspectFill, Size{400, 300}, 2, true},
+    {"TallPictureFilled", Rect(20, 20, 120, 60), 12, ContentMode::ScaleAspectFill, Size{60, 200}, 2, true},
+    {"FitLeavesTransparentSides", Rect(20, 20, 120, 60), 10, ContentMode::ScaleAspectFit, Size{100, 100}, 2, true},
+    {"CentredSmallPicture", Rect(10, 10, 100, 80), 30, ContentMode::Center, Size{40, 30}, 2, false},
+    {"RadiusLargerThanHalf", Rect(10, 10, 60, 40), 35, ContentMode::ScaleToFill, Size{80, 80}, 2, false},
+    {"ScaleThree", Rect(18, 14, 46, 46), 23, ContentMode::ScaleAspectFill, Size{90, 90}, 3, false},
+    {"HalfPointOriginAtScaleTwo", Rect(18.5, 14.5, 46, 46), 23, ContentMode::ScaleAspectFill, Size{90, 90}, 2, false},
+    {"QuarterPointOrigin", Rect(18.25, 14, 46, 46), 9, ContentMode::ScaleAspectFill, Size{90, 90}, 2, true},
+    {"FractionalSize", Rect(18, 14, 46.3, 45.7), 9, ContentMode::ScaleAspectFill, Size{90, 90}, 2, false},
+};
+
+std::string cutCaseName(const testing::TestParamInfo<CutCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Views, RoundedClipTest, testing::ValuesIn(kCutCases), cutCaseName);
+
+}  // namespace
