@@ -53,9 +53,9 @@ struct World {
 
         sqlite3_open_v2(service->config().databasePath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
         const char* sql =
-            "SELECT id, createdAt, updatedAt, doc FROM \"c_TQActivity\" WHERE json_extract(doc, '$.isDel') = ? "
-            "AND json_extract(doc, '$.creatorGender') = ? AND json_extract(doc, '$.isSpecial') = ? "
-            "AND json_extract(doc, '$.creatorLocation') = ? ORDER BY createdAt DESC LIMIT 5 OFFSET ?";
+            "SELECT id, createdAt, updatedAt, doc FROM \"c_TQActivity\" WHERE \"f.isDel\" = ? "
+            "AND \"f.creatorGender\" = ? AND \"f.isSpecial\" = ? "
+            "AND \"f.creatorLocation\" = ? ORDER BY createdAt DESC LIMIT 5 OFFSET ?";
         if (sqlite3_prepare_v2(raw, sql, -1, &handWritten, nullptr) != SQLITE_OK) std::abort();
     }
 
@@ -210,11 +210,13 @@ std::shared_ptr<backend::Service> openService(const std::string& name) {
 // A request of the bench's device to `service`, as a user signed up there.
 struct Caller {
     std::string sessionToken;
+    std::string userId;
     explicit Caller(backend::Service& service) {
         auto made = service.handle(world().client->makeRequest(
             "users.signUp", {{"fields", {{"username", "bench"}, {"password", "bench-password"}}}}));
         if (!made.ok()) std::abort();
         sessionToken = made.body["sessionToken"];
+        userId = made.body["record"]["objectId"];
     }
     backend::Request request(std::string kind, backend::Json body) const {
         auto r = world().client->makeRequest(std::move(kind), std::move(body));
@@ -322,13 +324,14 @@ LikesWorld& likesWorld() {
 }
 
 // The like toggle of the activity page: add or remove one user in `likes`, likeNum and hotNum
-// moved by one, as the SDK sends it; each iteration likes and the next unlikes.
+// moved by one, as the SDK sends it; each iteration likes and the next unlikes. The liker is
+// the caller (a user adds or removes only his own like).
 void BM_LikeToggle(benchmark::State& state) {
     auto& w = likesWorld();
     const std::string id = w.activities[int(state.range(0))].front();
+    const backend::Json user = {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", w.caller->userId}};
     bool liked = false;
     for (auto _ : state) {
-        backend::Json user = {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "toggler"}};
         backend::Json changes{{"likes", {{"__op", liked ? "Remove" : "AddUnique"}, {"objects", {user}}}},
                               {"likeNum", {{"__op", "Increment"}, {"amount", liked ? -1 : 1}}},
                               {"hotNum", {{"__op", "Increment"}, {"amount", liked ? -1 : 1}}}};

@@ -7,6 +7,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/OldStoreLayout.h"
 #include "tests/backend/WireJson.h"
 
 namespace backendtest {
@@ -81,9 +82,35 @@ TEST_P(FeedPlanTest, OldStoreGainsIndex) {
         auto [svc, error] = backend::Service::open(config);
         ASSERT_FALSE(error);
         std::lock_guard lock(svc->lock());
-        // Today's stores have the first nine indexes of activities only.
-        for (int n = 9; n < 32; ++n) svc->db().exec("DROP INDEX IF EXISTS \"i_TQActivity_" + std::to_string(n) + "\"");
+        // A store made when activities had their first nine indexes only.
+        for (int n = 9; n < 32; ++n) svc->db().exec("DROP INDEX IF EXISTS \"x_TQActivity_" + std::to_string(n) + "\"");
         svc->stop();
+    }
+    auto [svc, error] = backend::Service::open(config);
+    ASSERT_FALSE(error);
+    {
+        std::lock_guard lock(svc->lock());
+        expectIndexedPage(svc->db(), GetParam());
+    }
+    svc->stop();
+}
+
+// A store of the older layout (indexes over the document) reads through the column indexes
+// once the service has opened it.
+TEST_P(FeedPlanTest, OldLayoutStoreReadsOneIndex) {
+    auto path = fnd::paths::join(env.root(), "older-layout.sqlite");
+    auto config = backend::serviceConfigFromSettings(path);
+    config.seedDir.clear();
+    {
+        auto [svc, error] = backend::Service::open(config);
+        ASSERT_FALSE(error);
+        svc->stop();
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(toOldLayout(db, "TQActivity"), "");
+        sqlite3_close(db);
     }
     auto [svc, error] = backend::Service::open(config);
     ASSERT_FALSE(error);

@@ -135,6 +135,11 @@ fnd::MaybeError Database::exec(const std::string& sql, const std::vector<SqlValu
 std::string Database::lastError() const { return sqlite3_errmsg(db_); }
 int64_t Database::changes() const { return sqlite3_changes(db_); }
 
+bool Database::queryOnly() {
+    auto stmt = prepare("PRAGMA query_only");
+    return stmt.step() && stmt.columnInt(0) != 0;
+}
+
 Transaction::Transaction(Database& db) : db_(db) {
     nested_ = sqlite3_get_autocommit(db_.handle()) == 0;
     began_ = !db_.exec(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");

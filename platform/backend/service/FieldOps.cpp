@@ -39,6 +39,17 @@ private:
             auto cls = v.find("className"), id = v.find("objectId");
             // Appended piece by piece: g++ 12 at -O3 misreads `"p" + std::string&&` (-Wrestrict).
             std::string out = "p";
+            if (cls->is_string() && id->is_string()) {
+                // The usual pointer, without writing its parts out as JSON: class (its length
+                // first, so the boundary is plain) and id.
+                const auto& c = cls->get_ref<const std::string&>();
+                const auto& i = id->get_ref<const std::string&>();
+                out += std::to_string(c.size());
+                out += ':';
+                out += c;
+                out += i;
+                return out;
+            }
             out += cls->dump();
             out += id->dump();
             return out;
@@ -138,9 +149,14 @@ fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change) {
     }
     const Json* objects = objectsOf(change);
     if (!objects) return badOp(op + " without objects");
-    Json array = doc.contains(key) && doc[key].is_array() ? doc[key] : Json::array();
-    if (doc.contains(key) && !doc[key].is_array() && !doc[key].is_null())
+    auto stored = doc.find(key);
+    if (stored != doc.end() && !stored->is_array() && !stored->is_null())
         return fnd::Error(errc::kIncorrectType, kBackendErrorDomain, "field " + key + " is not an array");
+    if (op != "Add" && op != "AddUnique" && op != "Remove") return badOp("unknown operation " + op);
+    // Worked on where it lies (a long list is not copied for one change).
+    if (stored == doc.end()) stored = doc.emplace(key, Json::array()).first;
+    if (stored->is_null()) *stored = Json::array();
+    Json& array = *stored;
     if (op == "Add") {
         for (const auto& o : *objects) array.push_back(storedForm(o));
     } else if (op == "AddUnique") {
@@ -150,17 +166,12 @@ fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change) {
         for (const auto& e : array) present.insert(e);
         for (const auto& o : *objects)
             if (present.insert(o)) array.push_back(storedForm(o));
-    } else if (op == "Remove") {
+    } else {
         ValueSet dropped;
         for (const auto& o : *objects) dropped.insert(o);
-        Json kept = Json::array();
-        for (auto& e : array)
-            if (!dropped.contains(e)) kept.push_back(std::move(e));
-        array = std::move(kept);
-    } else {
-        return badOp("unknown operation " + op);
+        auto& items = array.get_ref<Json::array_t&>();
+        std::erase_if(items, [&](const Json& e) { return dropped.contains(e); });
     }
-    doc[key] = std::move(array);
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/RecordPlan.h"
 #include "platform/foundation/Value.h"
 
@@ -15,39 +16,6 @@ namespace backend {
 namespace {
 
 fnd::Error error(int64_t code, const std::string& text) { return fnd::Error(code, kBackendErrorDomain, text); }
-
-std::string ex(const std::string& key) { return QueryCompiler::fieldExpr(key); }
-
-// Indexes for the hot queries: the feeds (live activities by time, with every mix of the
-// gender, appearance and city conditions), a channel's activities (newest, hottest or in stored
-// order), the channel lists, user lookups. Named by position, so new ones go at the end: an
-// existing store gains them on open.
-std::vector<std::vector<std::string>> hotIndexes(const std::string& className) {
-    if (className == "TQActivity") {
-        const std::string del = ex("isDel"), gender = ex("creatorGender"), special = ex("isSpecial"),
-                          city = ex("creatorLocation"), channel = QueryCompiler::fieldExpr("channel", "objectId");
-        return {{del, "createdAt"},
-                {del, gender, special, city, "createdAt"},
-                {del, gender, special, "createdAt"},
-                {del, special, city, "createdAt"},
-                {del, gender, city, "createdAt"},
-                {del, city, "createdAt"},
-                {del, special, "createdAt"},
-                {channel, del, "createdAt"},
-                {channel, del, ex("hotNum")},
-                {del, gender, "createdAt"},
-                {channel, del}};
-    }
-    if (className == "TQChannel")
-        return {{"updatedAt"}, {ex("channelContentSum")}, {ex("isSpecial"), "updatedAt"},
-                {ex("isSpecial"), ex("channelContentSum")}};
-    if (className == "TQComment") return {{QueryCompiler::fieldExpr("activity", "objectId")}};
-    if (className == "_User") return {{ex("username")}, {ex("mobilePhoneNumber")}, {ex("nickname")}};
-    if (className == "_Installation")
-        return {{ex("installationId")}, {QueryCompiler::fieldExpr("owner", "objectId")}};
-    if (className == "TQConfig_Card" || className == "TQConfig_Card_Review") return {{ex("cardNo")}};
-    return {};
-}
 
 }  // namespace
 
@@ -75,14 +43,18 @@ Json StoredRecord::takeWire() {
 std::string RecordStore::existingName(const std::string& className) {
     auto canonical = fieldops::canonicalClassName(className);
     if (auto it = known_.find(canonical); it != known_.end()) return it->second;
-    auto stmt = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    stmt.bind(1, "c_" + className);
-    if (!stmt.step()) return {};
-    std::string name = stmt.columnText(0).substr(2);
+    std::string name;
+    {
+        // Done with before the table may be rebuilt below (a table being read cannot be dropped).
+        auto stmt = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        stmt.bind(1, "c_" + className);
+        if (!stmt.step()) return {};
+        name = stmt.columnText(0).substr(2);
+    }
     known_[canonical] = name;
-    // A store written before an index was added gains it the first time the class is looked up
-    // (on open, for the classes the service knows). A reader's connection cannot write: its
-    // attempt changes nothing, and the writer has made them.
+    // A store written before a column or an index was added gains it the first time the class
+    // is looked up (on open, for the classes the service knows). A reader's connection cannot
+    // write: its attempt changes nothing, and it uses the columns the writer has made.
     if (fieldops::validClassName(name)) createIndexes(name);
     return name;
 }
@@ -102,9 +74,8 @@ bool RecordStore::hasClass(const std::string& className) {
 fnd::MaybeError RecordStore::ensureClass(const std::string& className) {
     if (auto e = checkClassName(className)) return e;
     if (hasClass(className)) return std::nullopt;
-    if (auto e = db_.exec("CREATE TABLE IF NOT EXISTS " + QueryCompiler::table(className) +
-                          " (id TEXT PRIMARY KEY NOT NULL, createdAt REAL NOT NULL, updatedAt REAL NOT NULL,"
-                          " doc TEXT NOT NULL)"))
+    if (auto e = db_.exec("CREATE TABLE IF NOT EXISTS " + QueryCompiler::table(className) + " " +
+                          tableDefinition(className)))
         return e;
     createIndexes(className);
     known_[fieldops::canonicalClassName(className)] = className;
@@ -112,15 +83,72 @@ fnd::MaybeError RecordStore::ensureClass(const std::string& className) {
 }
 
 void RecordStore::createIndexes(const std::string& className) {
+    const std::string table = QueryCompiler::table(className);
+    addFieldColumns(className);
+    db_.exec("CREATE INDEX IF NOT EXISTS \"i_" + className + "_createdAt\" ON " + table + " (createdAt)");
+    const auto& columns = columns_[className];
     int n = 0;
-    db_.exec("CREATE INDEX IF NOT EXISTS \"i_" + className + "_createdAt\" ON " + QueryCompiler::table(className) +
-             " (createdAt)");
-    for (const auto& columns : hotIndexes(className)) {
-        std::string list;
-        for (const auto& c : columns) list += (list.empty() ? "" : ", ") + c;
-        db_.exec("CREATE INDEX IF NOT EXISTS \"i_" + className + "_" + std::to_string(n++) + "\" ON " +
-                 QueryCompiler::table(className) + " (" + list + ")");
+    for (const auto& list : recordcolumns::indexesOf(className)) {
+        std::string text;
+        bool ready = true;
+        for (const auto& c : list) {
+            text += (text.empty() ? "" : ", ") + c;
+            ready = ready && (c == "createdAt" || c == "updatedAt" || hasColumn(columns, c));
+        }
+        // A reader's store of an older file lacks the columns: nothing to index.
+        if (ready)
+            db_.exec("CREATE INDEX IF NOT EXISTS \"x_" + className + "_" + std::to_string(n) + "\" ON " + table + " (" +
+                     text + ")");
+        ++n;
     }
+}
+
+bool RecordStore::hasColumn(const recordcolumns::Columns& columns, const std::string& column) {
+    for (const auto& [path, name] : columns)
+        if (name == column) return true;
+    return false;
+}
+
+std::string RecordStore::tableDefinition(const std::string& className) {
+    // The field columns come before the document: reading or indexing them never walks the
+    // document's overflow pages.
+    std::string out = "(id TEXT PRIMARY KEY NOT NULL, createdAt REAL NOT NULL, updatedAt REAL NOT NULL";
+    for (const auto& f : recordcolumns::fieldsOf(className)) out += ", " + f.column();
+    return out + ", doc TEXT NOT NULL)";
+}
+
+void RecordStore::addFieldColumns(const std::string& className) {
+    const auto fields = recordcolumns::fieldsOf(className);
+    auto columns = recordcolumns::present(db_, className);
+    if (columns.size() < fields.size() && !db_.queryOnly()) {
+        // A table of an older layout is copied into the new one (same rowids, so the stored
+        // order stays), the columns filled from the documents; all or nothing.
+        const std::string table = QueryCompiler::table(className), old = "\"old.c_" + className + "\"";
+        std::string fill;
+        for (const auto& f : fields)
+            fill += ", CASE WHEN json_valid(doc) THEN " + QueryCompiler::fieldExpr(f.key, f.subPath) + " END";
+        Transaction tx(db_);
+        bool done = tx.began() && !db_.exec("ALTER TABLE " + table + " RENAME TO " + old) &&
+                    !db_.exec("CREATE TABLE " + table + " " + tableDefinition(className)) &&
+                    !db_.exec("INSERT INTO " + table + " (rowid, id, createdAt, updatedAt" + columnNames(fields) +
+                              ", doc) SELECT rowid, id, createdAt, updatedAt" + fill + ", doc FROM " + old) &&
+                    !db_.exec("DROP TABLE " + old);
+        if (done) tx.commit();
+        columns = recordcolumns::present(db_, className);
+    }
+    columns_[className] = std::move(columns);
+}
+
+std::string RecordStore::columnNames(const std::vector<recordcolumns::Field>& fields) {
+    std::string out;
+    for (const auto& f : fields) out += ", " + f.column();
+    return out;
+}
+
+const recordcolumns::Columns& RecordStore::columnsOf(const std::string& className) {
+    auto it = columns_.find(className);
+    if (it != columns_.end()) return it->second;
+    return columns_[className] = recordcolumns::present(db_, className);
 }
 
 std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt) {
@@ -165,10 +193,14 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     r.createdAt = r.updatedAt = now;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(r.fields, it.key(), it.value())) return {{}, e};
-    if (auto e = limits_.checkRecord(r.fields)) return {{}, e};
-    auto stmt = db_.prepare("INSERT INTO " + QueryCompiler::table(className) +
-                            " (id, createdAt, updatedAt, doc) VALUES (?, ?, ?, ?)");
-    stmt.bindAll({r.objectId, r.createdAt, r.updatedAt, r.fields.dump()});
+    std::string doc = r.fields.dump();
+    if (auto e = limits_.checkRecord(r.fields, doc.size())) return {{}, e};
+    auto stmt = db_.prepare("INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
+                            columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
+                            columnList(className, ", json_extract(?, '$')") + ")");
+    std::vector<SqlValue> values{r.objectId, r.createdAt, r.updatedAt, std::move(doc)};
+    for (auto& v : columnValues(className, r.fields)) values.push_back(std::move(v));
+    stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
     return {std::move(r), std::nullopt};
 }
@@ -177,15 +209,47 @@ Result<StoredRecord> RecordStore::update(const std::string& className, const std
                                          const Json& changes, double now) {
     auto current = get(className, objectId);
     if (!current) return {{}, error(errc::kObjectNotFound, "object not found for update")};
+    return update(std::move(*current), changes, now);
+}
+
+Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& changes, double now) {
     for (auto it = changes.begin(); it != changes.end(); ++it)
-        if (auto e = fieldops::apply(current->fields, it.key(), it.value())) return {{}, e};
-    if (auto e = limits_.checkRecord(current->fields)) return {{}, e};
+        if (auto e = fieldops::apply(current.fields, it.key(), it.value())) return {{}, e};
+    std::string doc = current.fields.dump();
+    if (auto e = limits_.checkRecord(current.fields, doc.size())) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
-    current->updatedAt = std::max(now, current->updatedAt + 0.001);
-    auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ? WHERE id = ?");
-    stmt.bindAll({current->updatedAt, current->fields.dump(), objectId});
+    current.updatedAt = std::max(now, current.updatedAt + 0.001);
+    const std::string& className = current.className;
+    auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" +
+                            columnList(className, ", % = json_extract(?, '$')") + " WHERE id = ?");
+    std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
+    for (auto& v : columnValues(className, current.fields)) values.push_back(std::move(v));
+    values.emplace_back(current.objectId);
+    stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
-    return {std::move(*current), std::nullopt};
+    if (db_.changes() == 0) return {{}, error(errc::kObjectNotFound, "object not found for update")};
+    return {std::move(current), std::nullopt};
+}
+
+std::vector<SqlValue> RecordStore::columnValues(const std::string& className, const Json& fields) {
+    std::vector<SqlValue> out;
+    const auto& columns = columnsOf(className);
+    for (const auto& f : recordcolumns::fieldsOf(className))
+        if (columns.contains(f.path())) out.push_back(recordcolumns::jsonText(fields, f));
+    return out;
+}
+
+std::string RecordStore::columnList(const std::string& className, const char* format) {
+    // `format` with each column's name for "%".
+    std::string out;
+    const auto& columns = columnsOf(className);
+    for (const auto& f : recordcolumns::fieldsOf(className)) {
+        if (!columns.contains(f.path())) continue;
+        std::string part = format;
+        if (auto at = part.find('%'); at != std::string::npos) part.replace(at, 1, f.column());
+        out += part;
+    }
+    return out;
 }
 
 bool RecordStore::remove(const std::string& className, const std::string& objectId) {
@@ -198,7 +262,7 @@ bool RecordStore::remove(const std::string& className, const std::string& object
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
-    auto [select, error] = recordplan::selectStatement(query, extra);
+    auto [select, error] = recordplan::selectStatement(query, extra, columnsOf(query.className));
     if (error) return {out, error};
     auto stmt = db_.prepare(select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
@@ -215,7 +279,7 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
     if (error) return {0, error};
     std::string sql = "SELECT count(*) FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
     if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
-    auto stmt = db_.prepare(sql);
+    auto stmt = db_.prepare(recordcolumns::onColumns(sql, columnsOf(query.className)));
     if (!stmt.valid()) return {0, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     int index = 1;
     for (const auto& p : where.params) stmt.bind(index++, p);
@@ -226,8 +290,8 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
 
 void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                   const std::function<bool(const std::string&)>& readable) {
-    // Each record is read and parsed once for every path of the answer; absent (or unreadable)
-    // ones are remembered as such.
+    // Each record is read and parsed once for every step of the answer that points at it;
+    // absent (or unreadable) ones are remembered as such.
     using Key = std::pair<std::string, std::string>;
     std::map<Key, Json> loaded;
     std::set<Key> absent;
@@ -272,6 +336,11 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
                     }
                 for (const auto& id : ids) absent.emplace(cls, id);
             }
+            // Slots still to fill per record: the last one takes the loaded record itself (a later
+            // step that points at it again reads it again).
+            std::map<Key, size_t> remaining;
+            for (Json* slot : slots)
+                if (auto k = keyOf(*slot); k && loaded.contains(*k)) ++remaining[*k];
             std::vector<Json*> next;
             for (Json* slot : slots) {
                 if (!fieldops::isPointer(*slot)) continue;
@@ -280,7 +349,12 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
                     if (!k) continue;
                     auto it = loaded.find(*k);
                     if (it == loaded.end()) continue;
-                    *slot = it->second;
+                    if (--remaining[*k] == 0) {
+                        *slot = std::move(it->second);
+                        loaded.erase(it);
+                    } else {
+                        *slot = it->second;
+                    }
                 }
                 next.push_back(slot);
             }

@@ -11,6 +11,7 @@
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/ServiceLimits.h"
 
 namespace backend {
@@ -29,7 +30,8 @@ struct StoredRecord {
 };
 
 // Records of every class, one table per class: id, createdAt, updatedAt and the fields as a
-// JSON document. Hot fields have expression indexes.
+// JSON document. The fields the hot queries test are also kept in columns of their own
+// (written with the document), which carry the indexes.
 class RecordStore {
 public:
     RecordStore(Database& db, ServiceLimits limits = {}) : db_(db), limits_(limits) {}
@@ -47,6 +49,8 @@ public:
     // Applies the changes to the stored document; updatedAt moves even when only counters change.
     Result<StoredRecord> update(const std::string& className, const std::string& objectId, const Json& changes,
                                 double now);
+    // The same on the record as just read (under the write lock), so it is not read again.
+    Result<StoredRecord> update(StoredRecord current, const Json& changes, double now);
     bool remove(const std::string& className, const std::string& objectId);
 
     // `extra` narrows the query further (access rules); it is ANDed with the query's conditions.
@@ -62,9 +66,19 @@ public:
 private:
     std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt);
     void createIndexes(const std::string& className);
+    // Brings a table without its field columns to the current layout, filled from the documents.
+    void addFieldColumns(const std::string& className);
+    static std::string tableDefinition(const std::string& className);
+    static std::string columnNames(const std::vector<recordcolumns::Field>& fields);
+    static bool hasColumn(const recordcolumns::Columns& columns, const std::string& column);
+    const recordcolumns::Columns& columnsOf(const std::string& className);
+    // The field columns' values (json_extract(?, '$') each), in the order of `fieldsOf`.
+    std::vector<SqlValue> columnValues(const std::string& className, const Json& fields);
+    std::string columnList(const std::string& className, const char* format);
     // The class's existing name under its canonical form; empty when there is none.
     std::string existingName(const std::string& className);
     std::map<std::string, std::string> known_;  // canonical form → name
+    std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
     Database& db_;
     ServiceLimits limits_;
 };

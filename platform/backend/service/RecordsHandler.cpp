@@ -121,11 +121,11 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             if (!newPassword.empty())
                 if (auto e = service_.users().setPassword(objectId, newPassword)) return fail(*e);
         }
-        saved = records.update(className, objectId, changes, service_.now());
+        saved = records.update(std::move(*current), changes, service_.now());
     }
     if (saved.error) return fail(*saved.error);
     if (auto e = tx.commit()) return fail(*e);
-    return Answer::success(Json{{"record", saved.value.toWire()}});
+    return Answer::success(Json{{"record", saved.value.takeWire()}});
 }
 
 Answer RecordsHandler::fetch(const Json& body, const Context& context, RecordStore& store) {

@@ -300,7 +300,7 @@ Answer Service::handle(const Request& request, const std::string& clientAddress)
     if (!limits::withinDepth(request.body))
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
-    if (auto answer = answerQuery(request, clientAddress)) return *answer;
+    if (auto answer = answerQuery(request, clientAddress)) return std::move(*answer);
     return writes_->run([&] {
         auto [context, refusal] = *contextFor(request, clientAddress, false);
         if (refusal) return *refusal;

@@ -44,9 +44,11 @@ fnd::MaybeError ServiceLimits::checkValues(const Json& value) const {
     return std::nullopt;
 }
 
-fnd::MaybeError ServiceLimits::checkRecord(const Json& doc) const {
+fnd::MaybeError ServiceLimits::checkRecord(const Json& doc) const { return checkRecord(doc, doc.dump().size()); }
+
+fnd::MaybeError ServiceLimits::checkRecord(const Json& doc, size_t dumpedBytes) const {
     if (auto e = checkValues(doc)) return e;
-    if (int64_t(doc.dump().size()) > maxRecordBytes)
+    if (int64_t(dumpedBytes) > maxRecordBytes)
         return tooLarge("the record is larger than " + std::to_string(maxRecordBytes) + " bytes");
     return std::nullopt;
 }

@@ -28,6 +28,8 @@ struct ServiceLimits {
     fnd::MaybeError checkValues(const Json& value) const;
     // A whole stored document: its values and its size.
     fnd::MaybeError checkRecord(const Json& doc) const;
+    // The same when the document's text is at hand (`dumpedBytes` long).
+    fnd::MaybeError checkRecord(const Json& doc, size_t dumpedBytes) const;
 };
 
 }  // namespace backend

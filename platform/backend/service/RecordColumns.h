@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/service/Database.h"
+
+namespace backend::recordcolumns {
+
+// A field the hot queries test or order by, kept beside the document in a column of its own:
+// the column holds what json_extract(doc, '$.key[.subPath]') reads, so a condition on it
+// means the same, and neither an index nor a write has to read the whole document again.
+struct Field {
+    std::string key;
+    std::string subPath;  // "objectId" of a pointer; empty for the value itself
+
+    std::string path() const { return subPath.empty() ? key : key + "." + subPath; }  // "channel.objectId"
+    std::string column() const { return "\"f." + path() + "\""; }                     // quoted identifier
+};
+
+// The fields with columns in a class's table.
+std::vector<Field> fieldsOf(const std::string& className);
+
+// The indexes for the hot queries (the feeds with every mix of the gender, appearance and city
+// conditions, a channel's activities newest, hottest or in stored order, the channel lists, user
+// lookups), each as its list of column names. Named by position, so new ones go at the end.
+std::vector<std::vector<std::string>> indexesOf(const std::string& className);
+
+// Field path ("creatorLocation", "channel.objectId") → the column that holds it, for the
+// columns a table has.
+using Columns = std::map<std::string, std::string>;
+
+// The columns of `className`'s table as it stands in `db` (a store not yet brought up to date
+// has fewer, or none: its queries read the document).
+Columns present(Database& db, const std::string& className);
+
+// The value written to a field's column: the JSON text of the field in `doc`, bound to
+// json_extract(?, '$') so SQLite reads it exactly as from the document; null when absent.
+SqlValue jsonText(const Json& doc, const Field& field);
+
+// `sql` with every expression reading a field that has a column (as QueryCompiler::fieldExpr
+// writes it) reading the column instead: conditions made outside the query compiler (the access
+// rules') use the indexes too.
+std::string onColumns(std::string sql, const Columns& columns);
+
+}  // namespace backend::recordcolumns
