@@ -312,21 +312,32 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
             std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             start = dot == std::string::npos ? path.size() + 1 : dot + 1;
             if (!fieldops::validKey(key)) break;
-            // Every pointer at this step, by class.
-            std::vector<Json*> slots;
+            // Every value at this step, each looked at once: an "Object" goes on as it is, a
+            // "Pointer" is replaced by its record.
+            struct Slot {
+                Json* at;
+                bool pointer;             // either form
+                std::optional<Key> key;   // a "Pointer" with class and id
+            };
+            std::vector<Slot> slots;
+            auto add = [&](Json& value) {
+                bool pointer = fieldops::isPointer(value);
+                slots.push_back({&value, pointer, pointer ? keyOf(value) : std::nullopt});
+            };
             for (Json* node : level) {
                 if (!node->is_object()) continue;
                 auto it = node->find(key);
                 if (it == node->end()) continue;
                 if (it->is_array()) {
-                    for (auto& e : *it) slots.push_back(&e);
+                    for (auto& e : *it) add(e);
                 } else {
-                    slots.push_back(&*it);
+                    add(*it);
                 }
             }
             std::map<std::string, std::set<std::string>> wanted;
-            for (Json* slot : slots)
-                if (auto k = keyOf(*slot); k && !loaded.contains(*k) && !absent.contains(*k)) wanted[k->first].insert(k->second);
+            for (const auto& slot : slots)
+                if (slot.key && !loaded.contains(*slot.key) && !absent.contains(*slot.key))
+                    wanted[slot.key->first].insert(slot.key->second);
             for (auto& [cls, ids] : wanted) {
                 if (fieldops::validClassName(cls) && readable(cls))
                     for (auto& r : getMany(cls, {ids.begin(), ids.end()})) {
@@ -339,24 +350,23 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
             // Slots still to fill per record: the last one takes the loaded record itself (a later
             // step that points at it again reads it again).
             std::map<Key, size_t> remaining;
-            for (Json* slot : slots)
-                if (auto k = keyOf(*slot); k && loaded.contains(*k)) ++remaining[*k];
+            for (const auto& slot : slots)
+                if (slot.key && loaded.contains(*slot.key)) ++remaining[*slot.key];
             std::vector<Json*> next;
-            for (Json* slot : slots) {
-                if (!fieldops::isPointer(*slot)) continue;
-                if ((*slot)["__type"] == "Pointer") {
-                    auto k = keyOf(*slot);
-                    if (!k) continue;
-                    auto it = loaded.find(*k);
+            for (const auto& slot : slots) {
+                if (!slot.pointer) continue;
+                if ((*slot.at)["__type"] == "Pointer") {
+                    if (!slot.key) continue;
+                    auto it = loaded.find(*slot.key);
                     if (it == loaded.end()) continue;
-                    if (--remaining[*k] == 0) {
-                        *slot = std::move(it->second);
+                    if (--remaining[*slot.key] == 0) {
+                        *slot.at = std::move(it->second);
                         loaded.erase(it);
                     } else {
-                        *slot = it->second;
+                        *slot.at = it->second;
                     }
                 }
-                next.push_back(slot);
+                next.push_back(slot.at);
             }
             level = std::move(next);
         }
