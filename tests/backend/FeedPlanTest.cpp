@@ -97,7 +97,7 @@ TEST_P(FeedPlanTest, OldStoreGainsIndex) {
 
 // A store of the older layout (indexes over the document) reads through the column indexes
 // once the service has opened it.
-TEST_P(FeedPlanTest, OldLayoutStoreReadsOneIndex) {
+TEST_P(FeedPlanTest, OldLayoutReadsIndex) {
     auto path = fnd::paths::join(env.root(), "older-layout.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
     config.seedDir.clear();
