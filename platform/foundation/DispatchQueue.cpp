@@ -36,8 +36,10 @@ void DispatchQueue::stop() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static auto queue = std::make_shared<DispatchQueue>(Kind::Main, "main", 0);
-    return queue;
+    // Never destroyed: work still finishing on another queue's thread while the process exits
+    // hands its result to the main queue, which must then still be there (it owns no thread).
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Kind::Main, "main", 0));
+    return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
