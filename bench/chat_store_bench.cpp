@@ -127,16 +127,22 @@ std::string conversationOf(int64_t size) { return "conv-" + std::to_string(size)
 
 // One file, one conversation per size, written the way the app writes it (today's statements),
 // then opened by the store. `raw` reads the same file beside it.
+// A new store file at `path` (any old one removed) with the chat schema, open for raw writes.
+sqlite3* freshStore(const std::string& path) {
+    std::filesystem::remove(path);
+    sqlite3* writer = nullptr;
+    sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(writer, kSchema, nullptr, nullptr, nullptr);
+    return writer;
+}
+
 PageData& pageData() {
     static PageData data = [] {
         PageData d;
         benchHome();
         auto path = CDStorage::sharedInstance()->dbPathWithUserId("pages");
-        std::filesystem::remove(path);
-        sqlite3* writer = nullptr;
-        sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(writer, kSchema, nullptr, nullptr, nullptr);
+        sqlite3* writer = freshStore(path);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(writer, kInsert, -1, &st, nullptr);
         sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr);
@@ -282,11 +288,7 @@ PageData& roomData(int rooms) {
     benchHome();
     auto name = "rooms" + std::to_string(rooms);
     auto path = CDStorage::sharedInstance()->dbPathWithUserId(name);
-    std::filesystem::remove(path);
-    sqlite3* writer = nullptr;
-    sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(writer, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(writer, kSchema, nullptr, nullptr, nullptr);
+    sqlite3* writer = freshStore(path);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(writer, kInsert, -1, &st, nullptr);
     sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr);
