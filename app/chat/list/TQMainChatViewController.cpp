@@ -111,10 +111,11 @@ void TQMainChatViewController::viewDidAppear(bool) {
     auto root = view();
     kinds::ProgressHud::show(root, true);
     std::weak_ptr<TQMainChatViewController> weak = self();
-    im_->findRecentRoomsWithBlock([weak](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
+    const uint64_t ask = ++roomsAsked_;
+    im_->findRecentRoomsWithBlock([weak, ask](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
         auto s = weak.lock();
         if (!s) return;
-        if (!error) s->applyRooms(std::move(rooms));
+        if (!error) s->applyRooms(ask, std::move(rooms));
         fnd::DispatchQueue::main()->async([weak] {
             if (auto again = weak.lock()) kinds::ProgressHud::hideAll(again->view(), true);
         });
@@ -125,7 +126,9 @@ void TQMainChatViewController::viewDidAppear(bool) {
 
 // ---- fetching ----
 
-void TQMainChatViewController::applyRooms(std::vector<CDRoomPtr> rooms) {
+bool TQMainChatViewController::applyRooms(uint64_t ask, std::vector<CDRoomPtr> rooms) {
+    if (ask < roomsShown_) return false;
+    roomsShown_ = ask;
     rooms_.clear();
     for (auto& room : rooms)
         if (room) rooms_.push_back(std::move(room));
@@ -134,6 +137,7 @@ void TQMainChatViewController::applyRooms(std::vector<CDRoomPtr> rooms) {
     chatUnreadNum_ = unread;
     setBadgeWithTotalUnreadCount(unread);
     if (chatViewTableView_) chatViewTableView_->reloadData();
+    return true;
 }
 
 void TQMainChatViewController::refreshData() { refreshRoomData(); }
@@ -142,10 +146,11 @@ void TQMainChatViewController::refreshData() { refreshRoomData(); }
 void TQMainChatViewController::refreshRoomData() {
     if (!im_) return;
     std::weak_ptr<TQMainChatViewController> weak = self();
-    im_->findRecentRoomsWithBlock([weak](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
+    const uint64_t ask = ++roomsAsked_;
+    im_->findRecentRoomsWithBlock([weak, ask](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
         auto s = weak.lock();
         if (!s) return;
-        if (!error) s->applyRooms(std::move(rooms));
+        if (!error) s->applyRooms(ask, std::move(rooms));
         if (s->chatViewTableView_) kinds::PullToRefresh::stopPullToRefresh(s->chatViewTableView_);
     });
 }
@@ -153,10 +158,11 @@ void TQMainChatViewController::refreshRoomData() {
 void TQMainChatViewController::pullRefreshChatList() {
     if (!im_) return;
     std::weak_ptr<TQMainChatViewController> weak = self();
-    im_->findRecentRoomsWithBlock([weak](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
+    const uint64_t ask = ++roomsAsked_;
+    im_->findRecentRoomsWithBlock([weak, ask](std::vector<CDRoomPtr> rooms, fnd::MaybeError error) {
         auto s = weak.lock();
         if (!s || !s->filterError(error)) return;
-        s->applyRooms(std::move(rooms));
+        if (!s->applyRooms(ask, std::move(rooms))) return;
         for (const auto& room : s->rooms_) saveUserConv(room->convid);
     });
 }

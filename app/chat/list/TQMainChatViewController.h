@@ -87,7 +87,8 @@ public:
 
 private:
     std::shared_ptr<TQMainChatViewController> self();
-    void applyRooms(std::vector<CDRoomPtr> rooms);
+    // Shows the rooms of the ask numbered `ask`, unless a later ask's are shown already.
+    bool applyRooms(uint64_t ask, std::vector<CDRoomPtr> rooms);
     void fillInteractionCell(TQChatListCell& cell);
     void fillRoomCell(TQChatListCell& cell, const CDRoom& room);
     void openRoom(const CDRoomPtr& room);
@@ -99,6 +100,10 @@ private:
     std::shared_ptr<ui::TableView> chatViewTableView_;
     int64_t chatUnreadNum_ = 0;
     std::vector<CDRoomPtr> rooms_;
+    // The rooms are asked for at every received message, and the answers can come back out
+    // of order: one waits for a partner's record while a later one is answered from the cache.
+    uint64_t roomsAsked_ = 0;
+    uint64_t roomsShown_ = 0;
     std::shared_ptr<CDNotify> notify_;
     std::shared_ptr<CDIM> im_;
     std::shared_ptr<CDStorage> storage_;

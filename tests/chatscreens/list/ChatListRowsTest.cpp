@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/model/TQCustomUser.h"
+#include "app/service/chat/CDCache.h"
 #include "app/service/chat/CDStorage.h"
+#include "platform/backend/messaging/TextMessage.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/image/Image.h"
 #include "tests/chatscreens/list/ChatListFixture.h"
@@ -203,6 +205,47 @@ TEST_F(ChatListRowsTest, TheInteractionRowOpensTheNotificationsWhenTheyExist) {
     tapRow(0, 0);
     EXPECT_NE(nav->topViewController(), list);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using chatlist::ChatListTest;
+
+// Refreshes overlap when messages come in quick succession: an earlier one still waiting for
+// a partner's record must not land after a later one and put back an older list.
+TEST_F(ChatListTest, AnEarlierRefreshNeverReplacesALaterOne) {
+    auto third = makePeer("third");
+    auto conv = findOrCreate(third.id(), fnd::Dictionary{{"type", 0}, {"special", 0}}).conv;
+    ASSERT_TRUE(conv);
+    const std::string convid = conv->conversationId();
+    im->registerConvs({conv});  // as its first received message does
+    auto storage = im->storage();
+    storage->insertRoomWithConvid(convid);
+    int64_t time = 1'800'000'000'000;
+    auto arrive = [&](const std::string& text) {
+        auto msg = backend::TextMessage::messageWithText(text);
+        msg->setConversationId(convid);
+        msg->setMessageId("msg-" + std::to_string(time));
+        msg->setSendTimestamp(++time);
+        msg->setClientId(third.id());
+        ASSERT_GT(storage->insertMsg(*msg), 0);
+        storage->incrementUnreadWithConvid(convid);
+        list->refreshData();
+    };
+    // The first two refreshes wait for the partner's record from the server...
+    arrive("一");
+    arrive("二");
+    // ...which another screen caches meanwhile, so the third refresh answers at once.
+    ASSERT_FALSE(CDCache::lookupUser(third.id()));
+    CDCache::registerUser(third.user);
+    arrive("三");
+    runFor(2);
+
+    ASSERT_TRUE(roomOf(convid));
+    EXPECT_EQ(roomOf(convid)->unreadCount, 3);
+    EXPECT_EQ(cellOf(convid)->cellFootLabel()->text(), "三");
 }
 
 }  // namespace
