@@ -3,8 +3,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/scroll/IndexPath.h"
 
 namespace ui {
 
@@ -22,12 +25,17 @@ public:
         return it != factories_.end() && it->second;
     }
 
-    // A kept cell, prepared for reuse, else nothing.
-    std::shared_ptr<Cell> takeKept(const std::string& identifier) {
+    // A kept cell, prepared for reuse, else nothing. The one that last showed `at` comes first,
+    // so a reload gives each row back its own cell and a finger resting on it keeps its view.
+    std::shared_ptr<Cell> takeKept(const std::string& identifier, std::optional<IndexPath> at = std::nullopt) {
         auto& kept = kept_[identifier];
         if (kept.empty()) return nullptr;
-        auto cell = kept.back();
-        kept.pop_back();
+        auto it = kept.end() - 1;
+        if (at)
+            for (auto k = kept.begin(); k != kept.end(); ++k)
+                if (k->from == at) it = k;
+        auto cell = std::move(it->cell);
+        kept.erase(it);
         cell->prepareForReuse();
         return cell;
     }
@@ -36,12 +44,18 @@ public:
         if (!hasFactory(identifier)) return nullptr;
         return factories_.at(identifier)();
     }
-    // Keeps a cell that left the screen under its own reuse identifier.
-    void keep(const std::shared_ptr<Cell>& cell) { kept_[cell->reuseIdentifier()].push_back(cell); }
+    // Keeps a cell that left the screen (from the place `from`) under its own reuse identifier.
+    void keep(const std::shared_ptr<Cell>& cell, std::optional<IndexPath> from = std::nullopt) {
+        kept_[cell->reuseIdentifier()].push_back(Kept{cell, from});
+    }
 
 private:
+    struct Kept {
+        std::shared_ptr<Cell> cell;
+        std::optional<IndexPath> from;
+    };
     std::map<std::string, Factory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<Cell>>> kept_;
+    std::map<std::string, std::vector<Kept>> kept_;
 };
 
 }  // namespace ui

@@ -105,14 +105,19 @@ void TableView::registerNib(const std::shared_ptr<Nib>& nib, const std::string& 
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-    if (auto kept = reusePool_.takeKept(identifier)) return kept;
+    if (auto kept = reusePool_.takeKept(identifier, filling_)) return kept;
     auto cell = reusePool_.make(identifier);
     if (cell && cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
     return cell;
 }
 
-std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier, IndexPath) {
-    return dequeueReusableCellWithIdentifier(identifier);
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier,
+                                                                            IndexPath p) {
+    auto filling = filling_;
+    filling_ = p;
+    auto cell = dequeueReusableCellWithIdentifier(identifier);
+    filling_ = filling;
+    return cell;
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath p) const {
@@ -261,7 +266,7 @@ void TableView::measure() {
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, IndexPath p) {
     cell->removeFromSuperview();
     if (auto d = tableDelegate()) d->didEndDisplayingCell(*this, cell, p);
-    if (!cell->reuseIdentifier().empty()) reusePool_.keep(cell);
+    if (!cell->reuseIdentifier().empty()) reusePool_.keep(cell, p);
 }
 
 void TableView::layoutCells() {
@@ -296,7 +301,9 @@ void TableView::layoutCells() {
         bool fresh = false;
         if (!cell) {
             if (!ds) break;
+            filling_ = p;
             cell = ds->cellForRowAtIndexPath(*this, p);
+            filling_.reset();
             if (!cell) {
                 fnd::Log::line("table view: the data source gave no cell for a row");
                 continue;

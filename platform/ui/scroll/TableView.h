@@ -159,6 +159,8 @@ private:
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     CellReusePool<TableViewCell> reusePool_;
+    // The row the data source is asked to fill: a kept cell that showed it before comes back.
+    std::optional<IndexPath> filling_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> deleteRow_;
     std::optional<IndexPath> touchedRow_;

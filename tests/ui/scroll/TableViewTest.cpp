@@ -119,6 +119,45 @@ TEST_F(TableViewTest, ScrollingReusesCellsByIdentifier) {
     EXPECT_GT(reused, 0);
 }
 
+// A reload gives every row on screen the cell it had, so a button under a finger that has not
+// lifted yet is still the button of that row when it does.
+TEST_F(TableViewTest, AReloadGivesEachRowBackItsOwnCell) {
+    struct Pressable : Rows {
+        int pressed = -1;
+        std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, IndexPath p) override {
+            auto cell = Rows::cellForRowAtIndexPath(table, p);
+            if (cell->contentView()->subviews().empty()) {
+                auto button = std::make_shared<ui::Button>(Rect(10, 10, 100, 40));
+                cell->contentView()->addSubview(button);
+                std::weak_ptr<ui::TableViewCell> weak = cell;
+                int* pressedRow = &pressed;
+                button->addAction(
+                    "press",
+                    [weak, pressedRow](const std::shared_ptr<ui::Control>&) {
+                        if (auto c = weak.lock()) *pressedRow = static_cast<int>(c->tag());
+                    },
+                    ui::ControlEvent::TouchUpInside);
+            }
+            cell->setTag(p.row);
+            return cell;
+        }
+    };
+    auto s = std::make_shared<Pressable>();
+    s->items = rows->items;
+    table->setDataSource(s);
+    table->layoutIfNeeded();
+    std::vector<ui::TableViewCell*> before;
+    for (auto& c : table->visibleCells()) before.push_back(c.get());
+
+    auto finger = ui::TouchSimulator::touchDown(window, {50, 2 * 60 + 30});
+    table->reloadData();
+    std::vector<ui::TableViewCell*> after;
+    for (auto& c : table->visibleCells()) after.push_back(c.get());
+    EXPECT_EQ(after, before);
+    ui::TouchSimulator::touchUp(window, finger);
+    EXPECT_EQ(s->pressed, 2);
+}
+
 struct UpdateCase {
     const char* name;
     std::function<void(std::vector<std::string>&)> changeData;
