@@ -362,7 +362,10 @@ void XHMessageTableViewController::reconfigureVisibleCells() {
 // ---- scrolling ----
 
 bool XHMessageTableViewController::shouldAllowScroll() {
-    if (!isUserScrolling_) return true;
+    // A finger resting on the table holds it as a drag does: a reload that scrolled to the
+    // newest message would move a pressed button away before the finger lifts.
+    auto table = messageTableView();
+    if (!isUserScrolling_ && !(table && table->isTracking())) return true;
     auto d = delegate();
     return !(d && d->shouldPreventScrollToBottomWhileUserScrolling().value_or(false));
 }

@@ -309,6 +309,41 @@ TEST_P(ChatRevealTapTest, AnswersAfterReload) {
     EXPECT_EQ(screen->isSpecial(), !c.accept);
 }
 
+// A message that comes in while the finger rests on "现身" reloads the table, which scrolls to
+// the newest message: the button must stay under the finger, or the lift misses it.
+TEST_F(ChatRevealTapTest, TheTableStaysPutUnderAFingerWhileAMessageArrives) {
+    auto screen = open(conversation(shapeshifted()));
+    peerSends(A::kRevealRequestText, A::revealRequestAttributes());
+    for (int i = 1; i <= 6; ++i) peerSends("第" + std::to_string(i) + "条", {});
+    settle(screen, 1);
+    auto table = screen->messageTableView();
+    ASSERT_TRUE(table);
+    // Back up to the request, as a reader does.
+    table->setContentOffset({0, -table->contentInset().top}, false);
+    runFor(0.3);
+    auto choice = choiceViewAt(screen, 0);
+    ASSERT_TRUE(choice);
+    std::shared_ptr<ui::Window> window;
+    ui::Point point;
+    ASSERT_TRUE(ui::TouchSimulator::locate(choice->showButton(), window, point));
+    const double offsetBefore = table->contentOffset().y;
+
+    auto finger = ui::TouchSimulator::touchDown(window, point);
+    peerSends("又来一条", {});
+    settle(screen, 1);
+    EXPECT_EQ(table->contentOffset().y, offsetBefore) << "the table moved under the finger";
+    const size_t before = inbox->received.size();
+    ui::TouchSimulator::touchUp(window, finger);
+    settle(screen, 2);
+    ASSERT_EQ(inbox->received.size(), before + 1) << "the answer went out";
+    EXPECT_EQ(lastReceivedByPeer()->text(), A::revealAnswerText(true));
+    EXPECT_TRUE(serverAttributes()["showSpecial"].asBool());
+    // With the finger gone, the next message scrolls to the newest again.
+    peerSends("最后一条", {});
+    settle(screen, 1);
+    EXPECT_GT(table->contentOffset().y, offsetBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(, ChatRevealTapTest,
                          ::testing::Values(RevealRefreshCase{"AcceptAfterOwnSend", Refresh::OwnSend, true},
                                            RevealRefreshCase{"AcceptAfterReceived", Refresh::Received, true},
