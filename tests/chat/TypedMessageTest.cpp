@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/backend/messaging/AttachmentMetadata.h"
 #include "platform/backend/messaging/AudioMessage.h"
 #include "platform/backend/messaging/ImageMessage.h"
@@ -136,13 +139,12 @@ TEST(AttachmentMetadataTest, ImageSizesAndAudioDurations) {
 
 // `frames` ADTS AAC frames of `payload` bytes each, as the voice recorder writes them.
 fnd::Data adts(int frames, int rateIndex, int blocks = 1, size_t payload = 20) {
-    fnd::Data d;
-    for (int f = 0; f < frames; ++f) {
-        size_t length = 7 + payload;
-        d.insert(d.end(), {0xFF, 0xF1, uint8_t(0x40 | (rateIndex << 2)), uint8_t(0x40 | (length >> 11)),
-                           uint8_t(length >> 3), uint8_t(((length & 7) << 5) | 0x1F), uint8_t(0xFC | (blocks - 1))});
-        d.resize(d.size() + payload, 0x21);
-    }
+    const size_t length = 7 + payload;
+    const uint8_t header[7] = {0xFF, 0xF1, uint8_t(0x40 | (rateIndex << 2)), uint8_t(0x40 | (length >> 11)),
+                               uint8_t(length >> 3), uint8_t(((length & 7) << 5) | 0x1F), uint8_t(0xFC | (blocks - 1))};
+    // Sized once and filled in place: g++ 12 at -O3 misreads a vector grown by insert, then resize.
+    fnd::Data d(static_cast<size_t>(frames) * length, 0x21);
+    for (int f = 0; f < frames; ++f) std::copy(std::begin(header), std::end(header), d.begin() + f * length);
     return d;
 }
 
