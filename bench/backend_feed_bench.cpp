@@ -17,6 +17,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -182,6 +183,21 @@ void BM_FeedHandWrittenSql(benchmark::State& state) {
     for (auto _ : state) {
         int rows = stepHandWritten(w, page++, [](sqlite3_stmt* s) {
             auto doc = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            benchmark::DoNotOptimize(doc);
+        });
+        if (rows != 5) state.SkipWithError("hand-written query failed");
+    }
+}
+
+// The same, each document read by the reader the service uses for stored documents (the
+// service's own share of the difference is what remains against this one).
+void BM_FeedHandWrittenSqlStoredReader(benchmark::State& state) {
+    auto& w = world();
+    int page = 0;
+    for (auto _ : state) {
+        int rows = stepHandWritten(w, page++, [](sqlite3_stmt* s) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+            auto doc = backend::readStoredJson(std::string_view(text, size_t(sqlite3_column_bytes(s, 3))));
             benchmark::DoNotOptimize(doc);
         });
         if (rows != 5) state.SkipWithError("hand-written query failed");
@@ -364,6 +380,7 @@ void BM_FeedPageWithIncludedLikes(benchmark::State& state) {
 
 BENCHMARK(BM_FeedHandWrittenSqlRowsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedHandWrittenSql)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedHandWrittenSqlStoredReader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedServiceOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);

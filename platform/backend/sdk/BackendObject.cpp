@@ -1,6 +1,7 @@
 #include "platform/backend/sdk/BackendObject.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/BackendQuery.h"
@@ -438,14 +439,17 @@ void BackendObject::mergeFromServer(Json&& json) {
     if (!json.is_object()) return;
     auto c = client_.lock();
     fields_.clear();
+    using namespace std::string_view_literals;
     for (auto& [key, value] : json.get_ref<Json::object_t&>()) {
-        if (key == "objectId") {
+        // Compared as views: the lengths differ for almost every field, so no text is scanned.
+        const std::string_view name = key;
+        if (name == "objectId"sv) {
             if (value.is_string()) objectId_ = std::move(value.get_ref<std::string&>());
-        } else if (key == "createdAt") {
+        } else if (name == "createdAt"sv) {
             createdAt_ = codec::decodeDate(value);
-        } else if (key == "updatedAt") {
+        } else if (name == "updatedAt"sv) {
             updatedAt_ = codec::decodeDate(value);
-        } else if (key != "className" && key != "__type") {
+        } else if (name != "className"sv && name != "__type"sv) {
             fields_.set(key, codec::decode(std::move(value), c));
         }
     }

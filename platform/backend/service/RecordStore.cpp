@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/Random.h"
@@ -158,7 +159,7 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     r.createdAt = stmt.columnDouble(1);
     r.updatedAt = stmt.columnDouble(2);
     auto text = stmt.columnTextView(3);
-    r.fields = Json::parse(text.begin(), text.end(), nullptr, false);
+    r.fields = readStoredJson(text);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
     return r;
 }
