@@ -84,6 +84,9 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
     out->exec("PRAGMA foreign_keys=ON");
+    // Savepoints inside a transaction shared by many writes keep their undo pages in memory:
+    // spilled to a temporary file, every group would open, write and close one.
+    out->exec("PRAGMA temp_store=MEMORY");
     return {std::move(out), std::nullopt};
 }
 

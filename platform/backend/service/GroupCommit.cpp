@@ -9,7 +9,12 @@
 namespace backend {
 
 GroupCommit::GroupCommit(Database& db, WriterMutex& lock, Bounds bounds) : db_(db), lock_(lock), bounds_(bounds) {
-    lock_.setOnOtherEntry([this] { commitOpenGroup(); });
+    // Someone outside the groups takes the lock: an open group is committed first.
+    lock_.setOnOtherEntry([this] {
+        Entries done;
+        commitOpenGroup(done);
+        for (auto& entry : done) tell(entry, true);
+    });
 }
 
 GroupCommit::~GroupCommit() {
@@ -25,66 +30,115 @@ bool GroupCommit::afterCommit(std::function<void()> work) {
 
 Answer GroupCommit::run(const std::function<Answer()>& write) {
     if (lock_.heldByThisThread()) return write();  // a write asked from inside a write
-    Member me;
-    Answer answer;
-    std::shared_ptr<Outcome> outcome;
-    waiting_.fetch_add(1, std::memory_order_acq_rel);
-    lock_.lockForGroup();
-    waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    auto me = std::make_shared<Entry>();
+    me->write = &write;
     {
-        std::unique_lock held(lock_, std::adopt_lock);
-        if (!open_ && !db_.exec("BEGIN IMMEDIATE")) {
-            open_ = true;
-            outcome_ = std::make_shared<Outcome>();
-            writes_ = 0;
-            openedAt_ = std::chrono::steady_clock::now();
-        }
-        if (open_) outcome = outcome_;
-        current_ = &me;
-        try {
-            answer = write();
-        } catch (const std::exception& e) {
-            // Whatever it did stays in the group, as it would have been committed on its own;
-            // the group must still be committed for the writes before it.
-            answer = Answer::failure(errc::kInternal, e.what());
-        }
-        current_ = nullptr;
-        if (outcome && sqlite3_get_autocommit(db_.handle())) {
-            // An error rolled the whole transaction back: the group's writes are gone.
-            open_ = false;
-            finish(outcome, fnd::Error(errc::kInternal, kBackendErrorDomain, "the write was rolled back: " + db_.lastError()));
-        } else if (outcome) {
-            ++writes_;
-            bool queued = waiting_.load(std::memory_order_acquire) > 0;
-            if (!queued || writes_ >= bounds_.writes || std::chrono::steady_clock::now() - openedAt_ >= bounds_.age)
-                commitOpenGroup();
-        }
+        std::lock_guard state(state_);
+        pending_.push_back(me);
+        waiting_.fetch_add(1, std::memory_order_acq_rel);
     }
-    if (outcome) {
-        std::unique_lock lock(doneMutex_);
-        done_.wait(lock, [&] { return outcome->done; });
-        if (outcome->error) return Answer::failure(outcome->error->code, outcome->error->description);
+    for (;;) {
+        bool leads = false;
+        {
+            std::lock_guard state(state_);
+            if (!leading_) leading_ = leads = true;
+        }
+        if (leads) lead();
+        std::unique_lock mine(me->mutex);
+        if (me->finished) break;
+        if (leads) continue;  // its own write was left for the next group
+        me->wake.wait(mine, [&] { return me->finished || me->offered; });
+        if (me->finished) break;
+        me->offered = false;
     }
-    // Not in a group (its transaction could not begin), it committed on its own as it went.
-    for (auto& work : me.afterCommit) work();
-    return answer;
+    if (me->outcome && me->outcome->error) return Answer::failure(me->outcome->error->code, me->outcome->error->description);
+    for (auto& work : me->afterCommit) work();
+    return std::move(me->answer);
 }
 
-void GroupCommit::commitOpenGroup() {
+void GroupCommit::lead() {
+    Entries done;
+    {
+        lock_.lockForGroup();
+        std::unique_lock held(lock_, std::adopt_lock);
+        for (;;) {
+            std::shared_ptr<Entry> next;
+            {
+                std::lock_guard state(state_);
+                if (pending_.empty()) break;
+                next = std::move(pending_.front());
+                pending_.pop_front();
+                waiting_.fetch_sub(1, std::memory_order_acq_rel);
+            }
+            runInGroup(next, done);
+            if (open_ && (writes_ >= bounds_.writes || std::chrono::steady_clock::now() - openedAt_ >= bounds_.age)) break;
+        }
+        commitOpenGroup(done);
+    }
+    // The write lock is free: the next group may begin while this one's writes are told.
+    std::shared_ptr<Entry> next;
+    {
+        std::lock_guard state(state_);
+        leading_ = false;
+        if (!pending_.empty()) next = pending_.front();
+    }
+    if (next) tell(next, false);
+    for (auto& entry : done) tell(entry, true);
+}
+
+void GroupCommit::tell(const std::shared_ptr<Entry>& entry, bool finished) {
+    {
+        std::lock_guard lock(entry->mutex);
+        (finished ? entry->finished : entry->offered) = true;
+    }
+    entry->wake.notify_one();
+}
+
+void GroupCommit::runInGroup(const std::shared_ptr<Entry>& entry, Entries& done) {
+    if (!open_ && !db_.exec("BEGIN IMMEDIATE")) {
+        open_ = true;
+        outcome_ = std::make_shared<Outcome>();
+        writes_ = 0;
+        openedAt_ = std::chrono::steady_clock::now();
+    }
+    if (open_) {
+        entry->outcome = outcome_;
+        outcome_->members.push_back(entry);
+    }
+    current_ = entry.get();
+    try {
+        entry->answer = (*entry->write)();
+    } catch (const std::exception& e) {
+        // Whatever it did stays in the group, as it would have been committed on its own;
+        // the group must still be committed for the writes before it.
+        entry->answer = Answer::failure(errc::kInternal, e.what());
+    }
+    current_ = nullptr;
+    if (!entry->outcome) {
+        // Not in a group (its transaction could not begin): it committed on its own as it went.
+        done.push_back(entry);
+    } else if (sqlite3_get_autocommit(db_.handle())) {
+        // An error rolled the whole transaction back: the group's writes are gone.
+        open_ = false;
+        endGroup(fnd::Error(errc::kInternal, kBackendErrorDomain, "the write was rolled back: " + db_.lastError()), done);
+    } else {
+        ++writes_;
+    }
+}
+
+void GroupCommit::commitOpenGroup(Entries& done) {
     if (!open_) return;
     open_ = false;
     fnd::MaybeError error = db_.exec("COMMIT");
     if (error) db_.exec("ROLLBACK");
-    finish(outcome_, std::move(error));
+    endGroup(std::move(error), done);
 }
 
-void GroupCommit::finish(const std::shared_ptr<Outcome>& outcome, fnd::MaybeError error) {
-    {
-        std::lock_guard lock(doneMutex_);
-        outcome->done = true;
-        outcome->error = std::move(error);
-    }
-    done_.notify_all();
+void GroupCommit::endGroup(fnd::MaybeError error, Entries& done) {
+    outcome_->error = std::move(error);
+    for (auto& member : outcome_->members) done.push_back(std::move(member));
+    outcome_->members.clear();
+    outcome_.reset();
 }
 
 }  // namespace backend

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,12 +23,15 @@ struct GroupCommitBounds {
     std::chrono::microseconds age{4000};
 };
 
-// Writes that queue for the write lock share one transaction: each runs in turn under the lock
-// inside the open transaction (a handler's own Transaction becomes a savepoint of it, so a
-// write that fails rolls back only itself), and the last of the queue (or one that finds the
-// group large or old enough) commits for all. Every write is answered only after the commit
-// that holds it, so nothing answered is lost when the process dies; writes keep the lock's
-// order. Anyone else who takes the write lock finds the open group committed first.
+// Writes that queue for the write lock share one transaction. The first entrant to find no one
+// leading takes the lock and runs the queued writes itself, one after the other in the order
+// they came, inside the open transaction (a handler's own Transaction becomes a savepoint of
+// it, so a write that fails rolls back only itself); the lock is not handed from thread to
+// thread between them. It commits for all once the queue is empty or the group is large or old
+// enough, then lets go of the lock and of the lead. Every write is answered (in its own thread)
+// only after the commit that holds it, so nothing answered is lost when the process dies;
+// writes keep the order they queued in. Anyone else who takes the write lock finds the open
+// group committed first.
 class GroupCommit {
 public:
     using Bounds = GroupCommitBounds;
@@ -42,24 +46,41 @@ public:
     Answer run(const std::function<Answer()>& write);
 
     // From inside a write: `work` runs once the write is committed (after nothing when the
-    // commit fails), in this thread, before the write is answered. False outside a write.
+    // commit fails), in the writer's own thread, before the write is answered. False outside
+    // a write.
     bool afterCommit(std::function<void()> work);
 
-    // Group entrants waiting for the write lock now.
+    // Writes queued and not yet begun.
     int queued() const { return waiting_.load(std::memory_order_acquire); }
 
 private:
-    struct Member {
-        std::vector<std::function<void()>> afterCommit;
-    };
-    // How a group ended; its members wait for it under doneMutex_.
+    struct Entry;
+    using Entries = std::vector<std::shared_ptr<Entry>>;
+    // How a group ended; its members read it once told they are finished.
     struct Outcome {
-        bool done = false;
         fnd::MaybeError error;
+        Entries members;  // under the write lock
     };
+    // One queued write, shared by its caller and whoever leads its group.
+    struct Entry {
+        const std::function<Answer()>* write = nullptr;
+        std::vector<std::function<void()>> afterCommit;
+        Answer answer;
+        std::shared_ptr<Outcome> outcome;  // its group's; empty when it ran on its own
+        // Told by the leader: committed (or failed), or the lead is free to take.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool finished = false;
+        bool offered = false;
+    };
+    // Takes the write lock and runs queued writes into one group until it commits; then
+    // gives up the lead and tells each write of the group it is done.
+    void lead();
     // Under the write lock.
-    void commitOpenGroup();
-    void finish(const std::shared_ptr<Outcome>& outcome, fnd::MaybeError error);
+    void runInGroup(const std::shared_ptr<Entry>& entry, Entries& done);
+    void commitOpenGroup(Entries& done);
+    void endGroup(fnd::MaybeError error, Entries& done);
+    static void tell(const std::shared_ptr<Entry>& entry, bool finished);
 
     Database& db_;
     WriterMutex& lock_;
@@ -69,11 +90,12 @@ private:
     std::shared_ptr<Outcome> outcome_;  // the open group's
     size_t writes_ = 0;
     std::chrono::steady_clock::time_point openedAt_;
-    Member* current_ = nullptr;
-    // Group entrants waiting for the write lock.
+    Entry* current_ = nullptr;
+    // The queue and whether someone leads.
+    std::mutex state_;
+    std::deque<std::shared_ptr<Entry>> pending_;
+    bool leading_ = false;
     std::atomic<int> waiting_{0};
-    std::mutex doneMutex_;
-    std::condition_variable done_;
 };
 
 }  // namespace backend
