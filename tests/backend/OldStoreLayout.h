@@ -52,4 +52,48 @@ inline std::string toOldLayout(sqlite3* db, const std::string& className) {
     return text;
 }
 
+// The lists a class keeps in rows of their own (likes, comments, ...) put back into its
+// documents, and their table dropped: the layout stores were written in before. Answers
+// SQLite's error text, empty when it worked.
+inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
+    std::vector<std::string> fields;
+    if (className == "TQActivity") fields = {"likes", "comments"};
+    else if (className == "_User") fields = {"followChannels", "activityArray"};
+    const std::string table = "\"c_" + className + "\"", rows = "\"a_" + className + "\"";
+    std::string sql = "BEGIN;";
+    for (const auto& f : fields)
+        sql += " UPDATE " + table + " SET doc = json_set(doc, '$." + f + "', json((SELECT json_group_array(json(CASE WHEN "
+               "elem IS NULL THEN json_object('__type', 'Pointer', 'className', cls, 'objectId', oid) ELSE elem END)) "
+               "FROM (SELECT * FROM " + rows + " AS s WHERE s.id = " + table + ".id AND s.field = '" + f +
+               "' ORDER BY s.pos)))) WHERE json_type(doc, '$." + f + "') = 'array';";
+    sql += " DROP TABLE IF EXISTS " + rows + "; COMMIT;";
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return {};
+    std::string text = message ? message : "failed";
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return text;
+}
+
+// A record's document as a store of the older layout held it: the lists kept in rows put back
+// (SQL text for a SELECT on the class's table, `doc` itself when there are no such rows).
+inline std::string wholeDocumentSql(sqlite3* db, const std::string& className) {
+    std::vector<std::string> fields;
+    if (className == "TQActivity") fields = {"likes", "comments"};
+    else if (className == "_User") fields = {"followChannels", "activityArray"};
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT 1 FROM sqlite_master WHERE name = 'a_" + className + "'").c_str(), -1, &stmt, nullptr);
+    bool rowsThere = stmt && sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    std::string doc = "doc";
+    if (!rowsThere) return doc;
+    const std::string table = "\"c_" + className + "\"", rows = "\"a_" + className + "\"";
+    for (const auto& f : fields)
+        doc = "CASE WHEN json_type(doc, '$." + f + "') = 'array' THEN json_set(" + doc + ", '$." + f +
+              "', json((SELECT json_group_array(json(CASE WHEN elem IS NULL THEN json_object('__type', 'Pointer', "
+              "'className', cls, 'objectId', oid) ELSE elem END)) FROM (SELECT * FROM " + rows + " AS s WHERE s.id = " +
+              table + ".id AND s.field = '" + f + "' ORDER BY s.pos)))) ELSE " + doc + " END";
+    return doc;
+}
+
 }  // namespace backendtest

@@ -134,20 +134,23 @@ protected:
         svc->stop();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        for (const char* cls : {"TQActivity", "TQComment", "_User"}) ASSERT_EQ(toOldLayout(db, cls), "") << cls;
+        for (const char* cls : {"TQActivity", "TQComment", "_User"}) {
+            ASSERT_EQ(toWholeDocuments(db, cls), "") << cls;
+            ASSERT_EQ(toOldLayout(db, cls), "") << cls;
+        }
         sqlite3_close(db);
         before = rows();
     }
 
-    // Every record row as text (rowid, id, dates, document), in stored order.
+    // Every record row as text (rowid, id, dates, document with its lists), in stored order.
     std::string rows() {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         std::string out;
         for (const char* cls : {"TQActivity", "TQComment", "_User"}) {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, ("SELECT rowid, id, createdAt, updatedAt, doc FROM \"c_" + std::string(cls) + "\" ORDER BY rowid").c_str(), -1,
-                               &stmt, nullptr);
+            sqlite3_prepare_v2(db, ("SELECT rowid, id, createdAt, updatedAt, " + wholeDocumentSql(db, cls) + " FROM \"c_" +
+                                    std::string(cls) + "\" ORDER BY rowid").c_str(), -1, &stmt, nullptr);
             while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
                 for (int i = 0; i < 5; ++i) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))) + "|";
             sqlite3_finalize(stmt);
@@ -177,6 +180,12 @@ protected:
 };
 
 TEST_F(OldLayoutStoreTest, OpensWithItsRowsAndGainsTheColumns) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(wholeDocumentSql(db, "TQActivity"), "doc") << "the fixture's store keeps its lists in the documents";
+        sqlite3_close(db);
+    }
     for (int open = 0; open < 2; ++open) {
         auto [svc, error] = backend::Service::open(config);
         ASSERT_FALSE(error) << error->description;
@@ -188,6 +197,13 @@ TEST_F(OldLayoutStoreTest, OpensWithItsRowsAndGainsTheColumns) {
             }
             // No index reads the document any more.
             EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql LIKE '%json_extract%'"), 0);
+            // The likes moved into rows of their own (0 + 1 + ... + 11); each document keeps its
+            // list's length in its place.
+            EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE field = 'likes'"), 66);
+            EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"c_TQActivity\" AS c WHERE doc -> '$.likes' = (SELECT CASE n "
+                                       "WHEN 0 THEN '[]' ELSE '[' || n || ']' END FROM (SELECT count(*) AS n FROM "
+                                       "\"a_TQActivity\" AS a WHERE a.id = c.id AND a.field = 'likes'))"),
+                      12);
         }
         svc->stop();
         EXPECT_EQ(rows(), before) << "open " << open;

@@ -1,7 +1,9 @@
 #include "platform/backend/service/FieldOps.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 
@@ -16,54 +18,68 @@ bool validIdentifier(const std::string& s, size_t maxLength) {
     return true;
 }
 
-// Values under sameValue's equality, looked up by a hash of a key that equal values share
-// (a pointer by class and id, a number by its value), each hit confirmed with sameValue.
+// Values under sameValue's equality, found by a hash that equal values share (a pointer's by
+// class and id, a number's by its value), each hit confirmed with sameValue. Open addressing
+// over one vector: a long list costs no allocation per element.
 class ValueSet {
 public:
-    bool contains(const Json& v) const {
-        auto [first, last] = items_.equal_range(key(v));
-        for (auto it = first; it != last; ++it)
-            if (sameValue(*it->second, v)) return true;
-        return false;
+    explicit ValueSet(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.resize(capacity);
     }
+    bool contains(const Json& v) const { return find(v, hash(v)) != nullptr; }
     // False when an equal value is already there.
     bool insert(const Json& v) {
-        if (contains(v)) return false;
-        items_.emplace(key(v), &v);
+        const size_t h = hash(v);
+        if (find(v, h)) return false;
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        place(h, &v);
+        ++size_;
         return true;
     }
 
 private:
-    static std::string key(const Json& v) {
+    struct Slot {
+        size_t hash = 0;
+        const Json* value = nullptr;
+    };
+
+    const Json* find(const Json& v, size_t h) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.value) return nullptr;
+            if (slot.hash == h && sameValue(*slot.value, v)) return slot.value;
+        }
+    }
+    void place(size_t h, const Json* v) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i].value) i = (i + 1) & mask;
+        slots_[i] = {h, v};
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const auto& slot : old)
+            if (slot.value) place(slot.hash, slot.value);
+    }
+    static size_t mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+    static size_t hash(const Json& v) {
+        std::hash<std::string_view> text;
         if (isPointer(v)) {
             auto cls = v.find("className"), id = v.find("objectId");
-            // Appended piece by piece: g++ 12 at -O3 misreads `"p" + std::string&&` (-Wrestrict).
-            std::string out = "p";
-            if (cls->is_string() && id->is_string()) {
-                // The usual pointer, without writing its parts out as JSON: class (its length
-                // first, so the boundary is plain) and id.
-                const auto& c = cls->get_ref<const std::string&>();
-                const auto& i = id->get_ref<const std::string&>();
-                out += std::to_string(c.size());
-                out += ':';
-                out += c;
-                out += i;
-                return out;
-            }
-            out += cls->dump();
-            out += id->dump();
-            return out;
+            // The usual pointer by its class and id as they are; other forms by their JSON text.
+            if (cls->is_string() && id->is_string())
+                return mix(mix(1, text(cls->get_ref<const std::string&>())), text(id->get_ref<const std::string&>()));
+            return mix(mix(2, text(cls->dump())), text(id->dump()));
         }
-        if (v.is_number()) {
-            char text[32];
-            std::snprintf(text, sizeof text, "n%.17g", v.get<double>());
-            return text;
-        }
-        std::string out = "j";
-        out += v.dump();
-        return out;
+        if (v.is_number()) return mix(3, std::hash<double>()(v.get<double>()));
+        return mix(4, text(v.dump()));
     }
-    std::unordered_multimap<std::string, const Json*> items_;
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
 };
 
 fnd::Error badOp(const std::string& text) { return fnd::Error(errc::kInvalidJson, kBackendErrorDomain, text); }
@@ -161,13 +177,13 @@ fnd::MaybeError apply(Json& doc, const std::string& key, const Json& change) {
         for (const auto& o : *objects) array.push_back(storedForm(o));
     } else if (op == "AddUnique") {
         // Hashed, so a long list costs one pass, not a pass per value.
-        ValueSet present;  // holds pointers into the list: no reallocation while it is used
+        ValueSet present(array.size() + objects->size());  // holds pointers into the list: no reallocation while it is used
         array.get_ref<Json::array_t&>().reserve(array.size() + objects->size());
         for (const auto& e : array) present.insert(e);
         for (const auto& o : *objects)
             if (present.insert(o)) array.push_back(storedForm(o));
     } else {
-        ValueSet dropped;
+        ValueSet dropped(objects->size());
         for (const auto& o : *objects) dropped.insert(o);
         auto& items = array.get_ref<Json::array_t&>();
         std::erase_if(items, [&](const Json& e) { return dropped.contains(e); });

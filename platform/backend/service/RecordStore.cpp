@@ -8,6 +8,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/RecordPlan.h"
 #include "platform/foundation/Value.h"
@@ -86,6 +87,7 @@ fnd::MaybeError RecordStore::ensureClass(const std::string& className) {
 void RecordStore::createIndexes(const std::string& className) {
     const std::string table = QueryCompiler::table(className);
     addFieldColumns(className);
+    addArrayRows(className);
     db_.exec("CREATE INDEX IF NOT EXISTS \"i_" + className + "_createdAt\" ON " + table + " (createdAt)");
     const auto& columns = columns_[className];
     int n = 0;
@@ -140,6 +142,25 @@ void RecordStore::addFieldColumns(const std::string& className) {
     columns_[className] = std::move(columns);
 }
 
+void RecordStore::addArrayRows(const std::string& className) {
+    if (!recordarrays::fieldsOf(className).empty() && !db_.queryOnly() && !recordarrays::present(db_, className)) {
+        Transaction tx(db_);
+        if (tx.began() && !recordarrays::bringOver(db_, className)) tx.commit();
+    }
+    arrays_[className] = recordarrays::present(db_, className);
+}
+
+bool RecordStore::arraysAside(const std::string& className) {
+    auto it = arrays_.find(className);
+    if (it != arrays_.end()) return it->second;
+    return arrays_[className] = recordarrays::present(db_, className);
+}
+
+std::string RecordStore::onStorage(std::string sql, const std::string& className) {
+    sql = recordcolumns::onColumns(std::move(sql), columnsOf(className));
+    return arraysAside(className) ? recordarrays::onRows(std::move(sql), className) : sql;
+}
+
 std::string RecordStore::columnNames(const std::vector<recordcolumns::Field>& fields) {
     std::string out;
     for (const auto& f : fields) out += ", " + f.column();
@@ -161,6 +182,7 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     auto text = stmt.columnTextView(3);
     r.fields = readStoredJson(text);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
+    if (arraysAside(className)) recordarrays::fill(db_, className, r.objectId, r.fields);
     return r;
 }
 
@@ -194,8 +216,9 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     r.createdAt = r.updatedAt = now;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(r.fields, it.key(), it.value())) return {{}, e};
-    std::string doc = r.fields.dump();
-    if (auto e = limits_.checkRecord(r.fields, doc.size())) return {{}, e};
+    size_t wholeBytes = 0;
+    std::string doc = documentText(className, r.fields, wholeBytes);
+    if (auto e = limits_.checkRecord(r.fields, wholeBytes)) return {{}, e};
     auto stmt = db_.prepare("INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
                             columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
                             columnList(className, ", json_extract(?, '$')") + ")");
@@ -203,6 +226,12 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     for (auto& v : columnValues(className, r.fields)) values.push_back(std::move(v));
     stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
+    if (arraysAside(className))
+        for (const auto& field : recordarrays::fieldsOf(className)) {
+            recordarrays::Change whole;
+            whole.field = field;
+            if (auto e = recordarrays::write(db_, className, r.objectId, r.fields, whole)) return {{}, e};
+        }
     return {std::move(r), std::nullopt};
 }
 
@@ -214,13 +243,20 @@ Result<StoredRecord> RecordStore::update(const std::string& className, const std
 }
 
 Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& changes, double now) {
+    const std::string& className = current.className;
+    // How each list kept aside changes, told before the change is made.
+    std::vector<recordarrays::Change> listChanges;
+    if (arraysAside(className))
+        for (const auto& field : recordarrays::fieldsOf(className))
+            if (auto it = changes.find(field); it != changes.end())
+                listChanges.push_back(recordarrays::changeOf(current.fields, field, *it));
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(current.fields, it.key(), it.value())) return {{}, e};
-    std::string doc = current.fields.dump();
-    if (auto e = limits_.checkRecord(current.fields, doc.size())) return {{}, e};
+    size_t wholeBytes = 0;
+    std::string doc = documentText(className, current.fields, wholeBytes);
+    if (auto e = limits_.checkRecord(current.fields, wholeBytes)) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
-    const std::string& className = current.className;
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" +
                             columnList(className, ", % = json_extract(?, '$')") + " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
@@ -229,7 +265,16 @@ Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& chang
     stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
     if (db_.changes() == 0) return {{}, error(errc::kObjectNotFound, "object not found for update")};
+    for (const auto& change : listChanges)
+        if (auto e = recordarrays::write(db_, className, current.objectId, current.fields, change)) return {{}, e};
     return {std::move(current), std::nullopt};
+}
+
+std::string RecordStore::documentText(const std::string& className, Json& fields, size_t& wholeBytes) {
+    if (arraysAside(className)) return recordarrays::asideText(fields, recordarrays::fieldsOf(className), wholeBytes);
+    std::string text = fields.dump();
+    wholeBytes = text.size();
+    return text;
 }
 
 std::vector<SqlValue> RecordStore::columnValues(const std::string& className, const Json& fields) {
@@ -257,13 +302,15 @@ bool RecordStore::remove(const std::string& className, const std::string& object
     if (!hasClass(className)) return false;
     auto stmt = db_.prepare("DELETE FROM " + QueryCompiler::table(className) + " WHERE id = ?");
     stmt.bind(1, objectId);
-    return !stmt.run() && db_.changes() > 0;
+    if (stmt.run() || db_.changes() == 0) return false;
+    return !arraysAside(className) || !recordarrays::removeAll(db_, className, objectId);
 }
 
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
     auto [select, error] = recordplan::selectStatement(query, extra, columnsOf(query.className));
+    if (arraysAside(query.className)) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
     if (error) return {out, error};
     auto stmt = db_.prepare(select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
@@ -280,7 +327,7 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
     if (error) return {0, error};
     std::string sql = "SELECT count(*) FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
     if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
-    auto stmt = db_.prepare(recordcolumns::onColumns(sql, columnsOf(query.className)));
+    auto stmt = db_.prepare(onStorage(std::move(sql), query.className));
     if (!stmt.valid()) return {0, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     int index = 1;
     for (const auto& p : where.params) stmt.bind(index++, p);

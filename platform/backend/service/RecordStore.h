@@ -68,6 +68,13 @@ private:
     void createIndexes(const std::string& className);
     // Brings a table without its field columns to the current layout, filled from the documents.
     void addFieldColumns(const std::string& className);
+    // Moves the lists kept aside out of the documents of a table written before (RecordArrays).
+    void addArrayRows(const std::string& className);
+    bool arraysAside(const std::string& className);
+    // A query's SQL reading the field columns and the lists' rows where they are kept.
+    std::string onStorage(std::string sql, const std::string& className);
+    // The document's stored text, and the length of the whole record's text.
+    std::string documentText(const std::string& className, Json& fields, size_t& wholeBytes);
     static std::string tableDefinition(const std::string& className);
     static std::string columnNames(const std::vector<recordcolumns::Field>& fields);
     static bool hasColumn(const recordcolumns::Columns& columns, const std::string& column);
@@ -79,6 +86,7 @@ private:
     std::string existingName(const std::string& className);
     std::map<std::string, std::string> known_;  // canonical form → name
     std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
+    std::map<std::string, bool> arrays_;                     // class → its lists kept aside
     Database& db_;
     ServiceLimits limits_;
 };

@@ -1,0 +1,311 @@
+#include "platform/backend/service/RecordArrays.h"
+
+#include <string_view>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/QueryCompiler.h"
+
+namespace backend::recordarrays {
+
+namespace {
+
+fnd::Error failed(Database& db) { return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError()); }
+
+// {"__type":"Pointer","className":<text>,"objectId":<text>} exactly, as the store writes a
+// pointer: kept as its class and id, without its JSON text.
+bool isPlainPointer(const Json& value) {
+    if (!value.is_object() || value.size() != 3) return false;
+    const auto* items = value.get_ref<const Json::object_t&>().data();  // by position, not by key
+    return items[0].first == "__type" && items[0].second == "Pointer" && items[1].first == "className" &&
+           items[1].second.is_string() && items[2].first == "objectId" && items[2].second.is_string();
+}
+
+Json plainPointer(std::string_view className, std::string_view objectId) {
+    Json out = Json::object();
+    auto& items = out.get_ref<Json::object_t&>();
+    items.reserve(3);
+    items.emplace_back("__type", "Pointer");
+    items.emplace_back("className", Json::string_t(className));
+    items.emplace_back("objectId", Json::string_t(objectId));
+    return out;
+}
+
+// The length of a text as the JSON writer writes it (quotes not counted).
+size_t escapedSize(const std::string& text) {
+    size_t out = 0;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') out += 2;
+        else if (c <= 0x1f) out += 6;
+        else out += 1;
+    }
+    return out;
+}
+
+size_t elementSize(const Json& element) {
+    static const size_t pointerBase = plainPointer("", "").dump().size();
+    if (isPlainPointer(element)) {
+        const auto* items = element.get_ref<const Json::object_t&>().data();
+        return pointerBase + escapedSize(items[1].second.get_ref<const std::string&>()) +
+               escapedSize(items[2].second.get_ref<const std::string&>());
+    }
+    return element.dump().size();
+}
+
+// The length of the list's JSON text.
+size_t listSize(const Json& list) {
+    size_t out = 2 + (list.empty() ? 0 : list.size() - 1);
+    for (const auto& element : list) out += elementSize(element);
+    return out;
+}
+
+Json placeholder(size_t length) { return length == 0 ? Json::array() : Json::array({length}); }
+
+std::string insertSql(const std::string& className) {
+    // oid is what json_extract(element, '$.objectId') reads, so conditions on it mean the same.
+    return "INSERT INTO " + table(className) +
+           " (id, field, pos, cls, oid, elem) VALUES (?1, ?2, ?3, ?4, "
+           "CASE WHEN ?6 IS NULL THEN ?5 ELSE json_extract(?6, '$.objectId') END, ?6)";
+}
+
+fnd::MaybeError insert(Database& db, const std::string& className, const std::string& id, const std::string& field,
+                       int64_t pos, const Json& element) {
+    auto stmt = db.prepare(insertSql(className));
+    if (!stmt.valid()) return failed(db);
+    stmt.bind(1, id);
+    stmt.bind(2, field);
+    stmt.bind(3, pos);
+    if (isPlainPointer(element)) {
+        const auto* items = element.get_ref<const Json::object_t&>().data();
+        stmt.bind(4, items[1].second.get<std::string>());
+        stmt.bind(5, items[2].second.get<std::string>());
+        stmt.bind(6, nullptr);
+    } else {
+        // Another form of pointer still has its class, so that a removal finds it.
+        bool pointer = fieldops::isPointer(element) && element["className"].is_string() && element["objectId"].is_string();
+        stmt.bind(4, pointer ? SqlValue(element["className"].get<std::string>()) : SqlValue(nullptr));
+        stmt.bind(5, nullptr);
+        stmt.bind(6, element.dump());
+    }
+    return stmt.run();
+}
+
+fnd::MaybeError insertAll(Database& db, const std::string& className, const std::string& id, const std::string& field,
+                          const Json& list, size_t from, int64_t firstPos) {
+    for (size_t i = from; i < list.size(); ++i)
+        if (auto e = insert(db, className, id, field, firstPos + int64_t(i - from), list[i])) return e;
+    return std::nullopt;
+}
+
+// The fields' lists swapped out of the document for their placeholders, and back again.
+class SetAside {
+public:
+    SetAside(Json& fields, const std::vector<std::string>& names) : fields_(fields) {
+        for (const auto& name : names) {
+            auto it = fields.find(name);
+            if (it == fields.end() || !it->is_array()) continue;
+            wholeExtra_ += listSize(*it);
+            Json list = placeholder(it->size());
+            wholeExtra_ -= list.dump().size();
+            it->swap(list);
+            taken_.emplace_back(name, std::move(list));
+        }
+    }
+    ~SetAside() {
+        for (auto& [name, list] : taken_) fields_[name].swap(list);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+    int64_t wholeExtra() const { return wholeExtra_; }
+
+private:
+    Json& fields_;
+    std::vector<std::pair<std::string, Json>> taken_;
+    int64_t wholeExtra_ = 0;
+};
+
+}  // namespace
+
+const std::vector<std::string>& fieldsOf(const std::string& className) {
+    static const std::vector<std::string> activity{"likes", "comments"}, user{"followChannels", "activityArray"}, none;
+    if (className == "TQActivity") return activity;
+    if (className == "_User") return user;
+    return none;
+}
+
+std::string table(const std::string& className) { return "\"a_" + className + "\""; }
+
+bool present(Database& db, const std::string& className) {
+    if (fieldsOf(className).empty()) return false;
+    auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    stmt.bind(1, "a_" + className);
+    return stmt.step();
+}
+
+fnd::MaybeError bringOver(Database& db, const std::string& className) {
+    const auto& fields = fieldsOf(className);
+    if (fields.empty() || present(db, className) || db.queryOnly()) return std::nullopt;
+    const std::string name = "a_" + className;
+    if (auto e = db.exec("CREATE TABLE " + table(className) +
+                         " (id TEXT NOT NULL, field TEXT NOT NULL, pos INTEGER NOT NULL, cls TEXT, oid, elem TEXT,"
+                         " PRIMARY KEY (id, field, pos)) WITHOUT ROWID"))
+        return e;
+    if (auto e = db.exec("CREATE INDEX \"" + name + "_oid\" ON " + table(className) + " (id, field, oid)")) return e;
+    // Only documents with a non-empty list change: an empty one already reads as its placeholder.
+    std::string any;
+    for (const auto& f : fields) any += std::string(any.empty() ? "" : " OR ") + "json_array_length(doc, '$." + f + "') > 0";
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        auto stmt = db.prepare("SELECT id, doc FROM " + QueryCompiler::table(className) + " WHERE json_valid(doc) AND (" +
+                               any + ")");
+        if (!stmt.valid()) return failed(db);
+        while (stmt.step()) rows.emplace_back(stmt.columnText(0), stmt.columnText(1));
+        if (stmt.failed()) return failed(db);
+    }
+    for (auto& [id, text] : rows) {
+        Json doc = Json::parse(text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) continue;
+        for (const auto& f : fields)
+            if (auto it = doc.find(f); it != doc.end() && it->is_array())
+                if (auto e = insertAll(db, className, id, f, *it, 0, 0)) return e;
+        size_t whole = 0;
+        if (auto e = db.exec("UPDATE " + QueryCompiler::table(className) + " SET doc = ? WHERE id = ?",
+                             {asideText(doc, fields, whole), id}))
+            return e;
+    }
+    return std::nullopt;
+}
+
+std::string asideText(Json& fields, const std::vector<std::string>& names, size_t& wholeBytes) {
+    SetAside aside(fields, names);
+    std::string text = fields.dump();
+    wholeBytes = size_t(int64_t(text.size()) + aside.wholeExtra());
+    return text;
+}
+
+void fill(Database& db, const std::string& className, const std::string& id, Json& fields) {
+    for (const auto& name : fieldsOf(className)) {
+        auto it = fields.find(name);
+        if (it == fields.end() || !it->is_array() || it->empty()) continue;
+        Json list = Json::array();
+        auto& items = list.get_ref<Json::array_t&>();
+        if (it->front().is_number_unsigned() || it->front().is_number_integer())
+            items.reserve(size_t(std::max<int64_t>(0, std::min<int64_t>(it->front().get<int64_t>(), 1 << 20))));
+        auto stmt = db.prepare("SELECT cls, oid, elem FROM " + table(className) + " WHERE id = ? AND field = ? ORDER BY pos");
+        stmt.bind(1, id);
+        stmt.bind(2, name);
+        while (stmt.step()) {
+            if (stmt.columnIsNull(2)) {
+                items.push_back(plainPointer(stmt.columnTextView(0), stmt.columnTextView(1)));
+            } else {
+                auto text = stmt.columnTextView(2);
+                Json element = Json::parse(text.begin(), text.end(), nullptr, false);
+                items.push_back(element.is_discarded() ? Json() : std::move(element));
+            }
+        }
+        it->swap(list);
+    }
+}
+
+Change changeOf(const Json& fields, const std::string& field, const Json& change) {
+    Change out;
+    out.field = field;
+    if (!change.is_object()) return out;
+    auto op = change.find("__op");
+    auto objects = change.find("objects");
+    if (op == change.end() || !op->is_string() || objects == change.end() || !objects->is_array()) return out;
+    auto current = fields.find(field);
+    if (*op == "Add" || *op == "AddUnique") {
+        // Both only append to the list.
+        if (current == fields.end() || current->is_null()) {
+            out.kind = Change::Kind::Append;
+        } else if (current->is_array()) {
+            out.kind = Change::Kind::Append;
+            out.from = current->size();
+        }
+        return out;
+    }
+    if (*op == "Remove") {
+        // A removal of pointers takes the elements of the same class and id (as the list in
+        // memory loses them); anything else is written again whole.
+        for (const auto& o : *objects) {
+            if (!fieldops::isPointer(o) || !o["className"].is_string() || !o["objectId"].is_string()) {
+                out.pointers.clear();
+                return out;
+            }
+            out.pointers.emplace_back(o["className"].get<std::string>(), o["objectId"].get<std::string>());
+        }
+        out.kind = Change::Kind::RemovePointers;
+    }
+    return out;
+}
+
+fnd::MaybeError write(Database& db, const std::string& className, const std::string& id, const Json& fields,
+                      const Change& change) {
+    auto list = fields.find(change.field);
+    const bool isList = list != fields.end() && list->is_array();
+    switch (change.kind) {
+    case Change::Kind::Append: {
+        if (!isList || change.from >= list->size()) return std::nullopt;
+        auto last = db.prepare("SELECT max(pos) FROM " + table(className) + " WHERE id = ? AND field = ?");
+        last.bindAll({id, change.field});
+        int64_t next = last.step() && !last.columnIsNull(0) ? last.columnInt(0) + 1 : 0;
+        return insertAll(db, className, id, change.field, *list, change.from, next);
+    }
+    case Change::Kind::RemovePointers: {
+        for (const auto& [cls, oid] : change.pointers)
+            if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
+                                 {id, change.field, oid, cls}))
+                return e;
+        return std::nullopt;
+    }
+    case Change::Kind::Replace:
+        if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ?", {id, change.field})) return e;
+        return isList ? insertAll(db, className, id, change.field, *list, 0, 0) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id) {
+    return db.exec("DELETE FROM " + table(className) + " WHERE id = ?", {id});
+}
+
+std::string onRows(std::string sql, const std::string& className) {
+    const std::string self = QueryCompiler::table(className), rows = table(className);
+    for (const auto& field : fieldsOf(className)) {
+        const std::string path = "'$." + field + "'", quoted = "'" + field + "'";
+        // A list holding a pointer (the like of a user): looked up by id in the rows. The document's
+        // own value is still asked (a value that is not a list stays there), written so that the
+        // step below leaves it.
+        const std::string holds = "EXISTS (SELECT 1 FROM json_each(doc, " + path +
+                                  ") AS e WHERE json_extract(e.value, '$.objectId') = ?)";
+        const std::string byRow = "EXISTS (SELECT 1 FROM (SELECT ? AS want) AS w WHERE EXISTS (SELECT 1 FROM " + rows +
+                                  " AS s WHERE s.id = " + self + ".id AND s.field = " + quoted +
+                                  " AND s.oid = w.want) OR EXISTS (SELECT 1 FROM json_each(doc," + path +
+                                  ") AS e WHERE json_extract(e.value, '$.objectId') = w.want))";
+        for (auto at = sql.find(holds); at != std::string::npos; at = sql.find(holds, at + byRow.size()))
+            sql.replace(at, holds.size(), byRow);
+        // Any other reading of the field reads the whole list, put together from the rows.
+        const std::string whole = "(CASE WHEN json_type(doc, " + path +
+                                  ") = 'array' THEN (SELECT json_group_array(json(CASE WHEN s.elem IS NULL THEN "
+                                  "json_object('__type', 'Pointer', 'className', s.cls, 'objectId', s.oid) ELSE s.elem END)) "
+                                  "FROM (SELECT cls, oid, elem FROM " + rows + " AS s0 WHERE s0.id = " + self +
+                                  ".id AND s0.field = " + quoted + " ORDER BY s0.pos) AS s) ELSE doc -> " + path + " END)";
+        const std::string read = "(doc, '$." + field;
+        std::string out;
+        size_t from = 0;
+        for (size_t at = sql.find(read); at != std::string::npos; at = sql.find(read, at + 1)) {
+            const size_t end = at + read.size();
+            const char next = end < sql.size() ? sql[end] : '\0';
+            const bool function = (at >= 12 && sql.compare(at - 12, 12, "json_extract") == 0) ||
+                                  (at >= 9 && sql.compare(at - 9, 9, "json_each") == 0);
+            if (!function || (next != '\'' && next != '.' && next != '[')) continue;
+            out += sql.substr(from, at + 1 - from) + whole + ", '$";
+            from = end;
+        }
+        sql = out + sql.substr(from);
+    }
+    return sql;
+}
+
+}  // namespace backend::recordarrays

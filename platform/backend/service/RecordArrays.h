@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/service/Database.h"
+#include "platform/foundation/Error.h"
+
+namespace backend::recordarrays {
+
+// The lists that grow with use (an activity's likes and comments, a user's followed channels
+// and posts) are kept one element a row in a table of the class's own ("a_<class>"), so that
+// adding or removing one element writes one row instead of the whole document again.
+//
+// In the document such a field keeps its place and its type: a list stored aside reads [n]
+// there (n its length, [] when empty), and its elements are the rows (record id, field) in
+// the order of their positions. A value of any other type stays in the document. A store
+// whose class has no such table keeps its lists in the documents (older stores until they
+// are brought over, and readers' views of them).
+
+// The fields of a class whose lists are kept aside.
+const std::vector<std::string>& fieldsOf(const std::string& className);
+
+std::string table(const std::string& className);  // quoted identifier
+bool present(Database& db, const std::string& className);
+
+// Creates the class's table and moves the lists of the stored documents into it, all in the
+// caller's transaction. Nothing to do when the table is there or the class has no such fields.
+fnd::MaybeError bringOver(Database& db, const std::string& className);
+
+// The document text of `fields` with the lists of `names` stored aside (their placeholders in
+// their places), and the length the whole record's text would have.
+std::string asideText(Json& fields, const std::vector<std::string>& names, size_t& wholeBytes);
+
+// Puts the stored lists back into a document read from the table (its placeholders replaced).
+void fill(Database& db, const std::string& className, const std::string& id, Json& fields);
+
+// How one save changes a field's list in the rows.
+struct Change {
+    enum class Kind { Append, RemovePointers, Replace };
+    std::string field;
+    Kind kind = Kind::Replace;
+    size_t from = 0;  // Append: the elements from here on are new
+    std::vector<std::pair<std::string, std::string>> pointers;  // RemovePointers: class and id
+};
+
+// The change that `change` (a value or an operation, as the store applies it) makes to the list
+// of `field` in `fields` as it stands before the change.
+Change changeOf(const Json& fields, const std::string& field, const Json& change);
+
+// Writes the change of a record's list (`fields` as after the change).
+fnd::MaybeError write(Database& db, const std::string& className, const std::string& id, const Json& fields,
+                      const Change& change);
+fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id);
+
+// `sql` (a query on the class's table) reading the lists kept aside where it read them from the
+// document: conditions, orders and lookups mean what they meant on the whole document.
+std::string onRows(std::string sql, const std::string& className);
+
+}  // namespace backend::recordarrays

@@ -1,0 +1,271 @@
+// The lists kept one element a row beside the document (an activity's likes and comments):
+// every change reads back as the same change made to the whole document, queries on the lists
+// find what they found in whole documents, and the size limits count the whole record.
+#include <mutex>
+
+#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/Service.h"
+#include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
+
+namespace backendtest {
+namespace {
+
+using backend::Json;
+
+int64_t count(backend::Database& db, const std::string& sql, const std::vector<backend::SqlValue>& params = {}) {
+    auto stmt = db.prepare(sql);
+    stmt.bindAll(params);
+    return stmt.step() ? stmt.columnInt(0) : -1;
+}
+
+Json op(const char* name, Json objects) { return {{"__op", name}, {"objects", std::move(objects)}}; }
+
+// A list of every kind of element the rows keep: plain pointers, pointers in another form,
+// texts, numbers, objects with and without an id, a nested list, texts that need escapes.
+Json mixedList() {
+    return Json::array({pointer("_User", "u1"),
+                        "u1",
+                        2,
+                        2.5,
+                        nullptr,
+                        true,
+                        Json{{"objectId", "u2"}, {"n", 1}},
+                        Json::array({1, pointer("_User", "u3")}),
+                        pointer("_User", "q\"uo\\te\n\u0001"),
+                        Json{{"className", "_User"}, {"objectId", "u4"}, {"__type", "Pointer"}},
+                        pointer("_User", "u5")});
+}
+
+struct ListCase {
+    std::string name;
+    Json start;    // the record's fields when made
+    Json changes;  // one save
+};
+
+std::vector<ListCase> listCases() {
+    const Json base{{"activityContent", "x"}, {"likes", Json::array({pointer("_User", "u1"), pointer("_User", "u2")})},
+                    {"likeNum", 2}};
+    const Json mixed{{"likes", mixedList()}, {"comments", Json::array({pointer("TQComment", "c1")})}};
+    return {{"add_unique_new", base, {{"likes", op("AddUnique", {pointer("_User", "u3")})}}},
+            {"add_unique_present", base, {{"likes", op("AddUnique", {pointer("_User", "u2")})}}},
+            {"add_unique_twice", base, {{"likes", op("AddUnique", {pointer("_User", "u9"), pointer("_User", "u9")})}}},
+            {"add_duplicate", base, {{"likes", op("Add", {pointer("_User", "u1"), "text"})}}},
+            {"remove_present", base, {{"likes", op("Remove", {pointer("_User", "u1")})}}},
+            {"remove_absent", base, {{"likes", op("Remove", {pointer("_User", "zz")})}}},
+            {"remove_after_add", base, {{"likes", {{"__op", "Batch"}, {"ops", {op("Add", {pointer("_User", "u7")}), op("Remove", {pointer("_User", "u1")})}}}}}},
+            {"remove_full_object", base, {{"likes", op("Remove", {Json{{"__type", "Object"}, {"className", "_User"}, {"objectId", "u2"}, {"nickname", "b"}}})}}},
+            {"remove_other_forms", mixed, {{"likes", op("Remove", {pointer("_User", "u4"), pointer("_User", "q\"uo\\te\n\u0001")})}}},
+            {"remove_values", mixed, {{"likes", op("Remove", {"u1", 2, 2.5, nullptr, Json{{"objectId", "u2"}, {"n", 1}}})}}},
+            {"add_to_mixed", mixed, {{"likes", op("AddUnique", {2.0, pointer("_User", "u5"), pointer("_User", "u6")})}}},
+            {"add_to_absent", {{"activityContent", "x"}}, {{"likes", op("AddUnique", {pointer("_User", "u1")})}}},
+            {"remove_from_absent", {{"activityContent", "x"}}, {{"likes", op("Remove", {pointer("_User", "u1")})}}},
+            {"add_to_null", {{"likes", nullptr}}, {{"comments", op("Add", {pointer("TQComment", "c2")})}, {"likes", op("Add", {1})}}},
+            {"set_list", base, {{"likes", Json::array({pointer("_User", "u8"), 3})}}},
+            {"set_empty", base, {{"likes", Json::array()}}},
+            {"set_text", base, {{"likes", "not a list"}}},
+            {"set_object", base, {{"likes", Json{{"a", pointer("_User", "u1")}}}}},
+            {"delete", base, {{"likes", {{"__op", "Delete"}}}}},
+            {"list_from_text", {{"likes", "text"}}, {{"likes", Json::array({pointer("_User", "u1")})}}},
+            {"other_field_only", mixed, {{"likeNum", {{"__op", "Increment"}, {"amount", 1}}}}}};
+}
+
+class RecordListsTest : public BackendTest, public ::testing::WithParamInterface<ListCase> {};
+
+// The store's answer and the record read again are the change made in memory to the whole
+// document; the document holds the list's length in its place.
+TEST_P(RecordListsTest, ReadsAsWhole) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    auto& records = svc->records();
+    ASSERT_TRUE(backend::recordarrays::present(svc->db(), "TQActivity"));
+    Json expected = Json::object();
+    for (auto it = GetParam().start.begin(); it != GetParam().start.end(); ++it)
+        ASSERT_FALSE(backend::fieldops::apply(expected, it.key(), it.value()));
+    auto made = records.create("TQActivity", GetParam().start, 1000.0);
+    ASSERT_FALSE(made.error) << made.error->description;
+    EXPECT_EQ(made.value.fields.dump(), expected.dump());
+    for (auto it = GetParam().changes.begin(); it != GetParam().changes.end(); ++it)
+        ASSERT_FALSE(backend::fieldops::apply(expected, it.key(), it.value()));
+
+    auto saved = records.update("TQActivity", made.value.objectId, GetParam().changes, 1001.0);
+    ASSERT_FALSE(saved.error) << saved.error->description;
+    EXPECT_EQ(saved.value.fields.dump(), expected.dump());
+    auto again = records.get("TQActivity", made.value.objectId);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fields.dump(), expected.dump());
+
+    for (const char* field : {"likes", "comments"}) {
+        const int64_t rows = count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ? AND field = ?",
+                                   {made.value.objectId, std::string(field)});
+        auto stored = svc->db().prepare("SELECT json_extract(doc, '$." + std::string(field) + "') FROM \"c_TQActivity\" WHERE id = ?");
+        stored.bind(1, made.value.objectId);
+        ASSERT_TRUE(stored.step());
+        auto it = expected.find(field);
+        if (it != expected.end() && it->is_array()) {
+            EXPECT_EQ(rows, int64_t(it->size())) << field;
+            EXPECT_EQ(stored.columnText(0), it->empty() ? "[]" : "[" + std::to_string(it->size()) + "]") << field;
+        } else {
+            EXPECT_EQ(rows, 0) << field;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RecordListsTest, ::testing::ValuesIn(listCases()),
+                         [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
+
+// A list element that is a text makes a whole document's pointer condition fail ("malformed
+// JSON": the text is read as JSON), so the lists compared below hold none.
+Json withoutTexts(Json list) {
+    Json out = Json::array();
+    for (auto& e : list)
+        if (!e.is_string()) out.push_back(std::move(e));
+    return out;
+}
+
+// Records with lists of every shape, kept in the store and, as whole documents, in a table of
+// the test's own; each condition finds the same records in both.
+class ListQueryTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        svc = service();
+        std::lock_guard lock(svc->lock());
+        auto& records = svc->records();
+        const std::vector<Json> lists{Json::array(),
+                                      Json::array({pointer("_User", "u1")}),
+                                      Json::array({pointer("_User", "u2"), pointer("_User", "u1")}),
+                                      Json(),
+                                      Json(7),
+                                      Json{{"a", Json{{"objectId", "u1"}}}},
+                                      Json::array({Json{{"objectId", "u1"}}, 3}),
+                                      Json::array({3, 4.5, true, nullptr, Json::array({1})}),
+                                      withoutTexts(mixedList()),
+                                      Json::array({pointer("_User", "u2")})};
+        svc->db().exec("CREATE TEMP TABLE whole (id TEXT, doc TEXT)");
+        int n = 0;
+        for (const auto& list : lists) {
+            Json fields{{"n", n++}, {"isDel", 0}};
+            if (!list.is_null()) fields["likes"] = list;
+            if (n % 2) fields["comments"] = Json::array({pointer("TQComment", "c" + std::to_string(n))});
+            auto made = records.create("TQActivity", fields, 1000.0 + n);
+            ASSERT_FALSE(made.error);
+            svc->db().exec("INSERT INTO whole VALUES (?, ?)", {made.value.objectId, made.value.fields.dump()});
+        }
+    }
+
+    std::vector<std::string> fromStore(const Json& where, const std::vector<std::string>& order) {
+        backend::QuerySpec q;
+        q.className = "TQActivity";
+        q.where = where;
+        q.order = order;
+        q.order.push_back("n");
+        auto found = svc->records().find(q);
+        EXPECT_FALSE(found.error) << (found.error ? found.error->description : "");
+        std::vector<std::string> out;
+        for (const auto& r : found.value) out.push_back(r.objectId);
+        return out;
+    }
+
+    std::vector<std::string> fromWhole(const Json& where, const std::vector<std::string>& order) {
+        auto [cond, error] = backend::QueryCompiler::compileWhere(where);
+        EXPECT_FALSE(error);
+        auto orderBy = order;
+        orderBy.push_back("n");
+        auto sql = "SELECT id FROM whole WHERE " + cond.sql + " ORDER BY " + backend::QueryCompiler::compileOrder(orderBy).first;
+        auto stmt = svc->db().prepare(sql);
+        EXPECT_TRUE(stmt.valid()) << sql;
+        stmt.bindAll(cond.params);
+        std::vector<std::string> out;
+        while (stmt.step()) out.push_back(stmt.columnText(0));
+        EXPECT_FALSE(stmt.failed()) << sql;
+        return out;
+    }
+
+    std::shared_ptr<backend::Service> svc;
+};
+
+TEST_F(ListQueryTest, ConditionsFindWhatWholeDocumentsGave) {
+    const std::vector<Json> conditions{
+        {{"likes", {{"$all", {pointer("_User", "u1")}}}}},
+        {{"likes", {{"$all", {pointer("_User", "u1"), pointer("_User", "u2")}}}}},
+        {{"likes", {{"$not", {{"$all", {pointer("_User", "u1")}}}}}}},
+        {{"likes", {{"$all", {3}}}}},
+        {{"likes", {{"$all", {true}}}}},
+        {{"likes", {{"$exists", true}}}},
+        {{"likes", {{"$exists", false}}}},
+        {{"likes", pointer("_User", "u1")}},
+        {{"likes", "u1"}},
+        {{"likes", {{"$ne", "u1"}}}},
+        {{"likes", {{"$in", {"u1", "x"}}}}},
+        {{"likes", {{"$gt", "["}}}},
+        {{"likes", nullptr}},
+        {{"comments", {{"$all", {pointer("TQComment", "c3")}}}}, {"likes", {{"$exists", true}}}},
+        {{"comments", {{"$exists", false}}}, {"isDel", 0}},
+    };
+    std::lock_guard lock(svc->lock());
+    for (const auto& where : conditions) {
+        for (const auto& order : std::vector<std::vector<std::string>>{{}, {"-likes"}}) {
+            auto whole = fromWhole(where, order);
+            EXPECT_EQ(fromStore(where, order), whole) << where.dump() << " order " << order.size();
+        }
+    }
+    // At least one condition finds something, and not everything.
+    EXPECT_EQ(fromStore(conditions[0], {}).size(), 5u);
+}
+
+// The limits hold for the whole record, its lists counted in: a record exactly at the byte
+// limit is kept, one byte more is refused and nothing changes.
+TEST_F(BackendTest, ListsCountTowardsTheRecordLimits) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    Json fields{{"activityContent", "限"}, {"likes", mixedList()}, {"comments", Json::array({pointer("TQComment", "c\t1")})}};
+    Json grown = fields;
+    ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("Add", {pointer("_User", "é\"9")})));
+    const int64_t whole = int64_t(grown.dump().size());
+
+    backend::ServiceLimits limits;
+    limits.maxRecordBytes = whole;
+    backend::RecordStore exact(svc->db(), limits);
+    auto made = exact.create("TQActivity", fields, 1000.0);
+    ASSERT_FALSE(made.error) << made.error->description;
+    auto saved = exact.update("TQActivity", made.value.objectId, {{"likes", op("Add", {pointer("_User", "é\"9")})}}, 1001.0);
+    ASSERT_FALSE(saved.error) << saved.error->description;
+
+    limits.maxRecordBytes = whole - 1;
+    backend::RecordStore tight(svc->db(), limits);
+    auto refused = tight.create("TQActivity", grown, 1000.0);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
+    auto made2 = exact.create("TQActivity", fields, 1000.0);
+    ASSERT_FALSE(made2.error);
+    auto refusedSave = tight.update("TQActivity", made2.value.objectId, {{"likes", op("Add", {pointer("_User", "é\"9")})}}, 1001.0);
+    ASSERT_TRUE(refusedSave.error);
+    EXPECT_EQ(refusedSave.error->code, backend::errc::kObjectTooLarge);
+    EXPECT_EQ(exact.get("TQActivity", made2.value.objectId)->fields.dump(), made2.value.fields.dump());
+
+    limits = {};
+    limits.maxArrayElements = int64_t(mixedList().size());
+    backend::RecordStore few(svc->db(), limits);
+    auto full = few.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 1002.0);
+    ASSERT_TRUE(full.error);
+    EXPECT_EQ(full.error->code, backend::errc::kObjectTooLarge);
+    EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ? AND field = 'likes'", {made2.value.objectId}),
+              int64_t(mixedList().size()));
+}
+
+// A removed record takes its lists' rows with it.
+TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    auto made = svc->records().create("TQActivity", {{"likes", mixedList()}}, 1000.0);
+    ASSERT_FALSE(made.error);
+    ASSERT_GT(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ?", {made.value.objectId}), 0);
+    ASSERT_TRUE(svc->records().remove("TQActivity", made.value.objectId));
+    EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ?", {made.value.objectId}), 0);
+}
+
+}  // namespace
+}  // namespace backendtest
