@@ -269,3 +269,50 @@ TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
 
 }  // namespace
 }  // namespace backendtest
+
+namespace backendtest {
+namespace {
+
+// A user included in many slots (the likes of two activities, and the creator of one) is read
+// once and shown in every slot; another user's number is hidden in each, the caller's own kept.
+TEST_F(BackendTest, UserIncludedInManySlotsIsTheSameInEach) {
+    auto svc = service();
+    auto client = device("includer");
+    auto signUp = [&](const std::string& name, const std::string& phone) {
+        auto made = svc->handle(client->makeRequest(
+            "users.signUp", {{"fields", {{"username", name}, {"password", name + "-password"}, {"mobilePhoneNumber", phone}}}}));
+        EXPECT_TRUE(made.ok()) << made.message;
+        return std::make_pair(made.body["record"]["objectId"].get<std::string>(), made.body["sessionToken"].get<std::string>());
+    };
+    auto [aliceId, aliceToken] = signUp("alice", "13800000001");
+    auto [bobId, bobToken] = signUp("bob", "13800000002");
+    {
+        std::lock_guard lock(svc->lock());
+        for (int i = 0; i < 2; ++i)
+            ASSERT_FALSE(svc->records()
+                             .create("TQActivity",
+                                     {{"isDel", 0}, {"creator", pointer("_User", aliceId)},
+                                      {"likes", Json::array({pointer("_User", aliceId), pointer("_User", "gone"), pointer("_User", bobId)})}},
+                                     1000.0 + i)
+                             .error);
+    }
+    auto request = client->makeRequest("records.find", {{"className", "TQActivity"},
+                                                        {"include", Json::array({"likes", "creator"})}});
+    request.sessionToken = bobToken;
+    auto answer = svc->handle(request);
+    ASSERT_TRUE(answer.ok()) << answer.message;
+    ASSERT_EQ(answer.body["results"].size(), 2u);
+    for (const auto& activity : answer.body["results"]) {
+        const auto& likes = activity["likes"];
+        ASSERT_EQ(likes.size(), 3u);
+        EXPECT_EQ(likes[0]["__type"], "Object");
+        EXPECT_EQ(likes[0]["username"], "alice");
+        EXPECT_FALSE(likes[0].contains("mobilePhoneNumber"));
+        EXPECT_EQ(likes[1], pointer("_User", "gone"));  // no such record: stays a pointer
+        EXPECT_EQ(likes[2]["mobilePhoneNumber"], "13800000002");
+        EXPECT_EQ(activity["creator"], likes[0]);
+    }
+}
+
+}  // namespace
+}  // namespace backendtest

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -337,19 +338,28 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
 }
 
 void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
-                                  const std::function<bool(const std::string&)>& readable) {
-    // Each record is read and parsed once for every step of the answer that points at it;
-    // absent (or unreadable) ones are remembered as such.
-    using Key = std::pair<std::string, std::string>;
-    std::map<Key, Json> loaded;
-    std::set<Key> absent;
-    auto keyOf = [](const Json& slot) -> std::optional<Key> {
-        if (!fieldops::isPointer(slot)) return std::nullopt;
+                                  const std::function<bool(const std::string&)>& readable,
+                                  const std::function<void(Json&)>& prepare) {
+    // Each distinct record is read, parsed and prepared once for every step of the answer that
+    // points at it; absent (or unreadable) ones are remembered as such. Keyed by class and id.
+    struct Loaded {
+        Json record;
+        bool absent = false;
+        size_t slots = 0;  // slots of this step still to fill
+    };
+    std::unordered_map<std::string, Loaded> known;
+    auto keyOf = [](const Json& slot, std::string& key) {
         auto type = slot.find("__type"), cls = slot.find("className"), id = slot.find("objectId");
         if (type == slot.end() || *type != "Pointer" || cls == slot.end() || !cls->is_string() || id == slot.end() ||
             !id->is_string())
-            return std::nullopt;
-        return Key{cls->get<std::string>(), id->get<std::string>()};
+            return false;
+        const auto& c = cls->get_ref<const std::string&>();
+        const auto& i = id->get_ref<const std::string&>();
+        key.clear();
+        key.reserve(c.size() + 1 + i.size());
+        key.append(c).push_back('\0');  // no class name holds it
+        key.append(i);
+        return true;
     };
     for (const auto& path : paths) {
         std::vector<Json*> level;
@@ -364,13 +374,25 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
             // "Pointer" is replaced by its record.
             struct Slot {
                 Json* at;
-                bool pointer;             // either form
-                std::optional<Key> key;   // a "Pointer" with class and id
+                Loaded* loaded;  // a "Pointer" with class and id; none for an "Object"
             };
             std::vector<Slot> slots;
+            std::map<std::string, std::vector<std::string>> wanted;  // class → ids not yet read
+            std::string slotKey;
             auto add = [&](Json& value) {
-                bool pointer = fieldops::isPointer(value);
-                slots.push_back({&value, pointer, pointer ? keyOf(value) : std::nullopt});
+                if (!fieldops::isPointer(value)) return;
+                Loaded* loaded = nullptr;
+                if (value["__type"] == "Pointer") {
+                    if (!keyOf(value, slotKey)) return;  // a pointer without class or id leads nowhere
+                    auto [it, fresh] = known.try_emplace(slotKey);
+                    loaded = &it->second;
+                    if (fresh) {
+                        const size_t cut = slotKey.find('\0');
+                        wanted[slotKey.substr(0, cut)].push_back(slotKey.substr(cut + 1));
+                    }
+                    ++loaded->slots;
+                }
+                slots.push_back({&value, loaded});
             };
             for (Json* node : level) {
                 if (!node->is_object()) continue;
@@ -382,40 +404,37 @@ void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<
                     add(*it);
                 }
             }
-            std::map<std::string, std::set<std::string>> wanted;
-            for (const auto& slot : slots)
-                if (slot.key && !loaded.contains(*slot.key) && !absent.contains(*slot.key))
-                    wanted[slot.key->first].insert(slot.key->second);
             for (auto& [cls, ids] : wanted) {
+                std::set<std::string> missing(ids.begin(), ids.end());
                 if (fieldops::validClassName(cls) && readable(cls))
-                    for (auto& r : getMany(cls, {ids.begin(), ids.end()})) {
-                        ids.erase(r.objectId);
-                        Key k{cls, r.objectId};
-                        loaded.emplace(std::move(k), r.takeWire());
+                    for (auto& r : getMany(cls, ids)) {
+                        missing.erase(r.objectId);
+                        auto& entry = known[cls + '\0' + r.objectId];
+                        entry.record = r.takeWire();
+                        if (prepare) prepare(entry.record);
                     }
-                for (const auto& id : ids) absent.emplace(cls, id);
+                for (const auto& id : missing) known[cls + '\0' + id].absent = true;
             }
-            // Slots still to fill per record: the last one takes the loaded record itself (a later
-            // step that points at it again reads it again).
-            std::map<Key, size_t> remaining;
-            for (const auto& slot : slots)
-                if (slot.key && loaded.contains(*slot.key)) ++remaining[*slot.key];
+            // The last slot of a record takes the loaded record itself (a later step that points
+            // at it again reads it again).
             std::vector<Json*> next;
+            next.reserve(slots.size());
             for (const auto& slot : slots) {
-                if (!slot.pointer) continue;
-                if ((*slot.at)["__type"] == "Pointer") {
-                    if (!slot.key) continue;
-                    auto it = loaded.find(*slot.key);
-                    if (it == loaded.end()) continue;
-                    if (--remaining[*slot.key] == 0) {
-                        *slot.at = std::move(it->second);
-                        loaded.erase(it);
+                if (slot.loaded) {
+                    Loaded& loaded = *slot.loaded;
+                    --loaded.slots;
+                    if (loaded.absent) continue;  // stays a pointer, and leads nowhere
+                    if (loaded.slots == 0) {
+                        *slot.at = std::move(loaded.record);
+                        loaded.record = Json();
                     } else {
-                        *slot.at = it->second;
+                        *slot.at = loaded.record;
                     }
                 }
                 next.push_back(slot.at);
             }
+            // Records moved out are read again by a later step that needs them.
+            std::erase_if(known, [](const auto& item) { return !item.second.absent && item.second.record.is_null(); });
             level = std::move(next);
         }
     }

@@ -59,9 +59,11 @@ public:
     std::vector<StoredRecord> getMany(const std::string& className, const std::vector<std::string>& ids);
 
     // Replaces pointers along each include path by the records they point to.
-    // `readable` says which classes the caller may see loaded.
+    // `readable` says which classes the caller may see loaded; `prepare` (when given) is done
+    // once to each record read, before it is put into the slots that point at it.
     void resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
-                         const std::function<bool(const std::string&)>& readable);
+                         const std::function<bool(const std::string&)>& readable,
+                         const std::function<void(Json&)>& prepare = {});
 
 private:
     std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt);

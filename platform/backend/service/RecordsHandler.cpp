@@ -159,11 +159,17 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     std::vector<Json> wire;
     wire.reserve(found.value.size());
     for (auto& r : found.value) wire.push_back(r.takeWire());
-    if (!query.include.empty())
-        store.resolveIncludes(wire, query.include,
-                                           [&](const std::string& c) { return rules.mayInclude(c, context); });
-    if (!context.master && (AccessRules::isUserClass(query.className) || !query.include.empty()))
+    // Others' numbers are hidden in the records found and, once each, in the records included
+    // (before they are put into every slot that points at them).
+    const bool hide = !context.master && (AccessRules::isUserClass(query.className) || !query.include.empty());
+    if (hide)
         for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);
+    if (!query.include.empty())
+        store.resolveIncludes(
+            wire, query.include, [&](const std::string& c) { return rules.mayInclude(c, context); },
+            [&](Json& record) {
+                if (hide) hideOthersPhoneNumbers(record, context.userId);
+            });
     Json results = Json::array();
     for (auto& w : wire) results.push_back(std::move(w));
     return Answer::success(Json{{"results", std::move(results)}});
