@@ -395,6 +395,39 @@ TEST_F(MessagingTest, UpdateReplacesAllAttributesAndOnlyMembersMayIt) {
     EXPECT_TRUE(bob.events->received.empty());
 }
 
+// Every message and receipt carries its conversation as it was when the service sent it, and
+// they can come in after the answer to a later change (the push line and the answers travel
+// apart): a copy older than the one held changes nothing, an equal or newer one applies.
+TEST(ImConversationCopiesTest, AnOlderCopyNeverUndoesANewerOne) {
+    ImConversation conv("c1", std::weak_ptr<ImClient>());
+    auto copy = [](double updatedAt, bool isNew, const char* name) {
+        return Json{{"objectId", "c1"}, {"name", name}, {"m", {"a", "b"}}, {"attr", {{"isNew", isNew}}},
+                    {"c", "a"}, {"createdAt", 100.0}, {"updatedAt", updatedAt}};
+    };
+    conv.applyJson(copy(200.5, true, "first"));
+    conv.applyJson(copy(300.25, false, "updated"));
+    conv.applyJson(copy(200.5, true, "first"));  // the message sent before the update
+    EXPECT_FALSE(conv.attributes()["isNew"].asBool());
+    EXPECT_EQ(conv.name(), "updated");
+    EXPECT_DOUBLE_EQ(conv.updatedAt().seconds, 300.25);
+
+    conv.applyJson(copy(300.25, false, "same version"));
+    EXPECT_EQ(conv.name(), "same version");
+    conv.applyJson(copy(400, true, "newer"));
+    EXPECT_TRUE(conv.attributes()["isNew"].asBool());
+
+    // A copy without a time (or with a hostile one) cannot be ordered: it applies as before.
+    auto untimed = copy(0, false, "untimed");
+    untimed.erase("updatedAt");
+    conv.applyJson(untimed);
+    EXPECT_EQ(conv.name(), "untimed");
+    EXPECT_DOUBLE_EQ(conv.updatedAt().seconds, 400);
+    auto hostile = copy(0, true, "hostile");
+    hostile["updatedAt"] = "yesterday";
+    conv.applyJson(hostile);
+    EXPECT_EQ(conv.name(), "hostile");
+}
+
 TEST_F(MessagingTest, HistoryBeforeAMessage) {
     ASSERT_FALSE(open(alice));
     ASSERT_FALSE(open(bob));

@@ -48,6 +48,11 @@ ImConversation::ImConversation(std::string conversationId, std::weak_ptr<ImClien
     : conversationId_(std::move(conversationId)), client_(std::move(client)) {}
 
 void ImConversation::applyJson(const Json& json) {
+    // Messages and receipts carry the conversation as it was when sent, and can arrive after
+    // the answer to a later change: an older copy must not put back what that change replaced.
+    if (json.contains("updatedAt") && json["updatedAt"].is_number() &&
+        json["updatedAt"].get<double>() < updatedAt_.seconds)
+        return;
     if (json.contains("name")) name_ = json["name"].is_string() ? std::optional(json["name"].get<std::string>()) : std::nullopt;
     if (json.contains("m") && json["m"].is_array()) {
         members_.clear();
