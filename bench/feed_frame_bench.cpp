@@ -1,5 +1,6 @@
 // One frame of the activity feed: the screen (title bar and the feed table with 5 filled rows:
-// photos and themes, CJK text outlined over them, name pills, 180-pixel avatars, headwear)
+// photos and themes, CJK text outlined over them, name pills, 180-pixel avatars, headwear, the
+// gender icons, pins and badges the view model picks)
 // laid out and painted at 640 × 1136 pixels. "FeedFrame" repaints the screen as it stands;
 // "FeedFrameScrolled" moves the list by 10 points before each frame (rows leave and come back
 // through the reuse pool). Goal: under 2 ms a frame. The baseline paints the same screen with
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "app/activity/TQActivityTableViewCell.h"
+#include "app/model/TQCodes.h"
 #include "app/service/TQShareFunction.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/graphics/GraphicsContext.h"
@@ -47,10 +50,12 @@ std::vector<Row> makeRows() {
         m.setIsSpecial(i % 2 == 1);
         m.setNickname(i % 2 ? "狐仙#0042" : "云朵里的鱼");
         m.setTitle(std::string(i % 2 ? "夜行者" : "吃货"));
-        m.setTitleIcon(ui::Image::named("dynamic_channel-name_bg"));
-        m.setSpecialImage(i % 2 ? ui::Image::named("boundary_shapeshifting") : nullptr);
-        m.setGenderIcon(ui::Image::named("boundary_male"));
-        m.setLocationIcon(ui::Image::named("ff_IconLocationService"));
+        // The pictures the view model gives a row (gender icon, pin, title pill, badge).
+        const int64_t gender = i % 2 ? tq::kGenderFemale : tq::kGenderMale;
+        m.setTitleIcon(TQGenderLook::stretchableTitleBackground(gender));
+        m.setSpecialImage(i % 2 ? ui::Image::named("label_shapeshifting-") : nullptr);
+        m.setGenderIcon(TQGenderLook::image(TQGenderLook::genderIconName(gender)));
+        m.setLocationIcon(TQGenderLook::image(TQGenderLook::locationIconName(gender)));
         m.setActivityContent(std::string(texts[i]));
         m.setDetails("北京市 · 3条评论 · 刚刚");
         m.setLikeNumStr(std::to_string(i * 3));
