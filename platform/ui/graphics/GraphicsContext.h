@@ -63,6 +63,11 @@ public:
     // Later drawing casts a shadow; a clear colour or no call means none.
     void setShadow(Size offset, double blur, const Color& color);
     void clearShadow() { setShadow({}, 0, Color::clear()); }
+    // Drawing lands as it is: full alpha, the normal blend, no shadow.
+    bool drawsPlainly() const {
+        const State& s = state_.back();
+        return s.alpha >= 1 && s.blend == BlendMode::Normal && s.shadowColor.isClear();
+    }
     void setTextDrawingMode(TextDrawingMode m) { state_.back().textMode = m; }
     TextDrawingMode textDrawingMode() const { return state_.back().textMode; }
 

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/ui/image/Image.h"
 
@@ -25,6 +26,10 @@ public:
         int pixelWidth = 0, pixelHeight = 0;
         double scale = 0;
         int64_t variant = 0;
+        // Where the picture lies in the copy (points) and the radius of the corners it is cut
+        // to, for copies that hold a view's drawing.
+        Rect placement{};
+        double cornerRadius = 0;
         bool operator==(const Key&) const = default;
     };
 
@@ -47,8 +52,21 @@ private:
         ImagePtr image;
         size_t bytes = 0;
     };
+    struct Slot {
+        const Image* address;
+        Key key;
+        bool operator==(const Slot&) const = default;
+    };
+    struct SlotHash {
+        size_t operator()(const Slot& s) const;
+    };
+    void eraseLocked(std::list<Entry>::iterator it);
+
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently used first
+    // Every entry by its source's address and key: a frame asks for dozens of copies, and the
+    // list holds many more (pictures of rows scrolled away), so a walk would cost each one.
+    std::unordered_map<Slot, std::list<Entry>::iterator, SlotHash> index_;
     size_t bytes_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ui/view/View.h"
 #include "platform/ui/view/Window.h"
 #include "platform/ui/render/ContentModeLayout.h"
+#include "platform/ui/render/ImageViewTile.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/ImageViewPlacement.h"
 
@@ -143,10 +144,12 @@ void Renderer::paintContents(View& view, GraphicsContext& g) {
 
     bool inPieces = view.clipsToBounds() && layer.cornerRadius() > 0 && view.hasCustomDrawing() &&
                     drawnInPieces(view, g, p.bounds, shape);
+    bool fromTile = !inPieces && typeid(view) == typeid(ImageView) &&
+                    drawnFromTile(static_cast<ImageView&>(view), g, p.bounds, shape);
     g.saveState();
     if (view.clipsToBounds()) g.clipToPath(shape);
     g.translate(-p.bounds.origin.x, -p.bounds.origin.y);
-    if (view.hasCustomDrawing() && !inPieces) {
+    if (view.hasCustomDrawing() && !inPieces && !fromTile) {
         g.saveState();
         view.drawRect(g, p.bounds);
         g.restoreState();

@@ -119,8 +119,9 @@ Size ImageView::sizeThatFits(Size) const {
     return img ? img->size() : Size{};
 }
 
-void ImageView::drawRect(GraphicsContext& g, Rect) {
-    ImagePtr img = displayedImage();
+void ImageView::drawRect(GraphicsContext& g, Rect) { drawPicture(g, displayedImage()); }
+
+void ImageView::drawPicture(GraphicsContext& g, const ImagePtr& img) const {
     if (!img) return;
     Rect area = contentRect(contentMode(), img->size(), bounds());
     if (ImagePtr copy = preparedCopy(img, area, g)) {

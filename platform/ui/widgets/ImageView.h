@@ -51,6 +51,9 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void drawRect(GraphicsContext& context, Rect rect) override;
+    // Draws `picture` as drawRect draws what is displayed: placed by the content mode in the
+    // bounds (the context's user space being the bounds space).
+    void drawPicture(GraphicsContext& context, const ImagePtr& picture) const;
     bool hasCustomDrawing() const override { return true; }
 
 private:

@@ -64,7 +64,9 @@ TEST_F(DerivedImageCacheTest, KeepsWhatIsMadeOfOnePictureAndNeverServesAnother) 
         DerivedImageCache::Key key;
     };
     for (const Case& c : {Case{"other width", {21, 20, 2, 0}}, Case{"other height", {20, 19, 2, 0}},
-                          Case{"other scale", {20, 20, 3, 0}}, Case{"other variant", {20, 20, 2, 1}}}) {
+                          Case{"other scale", {20, 20, 3, 0}}, Case{"other variant", {20, 20, 2, 1}},
+                          Case{"other placement", {20, 20, 2, 0, Rect(0, -0.5, 10, 11)}},
+                          Case{"other corner radius", {20, 20, 2, 0, Rect(), 4}}}) {
         SCOPED_TRACE(c.name);
         int before = made;
         cache->imageFor(first, c.key, make);

@@ -12,6 +12,7 @@
 #include "platform/ui/view/View.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PixelTestSupport.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ using ui::Image;
 using ui::ImagePtr;
 using ui::Rect;
 using ui::Size;
-
-// The pixels that differ between two bitmaps of the same size (all of them when the sizes differ).
-long differingPixels(const ImagePtr& a, const ImagePtr& b) {
-    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
-    cairo_surface_flush(a->surface());
-    cairo_surface_flush(b->surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a->surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b->surface());
-    int sa = cairo_image_surface_get_stride(a->surface()), sb = cairo_image_surface_get_stride(b->surface());
-    long differing = 0;
-    for (int y = 0; y < a->pixelHeight(); ++y)
-        for (int x = 0; x < a->pixelWidth(); ++x)
-            if (std::memcmp(pa + y * sa + x * 4, pb + y * sb + x * 4, 4) != 0) ++differing;
-    return differing;
-}
 
 // A picture whose every pixel differs from its neighbours, translucent at one side, so any
 // shift, resampling or change at the rounded edge shows.
@@ -93,7 +79,7 @@ TEST_P(RoundedClipTest, SamePixelsAsOneClip) {
     auto image = picture(c.picture, 2, 0.1);
     Scene pieces(c, std::make_shared<ui::ImageView>(), image);
     Scene clipped(c, std::make_shared<ClippedByTheRenderer>(), image);
-    EXPECT_EQ(differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
+    EXPECT_EQ(uitest::differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
     // Whatever changes what is drawn shows the same in both.
     auto other = picture(c.picture, 2, 0.6);
     struct Change {
@@ -111,7 +97,7 @@ TEST_P(RoundedClipTest, SamePixelsAsOneClip) {
         SCOPED_TRACE(change.name);
         change.apply(*pieces.view);
         change.apply(*clipped.view);
-        EXPECT_EQ(differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
+        EXPECT_EQ(uitest::differingPixels(pieces.paint(c.scale), clipped.paint(c.scale)), 0);
     }
 }
 
