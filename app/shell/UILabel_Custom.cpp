@@ -1,10 +1,55 @@
 #include "app/shell/UILabel_Custom.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/ui/graphics/GraphicsContext.h"
 
 namespace {
 // Room for the outline, which reaches half its width outside the glyphs.
 constexpr double kMargin = 1;
+
+bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+// The smallest pixel rect of `picture` outside which every pixel is clear, copied out byte for
+// byte; null (and an empty rect) when the whole picture is clear.
+ui::ImagePtr inkedPart(const ui::Image& picture, ui::Rect& inkRect) {
+    inkRect = ui::Rect();
+    cairo_surface_t* s = picture.surface();
+    if (!s || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return nullptr;
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), w = picture.pixelWidth(), h = picture.pixelHeight();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return nullptr;
+    int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(part);
+        return nullptr;
+    }
+    cairo_surface_flush(part);
+    unsigned char* out = cairo_image_surface_get_data(part);
+    int outStride = cairo_image_surface_get_stride(part);
+    for (int y = 0; y < ih; ++y)
+        std::memcpy(out + size_t(y) * size_t(outStride), data + size_t(y0 + y) * size_t(stride) + size_t(x0) * 4, size_t(iw) * 4);
+    cairo_surface_mark_dirty(part);
+    double scale = picture.scale();
+    inkRect = ui::Rect(x0 / scale, y0 / scale, iw / scale, ih / scale);
+    return ui::Image::fromSurface(part, scale);
+}
 }
 
 void UILabel_Custom::drawOutlined(ui::GraphicsContext& context, ui::Rect rect) {
@@ -34,8 +79,18 @@ void UILabel_Custom::drawTextInRect(ui::GraphicsContext& context, ui::Rect rect)
         cached_ = ui::Image::draw(size, context.scale(), [&](ui::GraphicsContext& g) {
             drawOutlined(g, ui::Rect(kMargin, kMargin, rect.width(), rect.height()));
         });
+        ink_ = cached_ ? inkedPart(*cached_, inkRect_) : nullptr;
         cachedKey_ = std::move(key);
     }
-    if (cached_) context.drawImage(*cached_, ui::Rect(rect.x() - kMargin, rect.y() - kMargin, cached_->size().width,
-                                                      cached_->size().height));
+    if (!cached_) return;
+    ui::Rect whole(rect.x() - kMargin, rect.y() - kMargin, cached_->size().width, cached_->size().height);
+    // On whole pixels each pixel of the picture lands on one pixel of the screen, and a clear
+    // one leaves it as it is: the inked part alone gives the same pixels.
+    double scale = context.scale();
+    if (onWholePixels((t.tx + whole.x()) * scale) && onWholePixels((t.ty + whole.y()) * scale) &&
+        std::fabs(cached_->scale() - scale) < 1e-9) {
+        if (ink_) context.drawImage(*ink_, ui::Rect(whole.x() + inkRect_.x(), whole.y() + inkRect_.y(), inkRect_.width(), inkRect_.height()));
+        return;
+    }
+    context.drawImage(*cached_, whole);
 }
