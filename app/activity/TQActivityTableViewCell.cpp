@@ -216,7 +216,13 @@ void TQActivityTableViewCell::layoutToChannelView(const std::optional<std::strin
     if (auto c = toChannelViewWidthConstraint()) c->setConstant(measured + 10);
     if (auto bg = toChannelBg()) {
         auto image = ui::Image::named("dynamic_channel-name_bg");
-        bg->setImage(image ? image->resizable(ui::EdgeInsets{2, 7, 2, 7}, ui::ImageResizingMode::Stretch) : nullptr);
+        const ui::EdgeInsets caps{2, 7, 2, 7};
+        // A reused row keeps the pill it shows: a new picture each fill would be drawn at its
+        // size anew, frame after frame, while rows scroll in.
+        auto shown = bg->image();
+        bool same = shown && image && shown->surface() == image->surface() && shown->isResizable() &&
+                    shown->capInsets() == caps && shown->resizingMode() == ui::ImageResizingMode::Stretch;
+        if (!same) bg->setImage(image ? image->resizable(caps, ui::ImageResizingMode::Stretch) : nullptr);
     }
     if (auto label = toChannelNameLabel()) label->setText(*name);
     setNeedsLayout();
