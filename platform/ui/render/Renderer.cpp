@@ -11,6 +11,7 @@
 #include "platform/ui/layer/BasicAnimation.h"
 #include "platform/ui/view/View.h"
 #include "platform/ui/view/Window.h"
+#include "platform/ui/render/BackgroundFill.h"
 #include "platform/ui/render/ContentModeLayout.h"
 #include "platform/ui/render/ImageViewTile.h"
 #include "platform/ui/widgets/ImageView.h"
@@ -112,32 +113,6 @@ bool drawnInPieces(View& view, GraphicsContext& g, Rect bounds, const BezierPath
     return true;
 }
 
-// A background with rounded corners costs most where the curve changes nothing: the bands
-// between the corners are filled as rects on whole pixels (a plain fill), only the four corner
-// squares through the rounded path, so every pixel gets the colour and cover one fill gives.
-// False where the pieces would not fall on whole pixels or a shadow is cast from the shape.
-bool filledInPieces(GraphicsContext& g, Size size, double radius, const BezierPath& shape) {
-    if (!(radius > 0) || !g.drawsPlainly()) return false;
-    AffineTransform t = g.ctm();
-    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return false;
-    double scale = g.scale(), w = size.width, h = size.height;
-    if (!onWholePixels(t.tx * scale) || !onWholePixels(t.ty * scale) || !onWholePixels(w * scale) ||
-        !onWholePixels(h * scale))
-        return false;
-    double c = std::ceil(radius * scale - 1e-9) / scale;
-    if (2 * c >= w || 2 * c >= h) return false;
-    g.fillRect(Rect(c, 0, w - 2 * c, h));
-    g.fillRect(Rect(0, c, c, h - 2 * c));
-    g.fillRect(Rect(w - c, c, c, h - 2 * c));
-    for (Point corner : {Point{0, 0}, Point{w - c, 0}, Point{0, h - c}, Point{w - c, h - c}}) {
-        g.saveState();
-        g.clipToRect(Rect(corner.x, corner.y, c, c));
-        g.fillPath(shape);
-        g.restoreState();
-    }
-    return true;
-}
-
 // A translucent view is painted as a whole and then faded, so overlapping subviews do not
 // show through each other.
 void paintContentsWithOpacity(View& view, GraphicsContext& g, double opacity) {
@@ -164,7 +139,7 @@ void Renderer::paintContents(View& view, GraphicsContext& g) {
         if (layer.shadowOpacity() > 0 && !layer.shadowColor().isClear())
             g.setShadow(layer.shadowOffset(), layer.shadowRadius(), layer.shadowColor().withAlpha(layer.shadowColor().a * layer.shadowOpacity()));
         g.setFillColor(p.backgroundColor);
-        if (!filledInPieces(g, size, layer.cornerRadius(), shape)) g.fillPath(shape);
+        fillBackground(view, g, size, shape);
         g.restoreState();
     }
 
