@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/foundation/Value.h"
 
@@ -17,11 +16,13 @@ namespace fnd {
 //   7 data(len, bytes), 8 array(count, items), 9 dictionary(count, (key string, item)...),
 //   10 object(class name string, count, (key string, item)...).
 // Decoding checks every length against the bytes left and limits nesting, so outside bytes
-// never crash the reader nor make it allocate more than the input justifies.
+// never crash the reader nor make it allocate more than the input justifies. A reader of a fixed
+// shape can walk the bytes itself with KeyedArchiveReader.
 class KeyedArchive {
 public:
     using Factory = std::function<ObjectPtr()>;
 
+    static constexpr uint8_t kMagic[4] = {'F', 'K', 'A', 'R'};
     static constexpr uint8_t kVersion = 1;
     static constexpr int kMaxDepth = 64;
 
@@ -30,18 +31,12 @@ public:
     // Nothing when the bytes are malformed or name a class that is not registered.
     static std::optional<Value> unarchive(const Data& bytes);
 
-    // Reads an archive whose root is a dictionary field by field, in stored order, without
-    // building the root dictionary: a reader of a fixed set of keys takes each value as it
-    // comes instead of looking every key up. `field` answers false to stop (the archive then
-    // counts as unreadable). False when the bytes are malformed, the root is not a dictionary
-    // or `field` refused one. Finding a key twice is the reader's check.
-    using FieldReader = std::function<bool(std::string_view key, Value&& value)>;
-    static bool unarchiveFields(const Data& bytes, const FieldReader& field);
-
     // Makes `className` readable; the factory returns a fresh object that is also Archivable.
     // Registrations are a fixed table of kinds made at start-up; they are not reset by tests.
     static void registerClass(const std::string& className, Factory factory);
     static bool isRegistered(const std::string& className);
+    // The factory registered for `className`; nothing when none is.
+    static std::optional<Factory> factoryFor(const std::string& className);
 };
 
 }  // namespace fnd

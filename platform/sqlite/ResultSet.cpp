@@ -45,13 +45,7 @@ int ResultSet::indexOf(const std::string& name) const {
     return statement_->columnIndex(name);
 }
 
-std::string ResultSet::stringForColumn(const std::string& name) const {
-    int i = indexOf(name);
-    if (i < 0) return {};
-    auto* text = sqlite3_column_text(statement_->handle(), i);
-    if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement_->handle(), i));
-}
+std::string ResultSet::stringForColumn(const std::string& name) const { return stringForColumnIndex(indexOf(name)); }
 
 int64_t ResultSet::longLongIntForColumn(const std::string& name) const {
     int i = indexOf(name);
@@ -80,9 +74,27 @@ fnd::Value ResultSet::objectForColumnName(const std::string& name) const {
     }
 }
 
+bool ResultSet::hasColumn(int index) const {
+    return statement_ && hasRow_ && index >= 0 && index < sqlite3_column_count(statement_->handle());
+}
+
 int64_t ResultSet::longLongIntForColumnIndex(int index) const {
-    if (!statement_ || !hasRow_ || index < 0 || index >= sqlite3_column_count(statement_->handle())) return 0;
-    return sqlite3_column_int64(statement_->handle(), index);
+    return hasColumn(index) ? sqlite3_column_int64(statement_->handle(), index) : 0;
+}
+
+std::string ResultSet::stringForColumnIndex(int index) const {
+    if (!hasColumn(index)) return {};
+    auto* text = sqlite3_column_text(statement_->handle(), index);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement_->handle(), index));
+}
+
+std::span<const uint8_t> ResultSet::dataViewForColumnIndex(int index) const {
+    if (!hasColumn(index) || sqlite3_column_type(statement_->handle(), index) != SQLITE_BLOB) return {};
+    auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_->handle(), index));
+    int n = sqlite3_column_bytes(statement_->handle(), index);
+    if (!bytes || n <= 0) return {};
+    return {bytes, static_cast<size_t>(n)};
 }
 
 }  // namespace sqlite

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -34,7 +35,15 @@ public:
     int64_t longLongIntForColumnIndex(int index) const;
     bool columnIsNull(const std::string& name) const;
 
+    // Column by position, for rows read many at a time: the position of a name (-1 when absent
+    // or off a row), found once and used for every row; text (empty for NULL); a blob's bytes
+    // viewed in place, valid until the cursor moves (empty for NULL or another type).
+    int columnIndexForName(const std::string& name) const { return indexOf(name); }
+    std::string stringForColumnIndex(int index) const;
+    std::span<const uint8_t> dataViewForColumnIndex(int index) const;
+
 private:
+    bool hasColumn(int index) const;
     int indexOf(const std::string& name) const;
     std::shared_ptr<Statement> statement_;
     bool hasRow_ = false;

@@ -77,6 +77,36 @@ TEST_F(DatabaseQueueTest, ValuesColumnsAndFailures) {
     EXPECT_EQ(count(), 2);
 }
 
+// Columns by position: a blob is seen in place, anything else (NULL, text, no such column, no
+// row) reads empty rather than as someone else's bytes.
+TEST_F(DatabaseQueueTest, ColumnsByPosition) {
+    queue->inDatabase([](sqlite::Database& db) {
+        EXPECT_TRUE(db.executeUpdateWith("INSERT INTO t (k, v) VALUES (?, ?)", "a", fnd::Data{7, 0, 9}));
+        EXPECT_TRUE(db.executeUpdateWith("INSERT INTO t (k) VALUES (?)", "null"));
+        EXPECT_TRUE(db.executeUpdate("INSERT INTO t (k, v) VALUES ('text', 'not bytes')"));
+        auto rs = db.executeQuery("SELECT k, v FROM t ORDER BY id");
+        EXPECT_EQ(rs.columnIndexForName("v"), -1);  // no row yet
+        EXPECT_TRUE(rs.dataViewForColumnIndex(1).empty());
+        ASSERT_TRUE(rs.next());
+        int v = rs.columnIndexForName("V");
+        ASSERT_EQ(v, 1);
+        EXPECT_EQ(rs.columnIndexForName("missing"), -1);
+        auto bytes = rs.dataViewForColumnIndex(v);
+        EXPECT_EQ(fnd::Data(bytes.begin(), bytes.end()), (fnd::Data{7, 0, 9}));
+        EXPECT_EQ(rs.stringForColumnIndex(0), "a");
+        for (int outside : {-1, 2, 1000}) {
+            EXPECT_TRUE(rs.dataViewForColumnIndex(outside).empty()) << outside;
+            EXPECT_EQ(rs.stringForColumnIndex(outside), "") << outside;
+        }
+        ASSERT_TRUE(rs.next());
+        EXPECT_TRUE(rs.dataViewForColumnIndex(v).empty());
+        ASSERT_TRUE(rs.next());
+        EXPECT_TRUE(rs.dataViewForColumnIndex(v).empty());
+        EXPECT_FALSE(rs.next());
+        EXPECT_TRUE(rs.dataViewForColumnIndex(v).empty());
+    });
+}
+
 TEST_F(DatabaseQueueTest, NestedBlocksRunAtOnce) {
     bool inner = false;
     queue->inDatabase([&](sqlite::Database&) { queue->inDatabase([&](sqlite::Database&) { inner = true; }); });

@@ -39,6 +39,35 @@ constexpr const char* kClearUnread = "UPDATE rooms SET unread_count=0 WHERE conv
 
 }  // namespace
 
+namespace {
+
+// The message archived in a column of the cursor's row, read in place; none for a row whose
+// object is empty or unreadable.
+backend::TypedMessagePtr messageInColumn(const sqlite::ResultSet& rs, int column) {
+    auto bytes = rs.dataViewForColumnIndex(column);
+    if (bytes.empty()) return nullptr;
+    return backend::TypedMessage::unarchive(bytes.data(), bytes.size());
+}
+
+// The positions of a room row's columns, looked up once for all the rows of a cursor.
+struct RoomColumns {
+    explicit RoomColumns(const sqlite::ResultSet& rs)
+        : convid(rs.columnIndexForName("convid")),
+          unreadCount(rs.columnIndexForName("unread_count")),
+          object(rs.columnIndexForName("object")) {}
+    int convid, unreadCount, object;
+};
+
+CDRoomPtr roomInRow(const sqlite::ResultSet& rs, const RoomColumns& columns) {
+    auto room = std::make_shared<CDRoom>();
+    room->convid = rs.stringForColumnIndex(columns.convid);
+    room->unreadCount = rs.longLongIntForColumnIndex(columns.unreadCount);
+    room->lastMsg = messageInColumn(rs, columns.object);
+    return room;
+}
+
+}  // namespace
+
 std::shared_ptr<CDStorage> CDStorage::sharedInstance() { return fnd::Singletons::shared<CDStorage>(); }
 
 void CDStorage::close() { fnd::Singletons::install(std::make_shared<CDStorage>()); }
@@ -145,7 +174,11 @@ std::vector<CDRoomPtr> CDStorage::getRooms() {
     return inStore(std::vector<CDRoomPtr>(), [&](sqlite::Database& db) {
         std::vector<CDRoomPtr> rooms;
         auto rs = db.executeQuery(cdstorage::kSelectRooms);
-        while (rs.next()) rooms.push_back(getRoomByResultSet(rs));
+        std::optional<RoomColumns> columns;
+        while (rs.next()) {
+            if (!columns) columns.emplace(rs);
+            rooms.push_back(roomInRow(rs, *columns));
+        }
         rs.close();
         return rooms;
     });
@@ -184,26 +217,20 @@ void CDStorage::updateWithConvid(const char* sql, const std::string& convid) {
 
 std::vector<backend::TypedMessagePtr> CDStorage::getMsgsByResultSet(sqlite::ResultSet& rs) {
     std::vector<backend::TypedMessagePtr> messages;
+    int object = -1;
     while (rs.next()) {
-        if (auto message = getMsgByResultSet(rs)) messages.push_back(std::move(message));
+        if (object < 0) object = rs.columnIndexForName("object");
+        if (auto message = messageInColumn(rs, object)) messages.push_back(std::move(message));
     }
     rs.close();
     return messages;
 }
 
 backend::TypedMessagePtr CDStorage::getMsgByResultSet(sqlite::ResultSet& rs) {
-    fnd::Value object = rs.objectForColumnName("object");
-    if (!object.isData() || object.asData().empty()) return nullptr;
-    return backend::TypedMessage::unarchive(object.asData());
+    return messageInColumn(rs, rs.columnIndexForName("object"));
 }
 
-CDRoomPtr CDStorage::getRoomByResultSet(sqlite::ResultSet& rs) {
-    auto room = std::make_shared<CDRoom>();
-    room->convid = rs.stringForColumn("convid");
-    room->unreadCount = rs.longLongIntForColumn("unread_count");
-    room->lastMsg = getMsgByResultSet(rs);
-    return room;
-}
+CDRoomPtr CDStorage::getRoomByResultSet(sqlite::ResultSet& rs) { return roomInRow(rs, RoomColumns(rs)); }
 
 std::string CDStorage::strOfInt64(int64_t value) { return std::to_string(value); }
 

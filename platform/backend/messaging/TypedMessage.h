@@ -66,7 +66,9 @@ public:
     // The whole message (envelope, raw content, typed fields, local path) as bytes for the
     // device's own store, and back; unreadable bytes give nothing.
     fnd::Data archive() const;
-    static std::shared_ptr<TypedMessage> unarchive(const fnd::Data& bytes);
+    static std::shared_ptr<TypedMessage> unarchive(const fnd::Data& bytes) { return unarchive(bytes.data(), bytes.size()); }
+    // The same, from bytes held elsewhere (a row of the store, read in place).
+    static std::shared_ptr<TypedMessage> unarchive(const uint8_t* bytes, size_t size);
 
 private:
     MediaType mediaType_;

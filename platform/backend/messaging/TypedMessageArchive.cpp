@@ -2,9 +2,9 @@
 #include "platform/backend/messaging/TypedMessage.h"
 
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
-#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchiveReader.h"
 #include "platform/foundation/KeyedArchiver.h"
 
 namespace backend {
@@ -33,45 +33,89 @@ constexpr FieldSpec kFields[kFieldCount] = {
     {"lat", Kind::Double},    {"lon", Kind::Double},  {"path", Kind::String},
 };
 
-// The fields of one archive as they are read, each value taken where it arrives: no
-// dictionary of the fields is built and no key is looked up in one. The fields come in the
-// written order, so the next expected field is tried first.
-class FlatFields {
-public:
-    bool take(std::string_view key, fnd::Value&& value) {
-        int field = indexOf(key);
-        if (field < 0) {
-            // Fields this version does not know are passed over, but, as anywhere in an
-            // archive, a key twice makes it unreadable.
-            for (const auto& other : others_)
-                if (other == key) return false;
-            others_.emplace_back(key);
-            return true;
-        }
-        auto bit = uint32_t{1} << field;
-        if (seen_ & bit) return false;
-        seen_ |= bit;
-        values_[field] = std::move(value);
-        next_ = field + 1;
-        return true;
-    }
-    // Present with the kind the field must have.
-    bool has(Field field) const {
-        return (seen_ & (uint32_t{1} << field)) && values_[field].kind() == kFields[field].kind;
-    }
-    fnd::Value& operator[](Field field) { return values_[field]; }
+constexpr uint32_t bitOf(Field field) { return uint32_t{1} << field; }
 
-private:
-    int indexOf(std::string_view key) const {
-        if (next_ < kFieldCount && kFields[next_].key == key) return next_;
-        for (int i = 0; i < kFieldCount; ++i)
-            if (kFields[i].key == key) return i;
-        return -1;
+// Every field but the location must be there, of its kind.
+constexpr uint32_t kRequired = (bitOf(kFieldCount) - 1) & ~(bitOf(kLat) | bitOf(kLon));
+
+// The field a key names, or -1 for a key this version does not know. The fields come in the
+// written order, so the search starts at the one expected next.
+int fieldNamed(std::string_view key, int expected) {
+    for (int i = expected; i < kFieldCount; ++i)
+        if (kFields[i].key == key) return i;
+    for (int i = 0; i < expected && i < kFieldCount; ++i)
+        if (kFields[i].key == key) return i;
+    return -1;
+}
+
+// The fields of one archive, each read straight from the bytes into its own member: no
+// dictionary of the fields is built and no key is looked up in one.
+struct ArchivedFields {
+    int64_t version = 0, type = 0, sent = 0, delivered = 0, status = 0;
+    std::string id, conv, from, content, text, path;
+    fnd::Dictionary attrs, file;
+    double lat = 0, lon = 0;
+    uint32_t found = 0;  // present with the kind the field must have
+
+    bool has(Field field) const { return found & bitOf(field); }
+
+    // The value of `field`, which the reader has found to be of the field's kind.
+    bool readValue(fnd::KeyedArchiveReader& in, Field field) {
+        switch (field) {
+            case kV: return in.intItem(version);
+            case kType: return in.intItem(type);
+            case kId: return in.stringItem(id);
+            case kConv: return in.stringItem(conv);
+            case kFrom: return in.stringItem(from);
+            case kContent: return in.stringItem(content);
+            case kSent: return in.intItem(sent);
+            case kDelivered: return in.intItem(delivered);
+            case kStatus: return in.intItem(status);
+            case kText: return in.stringItem(text);
+            case kAttrs: return in.dictionaryItem(attrs, 1);
+            case kFile: return in.dictionaryItem(file, 1);
+            case kLat: return in.doubleItem(lat);
+            case kLon: return in.doubleItem(lon);
+            case kPath: return in.stringItem(path);
+            case kFieldCount: break;
+        }
+        return false;
     }
-    fnd::Value values_[kFieldCount];
-    uint32_t seen_ = 0;
-    int next_ = 0;
-    std::vector<std::string> others_;
+
+    // False when the bytes are not a whole archive of root fields, or hold a key twice.
+    bool read(const uint8_t* bytes, size_t size) {
+        fnd::KeyedArchiveReader in(bytes, size);
+        uint64_t count;
+        if (!in.rootDictionary(count)) return false;
+        uint32_t seen = 0;                           // present, of any kind
+        std::unordered_set<std::string_view> others;  // keys this version does not know
+        int expected = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            std::string_view key;
+            if (!in.key(key)) return false;
+            int field = fieldNamed(key, expected);
+            if (field < 0) {
+                // Passed over, but read whole and checked; and, as anywhere in an archive, a
+                // key twice makes it unreadable.
+                fnd::Value skipped;
+                if (!others.insert(key).second || !in.item(skipped, 1)) return false;
+                continue;
+            }
+            auto bit = bitOf(Field(field));
+            if (seen & bit) return false;
+            seen |= bit;
+            expected = field + 1;
+            if (in.nextKind() == kFields[field].kind) {
+                if (!readValue(in, Field(field))) return false;
+                found |= bit;
+            } else {
+                // Of another kind: read whole and checked, and the field counts as absent.
+                fnd::Value other;
+                if (!in.item(other, 1)) return false;
+            }
+        }
+        return in.atEnd();
+    }
 };
 
 }  // namespace
@@ -99,33 +143,25 @@ fnd::Data TypedMessage::archive() const {
     return out.archivedData().value_or(fnd::Data{});
 }
 
-std::shared_ptr<TypedMessage> TypedMessage::unarchive(const fnd::Data& bytes) {
-    if (bytes.empty()) return nullptr;
-    FlatFields in;
-    auto take = [&](std::string_view key, fnd::Value&& value) { return in.take(key, std::move(value)); };
-    if (!fnd::KeyedArchive::unarchiveFields(bytes, take)) return nullptr;
-    for (Field field : {kV, kType, kSent, kDelivered, kStatus, kId, kConv, kFrom, kContent, kText, kPath, kAttrs, kFile}) {
-        if (!in.has(field)) return nullptr;
-    }
-    int64_t type = in[kType].asInt();
-    int64_t status = in[kStatus].asInt();
-    if (in[kV].asInt() != kArchiveVersion || !isKnownMediaType(type) || status < 0 || status > 4) return nullptr;
-    bool hasLat = in.has(kLat), hasLon = in.has(kLon);
-    if (hasLat != hasLon) return nullptr;
+std::shared_ptr<TypedMessage> TypedMessage::unarchive(const uint8_t* bytes, size_t size) {
+    ArchivedFields in;
+    if (!in.read(bytes, size) || (in.found & kRequired) != kRequired) return nullptr;
+    if (in.version != kArchiveVersion || !isKnownMediaType(in.type) || in.status < 0 || in.status > 4) return nullptr;
+    if (in.has(kLat) != in.has(kLon)) return nullptr;
 
-    auto message = withMediaType(static_cast<MediaType>(type));
-    message->setMessageId(in[kId].asString());
-    message->setConversationId(in[kConv].asString());
-    message->setClientId(in[kFrom].asString());
-    message->setContent(in[kContent].asString());
-    message->setSendTimestamp(in[kSent].asInt());
-    message->setDeliveredTimestamp(in[kDelivered].asInt());
-    message->setStatus(static_cast<MessageStatus>(status));
-    message->text_ = in[kText].asString();
-    message->attributes_ = std::move(in[kAttrs].mutableDictionary());
-    message->file_ = std::move(in[kFile].mutableDictionary());
-    if (hasLat) message->location_ = std::make_pair(in[kLat].asDouble(), in[kLon].asDouble());
-    message->localFilePath_ = in[kPath].asString();
+    auto message = withMediaType(static_cast<MediaType>(in.type));
+    message->setMessageId(std::move(in.id));
+    message->setConversationId(std::move(in.conv));
+    message->setClientId(std::move(in.from));
+    message->setContent(std::move(in.content));
+    message->setSendTimestamp(in.sent);
+    message->setDeliveredTimestamp(in.delivered);
+    message->setStatus(static_cast<MessageStatus>(in.status));
+    message->text_ = std::move(in.text);
+    message->attributes_ = std::move(in.attrs);
+    message->file_ = std::move(in.file);
+    if (in.has(kLat)) message->location_ = std::make_pair(in.lat, in.lon);
+    message->localFilePath_ = std::move(in.path);
     return message;
 }
 
