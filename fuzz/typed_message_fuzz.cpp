@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/backend/messaging/TypedMessage.h"
+#include "platform/foundation/KeyedArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -16,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto restored = backend::TypedMessage::unarchive(message->archive());
         if (!restored || restored->content() != message->content()) __builtin_trap();
     }
-    (void)backend::TypedMessage::unarchive(fnd::Data(data, data + size));
+    fnd::Data bytes(data, data + size);
+    if (auto stored = backend::TypedMessage::unarchive(bytes)) {
+        // The message's reader walks the bytes itself: what it takes must be a whole archive to
+        // the tree reader too, and must archive to bytes that read back the same.
+        if (!fnd::KeyedArchive::unarchive(bytes)) __builtin_trap();
+        auto archived = stored->archive();
+        auto again = backend::TypedMessage::unarchive(archived);
+        if (!again || again->archive() != archived) __builtin_trap();
+    }
     return 0;
 }

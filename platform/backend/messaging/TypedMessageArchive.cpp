@@ -40,11 +40,19 @@ constexpr uint32_t kRequired = (bitOf(kFieldCount) - 1) & ~(bitOf(kLat) | bitOf(
 
 // The field a key names, or -1 for a key this version does not know. The fields come in the
 // written order, so the search starts at the one expected next.
+// Keys are a few letters: compared in line rather than through a library call per field.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 int fieldNamed(std::string_view key, int expected) {
     for (int i = expected; i < kFieldCount; ++i)
-        if (kFields[i].key == key) return i;
+        if (sameKey(kFields[i].key, key)) return i;
     for (int i = 0; i < expected && i < kFieldCount; ++i)
-        if (kFields[i].key == key) return i;
+        if (sameKey(kFields[i].key, key)) return i;
     return -1;
 }
 
