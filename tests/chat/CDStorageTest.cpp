@@ -52,6 +52,15 @@ protected:
                                              conv, object, CDStorage::strOfInt64(time)));
         });
     }
+    // The room list's query plan.
+    std::string roomListPlan() {
+        std::string plan;
+        store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+            auto rs = db.executeQuery(std::string("EXPLAIN QUERY PLAN ") + cdstorage::kSelectRooms);
+            while (rs.next()) plan += rs.stringForColumn("detail") + "\n";
+        });
+        return plan;
+    }
     std::shared_ptr<CDStorage> store;
 };
 
@@ -236,15 +245,12 @@ INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTest, testing::Range(1u, 41u), se
 TEST_F(CDStorageTest, TheRoomListReadsOneMessagePerRoomWithoutSorting) {
     store->insertRoomWithConvid("c1");
     store->insertMsg(*textMessage("m1", "c1", kT0));
-    std::string plan;
-    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
-        auto rs = db.executeQuery(std::string("EXPLAIN QUERY PLAN ") + cdstorage::kSelectRooms);
-        while (rs.next()) plan += rs.stringForColumn("detail") + "\n";
-    });
+    auto plan = roomListPlan();
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("SCAN msgs"), std::string::npos) << plan;
     EXPECT_NE(plan.find("SEARCH msgs USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << plan;
-    EXPECT_NE(plan.find("rooms USING INDEX rooms_last_msg_time_id"), std::string::npos) << plan;
+    // The rooms themselves come from the index alone.
+    EXPECT_NE(plan.find("SCAN rooms USING COVERING INDEX rooms_list"), std::string::npos) << plan;
 }
 
 // The room list as the store read it before rooms kept their newest message: one look-up per
@@ -484,6 +490,40 @@ TEST_F(StoreWrittenBeforeTest, StaysReadableAndWritableByTheOldStatements) {
     EXPECT_EQ(lookedUp, (std::vector<std::string>{"noroom unread 0 last x1 @1449993600050",
                                                   "tie unread 0 last t2 @1449993600005",
                                                   "old unread 3 last o3 @1449993600003", "empty unread 0",
+                                                  "new unread 0"}));
+    EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
+}
+
+// A store that kept its rooms' newest messages under the order-only index (`rooms_last_msg_time_id`)
+// gains the list's covering index in its place when opened, and its list stays right as it is
+// written on.
+TEST_F(StoreWrittenBeforeTest, KeepingNewestMessagesUnderTheOrderOnlyIndexGainsTheListIndex) {
+    auto before = writeOldStore();
+    store->setupWithUserId("old");
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+        ASSERT_TRUE(db.executeUpdate("DROP INDEX `rooms_list`"));
+        ASSERT_TRUE(db.executeUpdate(
+            "CREATE INDEX IF NOT EXISTS `rooms_last_msg_time_id` ON `rooms` (`last_msg_time` DESC,`id`)"));
+    });
+    ASSERT_EQ(roomListPlan().find("rooms_list"), std::string::npos);
+    store->setupWithUserId("old");
+    auto plan = roomListPlan();
+    EXPECT_NE(plan.find("SCAN rooms USING COVERING INDEX rooms_list"), std::string::npos) << plan;
+    std::vector<std::string> indexes;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQuery("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='rooms' ORDER BY name");
+        while (rs.next()) indexes.push_back(rs.stringForColumn("name"));
+    });
+    EXPECT_EQ(indexes, (std::vector<std::string>{"rooms_list", "sqlite_autoindex_rooms_1"}));
+    EXPECT_EQ(describeRooms(store->getRooms()), before);
+
+    store->incrementUnreadWithConvid("tie");
+    store->insertMsg(*textMessage("o3", "old", kT0 + 30));
+    store->deleteMsgsByConvid("new");
+    std::vector<std::string> lookedUp;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
+    EXPECT_EQ(lookedUp, (std::vector<std::string>{"old unread 3 last o3 @1449993600030",
+                                                  "tie unread 1 last t2 @1449993600005", "empty unread 0",
                                                   "new unread 0"}));
     EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
 }

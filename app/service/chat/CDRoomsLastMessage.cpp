@@ -1,5 +1,7 @@
 #include "app/service/chat/CDRoomsLastMessage.h"
 
+#include <initializer_list>
+
 #include "platform/sqlite/Database.h"
 
 namespace cdstorage {
@@ -19,9 +21,14 @@ constexpr const char* kAddLastMsgTime = "ALTER TABLE `rooms` ADD COLUMN `last_ms
 constexpr const char* kFillLastMessage =
     "UPDATE rooms SET (last_msg_id,last_msg_time)=" CD_NEWEST_OF("rooms.convid");
 
-// Newest room first; rooms without messages (no time) last, then by row id.
-constexpr const char* kCreateLastTimeIndex =
-    "CREATE INDEX IF NOT EXISTS `rooms_last_msg_time_id` ON `rooms` (`last_msg_time` DESC,`id`)";
+// Newest room first; rooms without messages (no time) last, then by row id. The index also holds
+// the other columns the list reads from a room, so the list never looks a room's row up.
+constexpr const char* kCreateListIndex =
+    "CREATE INDEX IF NOT EXISTS `rooms_list` ON `rooms` (`last_msg_time` DESC,`id`,`last_msg_id`,`convid`,"
+    "`unread_count`)";
+// The index of the same order without the other columns, which stores kept before `rooms_list`.
+constexpr const char* kDropOrderOnlyIndex = "DROP INDEX IF EXISTS `rooms_last_msg_time_id`";
+constexpr const char* kListIndexPresent = "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='rooms_list'";
 
 // A new message becomes its room's newest unless the room's newest is later.
 constexpr const char* kTriggerMsgInserted =
@@ -48,6 +55,21 @@ constexpr const char* kTriggerRoomChanged =
 
 #undef CD_NEWEST_OF
 
+bool listIndexPresent(sqlite::Database& db) {
+    auto rs = db.executeQuery(kListIndexPresent);
+    bool present = rs.next() && rs.longLongIntForColumnIndex(0) > 0;
+    rs.close();
+    return present;
+}
+
+// Runs the statements in one transaction: all of them or none.
+bool inOneTransaction(sqlite::Database& db, std::initializer_list<const char*> statements) {
+    if (!db.executeUpdate("BEGIN IMMEDIATE")) return false;
+    bool done = true;
+    for (const char* sql : statements) done = done && db.executeUpdate(sql);
+    return db.executeUpdate(done ? "COMMIT" : "ROLLBACK") && done;
+}
+
 bool roomsHaveLastMessage(sqlite::Database& db) {
     bool found = false;
     auto rs = db.executeQuery(kRoomsColumns);
@@ -60,14 +82,12 @@ bool roomsHaveLastMessage(sqlite::Database& db) {
 }  // namespace
 
 bool keepRoomsLastMessage(sqlite::Database& db) {
-    if (roomsHaveLastMessage(db)) return true;
-    if (!db.executeUpdate("BEGIN IMMEDIATE")) return false;
-    bool done = true;
-    for (const char* sql : {kAddLastMsgId, kAddLastMsgTime, kFillLastMessage, kCreateLastTimeIndex, kTriggerMsgInserted,
-                            kTriggerMsgDeleted, kTriggerMsgChanged, kTriggerRoomInserted, kTriggerRoomChanged}) {
-        done = done && db.executeUpdate(sql);
+    if (!roomsHaveLastMessage(db)) {
+        return inOneTransaction(db, {kAddLastMsgId, kAddLastMsgTime, kFillLastMessage, kCreateListIndex,
+                                     kTriggerMsgInserted, kTriggerMsgDeleted, kTriggerMsgChanged, kTriggerRoomInserted,
+                                     kTriggerRoomChanged});
     }
-    return db.executeUpdate(done ? "COMMIT" : "ROLLBACK") && done;
+    return listIndexPresent(db) || inOneTransaction(db, {kCreateListIndex, kDropOrderOnlyIndex});
 }
 
 }  // namespace cdstorage

@@ -23,7 +23,8 @@ inline constexpr const char* kSelectBefore =
 
 // Each room keeps the row id and time of its newest message (by time as text, then storing
 // order: what the list always showed), so the list reads one message per room by its row id,
-// in the order of `rooms_last_msg_time_id`. Rooms without messages come last.
+// in the order of `rooms_list`, which holds every column read from a room. Rooms without
+// messages come last.
 inline constexpr const char* kSelectRooms =
     "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON "
     "msgs.id=rooms.last_msg_id ORDER BY rooms.last_msg_time DESC,rooms.id";
