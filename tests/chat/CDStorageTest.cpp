@@ -497,7 +497,7 @@ TEST_F(StoreWrittenBeforeTest, StaysReadableAndWritableByTheOldStatements) {
 // A store that kept its rooms' newest messages under the order-only index (`rooms_last_msg_time_id`)
 // gains the list's covering index in its place when opened, and its list stays right as it is
 // written on.
-TEST_F(StoreWrittenBeforeTest, KeepingNewestMessagesUnderTheOrderOnlyIndexGainsTheListIndex) {
+TEST_F(StoreWrittenBeforeTest, OrderOnlyIndexMakesWayForTheListIndex) {
     auto before = writeOldStore();
     store->setupWithUserId("old");
     store->dbQueue()->inDatabase([&](sqlite::Database& db) {
