@@ -5,10 +5,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/graphics/Color.h"
+#include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
 
 namespace uitest {
@@ -51,6 +53,19 @@ inline void expectColorNear(const ui::Color& got, const ui::Color& want, double 
     EXPECT_NEAR(got.g, want.g, tolerance);
     EXPECT_NEAR(got.b, want.b, tolerance);
     EXPECT_NEAR(got.a, want.a, tolerance);
+}
+
+// A picture in blocks of `block` points, each a colour of its own and the left quarter
+// translucent, so any shift, resampling or change at a rounded edge shows.
+inline ui::ImagePtr blockPicture(ui::Size size, double scale, double hue, int block) {
+    return ui::Image::draw(size, scale, [&](ui::GraphicsContext& g) {
+        for (int y = 0; y < int(size.height); y += block)
+            for (int x = 0; x < int(size.width); x += block) {
+                double alpha = x < size.width / 4 ? 0.5 : 1;
+                g.setFillColor(ui::Color(std::fmod(hue + x * 0.013, 1), std::fmod(y * 0.017, 1), (x + y) % 7 / 7.0, alpha));
+                g.fillRect(ui::Rect(x, y, block, block));
+            }
+    });
 }
 
 }  // namespace uitest

@@ -23,18 +23,7 @@ using ui::ImagePtr;
 using ui::Rect;
 using ui::Size;
 
-// A picture whose every pixel differs from its neighbours, translucent at one side, so any
-// shift, resampling or change at the rounded edge shows.
-ImagePtr picture(Size size, double scale, double hue) {
-    return Image::draw(size, scale, [&](ui::GraphicsContext& g) {
-        for (int y = 0; y < int(size.height); y += 3)
-            for (int x = 0; x < int(size.width); x += 3) {
-                double alpha = x < size.width / 4 ? 0.5 : 1;
-                g.setFillColor(Color(std::fmod(hue + x * 0.013, 1), std::fmod(y * 0.017, 1), (x + y) % 7 / 7.0, alpha));
-                g.fillRect(Rect(x, y, 3, 3));
-            }
-    });
-}
+ImagePtr picture(Size size, double scale, double hue) { return uitest::blockPicture(size, scale, hue, 3); }
 
 // An image view the renderer draws as it drew every one before: clipped once through the
 // rounded path, then drawn (only plain image views are drawn in pieces).
