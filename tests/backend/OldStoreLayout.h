@@ -7,6 +7,31 @@
 
 namespace backendtest {
 
+// Runs `sql` (which opens and commits its own transaction); answers SQLite's error text, empty
+// when it worked, and rolls back what a failure left open.
+inline std::string execOrRollBack(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return {};
+    std::string text = message ? message : "failed";
+    sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return text;
+}
+
+// The list fields a class keeps in rows of their own.
+inline std::vector<std::string> listFieldsOf(const std::string& className) {
+    if (className == "TQActivity") return {"likes", "comments"};
+    if (className == "_User") return {"followChannels", "activityArray"};
+    return {};
+}
+
+// SQL for the list `field` of the class's record, put back together from its rows.
+inline std::string listFromRows(const std::string& table, const std::string& rows, const std::string& field) {
+    return "json((SELECT json_group_array(json(CASE WHEN elem IS NULL THEN json_object('__type', 'Pointer', "
+           "'className', cls, 'objectId', oid) ELSE elem END)) FROM (SELECT * FROM " + rows + " AS s WHERE s.id = " +
+           table + ".id AND s.field = '" + field + "' ORDER BY s.pos)))";
+}
+
 // A class's table put back into the layout stores were written in before the field columns:
 // id, createdAt, updatedAt and the document, with indexes on expressions over the document
 // (as that code made them). Rows, rowids and documents are kept. Answers SQLite's error text,
@@ -44,43 +69,25 @@ inline std::string toOldLayout(sqlite3* db, const std::string& className) {
     for (size_t n = 0; n < indexes.size(); ++n)
         sql += " CREATE INDEX \"i_" + className + "_" + std::to_string(n) + "\" ON " + table + " (" + indexes[n] + ");";
     sql += " COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return {};
-    std::string text = message ? message : "failed";
-    sqlite3_free(message);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return text;
+    return execOrRollBack(db, sql);
 }
 
 // The lists a class keeps in rows of their own (likes, comments, ...) put back into its
 // documents, and their table dropped: the layout stores were written in before. Answers
 // SQLite's error text, empty when it worked.
 inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
-    std::vector<std::string> fields;
-    if (className == "TQActivity") fields = {"likes", "comments"};
-    else if (className == "_User") fields = {"followChannels", "activityArray"};
     const std::string table = "\"c_" + className + "\"", rows = "\"a_" + className + "\"";
     std::string sql = "BEGIN;";
-    for (const auto& f : fields)
-        sql += " UPDATE " + table + " SET doc = json_set(doc, '$." + f + "', json((SELECT json_group_array(json(CASE WHEN "
-               "elem IS NULL THEN json_object('__type', 'Pointer', 'className', cls, 'objectId', oid) ELSE elem END)) "
-               "FROM (SELECT * FROM " + rows + " AS s WHERE s.id = " + table + ".id AND s.field = '" + f +
-               "' ORDER BY s.pos)))) WHERE json_type(doc, '$." + f + "') = 'array';";
+    for (const auto& f : listFieldsOf(className))
+        sql += " UPDATE " + table + " SET doc = json_set(doc, '$." + f + "', " + listFromRows(table, rows, f) +
+               ") WHERE json_type(doc, '$." + f + "') = 'array';";
     sql += " DROP TABLE IF EXISTS " + rows + "; COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return {};
-    std::string text = message ? message : "failed";
-    sqlite3_free(message);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return text;
+    return execOrRollBack(db, sql);
 }
 
 // A record's document as a store of the older layout held it: the lists kept in rows put back
 // (SQL text for a SELECT on the class's table, `doc` itself when there are no such rows).
 inline std::string wholeDocumentSql(sqlite3* db, const std::string& className) {
-    std::vector<std::string> fields;
-    if (className == "TQActivity") fields = {"likes", "comments"};
-    else if (className == "_User") fields = {"followChannels", "activityArray"};
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, ("SELECT 1 FROM sqlite_master WHERE name = 'a_" + className + "'").c_str(), -1, &stmt, nullptr);
     bool rowsThere = stmt && sqlite3_step(stmt) == SQLITE_ROW;
@@ -88,11 +95,9 @@ inline std::string wholeDocumentSql(sqlite3* db, const std::string& className) {
     std::string doc = "doc";
     if (!rowsThere) return doc;
     const std::string table = "\"c_" + className + "\"", rows = "\"a_" + className + "\"";
-    for (const auto& f : fields)
-        doc = "CASE WHEN json_type(doc, '$." + f + "') = 'array' THEN json_set(" + doc + ", '$." + f +
-              "', json((SELECT json_group_array(json(CASE WHEN elem IS NULL THEN json_object('__type', 'Pointer', "
-              "'className', cls, 'objectId', oid) ELSE elem END)) FROM (SELECT * FROM " + rows + " AS s WHERE s.id = " +
-              table + ".id AND s.field = '" + f + "' ORDER BY s.pos)))) ELSE " + doc + " END";
+    for (const auto& f : listFieldsOf(className))
+        doc = "CASE WHEN json_type(doc, '$." + f + "') = 'array' THEN json_set(" + doc + ", '$." + f + "', " +
+              listFromRows(table, rows, f) + ") ELSE " + doc + " END";
     return doc;
 }
 
