@@ -9,14 +9,13 @@
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/view/View.h"
+#include "platform/ui/render/PixelGrid.h"
 
 namespace ui {
 
 namespace {
 
 constexpr int kDepth = 4;  // clear containers looked through (a table, its cell, the cell's content)
-
-bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 // The context's pixel grid: a translation by whole pixels, nothing else.
 struct Grid {

@@ -12,12 +12,11 @@
 #include "platform/ui/render/ContentModeLayout.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/ImageViewPlacement.h"
+#include "platform/ui/render/PixelGrid.h"
 
 namespace ui {
 
 namespace {
-
-bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 const cairo_user_data_key_t kPixelsKey{};
 
@@ -57,18 +56,14 @@ bool drawnFromTile(ImageView& view, GraphicsContext& g, Rect bounds, const Bezie
     if (typeid(view) != typeid(ImageView) || !view.clipsToBounds() || !view.layer().sublayers().empty() ||
         !view.subviews().empty() || view.activeTransition() || !g.drawsPlainly() || !(bounds == view.bounds()))
         return false;
-    AffineTransform t = g.ctm();
-    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return false;
     double scale = g.scale(), w = bounds.width(), h = bounds.height();
-    if (!onWholePixels(t.tx * scale) || !onWholePixels(t.ty * scale) || !onWholePixels(w * scale) ||
-        !onWholePixels(h * scale) || w <= 0 || h <= 0)
-        return false;
+    if (w <= 0 || h <= 0 || !rectOnWholePixels(g, Rect(0, 0, w, h))) return false;
     // Animation frames are pictures of their own; a resizable one is drawn in parts, which a
     // tile would blend with each other before the screen.
     ImagePtr picture = view.displayedImage();
     if (!picture || picture->isResizable() || picture->isAnimated()) return false;
     Rect area = contentRect(view.contentMode(), picture->size(), bounds);
-    AffineTransform drawing = t;
+    AffineTransform drawing = g.ctm();
     drawing.tx -= bounds.x();
     drawing.ty -= bounds.y();
     double radius = view.layer().cornerRadius();

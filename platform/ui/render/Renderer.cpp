@@ -16,6 +16,7 @@
 #include "platform/ui/render/ImageViewTile.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "platform/ui/widgets/ImageViewPlacement.h"
+#include "platform/ui/render/PixelGrid.h"
 
 namespace ui {
 
@@ -66,8 +67,6 @@ void paintSubviews(View& view, GraphicsContext& g, const std::optional<Transitio
     for (auto& sub : std::vector<std::shared_ptr<View>>(view.subviews())) Renderer::paint(*sub, g);
 }
 
-bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
-
 // A picture clipped to rounded corners costs most where the clip changes nothing: every pixel
 // between the corners is wholly inside. A plain image view (nothing but its picture in it) is
 // drawn in pieces instead: the bands between the corners clipped to rects on whole pixels,
@@ -79,17 +78,13 @@ bool drawnInPieces(View& view, GraphicsContext& g, Rect bounds, const BezierPath
     if (typeid(view) != typeid(ImageView) || !view.layer().sublayers().empty() || !view.subviews().empty() ||
         view.activeTransition())
         return false;
-    AffineTransform t = g.ctm();
-    if (!(t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0)) return false;
     double scale = g.scale(), w = bounds.width(), h = bounds.height(), r = view.layer().cornerRadius();
-    if (!onWholePixels(t.tx * scale) || !onWholePixels(t.ty * scale) || !onWholePixels(w * scale) ||
-        !onWholePixels(h * scale))
-        return false;
+    if (!rectOnWholePixels(g, Rect(0, 0, w, h))) return false;
     // Each piece resamples a picture that does not land pixel for pixel in its own way.
     auto* imageView = static_cast<ImageView*>(&view);
     if (ImagePtr image = imageView->displayedImage()) {
         Rect area = contentRect(view.contentMode(), image->size(), view.bounds());
-        AffineTransform drawing = t;
+        AffineTransform drawing = g.ctm();
         drawing.tx -= bounds.x();
         drawing.ty -= bounds.y();
         if (!imagePlacement(*image, area, drawing, scale).landsOnPixels) return false;
