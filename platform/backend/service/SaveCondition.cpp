@@ -16,10 +16,10 @@ fnd::MaybeError check(RecordStore& records, const std::string& className, const 
     query.className = className;
     query.where = *where;
     query.where["objectId"] = objectId;  // this record only, whatever the condition said of ids
-    query.limit = 1;
-    auto found = records.find(query);
+    // Counted, not read: the record's long lists are never put together for it.
+    auto found = records.count(query);
     if (found.error) return found.error;
-    if (found.value.empty())
+    if (found.value == 0)
         return fnd::Error(errc::kConditionNotMet, kBackendErrorDomain, "the stored record does not meet the save's condition");
     return std::nullopt;
 }
