@@ -81,8 +81,17 @@ inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
     for (const auto& f : listFieldsOf(className))
         sql += " UPDATE " + table + " SET doc = json_set(doc, '$." + f + "', " + listFromRows(table, rows, f) +
                ") WHERE json_type(doc, '$." + f + "') = 'array';";
-    sql += " DROP TABLE IF EXISTS " + rows + "; COMMIT;";
+    sql += " DROP TABLE IF EXISTS " + rows + "; DROP TABLE IF EXISTS \"l_" + className + "\"; COMMIT;";
     return execOrRollBack(db, sql);
+}
+
+// A class's list totals taken away (with the triggers that keep them), as stores were written
+// before the totals were kept. Answers SQLite's error text, empty when it worked.
+inline std::string withoutListTotals(sqlite3* db, const std::string& className) {
+    const std::string name = "l_" + className;
+    return execOrRollBack(db, "BEGIN; DROP TRIGGER IF EXISTS \"" + name + "_add\"; DROP TRIGGER IF EXISTS \"" + name +
+                                  "_take\"; DROP TRIGGER IF EXISTS \"" + name + "_change\"; DROP TABLE IF EXISTS \"" +
+                                  name + "\"; COMMIT;");
 }
 
 // A record's document as a store of the older layout held it: the lists kept in rows put back

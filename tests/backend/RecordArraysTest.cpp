@@ -1,13 +1,19 @@
 // The lists kept one element a row beside the document (an activity's likes and comments):
 // every change reads back as the same change made to the whole document, queries on the lists
 // find what they found in whole documents, and the size limits count the whole record.
+#include <sqlite3.h>
+
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/OldStoreLayout.h"
 #include "tests/backend/WireJson.h"
 
 namespace backendtest {
@@ -37,6 +43,13 @@ Json mixedList() {
                         pointer("_User", "q\"uo\\te\n\u0001"),
                         Json{{"className", "_User"}, {"objectId", "u4"}, {"__type", "Pointer"}},
                         pointer("_User", "u5")});
+}
+
+// `count` pointers to users over `distinct` ids (u0, u1, ... again and again).
+Json manyPointers(int count, int distinct) {
+    Json out = Json::array();
+    for (int i = 0; i < count; ++i) out.push_back(pointer("_User", "u" + std::to_string(i % distinct)));
+    return out;
 }
 
 struct ListCase {
@@ -69,7 +82,20 @@ std::vector<ListCase> listCases() {
             {"set_object", base, {{"likes", Json{{"a", pointer("_User", "u1")}}}}},
             {"delete", base, {{"likes", {{"__op", "Delete"}}}}},
             {"list_from_text", {{"likes", "text"}}, {{"likes", Json::array({pointer("_User", "u1")})}}},
-            {"other_field_only", mixed, {{"likeNum", {{"__op", "Increment"}, {"amount", 1}}}}}};
+            {"other_field_only", mixed, {{"likeNum", {{"__op", "Increment"}, {"amount", 1}}}}},
+            // Made on the rows alone, and the hostile forms that must not be.
+            {"add_unique_full_object", base, {{"likes", op("AddUnique", {Json{{"__type", "Object"}, {"className", "_User"}, {"objectId", "u1"}, {"nickname", "a"}}, Json{{"__type", "Object"}, {"className", "_User"}, {"objectId", "u8"}, {"nickname", "b"}}})}}},
+            {"add_unique_not_pointers", mixed, {{"likes", op("AddUnique", {"u1", 3, Json{{"objectId", "u1"}}, Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", 5}}})}}},
+            {"add_unique_many_repeats", base, {{"likes", op("AddUnique", manyPointers(3000, 40))}}},
+            {"add_unique_escaped_ids", base, {{"likes", op("AddUnique", {pointer("_User", std::string("n\0l\"\\\n\u0001", 7)), pointer("我", "é")})}}},
+            {"add_unique_nothing", base, {{"likes", op("AddUnique", Json::array())}}},
+            {"add_after_a_number", {{"likes", Json::array({5})}}, {{"likes", op("AddUnique", {pointer("_User", "u1")})}}},
+            {"remove_every_copy", {{"likes", Json::array({pointer("_User", "u1"), pointer("_User", "u2"), pointer("_User", "u1"), pointer("_User", "u1")})}}, {{"likes", op("Remove", {pointer("_User", "u1"), pointer("_User", "u1")})}}},
+            {"remove_with_a_text", base, {{"likes", op("Remove", {pointer("_User", "u1"), "u2"})}}},
+            {"remove_other_class", base, {{"likes", op("Remove", {pointer("TQComment", "u1")})}}},
+            {"remove_many_absent", base, {{"likes", op("Remove", manyPointers(3000, 3000))}}},
+            {"both_lists_and_counter", base, {{"likes", op("AddUnique", {pointer("_User", "u3")})}, {"comments", op("Add", {pointer("TQComment", "c1"), pointer("TQComment", "c1")})}, {"likeNum", {{"__op", "Increment"}, {"amount", 1}}}}},
+            {"text_kept_other_change", {{"likes", "text"}}, {{"activityContent", "y"}}}};
 }
 
 class RecordListsTest : public BackendTest, public ::testing::WithParamInterface<ListCase> {};
@@ -104,11 +130,16 @@ TEST_P(RecordListsTest, ReadsAsWhole) {
         stored.bind(1, made.value.objectId);
         ASSERT_TRUE(stored.step());
         auto it = expected.find(field);
+        // The totals kept for the size limits are the list's length and the length of its text.
+        auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", made.value.objectId)[field];
         if (it != expected.end() && it->is_array()) {
             EXPECT_EQ(rows, int64_t(it->size())) << field;
             EXPECT_EQ(stored.columnText(0), it->empty() ? "[]" : "[" + std::to_string(it->size()) + "]") << field;
+            EXPECT_EQ(totals.n, int64_t(it->size())) << field;
+            EXPECT_EQ(totals.textBytes(), int64_t(it->dump().size())) << field;
         } else {
             EXPECT_EQ(rows, 0) << field;
+            EXPECT_EQ(totals.n, 0) << field;
         }
     }
 }
@@ -256,6 +287,178 @@ TEST_F(BackendTest, ListsCountTowardsTheRecordLimits) {
               int64_t(mixedList().size()));
 }
 
+// Users liking and unliking one activity through the service, as the app's devices do.
+class LikeToggleTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        svc = service();
+        client = device("liker");
+        for (int i = 0; i < 4; ++i) {
+            auto made = svc->handle(client->makeRequest(
+                "users.signUp", {{"fields", {{"username", "liker" + std::to_string(i)}, {"password", "liker-password"}}}}));
+            ASSERT_TRUE(made.ok()) << made.message;
+            users.emplace_back(made.body["record"]["objectId"], made.body["sessionToken"]);
+        }
+        std::lock_guard lock(svc->lock());
+        auto made = svc->records().create("TQActivity", {{"activityContent", "x"}, {"likes", mixedList()},
+                                                          {"comments", Json::array({pointer("TQComment", "c1")})},
+                                                          {"likeNum", 0}, {"hotNum", 0}, {"isDel", 0},
+                                                          {"creator", pointer("_User", users[3].first)}},
+                                          1000.0);
+        ASSERT_FALSE(made.error);
+        id = made.value.objectId;
+    }
+
+    backend::Answer toggle(size_t user, const char* name, int step) {
+        Json changes{{"likes", op(name, {pointer("_User", users[user].first)})},
+                     {"likeNum", {{"__op", "Increment"}, {"amount", step}}},
+                     {"hotNum", {{"__op", "Increment"}, {"amount", step}}}};
+        auto request = client->makeRequest("records.save", {{"className", "TQActivity"}, {"objectId", id}, {"changes", changes}});
+        request.sessionToken = users[user].second;
+        return svc->handle(request);
+    }
+
+    Json stored() {
+        std::lock_guard lock(svc->lock());
+        return svc->records().get("TQActivity", id)->fields;
+    }
+
+    std::shared_ptr<backend::Service> svc;
+    std::shared_ptr<backend::Client> client;
+    std::vector<std::pair<std::string, std::string>> users;  // id, session token
+    std::string id;
+};
+
+// The answer carries what the device takes from it (id, dates, the counters' stored sums) and
+// not the long lists, which a like would otherwise read whole; the stored lists are exact.
+TEST_F(LikeToggleTest, AnswerLeavesOutTheListsAndTheLikeIsStored) {
+    auto liked = toggle(0, "AddUnique", 1);
+    ASSERT_TRUE(liked.ok()) << liked.message;
+    const Json& record = liked.body["record"];
+    EXPECT_FALSE(record.contains("likes"));
+    EXPECT_FALSE(record.contains("comments"));
+    EXPECT_EQ(record["objectId"], id);
+    EXPECT_EQ(record["likeNum"], 1);
+    EXPECT_EQ(record["hotNum"], 1);
+    EXPECT_EQ(record["activityContent"], "x");
+    EXPECT_GT(record["updatedAt"].get<double>(), record["createdAt"].get<double>());
+
+    Json expected = backend::fieldops::storedForm(mixedList());
+    expected.push_back(pointer("_User", users[0].first));
+    EXPECT_EQ(stored()["likes"], expected);
+    ASSERT_TRUE(toggle(0, "AddUnique", 1).ok());  // again: no second copy
+    EXPECT_EQ(stored()["likes"], expected);
+    ASSERT_TRUE(toggle(0, "Remove", -1).ok());
+    EXPECT_EQ(stored()["likes"], backend::fieldops::storedForm(mixedList()));
+    EXPECT_EQ(stored()["comments"], Json::array({pointer("TQComment", "c1")}));
+    // A like of another user than the caller is still refused, and changes nothing.
+    auto request = client->makeRequest("records.save", {{"className", "TQActivity"}, {"objectId", id},
+                                                        {"changes", {{"likes", op("AddUnique", {pointer("_User", users[1].first)})}}}});
+    request.sessionToken = users[0].second;
+    EXPECT_FALSE(svc->handle(request).ok());
+    EXPECT_EQ(stored()["likes"], backend::fieldops::storedForm(mixedList()));
+}
+
+// Likes, repeated likes and unlikes of several users at once: each user is in the list once
+// or not at all, as his last operation left it, and the totals count the rows.
+TEST_F(LikeToggleTest, ConcurrentTogglesKeepOneCopyPerUser) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (size_t u = 0; u < users.size(); ++u)
+        for (int copy = 0; copy < 2; ++copy)
+            threads.emplace_back([&, u] {
+                for (int round = 0; round < 15; ++round) {
+                    // Every user ends on a like; users 0 and 2 remove it again at the end.
+                    if (!toggle(u, "AddUnique", 1).ok() || !toggle(u, "AddUnique", 1).ok()) ++failures;
+                    if (round < 14 && !toggle(u, "Remove", -1).ok()) ++failures;
+                }
+            });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures.load(), 0);
+    ASSERT_TRUE(toggle(0, "Remove", -1).ok());
+    ASSERT_TRUE(toggle(2, "Remove", -1).ok());
+    Json expected = backend::fieldops::storedForm(mixedList());
+    for (size_t u : {1, 3}) expected.push_back(pointer("_User", users[u].first));
+    Json likes = stored()["likes"];
+    std::multiset<std::string> got, want;
+    for (const auto& e : likes) got.insert(e.dump());
+    for (const auto& e : expected) want.insert(e.dump());
+    EXPECT_EQ(got, want);
+    std::lock_guard lock(svc->lock());
+    auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"];
+    EXPECT_EQ(totals.n, int64_t(expected.size()));
+    EXPECT_EQ(totals.textBytes(), int64_t(likes.dump().size()));
+}
+
+// A list operation on a field that holds no list is refused as in memory; nothing changes.
+TEST_F(LikeToggleTest, ListOperationOnTextIsRefused) {
+    {
+        std::lock_guard lock(svc->lock());
+        ASSERT_FALSE(svc->records().update("TQActivity", id, {{"likes", "text"}}, 1001.0).error);
+    }
+    Json before = stored();
+    for (const char* name : {"AddUnique", "Add", "Remove"}) {
+        auto answer = toggle(3, name, 1);  // the creator: every operation reaches the store
+        EXPECT_FALSE(answer.ok()) << name;
+        EXPECT_EQ(answer.code, backend::errc::kIncorrectType) << name;
+        Json after = stored();
+        EXPECT_EQ(after.dump(), before.dump()) << name;
+    }
+}
+
+// A store written before the totals were kept gains them on open, counted from its rows, and
+// its lists go on counting towards the size limit.
+TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
+    const std::string path = fnd::paths::join(env.root(), "totals.sqlite");
+    auto config = backend::serviceConfigFromSettings(path);
+    config.seedDir.clear();
+    std::vector<std::pair<std::string, Json>> made;
+    {
+        auto [svc, error] = backend::Service::open(config);
+        ASSERT_FALSE(error);
+        std::lock_guard lock(svc->lock());
+        for (int i = 0; i < 4; ++i) {
+            Json likes = mixedList();
+            for (int n = 0; n < i * 50; ++n) likes.push_back(pointer("_User", "someone\"" + std::to_string(n)));
+            Json fields{{"likes", likes}, {"comments", i % 2 ? Json::array() : Json::array({pointer("TQComment", "c")})}};
+            auto r = svc->records().create("TQActivity", fields, 1000.0 + i);
+            ASSERT_FALSE(r.error);
+            made.emplace_back(r.value.objectId, r.value.fields);
+        }
+        svc->stop();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(withoutListTotals(db, "TQActivity"), "");
+    sqlite3_close(db);
+
+    auto [svc, error] = backend::Service::open(config);
+    ASSERT_FALSE(error);
+    std::lock_guard lock(svc->lock());
+    for (const auto& [id, fields] : made) {
+        auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id);
+        for (const char* field : {"likes", "comments"}) {
+            EXPECT_EQ(totals[field].n, int64_t(fields[field].size())) << field;
+            EXPECT_EQ(totals[field].textBytes(), int64_t(fields[field].dump().size())) << field;
+        }
+    }
+    // A like past the limit by one byte is refused; at the limit it is kept.
+    Json grown = made.back().second;
+    ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("AddUnique", {pointer("_User", "new")})));
+    backend::ServiceLimits limits;
+    limits.maxRecordBytes = int64_t(grown.dump().size()) - 1;
+    backend::RecordStore tight(svc->db(), limits);
+    auto refused = tight.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
+    limits.maxRecordBytes += 1;
+    backend::RecordStore exact(svc->db(), limits);
+    auto kept = exact.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
+    ASSERT_FALSE(kept.error) << kept.error->description;
+    EXPECT_EQ(kept.value.fields.dump(), grown.dump());
+}
+
 // A removed record takes its lists' rows with it.
 TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
     auto svc = service();
@@ -265,6 +468,7 @@ TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
     ASSERT_GT(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ?", {made.value.objectId}), 0);
     ASSERT_TRUE(svc->records().remove("TQActivity", made.value.objectId));
     EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ?", {made.value.objectId}), 0);
+    EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"l_TQActivity\" WHERE id = ?", {made.value.objectId}), 0);
 }
 
 }  // namespace

@@ -243,9 +243,11 @@ TEST_F(OldLayoutStoreTest, AnswersAsBeforeAndTakesLikes) {
     };
     auto liked = toggle(true);
     ASSERT_TRUE(liked.ok()) << liked.message;
-    EXPECT_EQ(liked.body["record"]["likes"].size(), 6u);
-    EXPECT_EQ(liked.body["record"]["likes"].back(), pointer("_User", userId));
     EXPECT_EQ(liked.body["record"]["hotNum"], 6);
+    auto read = svc->handle(asUser("records.fetch", {{"className", "TQActivity"}, {"objectId", id}}));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.body["record"]["likes"].size(), 6u);
+    EXPECT_EQ(read.body["record"]["likes"].back(), pointer("_User", userId));
     auto hottest = svc->handle(asUser("records.find", {{"className", "TQActivity"},
                                                        {"where", {{"channel", pointer("TQChannel", "ch1")}, {"isDel", 0}}},
                                                        {"order", "-hotNum"}, {"limit", 1}}));
@@ -253,7 +255,10 @@ TEST_F(OldLayoutStoreTest, AnswersAsBeforeAndTakesLikes) {
     EXPECT_EQ(ids(hottest), (std::vector<std::string>{stored[9]}));
     auto unliked = toggle(false);
     ASSERT_TRUE(unliked.ok()) << unliked.message;
-    Json back = unliked.body["record"], was = original.body["record"];
+    auto reread = svc->handle(asUser("records.fetch", {{"className", "TQActivity"}, {"objectId", id}}));
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(reread.body["record"]["updatedAt"], unliked.body["record"]["updatedAt"]);
+    Json back = reread.body["record"], was = original.body["record"];
     back.erase("updatedAt");
     was.erase("updatedAt");
     EXPECT_EQ(back.dump(), was.dump());

@@ -59,7 +59,20 @@ size_t listSize(const Json& list) {
     return out;
 }
 
-Json placeholder(size_t length) { return length == 0 ? Json::array() : Json::array({length}); }
+// The length of a row's element as the JSON writer writes it (SQL over the row `r`), what
+// elementSize gives: json_quote escapes as the writer does.
+std::string sizeSql(const std::string& r) {
+    static const std::string base = std::to_string(plainPointer("", "").dump().size() - 4);
+    return "(CASE WHEN " + r + ".elem IS NULL THEN " + base + " + length(CAST(json_quote(" + r +
+           ".cls) AS BLOB)) + length(CAST(json_quote(" + r + ".oid) AS BLOB)) ELSE length(CAST(" + r +
+           ".elem AS BLOB)) END)";
+}
+
+bool hasTable(Database& db, const std::string& name) {
+    auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    stmt.bind(1, name);
+    return stmt.step();
+}
 
 std::string insertSql(const std::string& className) {
     // oid is what json_extract(element, '$.objectId') reads, so conditions on it mean the same.
@@ -183,28 +196,89 @@ std::string asideText(Json& fields, const std::vector<std::string>& names, size_
     return text;
 }
 
+Json placeholder(size_t length) { return length == 0 ? Json::array() : Json::array({length}); }
+
 void fill(Database& db, const std::string& className, const std::string& id, Json& fields) {
-    for (const auto& name : fieldsOf(className)) {
-        auto it = fields.find(name);
-        if (it == fields.end() || !it->is_array() || it->empty()) continue;
-        Json list = Json::array();
-        auto& items = list.get_ref<Json::array_t&>();
-        if (it->front().is_number_unsigned() || it->front().is_number_integer())
-            items.reserve(size_t(std::max<int64_t>(0, std::min<int64_t>(it->front().get<int64_t>(), 1 << 20))));
-        auto stmt = db.prepare("SELECT cls, oid, elem FROM " + table(className) + " WHERE id = ? AND field = ? ORDER BY pos");
-        stmt.bind(1, id);
-        stmt.bind(2, name);
-        while (stmt.step()) {
-            if (stmt.columnIsNull(2)) {
-                items.push_back(plainPointer(stmt.columnTextView(0), stmt.columnTextView(1)));
-            } else {
-                auto text = stmt.columnTextView(2);
-                Json element = Json::parse(text.begin(), text.end(), nullptr, false);
-                items.push_back(element.is_discarded() ? Json() : std::move(element));
-            }
+    for (const auto& name : fieldsOf(className)) fillField(db, className, id, fields, name);
+}
+
+void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field) {
+    auto it = fields.find(field);
+    if (it == fields.end() || !it->is_array() || it->empty()) return;
+    Json list = Json::array();
+    auto& items = list.get_ref<Json::array_t&>();
+    if (it->front().is_number_unsigned() || it->front().is_number_integer())
+        items.reserve(size_t(std::max<int64_t>(0, std::min<int64_t>(it->front().get<int64_t>(), 1 << 20))));
+    auto stmt = db.prepare("SELECT cls, oid, elem FROM " + table(className) + " WHERE id = ? AND field = ? ORDER BY pos");
+    stmt.bind(1, id);
+    stmt.bind(2, field);
+    while (stmt.step()) {
+        if (stmt.columnIsNull(2)) {
+            items.push_back(plainPointer(stmt.columnTextView(0), stmt.columnTextView(1)));
+        } else {
+            auto text = stmt.columnTextView(2);
+            Json element = Json::parse(text.begin(), text.end(), nullptr, false);
+            items.push_back(element.is_discarded() ? Json() : std::move(element));
         }
-        it->swap(list);
     }
+    it->swap(list);
+}
+
+void dropPlaceholders(const std::string& className, Json& fields) {
+    for (const auto& name : fieldsOf(className))
+        if (auto it = fields.find(name); it != fields.end() && it->is_array()) fields.erase(it);
+}
+
+std::string totalsTable(const std::string& className) { return "\"l_" + className + "\""; }
+
+fnd::MaybeError addTotals(Database& db, const std::string& className) {
+    const std::string rows = table(className), totals = totalsTable(className), name = "l_" + className;
+    if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
+    {
+        // The triggers go with the rows' table: totals without them are made again.
+        auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
+                               "(type = 'table' AND name = ?)");
+        stmt.bindAll({name + "_add", name + "_take", name + "_change", name});
+        if (stmt.step() && stmt.columnInt(0) == 4) return std::nullopt;
+    }
+    for (const char* kind : {"_add", "_take", "_change"})
+        if (auto e = db.exec("DROP TRIGGER IF EXISTS \"" + name + kind + "\"")) return e;
+    if (auto e = db.exec("DROP TABLE IF EXISTS " + totals)) return e;
+    const std::string add = "INSERT INTO " + totals + " (id, field, n, bytes) VALUES (NEW.id, NEW.field, 1, " +
+                            sizeSql("NEW") + ") ON CONFLICT (id, field) DO UPDATE SET n = n + 1, bytes = bytes + excluded.bytes;";
+    const std::string take = "UPDATE " + totals + " SET n = n - 1, bytes = bytes - " + sizeSql("OLD") +
+                             " WHERE id = OLD.id AND field = OLD.field; DELETE FROM " + totals +
+                             " WHERE id = OLD.id AND field = OLD.field AND n <= 0;";
+    for (const std::string& sql :
+         {"CREATE TABLE " + totals +
+              " (id TEXT NOT NULL, field TEXT NOT NULL, n INTEGER NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY (id, field))"
+              " WITHOUT ROWID",
+          "INSERT INTO " + totals + " (id, field, n, bytes) SELECT s.id, s.field, count(*), sum(" + sizeSql("s") +
+              ") FROM " + rows + " AS s GROUP BY s.id, s.field",
+          "CREATE TRIGGER \"" + name + "_add\" AFTER INSERT ON " + rows + " BEGIN " + add + " END",
+          "CREATE TRIGGER \"" + name + "_take\" AFTER DELETE ON " + rows + " BEGIN " + take + " END",
+          "CREATE TRIGGER \"" + name + "_change\" AFTER UPDATE ON " + rows + " BEGIN " + take + " " + add + " END"})
+        if (auto e = db.exec(sql)) return e;
+    return std::nullopt;
+}
+
+std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id) {
+    std::map<std::string, Totals> out;
+    if (!hasTable(db, "l_" + className)) {
+        // Counted from the lists themselves (a store whose totals could not be made).
+        for (const auto& field : fieldsOf(className)) {
+            Json fields{{field, Json::array({1})}};
+            fillField(db, className, id, fields, field);
+            Totals t{int64_t(fields[field].size()), 0};
+            for (const auto& e : fields[field]) t.bytes += int64_t(elementSize(e));
+            if (t.n > 0) out[field] = t;
+        }
+        return out;
+    }
+    auto stmt = db.prepare("SELECT field, n, bytes FROM " + totalsTable(className) + " WHERE id = ?");
+    stmt.bind(1, id);
+    while (stmt.step()) out[stmt.columnText(0)] = Totals{stmt.columnInt(1), stmt.columnInt(2)};
+    return out;
 }
 
 Change changeOf(const Json& fields, const std::string& field, const Json& change) {
@@ -268,6 +342,62 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
 
 fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id) {
     return db.exec("DELETE FROM " + table(className) + " WHERE id = ?", {id});
+}
+
+std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
+    if (!change.is_object()) return std::nullopt;
+    auto op = change.find("__op");
+    auto objects = change.find("objects");
+    if (op == change.end() || !op->is_string() || objects == change.end() || !objects->is_array()) return std::nullopt;
+    RowOp out;
+    out.field = field;
+    if (*op == "Add") out.kind = RowOp::Kind::Add;
+    else if (*op == "AddUnique") out.kind = RowOp::Kind::AddUnique;
+    else if (*op == "Remove") out.kind = RowOp::Kind::Remove;
+    else return std::nullopt;
+    // A pointer whose class and id are texts equals (as the list in memory compares) exactly the
+    // pointers of that class and id: the rows' (cls, oid). Anything else is done in memory.
+    out.pointers.reserve(objects->size());
+    for (const auto& o : *objects) {
+        if (!fieldops::isPointer(o)) return std::nullopt;
+        const auto& cls = o["className"];
+        const auto& oid = o["objectId"];
+        if (!cls.is_string() || !oid.is_string()) return std::nullopt;
+        out.pointers.emplace_back(cls.get<std::string>(), oid.get<std::string>());
+    }
+    return out;
+}
+
+fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op) {
+    const std::string rows = table(className);
+    if (op.kind == RowOp::Kind::Remove) {
+        for (const auto& [cls, oid] : op.pointers)
+            if (auto e = db.exec("DELETE FROM " + rows + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?", {id, op.field, oid, cls}))
+                return e;
+        return std::nullopt;
+    }
+    if (op.pointers.empty()) return std::nullopt;
+    int64_t next = 0;
+    {
+        auto last = db.prepare("SELECT max(pos) FROM " + rows + " WHERE id = ? AND field = ?");
+        last.bindAll({id, op.field});
+        if (last.step() && !last.columnIsNull(0)) next = last.columnInt(0) + 1;
+        if (last.failed()) return failed(db);
+    }
+    for (const auto& [cls, oid] : op.pointers) {
+        if (op.kind == RowOp::Kind::AddUnique) {
+            // The rows written for an earlier object of this operation are seen here too.
+            auto held = db.prepare("SELECT 1 FROM " + rows + " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
+            held.bindAll({id, op.field, oid, cls});
+            const bool present = held.step();
+            if (held.failed() || !held.valid()) return failed(db);
+            if (present) continue;
+        }
+        if (auto e = db.exec("INSERT INTO " + rows + " (id, field, pos, cls, oid, elem) VALUES (?, ?, ?, ?, ?, NULL)",
+                             {id, op.field, next++, cls, oid}))
+            return e;
+    }
+    return std::nullopt;
 }
 
 std::string onRows(std::string sql, const std::string& className) {

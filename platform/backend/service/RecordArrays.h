@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,25 @@ std::string asideText(Json& fields, const std::vector<std::string>& names, size_
 
 // Puts the stored lists back into a document read from the table (its placeholders replaced).
 void fill(Database& db, const std::string& className, const std::string& id, Json& fields);
+// The same for one field.
+void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
+// Takes the placeholders of the lists kept aside out of `fields` (an answer that leaves them out).
+void dropPlaceholders(const std::string& className, Json& fields);
+Json placeholder(size_t length);
+
+// Each list's length and the bytes of its elements' JSON texts, kept in "l_<class>" (id, field,
+// n, bytes) by triggers on the rows, so a change to a long list learns the whole record's size
+// without reading the list.
+struct Totals {
+    int64_t n = 0;
+    int64_t bytes = 0;
+    int64_t textBytes() const { return 2 + (n > 0 ? n - 1 : 0) + bytes; }  // "[" elements "," ... "]"
+};
+std::string totalsTable(const std::string& className);  // quoted identifier
+// Creates the totals table and its triggers and counts the rows already there, in the caller's
+// transaction; nothing to do when the table is there.
+fnd::MaybeError addTotals(Database& db, const std::string& className);
+std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id);
 
 // How one save changes a field's list in the rows.
 struct Change {
@@ -54,6 +75,20 @@ Change changeOf(const Json& fields, const std::string& field, const Json& change
 fnd::MaybeError write(Database& db, const std::string& className, const std::string& id, const Json& fields,
                       const Change& change);
 fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id);
+
+// An operation made on the rows alone, without the list in memory: "Add", "AddUnique" or
+// "Remove" of pointers whose class and id are texts (what a like or a comment sends).
+struct RowOp {
+    enum class Kind { Add, AddUnique, Remove };
+    std::string field;
+    Kind kind = Kind::Add;
+    std::vector<std::pair<std::string, std::string>> pointers;  // class and id, in the order sent
+};
+// The row operation `change` is; none when it needs the list in memory.
+std::optional<RowOp> rowOpOf(const std::string& field, const Json& change);
+// Makes it: AddUnique appends only what neither the rows nor an earlier object hold, Remove
+// takes every element that is a pointer of that class and id.
+fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op);
 
 // `sql` (a query on the class's table) reading the lists kept aside where it read them from the
 // document: conditions, orders and lookups mean what they meant on the whole document.

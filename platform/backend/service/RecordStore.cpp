@@ -1,5 +1,6 @@
 #include "platform/backend/service/RecordStore.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -144,9 +145,10 @@ void RecordStore::addFieldColumns(const std::string& className) {
 }
 
 void RecordStore::addArrayRows(const std::string& className) {
-    if (!recordarrays::fieldsOf(className).empty() && !db_.queryOnly() && !recordarrays::present(db_, className)) {
+    if (!recordarrays::fieldsOf(className).empty() && !db_.queryOnly()) {
+        // Both steps do nothing when done before; the totals count the rows brought over.
         Transaction tx(db_);
-        if (tx.began() && !recordarrays::bringOver(db_, className)) tx.commit();
+        if (tx.began() && !recordarrays::bringOver(db_, className) && !recordarrays::addTotals(db_, className)) tx.commit();
     }
     arrays_[className] = recordarrays::present(db_, className);
 }
@@ -174,7 +176,7 @@ const recordcolumns::Columns& RecordStore::columnsOf(const std::string& classNam
     return columns_[className] = recordcolumns::present(db_, className);
 }
 
-std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt) {
+std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists) {
     StoredRecord r;
     r.className = className;
     r.objectId = stmt.columnText(0);
@@ -183,17 +185,28 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     auto text = stmt.columnTextView(3);
     r.fields = readStoredJson(text);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
-    if (arraysAside(className)) recordarrays::fill(db_, className, r.objectId, r.fields);
+    if (arraysAside(className)) {
+        if (withLists) recordarrays::fill(db_, className, r.objectId, r.fields);
+        else r.listsAside = true;
+    }
     return r;
 }
 
-std::optional<StoredRecord> RecordStore::get(const std::string& className, const std::string& objectId) {
+std::optional<StoredRecord> RecordStore::read(const std::string& className, const std::string& objectId, bool withLists) {
     if (!hasClass(className)) return std::nullopt;
     auto stmt = db_.prepare("SELECT id, createdAt, updatedAt, doc FROM " + QueryCompiler::table(className) +
                             " WHERE id = ?");
     stmt.bind(1, objectId);
     if (!stmt.step()) return std::nullopt;
-    return readRow(className, stmt);
+    return readRow(className, stmt, withLists);
+}
+
+std::optional<StoredRecord> RecordStore::get(const std::string& className, const std::string& objectId) {
+    return read(className, objectId, true);
+}
+
+std::optional<StoredRecord> RecordStore::getWithoutLists(const std::string& className, const std::string& objectId) {
+    return read(className, objectId, false);
 }
 
 std::vector<StoredRecord> RecordStore::getMany(const std::string& className, const std::vector<std::string>& ids) {
@@ -238,24 +251,98 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
 
 Result<StoredRecord> RecordStore::update(const std::string& className, const std::string& objectId,
                                          const Json& changes, double now) {
-    auto current = get(className, objectId);
+    auto current = getWithoutLists(className, objectId);
     if (!current) return {{}, error(errc::kObjectNotFound, "object not found for update")};
-    return update(std::move(*current), changes, now);
+    auto out = update(std::move(*current), changes, now);
+    if (!out.error && out.value.listsAside) {
+        recordarrays::fill(db_, className, out.value.objectId, out.value.fields);
+        out.value.listsAside = false;
+    }
+    return out;
 }
 
 Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& changes, double now) {
+    if (!arraysAside(current.className)) return updateAside(std::move(current), changes, now);
+    const bool whole = !current.listsAside;
+    if (whole) {
+        // The rows are what is stored: the lists in memory give way to their placeholders.
+        for (const auto& field : recordarrays::fieldsOf(current.className))
+            if (auto it = current.fields.find(field); it != current.fields.end() && it->is_array())
+                *it = recordarrays::placeholder(it->size());
+        current.listsAside = true;
+    }
+    // The rows change before the record's size is known: a refused save takes them back.
+    Transaction tx(db_);
+    if (!tx.began()) return {{}, error(errc::kInternal, db_.lastError())};
+    auto out = updateAside(std::move(current), changes, now);
+    if (out.error) return out;
+    if (auto e = tx.commit()) return {{}, e};
+    if (whole) {
+        recordarrays::fill(db_, out.value.className, out.value.objectId, out.value.fields);
+        out.value.listsAside = false;
+    }
+    return out;
+}
+
+Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& changes, double now) {
     const std::string& className = current.className;
-    // How each list kept aside changes, told before the change is made.
+    const bool aside = arraysAside(className);
+    const auto& asideFields = recordarrays::fieldsOf(className);
+    auto isAside = [&](const std::string& key) {
+        return aside && std::find(asideFields.begin(), asideFields.end(), key) != asideFields.end();
+    };
+    // Each list kept aside changes on its rows alone (an add or remove of pointers), or is read
+    // into memory, changed there, and written as the whole change makes it.
+    std::vector<recordarrays::RowOp> rowOps;
     std::vector<recordarrays::Change> listChanges;
-    if (arraysAside(className))
-        for (const auto& field : recordarrays::fieldsOf(className))
-            if (auto it = changes.find(field); it != changes.end())
-                listChanges.push_back(recordarrays::changeOf(current.fields, field, *it));
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        if (auto e = fieldops::apply(current.fields, it.key(), it.value())) return {{}, e};
-    size_t wholeBytes = 0;
-    std::string doc = documentText(className, current.fields, wholeBytes);
-    if (auto e = limits_.checkRecord(current.fields, wholeBytes)) return {{}, e};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const std::string& key = it.key();
+        if (isAside(key)) {
+            auto stored = current.fields.find(key);
+            const bool asRows = stored == current.fields.end() || stored->is_null() || stored->is_array();
+            if (auto op = recordarrays::rowOpOf(key, it.value()); op && asRows) {
+                // In the list's place, as the change in memory leaves it; its length comes below.
+                if (stored == current.fields.end()) current.fields.emplace(key, Json::array());
+                else if (stored->is_null()) *stored = Json::array();
+                // What it stores are the pointers' class and id texts (a removal stores nothing).
+                if (op->kind != recordarrays::RowOp::Kind::Remove)
+                    for (const auto& [cls, oid] : op->pointers)
+                        if (int64_t(std::max(cls.size(), oid.size())) > limits_.maxStringBytes)
+                            return {{}, error(errc::kObjectTooLarge, "a text is longer than " +
+                                                                         std::to_string(limits_.maxStringBytes) + " bytes")};
+                rowOps.push_back(std::move(*op));
+                continue;
+            }
+            recordarrays::fillField(db_, className, current.objectId, current.fields, key);
+            listChanges.push_back(recordarrays::changeOf(current.fields, key, it.value()));
+        }
+        if (auto e = fieldops::apply(current.fields, key, it.value())) return {{}, e};
+    }
+    // The lists in memory within the limits before they are written.
+    for (const auto& change : listChanges)
+        if (auto it = current.fields.find(change.field); it != current.fields.end())
+            if (auto e = limits_.checkValues(*it)) return {{}, e};
+    for (const auto& change : listChanges)
+        if (auto e = recordarrays::write(db_, className, current.objectId, current.fields, change)) return {{}, e};
+    for (const auto& op : rowOps)
+        if (auto e = recordarrays::apply(db_, className, current.objectId, op)) return {{}, e};
+    // Every list aside now reads as its placeholder; the whole record's size counts its rows.
+    int64_t listBytes = 0;
+    if (aside) {
+        auto totals = recordarrays::totals(db_, className, current.objectId);
+        for (const auto& field : asideFields) {
+            auto it = current.fields.find(field);
+            if (it == current.fields.end() || !it->is_array()) continue;
+            const auto& t = totals[field];
+            if (t.n > limits_.maxArrayElements)
+                return {{}, error(errc::kObjectTooLarge, "a list has more than " + std::to_string(limits_.maxArrayElements) +
+                                                             " elements")};
+            *it = recordarrays::placeholder(size_t(t.n));
+            listBytes += t.textBytes() - int64_t(it->dump().size());
+        }
+    }
+    std::string doc = current.fields.dump();
+    if (auto e = limits_.checkRecord(current.fields, size_t(int64_t(doc.size()) + listBytes))) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" +
@@ -266,8 +353,7 @@ Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& chang
     stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
     if (db_.changes() == 0) return {{}, error(errc::kObjectNotFound, "object not found for update")};
-    for (const auto& change : listChanges)
-        if (auto e = recordarrays::write(db_, className, current.objectId, current.fields, change)) return {{}, e};
+    current.listsAside = aside;
     return {std::move(current), std::nullopt};
 }
 
@@ -333,7 +419,8 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
     int index = 1;
     for (const auto& p : where.params) stmt.bind(index++, p);
     for (const auto& p : extra.params) stmt.bind(index++, p);
-    if (!stmt.step()) return {0, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())};
+    // A condition failing as it runs (a list's text read as JSON) is refused as find refuses it.
+    if (!stmt.step()) return {0, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     return {stmt.columnInt(0), std::nullopt};
 }
 

@@ -22,6 +22,8 @@ struct StoredRecord {
     double createdAt = 0;
     double updatedAt = 0;
     Json fields = Json::object();
+    // The lists kept aside (RecordArrays) hold their placeholders in `fields`, not their elements.
+    bool listsAside = false;
 
     // {"__type":"Object","className","objectId","createdAt","updatedAt", fields...}; the two
     // dates as seconds since 1970.
@@ -43,13 +45,17 @@ public:
     bool hasClass(const std::string& className);  // exactly this name
 
     std::optional<StoredRecord> get(const std::string& className, const std::string& objectId);
+    // The same with the lists kept aside left in their rows (`listsAside`): what a save needs.
+    std::optional<StoredRecord> getWithoutLists(const std::string& className, const std::string& objectId);
     // Inserts a new record with the given fields (operations applied to an empty document).
     Result<StoredRecord> create(const std::string& className, const Json& changes, double now,
                                 const std::string& objectId = {});
     // Applies the changes to the stored document; updatedAt moves even when only counters change.
     Result<StoredRecord> update(const std::string& className, const std::string& objectId, const Json& changes,
                                 double now);
-    // The same on the record as just read (under the write lock), so it is not read again.
+    // The same on the record as just read (under the write lock), so it is not read again. From
+    // a record read without its lists, the answer holds their placeholders (`listsAside`): an
+    // add or remove of pointers is made on the rows alone, never reading the list.
     Result<StoredRecord> update(StoredRecord current, const Json& changes, double now);
     bool remove(const std::string& className, const std::string& objectId);
 
@@ -66,7 +72,10 @@ public:
                          const std::function<void(Json&)>& prepare = {});
 
 private:
-    std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt);
+    std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt, bool withLists = true);
+    std::optional<StoredRecord> read(const std::string& className, const std::string& objectId, bool withLists);
+    // update() on a record whose lists are aside, inside the caller's savepoint.
+    Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);
     void createIndexes(const std::string& className);
     // Brings a table without its field columns to the current layout, filled from the documents.
     void addFieldColumns(const std::string& className);

@@ -3,6 +3,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
@@ -109,7 +110,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         }
         saved = records.create(className, changes, service_.now());
     } else {
-        auto current = records.get(className, objectId);
+        // Read and written without its long lists: a like changes one row of them.
+        auto current = records.getWithoutLists(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
@@ -125,6 +127,9 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     }
     if (saved.error) return fail(*saved.error);
     if (auto e = tx.commit()) return fail(*e);
+    // An update's answer leaves out the lists kept aside: the device keeps its own, changed by the
+    // same operations, and takes only the id, the dates and the counters from the answer.
+    if (saved.value.listsAside) recordarrays::dropPlaceholders(className, saved.value.fields);
     return Answer::success(Json{{"record", saved.value.takeWire()}});
 }
 
