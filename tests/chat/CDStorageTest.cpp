@@ -11,6 +11,7 @@
 #include "platform/backend/messaging/ImageMessage.h"
 #include "platform/backend/messaging/LocationMessage.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Paths.h"
 #include "platform/sqlite/Database.h"
 #include "tests/support/TestEnvironment.h"
@@ -242,15 +243,13 @@ std::string seedName(const testing::TestParamInfo<unsigned>& info) { return "see
 
 INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTest, testing::Range(1u, 41u), seedName);
 
-TEST_F(CDStorageTest, TheRoomListReadsOneMessagePerRoomWithoutSorting) {
+TEST_F(CDStorageTest, TheRoomListIsOneWalkDownItsIndex) {
     store->insertRoomWithConvid("c1");
     store->insertMsg(*textMessage("m1", "c1", kT0));
     auto plan = roomListPlan();
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
-    EXPECT_EQ(plan.find("SCAN msgs"), std::string::npos) << plan;
-    EXPECT_NE(plan.find("SEARCH msgs USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << plan;
-    // The rooms themselves come from the index alone.
-    EXPECT_NE(plan.find("SCAN rooms USING COVERING INDEX rooms_list"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("msgs"), std::string::npos) << plan;
+    EXPECT_EQ(plan, "SCAN rooms USING COVERING INDEX rooms_list\n");
 }
 
 // The room list as the store read it before rooms kept their newest message: one look-up per
@@ -267,12 +266,38 @@ std::vector<std::string> describeRooms(const std::vector<CDRoomPtr>& rooms) {
     return described;
 }
 
-std::vector<std::string> lookupRoomList(sqlite::Database& db) {
-    std::vector<std::string> rooms;
+// A room with every field of its newest message: the message archived again (the same fields
+// give the same bytes), so a stale status or text shows.
+std::string describeWhole(const CDRoomPtr& room) {
+    std::string text = describe(room);
+    if (room->lastMsg) {
+        auto bytes = room->lastMsg->archive();
+        text += " archive " + fnd::crypto::md5Hex(bytes);
+    }
+    return text;
+}
+
+std::vector<std::string> describeWholeRooms(const std::vector<CDRoomPtr>& rooms) {
+    std::vector<std::string> described;
+    for (const auto& room : rooms) described.push_back(describeWhole(room));
+    return described;
+}
+
+std::vector<CDRoomPtr> lookupRooms(sqlite::Database& db) {
+    std::vector<CDRoomPtr> rooms;
     auto rs = db.executeQuery(kLookupRoomList);
-    while (rs.next()) rooms.push_back(describe(CDStorage::sharedInstance()->getRoomByResultSet(rs)));
+    while (rs.next()) rooms.push_back(CDStorage::sharedInstance()->getRoomByResultSet(rs));
     rs.close();
     return rooms;
+}
+
+std::vector<std::string> lookupRoomList(sqlite::Database& db) { return describeRooms(lookupRooms(db)); }
+
+// The store's list against the look-up of each room's newest message row, every field compared.
+void expectListAsLookedUp(CDStorage& store) {
+    std::vector<CDRoomPtr> lookedUp;
+    store.dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRooms(db); });
+    EXPECT_EQ(describeWholeRooms(store.getRooms()), describeWholeRooms(lookedUp));
 }
 
 void deleteOneMessage(CDStorage& store, const std::string& msgId) {
@@ -290,11 +315,8 @@ class RoomLastMsgTest : public CDStorageTest, public testing::WithParamInterface
 
 TEST_P(RoomLastMsgTest, ListsNewest) {
     GetParam().write(*store);
-    auto listed = describeRooms(store->getRooms());
-    EXPECT_EQ(listed, GetParam().rooms);
-    std::vector<std::string> lookedUp;
-    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
-    EXPECT_EQ(listed, lookedUp);
+    EXPECT_EQ(describeRooms(store->getRooms()), GetParam().rooms);
+    expectListAsLookedUp(*store);
 }
 
 const LastMessageCase kLastMessageCases[] = {
@@ -371,6 +393,40 @@ const LastMessageCase kLastMessageCases[] = {
          s.updateFailedMsg(*textMessage("sent", "c1", kT0 + 1), "tmp");
      },
      {"c1 unread 0 last m1 @1449993600002"}},
+    {"StatusOfTheNewestShows",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 2));
+         s.updateStatus(static_cast<int>(MessageStatus::Delivered), "m2");
+     },
+     {"c1 unread 0 last m2 @1449993600002"}},
+    {"RewrittenNewestShowsItsNewText",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.updateMsg(*textMessage("m1", "c1", kT0 + 1, "changed"), "m1");
+     },
+     {"c1 unread 0 last m1 @1449993600001"}},
+    {"RewrittenOlderMessageLeavesTheNewest",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.insertMsg(*textMessage("m2", "c1", kT0 + 2, "newest"));
+         s.updateMsg(*textMessage("m1", "c1", kT0 + 1, "changed"), "m1");
+         s.updateStatus(static_cast<int>(MessageStatus::Failed), "m1");
+     },
+     {"c1 unread 0 last m2 @1449993600002"}},
+    {"NewestRewrittenUnreadable",
+     [](CDStorage& s) {
+         s.insertRoomWithConvid("c1");
+         s.insertMsg(*textMessage("m1", "c1", kT0 + 1));
+         s.dbQueue()->inDatabase([](sqlite::Database& db) {
+             ASSERT_TRUE(db.executeUpdateWith("UPDATE msgs SET object=? WHERE msg_id=?", fnd::Data{1, 2},
+                                              std::string("m1")));
+         });
+     },
+     {"c1 unread 0"}},
     {"ShortTimeTextsOrderAsText",
      [](CDStorage& s) {
          s.insertRoomWithConvid("c1");
@@ -409,12 +465,18 @@ TEST_P(RoomListTiesTest, RowsAgreeWithTheLookUp) {
             if (auto m = store->getMsgByMsgId(old))
                 store->updateFailedMsg(*textMessage("re" + std::to_string(i), m->conversationId(), kT0 + pick(20)), old);
         }
+        if (pick(6) == 0) store->updateStatus(pick(5), stored[size_t(pick(int(stored.size())))]);
+        if (pick(10) == 0) {
+            auto old = stored[size_t(pick(int(stored.size())))];
+            if (auto m = store->getMsgByMsgId(old)) {
+                m->setText("rewritten " + std::to_string(i));
+                store->updateMsg(*m, old);
+            }
+        }
         if (pick(40) == 0) store->deleteMsgsByConvid(conv());
         if (pick(30) == 0) store->deleteRoomByConvid(conv());
     }
-    std::vector<std::string> lookedUp;
-    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
-    EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
+    expectListAsLookedUp(*store);
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomStores, RoomListTiesTest, testing::Range(1u, 31u), seedName);
@@ -494,21 +556,50 @@ TEST_F(StoreWrittenBeforeTest, StaysReadableAndWritableByTheOldStatements) {
     EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
 }
 
-// A store that kept its rooms' newest messages under the order-only index (`rooms_last_msg_time_id`)
-// gains the list's covering index in its place when opened, and its list stays right as it is
-// written on.
-TEST_F(StoreWrittenBeforeTest, OrderOnlyIndexMakesWayForTheListIndex) {
+// The statements with which earlier stores kept each room's newest message by row id and time
+// alone, then the list's index of each of them: order only, then covering all but the archive.
+constexpr const char* kEarlierLastMessage[] = {
+    "ALTER TABLE `rooms` ADD COLUMN `last_msg_id` INTEGER",
+    "ALTER TABLE `rooms` ADD COLUMN `last_msg_time` VARCHAR(63)",
+    "UPDATE rooms SET (last_msg_id,last_msg_time)=(SELECT id,time FROM msgs WHERE convid=rooms.convid ORDER BY time "
+    "DESC,id DESC LIMIT 1)",
+    "CREATE TRIGGER `rooms_last_msg_on_msg_insert` AFTER INSERT ON msgs BEGIN UPDATE rooms SET last_msg_id=NEW.id,"
+    "last_msg_time=NEW.time WHERE convid=NEW.convid AND (last_msg_id IS NULL OR last_msg_time<NEW.time OR "
+    "(last_msg_time=NEW.time AND last_msg_id<NEW.id)); END",
+    "CREATE TRIGGER `rooms_last_msg_on_msg_delete` AFTER DELETE ON msgs BEGIN UPDATE rooms SET (last_msg_id,"
+    "last_msg_time)=(SELECT id,time FROM msgs WHERE convid=OLD.convid ORDER BY time DESC,id DESC LIMIT 1) WHERE "
+    "convid=OLD.convid AND last_msg_id=OLD.id; END",
+    "CREATE TRIGGER `rooms_last_msg_on_msg_update` AFTER UPDATE OF id,convid,time ON msgs BEGIN UPDATE rooms SET "
+    "(last_msg_id,last_msg_time)=(SELECT id,time FROM msgs WHERE convid=rooms.convid ORDER BY time DESC,id DESC "
+    "LIMIT 1) WHERE convid IN (OLD.convid,NEW.convid); END",
+    "CREATE TRIGGER `rooms_last_msg_on_room_insert` AFTER INSERT ON rooms BEGIN UPDATE rooms SET (last_msg_id,"
+    "last_msg_time)=(SELECT id,time FROM msgs WHERE convid=NEW.convid ORDER BY time DESC,id DESC LIMIT 1) WHERE "
+    "id=NEW.id; END",
+    "CREATE TRIGGER `rooms_last_msg_on_room_update` AFTER UPDATE OF convid ON rooms BEGIN UPDATE rooms SET "
+    "(last_msg_id,last_msg_time)=(SELECT id,time FROM msgs WHERE convid=NEW.convid ORDER BY time DESC,id DESC "
+    "LIMIT 1) WHERE id=NEW.id; END"};
+
+struct EarlierListIndex {
+    const char* name;
+    const char* index;
+};
+
+class StoreKeepingIdAndTimeTest : public StoreWrittenBeforeTest,
+                                  public testing::WithParamInterface<EarlierListIndex> {};
+
+// Such a store gains the archive beside each room, the triggers that keep it, and the list's
+// index in place of its own when opened; its list stays right as it is written on.
+TEST_P(StoreKeepingIdAndTimeTest, GainsTheArchiveAndTheListIndex) {
     auto before = writeOldStore();
+    {
+        auto db = sqlite::Database::open(store->dbPathWithUserId("old"));
+        ASSERT_TRUE(db);
+        for (const char* sql : kEarlierLastMessage) ASSERT_TRUE(db->executeUpdate(sql)) << sql;
+        ASSERT_TRUE(db->executeUpdate(GetParam().index));
+        ASSERT_EQ(lookupRoomList(*db), before);
+    }
     store->setupWithUserId("old");
-    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
-        ASSERT_TRUE(db.executeUpdate("DROP INDEX `rooms_list`"));
-        ASSERT_TRUE(db.executeUpdate(
-            "CREATE INDEX IF NOT EXISTS `rooms_last_msg_time_id` ON `rooms` (`last_msg_time` DESC,`id`)"));
-    });
-    ASSERT_EQ(roomListPlan().find("rooms_list"), std::string::npos);
-    store->setupWithUserId("old");
-    auto plan = roomListPlan();
-    EXPECT_NE(plan.find("SCAN rooms USING COVERING INDEX rooms_list"), std::string::npos) << plan;
+    EXPECT_EQ(roomListPlan(), "SCAN rooms USING COVERING INDEX rooms_list\n");
     std::vector<std::string> indexes;
     store->dbQueue()->inDatabase([&](sqlite::Database& db) {
         auto rs = db.executeQuery("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='rooms' ORDER BY name");
@@ -516,16 +607,58 @@ TEST_F(StoreWrittenBeforeTest, OrderOnlyIndexMakesWayForTheListIndex) {
     });
     EXPECT_EQ(indexes, (std::vector<std::string>{"rooms_list", "sqlite_autoindex_rooms_1"}));
     EXPECT_EQ(describeRooms(store->getRooms()), before);
+    expectListAsLookedUp(*store);
 
     store->incrementUnreadWithConvid("tie");
     store->insertMsg(*textMessage("o3", "old", kT0 + 30));
     store->deleteMsgsByConvid("new");
-    std::vector<std::string> lookedUp;
-    store->dbQueue()->inDatabase([&](sqlite::Database& db) { lookedUp = lookupRoomList(db); });
-    EXPECT_EQ(lookedUp, (std::vector<std::string>{"old unread 3 last o3 @1449993600030",
-                                                  "tie unread 1 last t2 @1449993600005", "empty unread 0",
-                                                  "new unread 0"}));
-    EXPECT_EQ(describeRooms(store->getRooms()), lookedUp);
+    store->updateStatus(static_cast<int>(MessageStatus::Failed), "t2");
+    store->dbQueue()->inDatabase([](sqlite::Database& db) {
+        ASSERT_TRUE(db.executeUpdateWith("DELETE FROM msgs WHERE msg_id=?", std::string("o3")));
+    });
+    EXPECT_EQ(describeRooms(store->getRooms()),
+              (std::vector<std::string>{"tie unread 1 last t2 @1449993600005", "old unread 3 last o1 @1449993600002",
+                                        "empty unread 0", "new unread 0"}));
+    expectListAsLookedUp(*store);
+    // Opened again: nothing changes.
+    store->setupWithUserId("old");
+    expectListAsLookedUp(*store);
+    EXPECT_EQ(roomListPlan(), "SCAN rooms USING COVERING INDEX rooms_list\n");
+}
+
+const EarlierListIndex kEarlierListIndexes[] = {
+    {"OrderOnly", "CREATE INDEX `rooms_last_msg_time_id` ON `rooms` (`last_msg_time` DESC,`id`)"},
+    {"WithoutTheArchive",
+     "CREATE INDEX `rooms_list` ON `rooms` (`last_msg_time` DESC,`id`,`last_msg_id`,`convid`,`unread_count`)"},
+};
+
+std::string earlierIndexName(const testing::TestParamInfo<EarlierListIndex>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EarlierIndexes, StoreKeepingIdAndTimeTest, testing::ValuesIn(kEarlierListIndexes),
+                         earlierIndexName);
+
+// A store that cannot take the change is left as it was, whole: no column, trigger or index of
+// it half made.
+TEST_F(StoreWrittenBeforeTest, AFailedChangeLeavesTheStoreAsItWas) {
+    auto before = writeOldStore();
+    std::string schemaBefore;
+    {
+        auto db = sqlite::Database::open(store->dbPathWithUserId("old"));
+        ASSERT_TRUE(db);
+        for (const char* sql : kEarlierLastMessage) ASSERT_TRUE(db->executeUpdate(sql)) << sql;
+        // A trigger of the new name already there makes the change fail halfway.
+        ASSERT_TRUE(db->executeUpdate("CREATE TRIGGER `rooms_last_msg_on_msg_object` AFTER DELETE ON rooms BEGIN "
+                                      "SELECT 1; END"));
+        auto rs = db->executeQuery("SELECT group_concat(sql,';') FROM sqlite_master");
+        if (rs.next()) schemaBefore = rs.stringForColumnIndex(0);
+    }
+    store->setupWithUserId("old");
+    std::string schemaAfter;
+    store->dbQueue()->inDatabase([&](sqlite::Database& db) {
+        auto rs = db.executeQuery("SELECT group_concat(sql,';') FROM sqlite_master");
+        if (rs.next()) schemaAfter = rs.stringForColumnIndex(0);
+    });
+    EXPECT_EQ(schemaAfter, schemaBefore);
 }
 
 TEST_F(CDStorageTest, RoomRowsAndUnreadCounters) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The chat store's statements whose query plans are checked: the pages must read through
-// `msgs_convid_numtime_id` without sorting the conversation, the room list must read one row
-// per room without sorting or looking through the messages.
+// `msgs_convid_numtime_id` without sorting the conversation, the room list must read the
+// rooms' list index alone, without sorting and without the messages.
 namespace cdstorage {
 
 // The order of the chat screen's pages exactly: the time as a number (short time texts sort by
@@ -21,12 +21,11 @@ inline constexpr const char* kSelectBefore =
     "COALESCE((SELECT id FROM msgs WHERE msg_id=?3 AND convid=?1),0)) ORDER BY CAST(time AS INTEGER) DESC,id DESC "
     "LIMIT ?4";
 
-// Each room keeps the row id and time of its newest message (by time as text, then storing
-// order: what the list always showed), so the list reads one message per room by its row id,
-// in the order of `rooms_list`, which holds every column read from a room. Rooms without
-// messages come last.
+// Each room keeps the row id, time and archive of its newest message (by time as text, then
+// storing order: what the list always showed), and `rooms_list` holds every column read here in
+// the list's order, so the list is one walk down that index: no message row is looked up. Rooms
+// without messages come last.
 inline constexpr const char* kSelectRooms =
-    "SELECT rooms.id,rooms.convid,rooms.unread_count,msgs.object,msgs.time FROM rooms LEFT JOIN msgs ON "
-    "msgs.id=rooms.last_msg_id ORDER BY rooms.last_msg_time DESC,rooms.id";
+    "SELECT id,convid,unread_count,last_msg_object AS object FROM rooms ORDER BY last_msg_time DESC,id";
 
 }  // namespace cdstorage
