@@ -90,6 +90,45 @@ struct ArchivedFields {
         return false;
     }
 
+    // The layout archive() writes, read straight through: every field in its place, each key
+    // compared with a constant, each value read as its kind, the location's two only when the
+    // count has them. False on anything else (which the general read below then decides), so it
+    // takes exactly what that read would take, the same way.
+    bool readAsWritten(const uint8_t* bytes, size_t size) {
+        constexpr uint64_t kWithoutLocation = kFieldCount - 2;
+        fnd::KeyedArchiveReader in(bytes, size);
+        uint64_t count;
+        if (!in.rootDictionary(count) || (count != kWithoutLocation && count != kFieldCount)) return false;
+        bool located = count == kFieldCount;
+        bool whole = keyIs(in, "v") && in.intItem(version) &&
+                     keyIs(in, "type") && in.intItem(type) &&
+                     keyIs(in, "id") && in.stringItem(id) &&
+                     keyIs(in, "conv") && in.stringItem(conv) &&
+                     keyIs(in, "from") && in.stringItem(from) &&
+                     keyIs(in, "content") && in.stringItem(content) &&
+                     keyIs(in, "sent") && in.intItem(sent) &&
+                     keyIs(in, "delivered") && in.intItem(delivered) &&
+                     keyIs(in, "status") && in.intItem(status) &&
+                     keyIs(in, "text") && in.stringItem(text) &&
+                     keyIs(in, "attrs") && in.dictionaryItem(attrs, 1) &&
+                     keyIs(in, "file") && in.dictionaryItem(file, 1) &&
+                     (!located || (keyIs(in, "lat") && in.doubleItem(lat) && keyIs(in, "lon") && in.doubleItem(lon))) &&
+                     keyIs(in, "path") && in.stringItem(path) && in.atEnd();
+        if (!whole) return false;
+        found = located ? bitOf(kFieldCount) - 1 : kRequired;
+        return true;
+    }
+
+    // The next key is `expected`: of a constant length, compared in line.
+    template <size_t N>
+    static bool keyIs(fnd::KeyedArchiveReader& in, const char (&expected)[N]) {
+        std::string_view k;
+        if (!in.key(k) || k.size() != N - 1) return false;
+        for (size_t i = 0; i + 1 < N; ++i)
+            if (k[i] != expected[i]) return false;
+        return true;
+    }
+
     // False when the bytes are not a whole archive of root fields, or hold a key twice.
     bool read(const uint8_t* bytes, size_t size) {
         fnd::KeyedArchiveReader in(bytes, size);
@@ -153,7 +192,11 @@ fnd::Data TypedMessage::archive() const {
 
 std::shared_ptr<TypedMessage> TypedMessage::unarchive(const uint8_t* bytes, size_t size) {
     ArchivedFields in;
-    if (!in.read(bytes, size) || (in.found & kRequired) != kRequired) return nullptr;
+    if (!in.readAsWritten(bytes, size)) {
+        in = ArchivedFields();
+        if (!in.read(bytes, size)) return nullptr;
+    }
+    if ((in.found & kRequired) != kRequired) return nullptr;
     if (in.version != kArchiveVersion || !isKnownMediaType(in.type) || in.status < 0 || in.status > 4) return nullptr;
     if (in.has(kLat) != in.has(kLon)) return nullptr;
 
@@ -166,8 +209,9 @@ std::shared_ptr<TypedMessage> TypedMessage::unarchive(const uint8_t* bytes, size
     message->setDeliveredTimestamp(in.delivered);
     message->setStatus(static_cast<MessageStatus>(in.status));
     message->text_ = std::move(in.text);
-    message->attributes_ = std::move(in.attrs);
-    message->file_ = std::move(in.file);
+    // Most messages have neither: nothing to move then.
+    if (!in.attrs.empty()) message->attributes_ = std::move(in.attrs);
+    if (!in.file.empty()) message->file_ = std::move(in.file);
     if (in.has(kLat)) message->location_ = std::make_pair(in.lat, in.lon);
     message->localFilePath_ = std::move(in.path);
     return message;
