@@ -1,5 +1,7 @@
 #include "platform/backend/service/QueryCompiler.h"
 
+#include <string_view>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/foundation/Value.h"
@@ -77,17 +79,32 @@ fnd::MaybeError listOperand(const std::string& key, const Json& list, Operand& o
     return std::nullopt;
 }
 
+// The parts with the separator between them, in one allocation.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    size_t size = 0;
+    for (const auto& part : parts) size += part.size() + separator.size();
+    std::string text;
+    text.reserve(size);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) text.append(separator);
+        text.append(parts[i]);
+    }
+    return text;
+}
+
 fnd::MaybeError compileKey(const std::string& key, const Json& cond, std::vector<std::string>& parts,
                            std::vector<SqlValue>& params) {
-    auto simple = [&](const Json& v, const char* sqlOp) -> fnd::MaybeError {
+    // Each condition is built in its operand's expression, with no temporary text on the way.
+    auto simple = [&](const Json& v, std::string_view sqlOp) -> fnd::MaybeError {
         Operand op;
         if (auto error = operand(key, v, op)) return error;
         if (std::holds_alternative<std::nullptr_t>(op.value)) {
-            parts.push_back(op.expr + (std::string(sqlOp) == "=" ? " IS NULL" : " IS NOT NULL"));
+            parts.push_back(std::move(op.expr.append(sqlOp == "=" ? " IS NULL" : " IS NOT NULL")));
             return std::nullopt;
         }
-        parts.push_back(op.expr + " " + sqlOp + " ?");
-        params.push_back(op.value);
+        op.expr.reserve(op.expr.size() + sqlOp.size() + 3);
+        parts.push_back(std::move(op.expr.append(" ").append(sqlOp).append(" ?")));
+        params.push_back(std::move(op.value));
         return std::nullopt;
     };
     bool isOps = cond.is_object() && !cond.empty() && cond.begin().key().starts_with("$");
@@ -138,10 +155,8 @@ fnd::MaybeError compileKey(const std::string& key, const Json& cond, std::vector
             if (!v.is_object() || v.empty() || !v.begin().key().starts_with("$")) return invalid("$not needs conditions");
             std::vector<std::string> inner;
             if (auto e = compileKey(key, v, inner, params)) return e;
-            std::string joined;
-            for (size_t i = 0; i < inner.size(); ++i) joined += (i ? " AND " : "") + inner[i];
             // A condition that reads NULL (field absent) counts as not met, so its negation holds.
-            parts.push_back("NOT COALESCE((" + joined + "), 0)");
+            parts.push_back("NOT COALESCE((" + joined(inner, " AND ") + "), 0)");
         } else if (name == "$regex") {
             if (!v.is_string()) return invalid("$regex needs a pattern");
             parts.push_back("re2_match(?, " + (key == "objectId" ? std::string("id") : QueryCompiler::fieldExpr(key)) + ")");
@@ -161,9 +176,13 @@ std::string QueryCompiler::table(const std::string& className) { return "\"c_" +
 std::string QueryCompiler::fieldExpr(const std::string& key, const std::string& subPath) {
     if (key == "objectId") return "id";
     if (isStandardDate(key)) return key;
-    std::string path = "$." + key;
-    if (!subPath.empty()) path += "." + subPath;
-    return "json_extract(doc, '" + path + "')";
+    // Built in one piece: every query builds several, and the stored columns' look-up one per column.
+    constexpr std::string_view kOpen = "json_extract(doc, '$.", kClose = "')";
+    std::string expr;
+    expr.reserve(kOpen.size() + key.size() + 1 + subPath.size() + kClose.size());
+    expr.append(kOpen).append(key);
+    if (!subPath.empty()) expr.append(".").append(subPath);
+    return std::move(expr.append(kClose));
 }
 
 std::pair<SqlCondition, fnd::MaybeError> QueryCompiler::compileWhere(const Json& where) {
@@ -178,9 +197,8 @@ std::pair<SqlCondition, fnd::MaybeError> QueryCompiler::compileWhere(const Json&
         if (!fieldops::validKey(it.key())) return {out, fnd::Error(errc::kInvalidKeyName, kBackendErrorDomain, "invalid key " + it.key())};
         if (auto e = compileKey(it.key(), it.value(), parts, out.params)) return {out, e};
     }
-    if (parts.empty()) out.sql = "1";
-    for (size_t i = 0; i < parts.size(); ++i) out.sql += (i ? " AND " : "") + parts[i];
-    return {out, std::nullopt};
+    out.sql = parts.empty() ? std::string("1") : joined(parts, " AND ");
+    return {std::move(out), std::nullopt};
 }
 
 std::pair<std::string, fnd::MaybeError> QueryCompiler::compileOrder(const std::vector<std::string>& order) {
@@ -190,9 +208,11 @@ std::pair<std::string, fnd::MaybeError> QueryCompiler::compileOrder(const std::v
         std::string key = descending ? item.substr(1) : item;
         if (!fieldops::validKey(key))
             return {"", fnd::Error(errc::kInvalidKeyName, kBackendErrorDomain, "invalid order key " + key)};
-        sql += (sql.empty() ? "" : ", ") + fieldExpr(key) + (descending ? " DESC" : " ASC");
+        if (!sql.empty()) sql += ", ";
+        sql += fieldExpr(key);
+        sql += descending ? " DESC" : " ASC";
     }
-    return {sql, std::nullopt};
+    return {std::move(sql), std::nullopt};
 }
 
 std::pair<QuerySpec, fnd::MaybeError> QuerySpec::fromJson(const Json& json) {
