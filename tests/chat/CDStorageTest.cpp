@@ -584,12 +584,12 @@ struct EarlierListIndex {
     const char* index;
 };
 
-class StoreKeepingIdAndTimeTest : public StoreWrittenBeforeTest,
+class StoreWithIdAndTimeTest : public StoreWrittenBeforeTest,
                                   public testing::WithParamInterface<EarlierListIndex> {};
 
 // Such a store gains the archive beside each room, the triggers that keep it, and the list's
 // index in place of its own when opened; its list stays right as it is written on.
-TEST_P(StoreKeepingIdAndTimeTest, GainsTheArchiveAndTheListIndex) {
+TEST_P(StoreWithIdAndTimeTest, GainsTheArchive) {
     auto before = writeOldStore();
     {
         auto db = sqlite::Database::open(store->dbPathWithUserId("old"));
@@ -628,13 +628,13 @@ TEST_P(StoreKeepingIdAndTimeTest, GainsTheArchiveAndTheListIndex) {
 
 const EarlierListIndex kEarlierListIndexes[] = {
     {"OrderOnly", "CREATE INDEX `rooms_last_msg_time_id` ON `rooms` (`last_msg_time` DESC,`id`)"},
-    {"WithoutTheArchive",
+    {"NoArchive",
      "CREATE INDEX `rooms_list` ON `rooms` (`last_msg_time` DESC,`id`,`last_msg_id`,`convid`,`unread_count`)"},
 };
 
 std::string earlierIndexName(const testing::TestParamInfo<EarlierListIndex>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(EarlierIndexes, StoreKeepingIdAndTimeTest, testing::ValuesIn(kEarlierListIndexes),
+INSTANTIATE_TEST_SUITE_P(Earlier, StoreWithIdAndTimeTest, testing::ValuesIn(kEarlierListIndexes),
                          earlierIndexName);
 
 // A store that cannot take the change is left as it was, whole: no column, trigger or index of
