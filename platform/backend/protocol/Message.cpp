@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "platform/backend/protocol/JsonParser.h"
+#include "platform/backend/protocol/SharedRecords.h"
 #include "platform/foundation/Error.h"
 
 namespace backend {
@@ -75,7 +76,30 @@ Answer Answer::unreachable(std::string message) {
 }
 
 Json Answer::toJson() const {
-    return Json{{"code", code}, {"domain", domain}, {"message", message}, {"body", body}};
+    return Json{{"code", code}, {"domain", domain}, {"message", message}, {"body", expandedBody()}};
+}
+
+void Answer::expand() {
+    if (!shared) return;
+    shared->expand(body);
+    shared.reset();
+}
+
+Json Answer::expandedBody() const { return shared ? shared->expanded(body) : body; }
+
+std::string Answer::text() const {
+    // The fields in toJson's order; the body written straight from the tree, never copied.
+    std::string out = "{\"code\":";
+    writeJson(Json(code), out);
+    out += ",\"domain\":";
+    writeJson(Json(domain), out);
+    out += ",\"message\":";
+    writeJson(Json(message), out);
+    out += ",\"body\":";
+    if (shared) shared->write(body, out);
+    else writeJson(body, out);
+    out += '}';
+    return out;
 }
 
 Answer Answer::fromJson(const Json& json) {

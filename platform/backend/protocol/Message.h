@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace backend {
 
 using Json = nlohmann::ordered_json;
+
+class SharedRecords;
 
 // One call from a device to the service, as plain data (what would cross a socket).
 // `kind` names the handler and the operation ("records.save", "users.logIn", ...), so new
@@ -37,8 +40,18 @@ struct Answer {
     std::string domain;  // empty: the backend's own domain
     std::string message;
     Json body = Json::object();
+    // Records the body shows in several places, each held once; the places hold markers
+    // (SharedRecords). Only the transports take answers this way (Service::handleShared):
+    // they write or decode each record once. Anyone else gets the body expanded.
+    std::shared_ptr<const SharedRecords> shared;
 
     bool ok() const { return code == 0; }
+    // The body with every place showing its record, the shared records let go.
+    void expand();
+    Json expandedBody() const;
+    // The answer's JSON text, as toJson().dump() without indent (invalid UTF-8 replaced):
+    // each shared record's text is made once.
+    std::string text() const;
     static Answer success(Json body = Json::object());
     static Answer failure(int64_t code, std::string message);
     static Answer unreachable(std::string message);

@@ -15,6 +15,8 @@ public:
     using PushReceiver = std::function<void(const Json& payload)>;
 
     virtual ~Transport() = default;
+    // An answer may hold the records it shows in several places once (Answer::shared);
+    // Client::send expands it for readers that do not decode it themselves.
     // Blocks the calling thread until the answer is there; never needs the main queue.
     virtual Answer send(const Request& request) = 0;
     // Answers on the main queue.

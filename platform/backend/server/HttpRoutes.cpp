@@ -14,13 +14,14 @@ std::string pathOf(std::string_view target) {
     return std::string(target.substr(0, end));
 }
 
-HttpResponse jsonResponse(http::status status, const Json& body, unsigned version, bool keepAlive) {
+HttpResponse jsonResponse(http::status status, const Answer& answer, unsigned version, bool keepAlive) {
     HttpResponse response{status, version};
     response.set(http::field::server, "backend");
     response.set(http::field::content_type, "application/json");
     response.keep_alive(keepAlive);
-    // Replaced rather than refused: outside input must never fail the answer's encoding.
-    response.body() = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Invalid text is replaced rather than refused: outside input must never fail the
+    // answer's encoding. A record shown in several places is written once and copied.
+    response.body() = answer.text();
     response.prepare_payload();
     return response;
 }
@@ -40,8 +41,8 @@ HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::s
         return refusal(http::status::bad_request, Answer::failure(errc::kInvalidJson, "the request names no kind"),
                        request.version(), request.keep_alive());
     // Exactly the checks of a device in process: the session token names the caller.
-    Answer answer = service.handle(*parsed, clientAddress);
-    return jsonResponse(http::status::ok, answer.toJson(), request.version(), request.keep_alive());
+    Answer answer = service.handleShared(*parsed, clientAddress);
+    return jsonResponse(http::status::ok, answer, request.version(), request.keep_alive());
 }
 
 bool sameKey(std::string_view given, const std::string& key) {
@@ -77,7 +78,7 @@ HttpResponse operatorCommand(ServerState& state, HttpRequest& request) {
                            request.version(), request.keep_alive());
         args.push_back(a.get<std::string>());
     }
-    return jsonResponse(http::status::ok, Answer::success(state.operatorHandler()(args)).toJson(), request.version(),
+    return jsonResponse(http::status::ok, Answer::success(state.operatorHandler()(args)), request.version(),
                         request.keep_alive());
 }
 
@@ -103,7 +104,7 @@ HttpResponse plainGet(Service& service, const HttpRequest& request, const std::s
 }  // namespace
 
 HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive) {
-    return jsonResponse(status, answer.toJson(), version, keepAlive);
+    return jsonResponse(status, answer, version, keepAlive);
 }
 
 HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress) {

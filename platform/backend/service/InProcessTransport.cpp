@@ -41,14 +41,14 @@ Answer InProcessTransport::send(const Request& request) {
         if (latency >= timeout) return timedOut();
     }
     if (auto injected = faults.take(request)) return *injected;
-    if (inFlight_->load() == 0 || service->onQueue()) return service->handle(request);
+    if (inFlight_->load() == 0 || service->onQueue()) return service->handleShared(request);
     // The service is busy with background work: wait behind it, but not for ever. The work
     // holds the service weakly, like every piece of work on its queue.
     auto answer = std::make_shared<std::promise<Answer>>();
     auto future = answer->get_future();
     bool queued = service->enqueue([weak = service_, request, answer] {
         auto s = weak.lock();
-        answer->set_value(s ? s->handle(request) : stoppedAnswer());
+        answer->set_value(s ? s->handleShared(request) : stoppedAnswer());
     });
     if (!queued) return stoppedAnswer();
     if (future.wait_for(std::chrono::duration<double>(timeout)) != std::future_status::ready) return timedOut();
@@ -59,9 +59,13 @@ void InProcessTransport::sendAsync(Request request, Completion completion) {
     auto deliver = [](double latency, Completion completion, Answer answer) {
         auto main = fnd::DispatchQueue::main();
         if (latency > 0)
-            main->asyncAfter(latency, [completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
+            main->asyncAfter(latency, [completion = std::move(completion), answer = std::move(answer)]() mutable {
+                completion(std::move(answer));
+            });
         else
-            main->async([completion = std::move(completion), answer = std::move(answer)] { completion(answer); });
+            main->async([completion = std::move(completion), answer = std::move(answer)]() mutable {
+                completion(std::move(answer));
+            });
     };
     auto service = service_.lock();
     if (!service) {
@@ -76,7 +80,7 @@ void InProcessTransport::sendAsync(Request request, Completion completion) {
         Answer answer = stoppedAnswer();
         if (auto s = weak.lock()) {
             auto injected = s->faults().take(shared->first);
-            answer = injected ? std::move(*injected) : s->handle(shared->first);
+            answer = injected ? std::move(*injected) : s->handleShared(shared->first);
         }
         inFlight->fetch_sub(1);
         deliver(latency, std::move(shared->second), std::move(answer));

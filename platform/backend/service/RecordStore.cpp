@@ -424,107 +424,128 @@ Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& e
     return {stmt.columnInt(0), std::nullopt};
 }
 
-void RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
-                                  const std::function<bool(const std::string&)>& readable,
-                                  const std::function<void(Json&)>& prepare) {
-    // Each distinct record is read, parsed and prepared once for every step of the answer that
-    // points at it; absent (or unreadable) ones are remembered as such. Keyed by class and id.
-    struct Loaded {
-        Json record;
-        bool absent = false;
-        size_t slots = 0;  // slots of this step still to fill
-    };
-    std::unordered_map<std::string, Loaded> known;
-    auto keyOf = [](const Json& slot, std::string& key) {
-        auto type = slot.find("__type"), cls = slot.find("className"), id = slot.find("objectId");
-        if (type == slot.end() || *type != "Pointer" || cls == slot.end() || !cls->is_string() || id == slot.end() ||
-            !id->is_string())
-            return false;
-        const auto& c = cls->get_ref<const std::string&>();
-        const auto& i = id->get_ref<const std::string&>();
-        key.clear();
-        key.reserve(c.size() + 1 + i.size());
-        key.append(c).push_back('\0');  // no class name holds it
-        key.append(i);
-        return true;
-    };
+namespace {
+
+// The include paths as a tree: paths sharing a beginning walk it once. A path stops before
+// its first invalid key.
+struct IncludeNode {
+    std::string key;
+    std::vector<IncludeNode> children;
+};
+
+IncludeNode includeTree(const std::vector<std::string>& paths) {
+    IncludeNode root;
     for (const auto& path : paths) {
-        std::vector<Json*> level;
-        for (auto& r : records) level.push_back(&r);
+        IncludeNode* node = &root;
         size_t start = 0;
-        while (start <= path.size() && !level.empty()) {
+        while (start <= path.size()) {
             size_t dot = path.find('.', start);
             std::string key = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             start = dot == std::string::npos ? path.size() + 1 : dot + 1;
             if (!fieldops::validKey(key)) break;
-            // Every value at this step, each looked at once: an "Object" goes on as it is, a
-            // "Pointer" is replaced by its record.
-            struct Slot {
-                Json* at;
-                Loaded* loaded;  // a "Pointer" with class and id; none for an "Object"
-            };
-            std::vector<Slot> slots;
-            std::map<std::string, std::vector<std::string>> wanted;  // class → ids not yet read
-            std::string slotKey;
-            auto add = [&](Json& value) {
-                if (!fieldops::isPointer(value)) return;
-                Loaded* loaded = nullptr;
-                if (value["__type"] == "Pointer") {
-                    if (!keyOf(value, slotKey)) return;  // a pointer without class or id leads nowhere
-                    auto [it, fresh] = known.try_emplace(slotKey);
-                    loaded = &it->second;
-                    if (fresh) {
-                        const size_t cut = slotKey.find('\0');
-                        wanted[slotKey.substr(0, cut)].push_back(slotKey.substr(cut + 1));
-                    }
-                    ++loaded->slots;
-                }
-                slots.push_back({&value, loaded});
-            };
-            for (Json* node : level) {
-                if (!node->is_object()) continue;
-                auto it = node->find(key);
-                if (it == node->end()) continue;
-                if (it->is_array()) {
-                    for (auto& e : *it) add(e);
-                } else {
-                    add(*it);
-                }
+            auto it = std::find_if(node->children.begin(), node->children.end(),
+                                   [&](const IncludeNode& child) { return child.key == key; });
+            if (it == node->children.end()) {
+                node->children.push_back({std::move(key), {}});
+                node = &node->children.back();
+            } else {
+                node = &*it;
             }
-            for (auto& [cls, ids] : wanted) {
-                std::set<std::string> missing(ids.begin(), ids.end());
-                if (fieldops::validClassName(cls) && readable(cls))
-                    for (auto& r : getMany(cls, ids)) {
-                        missing.erase(r.objectId);
-                        auto& entry = known[cls + '\0' + r.objectId];
-                        entry.record = r.takeWire();
-                        if (prepare) prepare(entry.record);
-                    }
-                for (const auto& id : missing) known[cls + '\0' + id].absent = true;
-            }
-            // The last slot of a record takes the loaded record itself (a later step that points
-            // at it again reads it again).
-            std::vector<Json*> next;
-            next.reserve(slots.size());
-            for (const auto& slot : slots) {
-                if (slot.loaded) {
-                    Loaded& loaded = *slot.loaded;
-                    --loaded.slots;
-                    if (loaded.absent) continue;  // stays a pointer, and leads nowhere
-                    if (loaded.slots == 0) {
-                        *slot.at = std::move(loaded.record);
-                        loaded.record = Json();
-                    } else {
-                        *slot.at = loaded.record;
-                    }
-                }
-                next.push_back(slot.at);
-            }
-            // Records moved out are read again by a later step that needs them.
-            std::erase_if(known, [](const auto& item) { return !item.second.absent && item.second.record.is_null(); });
-            level = std::move(next);
         }
     }
+    return root;
+}
+
+// Where one step of a path looks: values inside the answer's records or inside records held
+// once (their addresses stay while records are added), and the records held once themselves,
+// by index (the table may move as it grows).
+struct Holders {
+    std::vector<Json*> values;
+    std::vector<size_t> shared;
+};
+
+// "class\0id" of a pointer with a class and an id as texts (no class name holds a \0).
+bool pointerKey(const Json& value, std::string& key) {
+    auto cls = value.find("className"), id = value.find("objectId");
+    if (cls == value.end() || !cls->is_string() || id == value.end() || !id->is_string()) return false;
+    const auto& c = cls->get_ref<const std::string&>();
+    const auto& i = id->get_ref<const std::string&>();
+    key.clear();
+    key.reserve(c.size() + 1 + i.size());
+    key.append(c).push_back('\0');
+    key.append(i);
+    return true;
+}
+
+}  // namespace
+
+SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
+                                           const std::function<bool(const std::string&)>& readable,
+                                           const std::function<void(Json&)>& prepare) {
+    SharedRecords shared;
+    const IncludeNode tree = includeTree(paths);
+    // One step: every value under the node's key in the holders, each looked at once. An
+    // "Object" goes on as it is; a "Pointer" whose record is read becomes its marker, the
+    // record read and prepared once for all the step's places (what is included inside a
+    // record depends on the path that reached it, so another step holds it again).
+    std::function<void(const IncludeNode&, const Holders&)> step = [&](const IncludeNode& node, const Holders& holders) {
+        struct Wanted {
+            std::optional<size_t> index;  // in the table, once read
+        };
+        std::unordered_map<std::string, size_t> keyed;  // "class\0id" → wanted
+        std::vector<Wanted> wanted;
+        std::map<std::string, std::vector<std::string>> ids;  // class → ids to read
+        std::vector<std::pair<Json*, size_t>> places;          // a pointer's place → wanted
+        Holders next;
+        std::string key;
+        auto add = [&](Json& value) {
+            if (!fieldops::isPointer(value)) return;
+            if (value["__type"] != "Pointer") {
+                next.values.push_back(&value);
+                return;
+            }
+            if (!pointerKey(value, key)) return;  // a pointer without class or id leads nowhere
+            auto [it, fresh] = keyed.try_emplace(key, wanted.size());
+            if (fresh) {
+                wanted.push_back({});
+                const size_t cut = key.find('\0');
+                ids[key.substr(0, cut)].push_back(key.substr(cut + 1));
+            }
+            places.emplace_back(&value, it->second);
+        };
+        auto look = [&](Json& holder) {
+            if (!holder.is_object()) return;
+            auto it = holder.find(node.key);
+            if (it == holder.end()) return;
+            if (it->is_array()) {
+                for (auto& e : *it) add(e);
+            } else {
+                add(*it);
+            }
+        };
+        for (Json* value : holders.values) look(*value);
+        for (size_t index : holders.shared) look(shared.at(index));
+        for (auto& [cls, list] : ids) {
+            if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
+            for (auto& r : getMany(cls, list)) {
+                auto it = keyed.find(cls + '\0' + r.objectId);
+                if (it == keyed.end() || wanted[it->second].index) continue;
+                Json record = r.takeWire();
+                if (prepare) prepare(record);
+                const size_t index = shared.add(std::move(record));
+                wanted[it->second].index = index;
+                next.shared.push_back(index);
+            }
+        }
+        // A pointer to a record not read (absent, or not readable) stays, and leads nowhere.
+        for (auto [place, w] : places)
+            if (wanted[w].index) *place = SharedRecords::marker(*wanted[w].index);
+        for (const auto& child : node.children) step(child, next);
+    };
+    Holders top;
+    for (auto& r : records) top.values.push_back(&r);
+    for (const auto& child : tree.children) step(child, top);
+    return shared;
 }
 
 }  // namespace backend

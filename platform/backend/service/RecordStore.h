@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/protocol/SharedRecords.h"
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
@@ -64,12 +65,13 @@ public:
     Result<int64_t> count(const QuerySpec& query, const SqlCondition& extra = {});
     std::vector<StoredRecord> getMany(const std::string& className, const std::vector<std::string>& ids);
 
-    // Replaces pointers along each include path by the records they point to.
-    // `readable` says which classes the caller may see loaded; `prepare` (when given) is done
-    // once to each record read, before it is put into the slots that point at it.
-    void resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
-                         const std::function<bool(const std::string&)>& readable,
-                         const std::function<void(Json&)>& prepare = {});
+    // Replaces pointers along each include path by markers of the records they point to
+    // (SharedRecords), which it answers: each record is read, prepared and held once for all
+    // the places of one path that show it, however many. `readable` says which classes the
+    // caller may see loaded; `prepare` (when given) is done once to each record read.
+    SharedRecords resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
+                                  const std::function<bool(const std::string&)>& readable,
+                                  const std::function<void(Json&)>& prepare = {});
 
 private:
     std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt, bool withLists = true);

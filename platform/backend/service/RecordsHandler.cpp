@@ -143,7 +143,11 @@ Answer RecordsHandler::fetch(const Json& body, const Context& context, RecordSto
     if (!answer.ok()) return answer;
     auto& results = answer.body["results"];
     if (results.empty()) return Answer::failure(errc::kObjectNotFound, "object not found");
-    return Answer::success(Json{{"record", results[0]}});
+    // The record moves; the records it includes stay shared.
+    Json record = std::move(results[0]);
+    answer.body = Json::object();
+    answer.body["record"] = std::move(record);
+    return answer;
 }
 
 Answer RecordsHandler::find(const Json& body, const Context& context, bool count, RecordStore& store) {
@@ -164,20 +168,23 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     std::vector<Json> wire;
     wire.reserve(found.value.size());
     for (auto& r : found.value) wire.push_back(r.takeWire());
-    // Others' numbers are hidden in the records found and, once each, in the records included
-    // (before they are put into every slot that points at them).
+    // Others' numbers are hidden in the records found and, once each, in the records included.
     const bool hide = !context.master && (AccessRules::isUserClass(query.className) || !query.include.empty());
     if (hide)
         for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);
+    SharedRecords shared;
     if (!query.include.empty())
-        store.resolveIncludes(
+        shared = store.resolveIncludes(
             wire, query.include, [&](const std::string& c) { return rules.mayInclude(c, context); },
             [&](Json& record) {
                 if (hide) hideOthersPhoneNumbers(record, context.userId);
             });
     Json results = Json::array();
     for (auto& w : wire) results.push_back(std::move(w));
-    return Answer::success(Json{{"results", std::move(results)}});
+    Answer answer;
+    answer.body["results"] = std::move(results);
+    if (!shared.empty()) answer.shared = std::make_shared<const SharedRecords>(std::move(shared));
+    return answer;
 }
 
 Answer RecordsHandler::remove(const Json& body, const Context& context) {

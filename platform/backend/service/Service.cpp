@@ -296,6 +296,12 @@ std::optional<Answer> Service::answerQuery(const Request& request, const std::st
 }
 
 Answer Service::handle(const Request& request, const std::string& clientAddress) {
+    Answer answer = handleShared(request, clientAddress);
+    answer.expand();
+    return answer;
+}
+
+Answer Service::handleShared(const Request& request, const std::string& clientAddress) {
     // Refused before anything walks the body recursively.
     if (!limits::withinDepth(request.body))
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
@@ -314,7 +320,9 @@ Answer Service::handle(const Request& request, const std::string& clientAddress)
 
 Answer Service::handleAsOperator(const std::string& kind, const Json& body) {
     std::lock_guard lock(mutex_);
-    return dispatch(kind, body, Context::operatorContext());
+    Answer answer = dispatch(kind, body, Context::operatorContext());
+    answer.expand();
+    return answer;
 }
 
 void Service::setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver) {

@@ -79,6 +79,9 @@ public:
     // `clientAddress`: where the request came from (the server's peer address; empty in
     // process), which the limits on failed logins count by.
     Answer handle(const Request& request, const std::string& clientAddress = {});
+    // The same, an answer that shows a record in several places holding it once
+    // (Answer::shared): for the transports, which write or decode each record once.
+    Answer handleShared(const Request& request, const std::string& clientAddress = {});
     // The operator's calls (CLI, seeding, tests): every access rule waived.
     Answer handleAsOperator(const std::string& kind, const Json& body);
 

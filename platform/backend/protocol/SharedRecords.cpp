@@ -1,0 +1,145 @@
+#include "platform/backend/protocol/SharedRecords.h"
+
+namespace backend {
+
+namespace {
+
+// The library's own writer, so every value's text is exactly what dump() gives.
+using Serializer = nlohmann::detail::serializer<Json>;
+
+Serializer makeSerializer(std::string& out) {
+    return Serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ', Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Json SharedRecords::marker(size_t index) {
+    return Json::binary(Json::binary_t::container_type(), static_cast<Json::binary_t::subtype_type>(index));
+}
+
+std::optional<size_t> SharedRecords::markerIndex(const Json& value) {
+    if (!value.is_binary()) return std::nullopt;
+    const auto& binary = value.get_binary();
+    if (!binary.has_subtype() || !binary.empty()) return std::nullopt;
+    return static_cast<size_t>(binary.subtype());
+}
+
+size_t SharedRecords::add(Json record) {
+    records_.push_back(std::move(record));
+    return records_.size() - 1;
+}
+
+namespace {
+
+Json copyExpanded(const SharedRecords& shared, const Json& node, std::optional<size_t> holder) {
+    if (auto index = SharedRecords::markerIndex(node))
+        return shared.valid(*index, holder) ? copyExpanded(shared, shared.at(*index), *index) : Json();
+    if (node.is_object()) {
+        Json out = Json::object();
+        auto& list = out.get_ref<Json::object_t&>();
+        const auto& from = node.get_ref<const Json::object_t&>();
+        list.reserve(from.size());
+        // The keys are distinct already: no look-ups.
+        for (const auto& [key, value] : from) list.emplace_back(key, copyExpanded(shared, value, holder));
+        return out;
+    }
+    if (node.is_array()) {
+        Json out = Json::array();
+        auto& list = out.get_ref<Json::array_t&>();
+        list.reserve(node.size());
+        for (const auto& value : node) list.push_back(copyExpanded(shared, value, holder));
+        return out;
+    }
+    return node;
+}
+
+}  // namespace
+
+Json SharedRecords::expanded(const Json& tree) const { return copyExpanded(*this, tree, std::nullopt); }
+
+void SharedRecords::expand(Json& tree) const {
+    if (auto index = markerIndex(tree)) {
+        tree = valid(*index) ? copyExpanded(*this, records_[*index], *index) : Json();
+        return;
+    }
+    if (tree.is_object()) {
+        for (auto& [key, value] : tree.get_ref<Json::object_t&>()) expand(value);
+    } else if (tree.is_array()) {
+        for (auto& value : tree) expand(value);
+    }
+}
+
+namespace {
+
+// Writes a tree whose places may hold markers; each record's text is made the first time a
+// place shows it and copied into the later ones.
+class MarkedWriter {
+public:
+    MarkedWriter(const SharedRecords& shared, std::string& out)
+        : shared_(shared), out_(out), serializer_(makeSerializer(out)), texts_(shared.size()), made_(shared.size()) {}
+
+    void value(const Json& node, std::optional<size_t> holder) {
+        if (auto index = SharedRecords::markerIndex(node)) {
+            if (!shared_.valid(*index, holder)) {
+                out_ += "null";
+            } else if (made_[*index]) {
+                out_ += texts_[*index];
+            } else {
+                // Written in place the first time, and kept for the other places.
+                const size_t start = out_.size();
+                value(shared_.at(*index), *index);
+                texts_[*index].assign(out_, start, std::string::npos);
+                made_[*index] = true;
+            }
+            return;
+        }
+        if (node.is_object() && !node.empty()) {
+            out_ += '{';
+            bool first = true;
+            for (const auto& [key, item] : node.get_ref<const Json::object_t&>()) {
+                if (!first) out_ += ',';
+                first = false;
+                key_.get_ref<std::string&>().assign(key);
+                serializer_.dump(key_, false, false, 0);
+                out_ += ':';
+                value(item, holder);
+            }
+            out_ += '}';
+            return;
+        }
+        if (node.is_array() && !node.empty()) {
+            out_ += '[';
+            bool first = true;
+            for (const auto& item : node) {
+                if (!first) out_ += ',';
+                first = false;
+                value(item, holder);
+            }
+            out_ += ']';
+            return;
+        }
+        serializer_.dump(node, false, false, 0);
+    }
+
+private:
+    const SharedRecords& shared_;
+    std::string& out_;
+    Serializer serializer_;
+    Json key_ = std::string();
+    std::vector<std::string> texts_;
+    std::vector<bool> made_;
+};
+
+}  // namespace
+
+void SharedRecords::write(const Json& tree, std::string& out) const {
+    MarkedWriter writer(*this, out);
+    writer.value(tree, std::nullopt);
+}
+
+void writeJson(const Json& value, std::string& out) {
+    auto serializer = makeSerializer(out);
+    serializer.dump(value, false, false, 0);
+}
+
+}  // namespace backend

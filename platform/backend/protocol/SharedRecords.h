@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+
+namespace backend {
+
+// Records an answer shows in several places, each held once. A place that shows one holds a
+// marker naming it by its index: a binary value, which JSON text cannot spell, so nothing a
+// client stored or sent is ever taken for one. A record's own places may hold markers of
+// records added after it (never of itself or of earlier ones), so expanding always ends.
+class SharedRecords {
+public:
+    static Json marker(size_t index);
+    // The index a marker names; nothing for any other value.
+    static std::optional<size_t> markerIndex(const Json& value);
+
+    size_t add(Json record);
+    // A record being filled in while its own places are resolved (before the answer goes out).
+    Json& at(size_t index) { return records_[index]; }
+    const Json& at(size_t index) const { return records_[index]; }
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    // Whether `marker` may stand inside record `holder` (none: in the answer's own tree).
+    bool valid(size_t index, std::optional<size_t> holder = std::nullopt) const {
+        return index < records_.size() && (!holder || index > *holder);
+    }
+
+    // A copy of `tree` with each place showing its record, itself expanded; a marker that
+    // names no record reads null.
+    Json expanded(const Json& tree) const;
+    // The same in place.
+    void expand(Json& tree) const;
+    // The JSON text of the expanded tree (as Json::dump without indent, invalid UTF-8
+    // replaced), each record's text made once and written into every place that shows it.
+    void write(const Json& tree, std::string& out) const;
+
+private:
+    std::vector<Json> records_;
+};
+
+// JSON text as Json::dump without indent, invalid UTF-8 replaced, appended to `out`.
+void writeJson(const Json& value, std::string& out);
+
+}  // namespace backend
