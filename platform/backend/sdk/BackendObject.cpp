@@ -414,7 +414,7 @@ void BackendObject::sendSave(const Json& where, BoolCallback callback) {
     });
 }
 
-void BackendObject::mergeFromServer(const Json& json, bool complete) {
+void BackendObject::mergeFromServer(const Json& json, bool complete, codec::SharedDecoder* shared) {
     if (!json.is_object()) return;
     auto c = client_.lock();
     if (complete) fields_.clear();
@@ -429,13 +429,13 @@ void BackendObject::mergeFromServer(const Json& json, bool complete) {
         } else if (key == "className" || key == "__type") {
             continue;
         } else {
-            fields_.set(key, codec::decode(*it, c));
+            fields_.set(key, codec::decode(*it, c, shared));
         }
     }
     dataAvailable_ = true;
 }
 
-void BackendObject::mergeFromServer(Json&& json) {
+void BackendObject::mergeFromServer(Json&& json, codec::SharedDecoder* shared) {
     if (!json.is_object()) return;
     auto c = client_.lock();
     fields_.clear();
@@ -450,10 +450,59 @@ void BackendObject::mergeFromServer(Json&& json) {
         } else if (name == "updatedAt"sv) {
             updatedAt_ = codec::decodeDate(value);
         } else if (name != "className"sv && name != "__type"sv) {
-            fields_.set(key, codec::decode(std::move(value), c));
+            fields_.set(key, codec::decode(std::move(value), c, shared));
         }
     }
     dataAvailable_ = true;
+}
+
+namespace {
+
+// A value as a copy of a loaded record would hold it: records and files copied, containers
+// holding them rebuilt, anything else shared (containers and texts are copied on write).
+fnd::Value ownCopy(const fnd::Value& value);
+
+bool holdsObjects(const fnd::Value& value) {
+    if (value.isObject()) return true;
+    if (value.isArray())
+        return std::any_of(value.asArray().begin(), value.asArray().end(), [](const fnd::Value& v) { return holdsObjects(v); });
+    if (value.isDictionary())
+        for (const auto& [key, v] : value.asDictionary())
+            if (holdsObjects(v)) return true;
+    return false;
+}
+
+fnd::Value ownCopy(const fnd::Value& value) {
+    if (!holdsObjects(value)) return value;
+    if (value.isArray()) {
+        fnd::Array out;
+        out.reserve(value.asArray().size());
+        for (const auto& v : value.asArray()) out.push_back(ownCopy(v));
+        return fnd::Value(std::move(out));
+    }
+    if (value.isDictionary()) {
+        fnd::Dictionary out;
+        for (const auto& [key, v] : value.asDictionary()) out.set(key, ownCopy(v));
+        return fnd::Value(std::move(out));
+    }
+    if (auto record = value.as<BackendObject>()) return fnd::Value(record->loadedCopy());
+    if (auto file = value.as<BackendFile>()) return fnd::Value(std::make_shared<BackendFile>(*file));
+    return value;
+}
+
+}  // namespace
+
+BackendObjectPtr BackendObject::loadedCopy() const {
+    auto copy = ClassRegistry::shared()->make(className_);
+    copy->client_ = client_;
+    copy->objectId_ = objectId_;
+    copy->createdAt_ = createdAt_;
+    copy->updatedAt_ = updatedAt_;
+    copy->dataAvailable_ = dataAvailable_;
+    copy->fields_ = fields_;
+    for (const auto& [key, value] : fields_)
+        if (holdsObjects(value)) *copy->fields_.find(key) = ownCopy(value);
+    return copy;
 }
 
 Result<bool> BackendObject::fetch() {

@@ -17,6 +17,9 @@ namespace backend {
 class BackendFile;
 class BackendQuery;
 class Client;
+namespace codec {
+class SharedDecoder;
+}
 
 // A stored record: a class name, the standard fields the service keeps (objectId, createdAt,
 // updatedAt) and any number of fields held as dynamic values. A pointer field holds another
@@ -109,8 +112,13 @@ public:
 
     // --- wire form, used by the SDK ---
     // Fills the record from a stored form ({"className","objectId","createdAt",fields...}).
-    void mergeFromServer(const Json& json, bool complete);
-    void mergeFromServer(Json&& json);  // complete, moving the values out
+    // `shared`: the answer's shared records, for the fields that hold their markers.
+    void mergeFromServer(const Json& json, bool complete, codec::SharedDecoder* shared = nullptr);
+    void mergeFromServer(Json&& json, codec::SharedDecoder* shared = nullptr);  // complete, moving the values out
+    // A record of its own in the state this one was loaded in (class, id, dates, fields),
+    // the records and files its fields hold copied the same way: nothing is shared with
+    // this one but values that are copied on write.
+    BackendObjectPtr loadedCopy() const;
     Json changesJson() const;  // the dirty fields and pending operations
     void clearChanges();
 

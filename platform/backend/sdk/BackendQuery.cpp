@@ -113,46 +113,48 @@ Request BackendQuery::findRequest(std::optional<int64_t> limitOverride, bool cou
 }
 
 // Network, else the last good answer to the same request when the policy allows it.
-Result<Json> BackendQuery::run(const Request& request) {
+Result<Answer> BackendQuery::run(const Request& request) {
     auto c = client();
-    auto answer = c->send(request);
+    auto answer = c->sendShared(request);
     std::string key = cachePolicy_ == CachePolicy::NetworkElseCache ? request.kind + " " + request.body.dump() : "";
     if (answer.ok()) {
-        if (cachePolicy_ == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer.body);
-        return {std::move(answer.body), std::nullopt};
+        if (cachePolicy_ == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer);
+        return {std::move(answer), std::nullopt};
     }
     if (cachePolicy_ == CachePolicy::NetworkElseCache)
-        if (auto cached = c->cachedAnswer(key)) return {*cached, std::nullopt};
-    return {Json(), Client::errorFrom(answer)};
+        if (auto cached = c->cachedAnswer(key)) return {std::move(*cached), std::nullopt};
+    return {Answer(), Client::errorFrom(answer)};
 }
 
-void BackendQuery::runAsync(Request request, std::function<void(Result<Json>)> done) {
+void BackendQuery::runAsync(Request request, std::function<void(Result<Answer>)> done) {
     auto c = client();
     auto policy = cachePolicy_;
     std::string key = policy == CachePolicy::NetworkElseCache ? request.kind + " " + request.body.dump() : "";
-    c->sendAsync(std::move(request), [c, key, policy, done = std::move(done)](Answer answer) {
+    c->sendAsyncShared(std::move(request), [c, key, policy, done = std::move(done)](Answer answer) {
         if (answer.ok()) {
-            if (policy == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer.body);
-            done({std::move(answer.body), std::nullopt});
+            if (policy == CachePolicy::NetworkElseCache) c->storeAnswer(key, answer);
+            done({std::move(answer), std::nullopt});
             return;
         }
         if (policy == CachePolicy::NetworkElseCache)
             if (auto cached = c->cachedAnswer(key)) {
-                done({*cached, std::nullopt});
+                done({std::move(*cached), std::nullopt});
                 return;
             }
-        done({Json(), Client::errorFrom(answer)});
+        done({Answer(), Client::errorFrom(answer)});
     });
 }
 
-ObjectList BackendQuery::decodeList(Json& body) const {
+ObjectList BackendQuery::decodeList(Answer& answer) const {
     ObjectList out;
+    Json& body = answer.body;
     auto results = body.find("results");
     if (results == body.end() || !results->is_array()) return out;
     auto c = client_;
+    codec::SharedDecoder shared(answer.shared, c);
     out.reserve(results->size());
     for (auto& item : *results)
-        if (auto record = codec::decodeRecord(std::move(item), c)) out.push_back(std::move(record));
+        if (auto record = codec::decodeRecord(std::move(item), c, &shared)) out.push_back(std::move(record));
     return out;
 }
 
@@ -164,7 +166,7 @@ Result<ObjectList> BackendQuery::findObjects() {
 
 void BackendQuery::findObjectsInBackground(ArrayCallback callback) {
     auto self = std::make_shared<BackendQuery>(*this);
-    runAsync(findRequest(std::nullopt, false), [self, callback](Result<Json> r) {
+    runAsync(findRequest(std::nullopt, false), [self, callback](Result<Answer> r) {
         if (!callback) return;
         if (r.error) callback({}, r.error);
         else callback(self->decodeList(r.value), std::nullopt);
@@ -181,7 +183,7 @@ Result<BackendObjectPtr> BackendQuery::getFirstObject() {
 
 void BackendQuery::getFirstObjectInBackground(ObjectCallback callback) {
     auto self = std::make_shared<BackendQuery>(*this);
-    runAsync(findRequest(1, false), [self, callback](Result<Json> r) {
+    runAsync(findRequest(1, false), [self, callback](Result<Answer> r) {
         if (!callback) return;
         if (r.error) return callback(nullptr, r.error);
         auto list = self->decodeList(r.value);
@@ -207,14 +209,14 @@ void BackendQuery::getObjectInBackgroundWithId(const std::string& objectId, Obje
 Result<int64_t> BackendQuery::countObjects() {
     auto r = run(findRequest(std::nullopt, true));
     if (r.error) return {0, r.error};
-    return {r.value.value("count", int64_t{0}), std::nullopt};
+    return {r.value.body.value("count", int64_t{0}), std::nullopt};
 }
 
 void BackendQuery::countObjectsInBackground(CountCallback callback) {
-    runAsync(findRequest(std::nullopt, true), [callback](Result<Json> r) {
+    runAsync(findRequest(std::nullopt, true), [callback](Result<Answer> r) {
         if (!callback) return;
         if (r.error) callback(0, r.error);
-        else callback(r.value.value("count", int64_t{0}), std::nullopt);
+        else callback(r.value.body.value("count", int64_t{0}), std::nullopt);
     });
 }
 

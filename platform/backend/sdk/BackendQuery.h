@@ -77,9 +77,11 @@ public:
 private:
     BackendQuery& addCondition(const std::string& key, const std::string& op, Json operand);
     Request findRequest(std::optional<int64_t> limitOverride, bool count) const;
-    Result<Json> run(const Request& request);
-    void runAsync(Request request, std::function<void(Result<Json>)> done);
-    ObjectList decodeList(Json& body) const;  // moves the records out of the answer
+    // The answers keep the records they show in several places shared (Answer::shared).
+    Result<Answer> run(const Request& request);
+    void runAsync(Request request, std::function<void(Result<Answer>)> done);
+    // Moves the records out of the answer's body; each shared record is decoded once.
+    ObjectList decodeList(Answer& answer) const;
 
     std::string className_;
     std::shared_ptr<Client> client_;

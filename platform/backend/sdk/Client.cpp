@@ -246,9 +246,22 @@ Request Client::makeRequest(std::string kind, Json body) {
     return r;
 }
 
-Answer Client::send(const Request& request) { return transport_->send(request); }
+Answer Client::send(const Request& request) {
+    Answer answer = transport_->send(request);
+    answer.expand();
+    return answer;
+}
 
 void Client::sendAsync(Request request, Transport::Completion completion) {
+    transport_->sendAsync(std::move(request), [completion = std::move(completion)](Answer answer) {
+        answer.expand();
+        if (completion) completion(std::move(answer));
+    });
+}
+
+Answer Client::sendShared(const Request& request) { return transport_->send(request); }
+
+void Client::sendAsyncShared(Request request, Transport::Completion completion) {
     transport_->sendAsync(std::move(request), std::move(completion));
 }
 
@@ -256,16 +269,16 @@ fnd::Error Client::errorFrom(const Answer& answer) {
     return fnd::Error(answer.code, answer.domain.empty() ? kBackendErrorDomain : answer.domain, answer.message);
 }
 
-std::optional<Json> Client::cachedAnswer(const std::string& key) {
+std::optional<Answer> Client::cachedAnswer(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = queryCache_.find(key);
     if (it == queryCache_.end()) return std::nullopt;
     return it->second;
 }
 
-void Client::storeAnswer(const std::string& key, const Json& body) {
+void Client::storeAnswer(const std::string& key, const Answer& answer) {
     std::lock_guard lock(mutex_);
-    queryCache_[key] = body;
+    queryCache_[key] = answer;
 }
 
 }  // namespace backend

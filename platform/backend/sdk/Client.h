@@ -52,8 +52,13 @@ public:
 
     // --- used by the SDK's classes ---
     Request makeRequest(std::string kind, Json body);
+    // Answers with the body expanded: every place shows its record.
     Answer send(const Request& request);
     void sendAsync(Request request, Transport::Completion completion);
+    // The same, records shown in several places held once (Answer::shared) when the
+    // transport keeps them so: for readers that decode each record once.
+    Answer sendShared(const Request& request);
+    void sendAsyncShared(Request request, Transport::Completion completion);
     static fnd::Error errorFrom(const Answer& answer);
 
     void setCurrentUser(std::shared_ptr<BackendUser> user, const std::string& sessionToken);
@@ -68,9 +73,10 @@ public:
     void setSmsNumber(const std::string& purpose, const std::string& number);
     std::string smsNumber(const std::string& purpose);
 
-    // The query cache behind "network, else cache".
-    std::optional<Json> cachedAnswer(const std::string& key);
-    void storeAnswer(const std::string& key, const Json& body);
+    // The query cache behind "network, else cache": the answers' bodies, their shared
+    // records kept with them (never copied: they are not changed).
+    std::optional<Answer> cachedAnswer(const std::string& key);
+    void storeAnswer(const std::string& key, const Answer& answer);
 
 private:
     Client(std::shared_ptr<Transport> transport, std::string statePath);
@@ -88,7 +94,7 @@ private:
     Json installationJson_;
     fnd::Dictionary parameters_;
     Json smsNumbers_ = Json::object();
-    std::map<std::string, Json> queryCache_;
+    std::map<std::string, Answer> queryCache_;
     std::shared_ptr<RemoteNotificationHandler> pushHandler_;
     bool loaded_ = false;
 };

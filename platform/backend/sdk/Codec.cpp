@@ -21,7 +21,32 @@ std::optional<fnd::Date> decodeDate(const Json& json) {
     return std::nullopt;
 }
 
-BackendObjectPtr decodeRecord(const Json& json, const std::shared_ptr<Client>& client) {
+SharedDecoder::SharedDecoder(std::shared_ptr<const SharedRecords> shared, std::shared_ptr<Client> client)
+    : shared_(std::move(shared)), client_(std::move(client)) {
+    if (shared_) decoded_.resize(shared_->size());
+}
+
+BackendObjectPtr SharedDecoder::decoded(size_t index) {
+    if (!decoded_[index]) {
+        auto outer = decoding_;
+        decoding_ = index;
+        decoded_[index] = decodeRecord(shared_->at(index), client_, this);
+        decoding_ = outer;
+    }
+    return decoded_[index];
+}
+
+fnd::Value SharedDecoder::valueOf(size_t index) {
+    if (!shared_ || !shared_->valid(index, decoding_)) return fnd::Value();
+    auto record = decoded(index);
+    if (!record) return fnd::Value();
+    // Inside a record decoded once, the record it shows is itself decoded once; a place of
+    // the answer gets a copy of its own.
+    if (decoding_) return fnd::Value(record);
+    return fnd::Value(record->loadedCopy());
+}
+
+BackendObjectPtr decodeRecord(const Json& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
     if (!json.is_object()) return nullptr;
     auto cls = json.find("className");
     auto id = json.find("objectId");
@@ -32,61 +57,65 @@ BackendObjectPtr decodeRecord(const Json& json, const std::shared_ptr<Client>& c
     }
     auto object = ClassRegistry::shared()->make(*cls);
     object->setClient(client);
-    object->mergeFromServer(json, true);
+    object->mergeFromServer(json, true, shared);
     return object;
 }
 
-fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client) {
+fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
+    if (json.is_binary()) {
+        auto index = SharedRecords::markerIndex(json);
+        return shared && index ? shared->valueOf(*index) : fnd::Value();
+    }
     if (json.is_array()) {
         fnd::Array out;
         out.reserve(json.size());
-        for (const auto& item : json) out.push_back(decode(item, client));
+        for (const auto& item : json) out.push_back(decode(item, client, shared));
         return fnd::Value(std::move(out));
     }
     if (json.is_object()) {
         std::string type = typeOf(json);
         if (type == "Pointer" || type == "Object") {
-            if (auto record = decodeRecord(json, client)) return fnd::Value(record);
+            if (auto record = decodeRecord(json, client, shared)) return fnd::Value(record);
         } else if (type == "File") {
             return fnd::Value(BackendFile::fromJson(json, client));
         } else if (type == "Date" || type == "Bytes") {
             return fnd::Value::fromJson(json);
         } else {
             fnd::Dictionary out;
-            for (auto it = json.begin(); it != json.end(); ++it) out.set(it.key(), decode(it.value(), client));
+            for (auto it = json.begin(); it != json.end(); ++it) out.set(it.key(), decode(it.value(), client, shared));
             return fnd::Value(std::move(out));
         }
     }
     return fnd::Value::fromJson(json);
 }
 
-BackendObjectPtr decodeRecord(Json&& json, const std::shared_ptr<Client>& client) {
-    if (!json.is_object() || typeOf(json) != "Object") return decodeRecord(static_cast<const Json&>(json), client);
+BackendObjectPtr decodeRecord(Json&& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
+    if (!json.is_object() || typeOf(json) != "Object") return decodeRecord(static_cast<const Json&>(json), client, shared);
     auto cls = json.find("className");
     if (cls == json.end() || !cls->is_string()) return nullptr;
     auto object = ClassRegistry::shared()->make(*cls);
     object->setClient(client);
-    object->mergeFromServer(std::move(json));
+    object->mergeFromServer(std::move(json), shared);
     return object;
 }
 
-fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client) {
+fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
     if (json.is_string()) return fnd::Value(std::move(json.get_ref<std::string&>()));
     if (json.is_array()) {
         fnd::Array out;
         out.reserve(json.size());
-        for (auto& item : json) out.push_back(decode(std::move(item), client));
+        for (auto& item : json) out.push_back(decode(std::move(item), client, shared));
         return fnd::Value(std::move(out));
     }
     if (json.is_object() && typeOf(json).empty()) {
         fnd::Dictionary out;
-        for (auto& [key, value] : json.get_ref<Json::object_t&>()) out.set(key, decode(std::move(value), client));
+        for (auto& [key, value] : json.get_ref<Json::object_t&>()) out.set(key, decode(std::move(value), client, shared));
         return fnd::Value(std::move(out));
     }
     if (json.is_object() && typeOf(json) == "Object") {
-        if (auto record = decodeRecord(std::move(json), client)) return fnd::Value(record);
+        if (auto record = decodeRecord(std::move(json), client, shared)) return fnd::Value(record);
     }
-    return decode(static_cast<const Json&>(json), client);
+    return decode(static_cast<const Json&>(json), client, shared);
 }
 
 Json encode(const fnd::Value& value) { return value.toJson(); }
