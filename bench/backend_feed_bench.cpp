@@ -3,7 +3,7 @@
 // by hand on the same database. Beside it, what grows with the data: a deep feed page with the
 // gender condition alone over 1M activities, the like toggle of an activity with 0 / 100 /
 // 1000 likes, and a feed page of 5 with the app's includes whose activities carry that many
-// likes each.
+// likes each: answered by the service, written as served text, and decoded by the SDK.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +18,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/protocol/StoredJsonReader.h"
+#include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -359,22 +360,65 @@ void BM_LikeToggle(benchmark::State& state) {
     }
 }
 
-// A feed page of the five activities with that many likes, with the feed's includes.
-void BM_FeedPageWithIncludedLikes(benchmark::State& state) {
-    auto& w = likesWorld();
-    auto& client = world().client;
-    const int likes = int(state.range(0));
+// The feed page of the five activities with that many likes, with the feed's includes.
+backend::BackendQuery likedPage(const std::shared_ptr<backend::Client>& client, int likes) {
     backend::BackendQuery q("TQActivity", client);
     q.whereKeyEqualTo("creatorGender", likes == 0 ? 0 : likes == 100 ? 1 : 2);
     q.whereKeyEqualTo("isDel", 0);
     q.orderByDescending("createdAt");
     q.setLimit(5);
     for (auto key : {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser", "channel"}) q.includeKey(key);
-    auto request = w.caller->request("records.find", q.toJson());
+    return q;
+}
+
+// The page answered by the service as both transports take it (a record shown in many places
+// held once).
+void BM_FeedPageWithIncludedLikes(benchmark::State& state) {
+    auto& w = likesWorld();
+    auto request = w.caller->request("records.find", likedPage(world().client, int(state.range(0))).toJson());
     for (auto _ : state) {
-        auto answer = w.service->handle(request);
+        auto answer = w.service->handleShared(request);
         if (!answer.ok() || answer.body["results"].size() != 5) state.SkipWithError(("feed query failed: " + answer.message).c_str());
         benchmark::DoNotOptimize(answer);
+    }
+}
+
+// The same page answered and written as the served backend sends it.
+void BM_FeedPageWithIncludedLikesServedText(benchmark::State& state) {
+    auto& w = likesWorld();
+    auto request = w.caller->request("records.find", likedPage(world().client, int(state.range(0))).toJson());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto answer = w.service->handleShared(request);
+        if (!answer.ok()) state.SkipWithError(("feed query failed: " + answer.message).c_str());
+        std::string text = answer.text();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// The same page as the app asks it through the SDK in process (network, else cache), decoded
+// into the app's records.
+void BM_FeedPageWithIncludedLikesThroughSdk(benchmark::State& state) {
+    auto& w = likesWorld();
+    static std::shared_ptr<backend::Client> reader = [&] {
+        auto client = backend::Client::make(std::make_shared<backend::InProcessTransport>(w.service),
+                                            world().root + "/likes-reader.json");
+        auto user = backend::BackendUser::user(client);
+        user->setUsername("likes-reader");
+        user->setPassword("likes-reader-password");
+        if (!user->signUp().ok()) std::abort();
+        return client;
+    }();
+    const int likes = int(state.range(0));
+    for (auto _ : state) {
+        auto q = likedPage(reader, likes);
+        q.setCachePolicy(backend::BackendQuery::CachePolicy::NetworkElseCache);
+        auto found = q.findObjects();
+        if (found.error || found.value.size() != 5 || found.value[0]->getArray("likes").size() < size_t(likes))
+            state.SkipWithError("feed query failed");
+        benchmark::DoNotOptimize(found);
     }
 }
 
@@ -387,6 +431,8 @@ BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikesServedText)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikesThroughSdk)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
