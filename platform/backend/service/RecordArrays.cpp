@@ -68,6 +68,10 @@ std::string sizeSql(const std::string& r) {
            ".elem AS BLOB)) END)";
 }
 
+// The rows of a list by element id. Named in the statements that look elements up by id: without
+// statistics SQLite takes the primary key's (id, field) and walks the whole list.
+std::string byOid(const std::string& className) { return table(className) + " INDEXED BY \"a_" + className + "_oid\""; }
+
 bool hasTable(Database& db, const std::string& name) {
     auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     stmt.bind(1, name);
@@ -328,7 +332,7 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
     }
     case Change::Kind::RemovePointers: {
         for (const auto& [cls, oid] : change.pointers)
-            if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
+            if (auto e = db.exec("DELETE FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
                                  {id, change.field, oid, cls}))
                 return e;
         return std::nullopt;
@@ -372,7 +376,8 @@ fnd::MaybeError apply(Database& db, const std::string& className, const std::str
     const std::string rows = table(className);
     if (op.kind == RowOp::Kind::Remove) {
         for (const auto& [cls, oid] : op.pointers)
-            if (auto e = db.exec("DELETE FROM " + rows + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?", {id, op.field, oid, cls}))
+            if (auto e = db.exec("DELETE FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
+                                 {id, op.field, oid, cls}))
                 return e;
         return std::nullopt;
     }
@@ -387,7 +392,7 @@ fnd::MaybeError apply(Database& db, const std::string& className, const std::str
     for (const auto& [cls, oid] : op.pointers) {
         if (op.kind == RowOp::Kind::AddUnique) {
             // The rows written for an earlier object of this operation are seen here too.
-            auto held = db.prepare("SELECT 1 FROM " + rows + " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
+            auto held = db.prepare("SELECT 1 FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
             held.bindAll({id, op.field, oid, cls});
             const bool present = held.step();
             if (held.failed() || !held.valid()) return failed(db);
@@ -410,7 +415,7 @@ std::string onRows(std::string sql, const std::string& className) {
         const std::string holds = "EXISTS (SELECT 1 FROM json_each(doc, " + path +
                                   ") AS e WHERE json_extract(e.value, '$.objectId') = ?)";
         const std::string byRow = "EXISTS (SELECT 1 FROM (SELECT ? AS want) AS w WHERE EXISTS (SELECT 1 FROM " + rows +
-                                  " AS s WHERE s.id = " + self + ".id AND s.field = " + quoted +
+                                  " AS s INDEXED BY \"a_" + className + "_oid\" WHERE s.id = " + self + ".id AND s.field = " + quoted +
                                   " AND s.oid = w.want) OR EXISTS (SELECT 1 FROM json_each(doc," + path +
                                   ") AS e WHERE json_extract(e.value, '$.objectId') = w.want))";
         for (auto at = sql.find(holds); at != std::string::npos; at = sql.find(holds, at + byRow.size()))
