@@ -3,17 +3,27 @@
 // loopback for a bounded time. Counters: requests and writes per second, median and p99
 // latency (all requests, and the feed query alone), chat messages lost or out of order, and
 // answered posts missing from the store afterwards (all three must be 0).
+//
+// Two placings of the devices: in the server's own process (MixedLoad), and in a child process
+// of this same program (MixedLoadClientsApart), as real devices are in other processes on other
+// machines: there the devices' own work (their SDK, their network lines, ~200 threads) does not
+// share the server process's allocator and scheduler queue.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/network/NetworkTransport.h"
@@ -103,11 +113,11 @@ struct Device {
     std::atomic<int64_t> received{0}, reordered{0};
 };
 
-std::unique_ptr<Device> makeDevice(int n, int run) {
+std::unique_ptr<Device> makeDevice(const std::string& url, const std::string& folder, int n, const std::string& tag) {
     auto device = std::make_unique<Device>();
-    device->transport = NetworkTransport::make(bed().server->url(), 15).first;
-    std::string name = "d" + std::to_string(run) + "_" + std::to_string(n);
-    device->client = Client::make(device->transport, bed().root + "/" + name + ".json");
+    device->transport = NetworkTransport::make(url, 15).first;
+    std::string name = "d" + tag + "_" + std::to_string(n);
+    device->client = Client::make(device->transport, folder + "/" + name + ".json");
     auto user = BackendUser::user(device->client);
     user->setUsername(name);
     user->setPassword("password-" + name);
@@ -136,13 +146,41 @@ double percentile(std::vector<double>& v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-void BM_ServedBackendMixedLoad(benchmark::State& state) {
-    static int run = 0;
-    ++run;
-    const int clients = int(state.range(0));
-    auto& b = bed();
+// What one run of the devices measured.
+struct Figures {
+    int64_t requests = 0, writes = 0, posted = 0, failures = 0, messages = 0, lost = 0, reordered = 0;
+    double median = 0, p99 = 0, feedMedian = 0, feedP99 = 0;
+
+    Json toJson() const {
+        return Json{{"requests", requests}, {"writes", writes}, {"posted", posted}, {"failures", failures},
+                    {"messages", messages}, {"lost", lost}, {"reordered", reordered}, {"median", median},
+                    {"p99", p99}, {"feedMedian", feedMedian}, {"feedP99", feedP99}};
+    }
+    static Figures fromJson(const Json& j) {
+        Figures f;
+        f.requests = j.value("requests", int64_t(0));
+        f.writes = j.value("writes", int64_t(0));
+        f.posted = j.value("posted", int64_t(0));
+        f.failures = j.value("failures", int64_t(-1));
+        f.messages = j.value("messages", int64_t(0));
+        f.lost = j.value("lost", int64_t(-1));
+        f.reordered = j.value("reordered", int64_t(-1));
+        f.median = j.value("median", 0.0);
+        f.p99 = j.value("p99", 0.0);
+        f.feedMedian = j.value("feedMedian", 0.0);
+        f.feedP99 = j.value("feedP99", 0.0);
+        return f;
+    }
+};
+
+std::string postTextOf(const std::string& tag) { return "load " + tag; }
+
+// `clients` devices of the server at `url` mix their requests for kSecondsPerRun; their names
+// and post text carry `tag`, their state files go in `folder`.
+Figures driveClients(const std::string& url, const std::string& folder, const std::vector<std::string>& activityIds,
+                     int clients, const std::string& tag) {
     std::vector<std::unique_ptr<Device>> devices;
-    for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(i, run));
+    for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(url, folder, i, tag));
     // Wait for every push line (bounded).
     for (auto& d : devices)
         for (int i = 0; i < 500 && !d->transport->linkUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -159,8 +197,8 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
     std::vector<std::vector<double>> all(clients), feed(clients);
     std::vector<int64_t> sent(clients, 0);
     std::atomic<int64_t> failures{0}, writes{0}, posted{0};
-    const std::string postText = "load " + std::to_string(run);
-    for (auto _ : state) {
+    const std::string postText = postTextOf(tag);
+    {
         auto end = Clock::now() + std::chrono::duration<double>(kSecondsPerRun);
         std::vector<std::thread> workers;
         for (int i = 0; i < clients; ++i) {
@@ -181,7 +219,7 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
                         r = d.client->makeRequest("records.save", Json{{"className", "TQActivity"},
                                                                        {"changes", {{"activityContent", postText}, {"isDel", 0}}}});
                     } else if (pick < 90) {
-                        const auto& id = b.activityIds[random() % b.activityIds.size()];
+                        const auto& id = activityIds[random() % activityIds.size()];
                         r = d.client->makeRequest(
                             "records.save",
                             Json{{"className", "TQActivity"}, {"objectId", id},
@@ -219,33 +257,140 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
         allMs.insert(allMs.end(), all[i].begin(), all[i].end());
         feedMs.insert(feedMs.end(), feed[i].begin(), feed[i].end());
     }
-    int64_t reordered = 0;
-    for (auto& d : devices) reordered += d->reordered;
+    Figures out;
+    for (auto& d : devices) out.reordered += d->reordered;
+    out.requests = int64_t(allMs.size());
+    out.writes = writes.load();
+    out.posted = posted.load();
+    out.failures = failures.load();
+    out.messages = totalSent;
+    out.lost = totalSent - receivedAll();
+    out.median = percentile(allMs, 0.5);
+    out.p99 = percentile(allMs, 0.99);
+    out.feedMedian = percentile(feedMs, 0.5);
+    out.feedP99 = percentile(feedMs, 0.99);
+    for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
+    return out;
+}
+
+void report(benchmark::State& state, const Figures& f, const std::string& tag) {
     // Every answered post is in the store.
     int64_t stored = 0;
     {
+        auto& b = bed();
         std::lock_guard lock(b.service->lock());
         QuerySpec q;
         q.className = "TQActivity";
-        q.where = Json{{"activityContent", postText}};
+        q.where = Json{{"activityContent", postTextOf(tag)}};
         stored = b.service->records().count(q).value;
     }
-    state.counters["requests_per_s"] = double(allMs.size()) / kSecondsPerRun;
-    state.counters["writes_per_s"] = double(writes.load()) / kSecondsPerRun;
-    state.counters["posts_lost"] = double(posted.load() - stored);
-    state.counters["median_ms"] = percentile(allMs, 0.5);
-    state.counters["p99_ms"] = percentile(allMs, 0.99);
-    state.counters["feed_median_ms"] = percentile(feedMs, 0.5);
-    state.counters["feed_p99_ms"] = percentile(feedMs, 0.99);
-    state.counters["failed"] = double(failures.load());
-    state.counters["messages"] = double(totalSent);
-    state.counters["lost"] = double(totalSent - receivedAll());
-    state.counters["reordered"] = double(reordered);
-    for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
+    state.counters["requests_per_s"] = double(f.requests) / kSecondsPerRun;
+    state.counters["writes_per_s"] = double(f.writes) / kSecondsPerRun;
+    state.counters["posts_lost"] = double(f.posted - stored);
+    state.counters["median_ms"] = f.median;
+    state.counters["p99_ms"] = f.p99;
+    state.counters["feed_median_ms"] = f.feedMedian;
+    state.counters["feed_p99_ms"] = f.feedP99;
+    state.counters["failed"] = double(f.failures);
+    state.counters["messages"] = double(f.messages);
+    state.counters["lost"] = double(f.lost);
+    state.counters["reordered"] = double(f.reordered);
+}
+
+void BM_ServedBackendMixedLoad(benchmark::State& state) {
+    static int run = 0;
+    const std::string tag = std::to_string(++run);
+    auto& b = bed();
+    Figures f;
+    for (auto _ : state) f = driveClients(b.server->url(), b.root, b.activityIds, int(state.range(0)), tag);
+    report(state, f, tag);
+}
+
+constexpr const char* kClientsApart = "--clients-apart";
+
+// The devices in a child process (this program, run with kClientsApart): it prints its figures
+// as one JSON line.
+Figures clientsApart(const std::string& url, const std::string& folder, int clients, const std::string& tag) {
+    const std::string idsFile = folder + "/activity-ids.txt";
+    {
+        std::ofstream ids(idsFile);
+        for (const auto& id : bed().activityIds) ids << id << "\n";
+    }
+    int out[2];
+    if (::pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<std::string> args{"/proc/self/exe", kClientsApart, url, folder, idsFile, std::to_string(clients), tag};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    auto line = text.substr(text.rfind('{') == std::string::npos ? text.size() : text.rfind('{'));
+    auto parsed = Json::parse(line, nullptr, false);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !parsed.is_object()) std::abort();
+    return Figures::fromJson(parsed);
+}
+
+void BM_ServedBackendMixedLoadClientsApart(benchmark::State& state) {
+    static int run = 0;
+    const std::string tag = "apart" + std::to_string(++run);
+    auto& b = bed();
+    Figures f;
+    for (auto _ : state) f = clientsApart(b.server->url(), b.root, int(state.range(0)), tag);
+    report(state, f, tag);
+}
+
+// The child's side: URL FOLDER IDS_FILE CLIENTS TAG.
+int runClientsApart(int argc, char** argv) {
+    if (argc != 7) return 2;
+    const std::string url = argv[2], folder = argv[3], idsFile = argv[4], tag = argv[6];
+    const int clients = std::atoi(argv[5]);
+    std::vector<std::string> ids;
+    std::ifstream in(idsFile);
+    for (std::string id; std::getline(in, id);)
+        if (!id.empty()) ids.push_back(id);
+    if (ids.empty() || clients < 1) return 2;
+    const std::string home = folder + "/clients-" + tag;
+    std::filesystem::create_directories(home);
+    fnd::RunLoop::main().adoptCurrentThread();
+    auto settings = fnd::Settings::shared();
+    settings->set("app_home", home + "/home");
+    settings->set("data_folder", home + "/data");
+    settings->set("keychain_folder", home + "/keychain");
+    Figures f = driveClients(url, home, ids, clients, tag);
+    std::printf("%s\n", f.toJson().dump().c_str());
+    std::fflush(stdout);
+    return 0;
 }
 
 BENCHMARK(BM_ServedBackendMixedLoad)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServedBackendMixedLoadClientsApart)
+    ->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == kClientsApart) return runClientsApart(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

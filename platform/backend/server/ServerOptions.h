@@ -32,7 +32,10 @@ struct ServerOptions {
     double requestSeconds = 10;              // a request must arrive whole this long after it began
     size_t maxQueuedPushBytes = 8 * 1024 * 1024;  // a WebSocket reader further behind is cut off
     int threads = 4;                         // the I/O thread pool
-    int workers = 8;                         // the threads doing the service's work for requests
+    // The threads doing the service's work for requests. Most of them, under load, wait for
+    // their write's group to commit (no CPU): the more writes wait, the more each commit takes,
+    // and reads still find threads free meanwhile.
+    int workers = 32;
     // The operator's key for commands over the network ("backend_operator_key"); empty: none
     // are taken.
     std::string operatorKey;
