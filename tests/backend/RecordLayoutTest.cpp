@@ -66,7 +66,12 @@ std::vector<ChangeCase> changeCases() {
             {"channel_without_id", {{"channel", {{"name", "x"}}}}},
             {"channel_list", {{"channel", Json::array({channel})}}},
             {"channel_deleted", {{"channel", {{"__op", "Delete"}}}}},
-            {"likes_added", {{"likes", {{"__op", "AddUnique"}, {"objects", {pointer("_User", "u1")}}}}}}};
+            {"likes_added", {{"likes", {{"__op", "AddUnique"}, {"objects", {pointer("_User", "u1")}}}}}},
+            // Equal to the stored value in SQLite's comparison, of another type: still written.
+            {"same_number_as_real", {{"creatorGender", 0.0}}},
+            {"same_number_as_text", {{"creatorGender", "0"}}},
+            {"same_real_as_integer", {{"hotNum", 7.0}}},
+            {"unchanged_fields", {{"creatorGender", 0}, {"activityContent", "x"}}}};
 }
 
 class RecordColumnsTest : public BackendTest, public ::testing::WithParamInterface<ChangeCase> {};

@@ -76,6 +76,35 @@ SqlValue jsonText(const Json& doc, const Field& field) {
     return value->dump();
 }
 
+SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
+                            const std::string& objectId, const Json& fields) {
+    std::vector<std::pair<std::string, SqlValue>> wanted;  // column, value
+    for (const auto& f : fieldsOf(className))
+        if (columns.contains(f.path())) wanted.emplace_back(f.column(), jsonText(fields, f));
+    SqlCondition out;
+    if (wanted.empty()) return out;
+    // Compared by SQLite itself, value and type, with what json_extract makes of the new text.
+    std::string same;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const std::string& c = wanted[i].first;
+        const std::string v = "json_extract(?" + std::to_string(i + 1) + ", '$')";
+        same += (i ? ", " : "") + ("(" + c + " IS " + v + " AND typeof(" + c + ") = typeof(" + v + "))");
+    }
+    auto stmt = db.prepare("SELECT " + same + " FROM " + QueryCompiler::table(className) + " WHERE id = ?" +
+                           std::to_string(wanted.size() + 1));
+    std::vector<SqlValue> params;
+    for (const auto& w : wanted) params.push_back(w.second);
+    params.emplace_back(objectId);
+    stmt.bindAll(params);
+    const bool found = stmt.step();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (found && stmt.columnInt(int(i)) == 1) continue;
+        out.sql += ", " + wanted[i].first + " = json_extract(?, '$')";
+        out.params.push_back(std::move(wanted[i].second));
+    }
+    return out;
+}
+
 std::string onColumns(std::string sql, const Columns& columns) {
     for (const auto& [path, column] : columns) {
         auto dot = path.find('.');

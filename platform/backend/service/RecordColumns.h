@@ -6,6 +6,7 @@
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/service/Database.h"
+#include "platform/backend/service/QueryCompiler.h"
 
 namespace backend::recordcolumns {
 
@@ -39,6 +40,14 @@ Columns present(Database& db, const std::string& className);
 // The value written to a field's column: the JSON text of the field in `doc`, bound to
 // json_extract(?, '$') so SQLite reads it exactly as from the document; null when absent.
 SqlValue jsonText(const Json& doc, const Field& field);
+
+// The assignments (", col = json_extract(?, '$')" each, with their values) that bring the
+// columns of row `objectId` of `className`'s table in line with `fields`, for those whose stored
+// value differs: an index none of whose columns is assigned is left alone by the UPDATE, so a
+// save that changes no indexed field (a like) rewrites no index entry. Every column when the
+// row is not found.
+SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
+                            const std::string& objectId, const Json& fields);
 
 // `sql` with every expression reading a field that has a column (as QueryCompiler::fieldExpr
 // writes it) reading the column instead: conditions made outside the query compiler (the access

@@ -345,10 +345,12 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     if (auto e = limits_.checkRecord(current.fields, size_t(int64_t(doc.size()) + listBytes))) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
-    auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" +
-                            columnList(className, ", % = json_extract(?, '$')") + " WHERE id = ?");
+    // Only the columns whose values change: the indexes on the others stay untouched.
+    auto assigned = recordcolumns::changedColumns(db_, className, columnsOf(className), current.objectId, current.fields);
+    auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" + assigned.sql +
+                            " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
-    for (auto& v : columnValues(className, current.fields)) values.push_back(std::move(v));
+    for (auto& v : assigned.params) values.push_back(std::move(v));
     values.emplace_back(current.objectId);
     stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
