@@ -68,9 +68,9 @@ std::vector<ChangeCase> changeCases() {
             {"channel_deleted", {{"channel", {{"__op", "Delete"}}}}},
             {"likes_added", {{"likes", {{"__op", "AddUnique"}, {"objects", {pointer("_User", "u1")}}}}}},
             // Equal to the stored value in SQLite's comparison, of another type: still written.
-            {"same_number_as_real", {{"creatorGender", 0.0}}},
-            {"same_number_as_text", {{"creatorGender", "0"}}},
-            {"same_real_as_integer", {{"hotNum", 7.0}}},
+            {"int_as_real", {{"creatorGender", 0.0}}},
+            {"int_as_text", {{"creatorGender", "0"}}},
+            {"real_as_int", {{"hotNum", 7.0}}},
             {"unchanged_fields", {{"creatorGender", 0}, {"activityContent", "x"}}}};
 }
 
