@@ -15,36 +15,39 @@
 
 namespace uitest {
 
-// The pixels that differ byte for byte between two bitmaps of the same size (-1 when the sizes
-// differ or one is missing).
-inline long differingPixels(const ui::ImagePtr& a, const ui::ImagePtr& b) {
-    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
+// Calls `visit(pixelOfA, pixelOfB)` with the four bytes of each pixel of two bitmaps of the
+// same size; false (nothing visited) when the sizes differ or one is missing.
+template <class Visit>
+bool visitPixelPairs(const ui::ImagePtr& a, const ui::ImagePtr& b, Visit visit) {
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
     cairo_surface_flush(a->surface());
     cairo_surface_flush(b->surface());
     const unsigned char* pa = cairo_image_surface_get_data(a->surface());
     const unsigned char* pb = cairo_image_surface_get_data(b->surface());
     int sa = cairo_image_surface_get_stride(a->surface()), sb = cairo_image_surface_get_stride(b->surface());
-    long differing = 0;
     for (int y = 0; y < a->pixelHeight(); ++y)
-        for (int x = 0; x < a->pixelWidth(); ++x)
-            if (std::memcmp(pa + y * sa + x * 4, pb + y * sb + x * 4, 4) != 0) ++differing;
-    return differing;
+        for (int x = 0; x < a->pixelWidth(); ++x) visit(pa + y * sa + x * 4, pb + y * sb + x * 4);
+    return true;
+}
+
+// The pixels that differ byte for byte between two bitmaps of the same size (-1 when the sizes
+// differ or one is missing).
+inline long differingPixels(const ui::ImagePtr& a, const ui::ImagePtr& b) {
+    long differing = 0;
+    bool compared = visitPixelPairs(a, b, [&](const unsigned char* pa, const unsigned char* pb) {
+        if (std::memcmp(pa, pb, 4) != 0) ++differing;
+    });
+    return compared ? differing : -1;
 }
 
 // The largest difference of one byte (a premultiplied channel) between two bitmaps of the same
 // size (256 when the sizes differ or one is missing).
 inline int largestByteDifference(const ui::ImagePtr& a, const ui::ImagePtr& b) {
-    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return 256;
-    cairo_surface_flush(a->surface());
-    cairo_surface_flush(b->surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a->surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b->surface());
-    int sa = cairo_image_surface_get_stride(a->surface()), sb = cairo_image_surface_get_stride(b->surface());
     int largest = 0;
-    for (int y = 0; y < a->pixelHeight(); ++y)
-        for (int x = 0; x < a->pixelWidth() * 4; ++x)
-            largest = std::max(largest, std::abs(int(pa[y * sa + x]) - int(pb[y * sb + x])));
-    return largest;
+    bool compared = visitPixelPairs(a, b, [&](const unsigned char* pa, const unsigned char* pb) {
+        for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(int(pa[c]) - int(pb[c])));
+    });
+    return compared ? largest : 256;
 }
 
 // Painted colours go through 8-bit pixels, so compare each channel within a small tolerance.
