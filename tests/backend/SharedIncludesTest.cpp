@@ -294,6 +294,96 @@ TEST_F(SharedIncludesTest, SdkRecordsAreThoseOfACopyInEveryPlace) {
     EXPECT_NE(cached.value[0]->getArray("likes")[0].as<backend::BackendObject>().get(), aliceInFirst.get());
 }
 
+// Likes whose ids are hostile, point to records of other classes, to none, or to records the
+// caller may not include, some twice: the answer is still a copy in every place.
+TEST_F(SharedIncludesTest, HostileListsAreThoseOfACopyInEveryPlace) {
+    struct Id {
+        std::string cls, id;
+        bool stored;  // a record of that class and id exists
+    };
+    const std::vector<Id> ids = {
+        {"_User", std::string("nul\0inside", 11), true},
+        {"_User", std::string("nul\0inside", 11).substr(0, 3), false},  // a prefix of a stored id
+        {"_User", "quote\"back\\slash\u0001", true},
+        {"_User", "中文\xe2\x80\xa8id", true},
+        {"_User", "[\"x\"]", true},
+        {"_User", "1", true},
+        {"_User", "' OR 1=1 --", false},
+        {"_User", std::string(3000, 'x'), true},
+        {"_User", "", false},
+        {"_user", "1", false},  // another spelling of the class
+        {"No Such\"Class", "1", false},
+        {"TQChannel", "ch1", true},      // a list of another class, on the path further
+        {"_Installation", "inst1", true},  // not the caller's to include
+    };
+    Json likes = Json::array();
+    {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        for (const auto& id : ids) {
+            if (id.stored && id.cls == "_User") {
+                ASSERT_FALSE(svc->records().create("_User", {{"nickname", id.id}, {"mobilePhoneNumber", "13900000000"}}, 1010.0, id.id).error);
+            }
+            likes.push_back(pointer(id.cls, id.id));
+        }
+        for (const auto& id : ids) likes.push_back(pointer(id.cls, id.id));  // each twice
+        likes.push_back(Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", 7}});
+        ASSERT_FALSE(svc->records().create("TQActivity", {{"isDel", 0}, {"likes", likes}}, 1020.0).error);
+    }
+    for (const std::vector<std::string>& include :
+         {std::vector<std::string>{"likes"}, {"likes.creator", "comments"}, {"likes.creator.pinned", "likes"}, kIncludes}) {
+        SCOPED_TRACE(include.front());
+        Json expected = copiedEverywhere(include);
+        auto shared = service()->handleShared(find(include));
+        ASSERT_TRUE(shared.ok()) << shared.message;
+        // Others' numbers are hidden in what is included: the copy keeps them, so take them out.
+        Json body = shared.expandedBody();
+        auto& mine = body["results"].back()["likes"];
+        auto& copy = expected["results"].back()["likes"];
+        ASSERT_EQ(mine.size(), likes.size());
+        ASSERT_EQ(copy.size(), likes.size());
+        for (size_t i = 0; i < likes.size(); ++i)
+            if (copy[i].is_object() && copy[i].value("__type", "") == "Object" && copy[i].value("className", "") == "_User") {
+                EXPECT_FALSE(mine[i].contains("mobilePhoneNumber")) << i;
+                copy[i].erase("mobilePhoneNumber");
+            }
+        EXPECT_EQ(body, expected) << Json::diff(body, expected).dump();
+        EXPECT_EQ(shared.text(), wireText(backend::Answer::success(expected).toJson()));
+        EXPECT_EQ(service()->handle(find(include)).body, expected);
+    }
+}
+
+// Records written out whole inside a list's elements are the caller's to see as they are, less
+// the numbers of others, whether the list is on an include path or not.
+TEST_F(SharedIncludesTest, RecordsWrittenInListsHideOthersNumbers) {
+    const std::string aliceId = alice->objectId(), bobId = bob->objectId();
+    auto user = [](const std::string& id) {
+        return Json{{"__type", "Object"}, {"className", "_User"}, {"objectId", id}, {"mobilePhoneNumber", "13800000001"}};
+    };
+    auto comment = [](const Json& by) { return Json{{"__type", "Object"}, {"className", "TQComment"}, {"commentCreator", by}}; };
+    {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        const Json likes = Json::array({comment(user(aliceId)), comment(user(bobId)), Json{{"note", user(aliceId)}},
+                                        pointer("_User", aliceId), Json::array({user(aliceId)})});
+        ASSERT_FALSE(svc->records().create("TQActivity", {{"isDel", 0}, {"likes", likes}}, 1020.0).error);
+    }
+    for (const std::vector<std::string>& include :
+         {std::vector<std::string>{"likes"}, {"comments"}, {"likes.commentCreator", "channel"}}) {
+        SCOPED_TRACE(include.front());
+        auto answer = service()->handle(find(include));  // bob asks
+        ASSERT_TRUE(answer.ok()) << answer.message;
+        const auto& likes = answer.body["results"].back()["likes"];
+        ASSERT_EQ(likes.size(), 5u) << likes.dump();
+        EXPECT_EQ(likes[0]["commentCreator"]["objectId"], aliceId);
+        EXPECT_FALSE(likes[0]["commentCreator"].contains("mobilePhoneNumber"));
+        EXPECT_EQ(likes[1]["commentCreator"].value("mobilePhoneNumber", ""), "13800000001");  // his own
+        EXPECT_FALSE(likes[2]["note"].contains("mobilePhoneNumber"));
+        EXPECT_FALSE(likes[4][0].contains("mobilePhoneNumber"));
+        EXPECT_EQ(likes[3].value("__type", ""), include.front() == "comments" ? "Pointer" : "Object");
+    }
+}
+
 // A marker only ever names a record added after the one holding it; any other reads null,
 // in the text and in the tree alike.
 TEST(SharedRecordsTest, MarkersNamingNoLaterRecordReadNull) {

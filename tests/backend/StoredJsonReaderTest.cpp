@@ -56,7 +56,34 @@ TEST_P(StoredJsonReaderTest, ReadsAsTheLibraryDoes) {
     }
 }
 
+// Appended after entries already there (a record's own, which a document may repeat): the
+// library's object's entries one by one, none for anything else.
+TEST_P(StoredJsonReaderTest, AppendsAfterOwnKeys) {
+    const auto& c = GetParam();
+    auto header = [] {
+        Json out = Json::object();
+        auto& list = out.get_ref<Json::object_t&>();
+        list.emplace_back("__type", "Object");
+        list.emplace_back("objectId", "own");
+        return out;
+    };
+    Json want = header();
+    if (Json parsed = Json::parse(c.text, nullptr, false); parsed.is_object())
+        for (auto& [key, value] : parsed.get_ref<Json::object_t&>()) want.get_ref<Json::object_t&>().emplace_back(key, value);
+    Json got = header();
+    backend::appendStoredFields(c.text, got);
+    EXPECT_EQ(typed(got), typed(want)) << c.text;
+}
+
 const std::string kDeep = std::string(300, '[') + std::string(300, ']');
+
+// More keys than the scan, then than the list first holds, then repeats of early ones.
+std::string manyKeys() {
+    std::string out = "{";
+    for (int i = 0; i < 70; ++i) out += "\"key number " + std::to_string(i) + " with a long name\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 70; i += 7) out += "\"key number " + std::to_string(i) + " with a long name\":\"again\",";
+    return out + "\"last\":true}";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StoredJsonReaderTest,
@@ -75,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RepeatedKeysPastScan",
                  R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k3":"again","k17":"again"})",
                  true},
+        TextCase{"RepeatedKeysPastGrowth", manyKeys(), true},
+        TextCase{"OwnKeysRepeated", R"({"objectId":"doc","__type":"Pointer","a":1,"objectId":"again"})", true},
         TextCase{"Literals", "[true,false,null]", true},
         TextCase{"Scalar", "\"just text\"", true},
         TextCase{"Empty", "", false},

@@ -35,6 +35,16 @@ public:
         return p_ == end_;
     }
 
+    // The entries of a document that is an object, appended to those `out` holds: repeated keys
+    // are looked for among the appended ones only.
+    bool fieldsInto(Json& out) {
+        skipSpace();
+        if (p_ == end_ || *p_ != '{') return false;
+        if (!entries(out, 1, out.size())) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
 private:
     void skipSpace() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -71,11 +81,15 @@ private:
     }
 
     bool object(Json& out, int depth) {
+        out = Json::object();
+        return entries(out, depth, 0);
+    }
+
+    bool entries(Json& out, int depth, size_t from) {
         if (depth > kMaxDepth) return false;
         ++p_;  // '{'
-        out = Json::object();
-        auto& entries = entriesOf(out);
-        std::unordered_map<std::string_view, size_t> index;  // past kScanKeys only
+        auto& list = entriesOf(out);
+        std::unordered_map<std::string_view, size_t> index;  // past kScanKeys only, on the keys in `list`
         skipSpace();
         if (p_ != end_ && *p_ == '}') {
             ++p_;
@@ -92,14 +106,17 @@ private:
             skipSpace();
             Json item;
             if (!value(item, depth)) return false;
-            if (Json* existing = findKey(entries, index, key)) {
+            if (Json* existing = findKey(list, index, key, from)) {
                 *existing = std::move(item);  // first place, last value
             } else {
-                entries.emplace_back(std::move(key), std::move(item));
-                if (!index.empty()) {
-                    index.emplace(entries.back().first, entries.size() - 1);
-                } else if (entries.size() > kScanKeys) {
-                    for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
+                const auto* before = list.data();
+                list.emplace_back(std::move(key), std::move(item));
+                // The index views the keys where they are: a list that moved is indexed again.
+                if (!index.empty() && list.data() == before) {
+                    index.emplace(list.back().first, list.size() - 1);
+                } else if (list.size() - from > kScanKeys) {
+                    index.clear();
+                    for (size_t i = from; i < list.size(); ++i) index.emplace(list[i].first, i);
                 }
             }
             skipSpace();
@@ -115,13 +132,13 @@ private:
     }
 
     static Json* findKey(ObjectEntries& entries, const std::unordered_map<std::string_view, size_t>& index,
-                         const std::string& key) {
+                         const std::string& key, size_t from) {
         if (!index.empty()) {
             auto it = index.find(key);
             return it == index.end() ? nullptr : &entries[it->second].second;
         }
-        for (auto& entry : entries)
-            if (entry.first == key) return &entry.second;
+        for (size_t i = from; i < entries.size(); ++i)
+            if (entries[i].first == key) return &entries[i].second;
         return nullptr;
     }
 
@@ -343,6 +360,20 @@ std::optional<Json> readStoredJsonFast(std::string_view text) {
 Json readStoredJson(std::string_view text) {
     if (auto fast = readStoredJsonFast(text)) return std::move(*fast);
     return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+void appendStoredFields(std::string_view text, Json& object) {
+    const size_t before = object.size();
+    Reader reader(text);
+    if (reader.fieldsInto(object)) return;
+    auto& entries = entriesOf(object);
+    while (entries.size() > before) entries.pop_back();
+    // Whatever the library makes of it: an object's entries as they come, anything else none.
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (!parsed.is_object()) return;
+    auto& from = entriesOf(parsed);
+    entries.reserve(before + from.size());
+    for (auto& [key, value] : from) entries.emplace_back(key, std::move(value));
 }
 
 }  // namespace backend

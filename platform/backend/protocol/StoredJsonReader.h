@@ -20,4 +20,9 @@ Json readStoredJson(std::string_view text);
 // library); never a value the library would not make from the same text.
 std::optional<Json> readStoredJsonFast(std::string_view text);
 
+// The entries of the stored document `text` appended to the object `object` (after those it
+// holds, repeated keys sought among the appended only), as readStoredJson's object's entries
+// would be appended one by one; a document that is not an object adds none.
+void appendStoredFields(std::string_view text, Json& object);
+
 }  // namespace backend

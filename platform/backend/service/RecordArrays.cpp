@@ -4,6 +4,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/ListRows.h"
 #include "platform/backend/service/QueryCompiler.h"
 
 namespace backend::recordarrays {
@@ -227,6 +228,22 @@ void fillField(Database& db, const std::string& className, const std::string& id
     }
     it->swap(list);
 }
+
+void readRows(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field) {
+    auto it = fields.find(field);
+    if (it == fields.end() || !it->is_array() || it->empty()) return;
+    listrows::Builder rows;
+    auto stmt = db.prepare("SELECT cls, oid, elem FROM " + table(className) + " WHERE id = ? AND field = ? ORDER BY pos");
+    stmt.bind(1, id);
+    stmt.bind(2, field);
+    while (stmt.step()) {
+        if (stmt.columnIsNull(2)) rows.pointer(stmt.columnTextView(0), stmt.columnTextView(1));
+        else rows.element(stmt.columnTextView(2));
+    }
+    *it = rows.take();
+}
+
+Json pointer(std::string_view className, std::string_view objectId) { return plainPointer(className, objectId); }
 
 void dropPlaceholders(const std::string& className, Json& fields) {
     for (const auto& name : fieldsOf(className))

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ std::string asideText(Json& fields, const std::vector<std::string>& names, size_
 void fill(Database& db, const std::string& className, const std::string& id, Json& fields);
 // The same for one field.
 void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
+// The same for one field, its rows left unmade (listrows): for an include walk to take.
+void readRows(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
+// A pointer as the rows keep it: {"__type":"Pointer","className","objectId"}.
+Json pointer(std::string_view className, std::string_view objectId);
 // Takes the placeholders of the lists kept aside out of `fields` (an answer that leaves them out).
 void dropPlaceholders(const std::string& className, Json& fields);
 Json placeholder(size_t length);

@@ -9,6 +9,7 @@
 #include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/ListRows.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordColumns.h"
@@ -176,7 +177,8 @@ const recordcolumns::Columns& RecordStore::columnsOf(const std::string& classNam
     return columns_[className] = recordcolumns::present(db_, className);
 }
 
-std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists) {
+std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists,
+                                                 const std::vector<std::string>& asRows) {
     StoredRecord r;
     r.className = className;
     r.objectId = stmt.columnText(0);
@@ -186,8 +188,16 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     r.fields = readStoredJson(text);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
     if (arraysAside(className)) {
-        if (withLists) recordarrays::fill(db_, className, r.objectId, r.fields);
-        else r.listsAside = true;
+        if (!withLists) {
+            r.listsAside = true;
+        } else {
+            for (const auto& field : recordarrays::fieldsOf(className)) {
+                if (std::find(asRows.begin(), asRows.end(), field) != asRows.end())
+                    recordarrays::readRows(db_, className, r.objectId, r.fields, field);
+                else
+                    recordarrays::fillField(db_, className, r.objectId, r.fields, field);
+            }
+        }
     }
     return r;
 }
@@ -404,8 +414,16 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
     auto stmt = db_.prepare(select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     stmt.bindAll(select.params);
+    // The lists an include starts with stay as their rows: the include walk makes their elements.
+    std::vector<std::string> asRows;
+    for (const auto& field : recordarrays::fieldsOf(query.className))
+        for (const auto& path : query.include)
+            if (path.substr(0, path.find('.')) == field) {
+                asRows.push_back(field);
+                break;
+            }
     while (stmt.step())
-        if (auto r = readRow(query.className, stmt)) out.push_back(std::move(*r));
+        if (auto r = readRow(query.className, stmt, true, asRows)) out.push_back(std::move(*r));
     if (stmt.failed()) return {{}, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     return {std::move(out), std::nullopt};
 }
@@ -498,8 +516,26 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         std::vector<Wanted> wanted;
         std::map<std::string, std::vector<std::string>> ids;  // class → ids to read
         std::vector<std::pair<Json*, size_t>> places;          // a pointer's place → wanted
+        // A list's row that is a pointer: its place, made a marker or else the pointer itself.
+        struct RowPlace {
+            Json* place;
+            size_t wanted;
+            listrows::Row row;
+        };
+        std::vector<RowPlace> rowPlaces;
+        std::vector<Json> rowLists;  // the rows' bytes, viewed by rowPlaces
         Holders next;
         std::string key;
+        auto want = [&](std::string_view cls, std::string_view id) {
+            key.assign(cls).push_back('\0');
+            key.append(id);
+            auto [it, fresh] = keyed.try_emplace(key, wanted.size());
+            if (fresh) {
+                wanted.push_back({});
+                ids[std::string(cls)].emplace_back(id);
+            }
+            return it->second;
+        };
         auto add = [&](Json& value) {
             if (!fieldops::isPointer(value)) return;
             if (value["__type"] != "Pointer") {
@@ -507,19 +543,38 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                 return;
             }
             if (!pointerKey(value, key)) return;  // a pointer without class or id leads nowhere
-            auto [it, fresh] = keyed.try_emplace(key, wanted.size());
-            if (fresh) {
-                wanted.push_back({});
-                const size_t cut = key.find('\0');
-                ids[key.substr(0, cut)].push_back(key.substr(cut + 1));
+            const size_t cut = key.find('\0');
+            const std::string cls = key.substr(0, cut), id = key.substr(cut + 1);
+            places.emplace_back(&value, want(cls, id));
+        };
+        // A list left as its rows by find: its pointers are wanted without being made, its other
+        // elements made (and prepared, as the records holding them were) and looked at.
+        auto addRows = [&](Json& list) {
+            rowLists.push_back(std::move(list));
+            auto rows = listrows::rows(rowLists.back());
+            list = Json::array();
+            auto& items = list.get_ref<Json::array_t&>();
+            items.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto& row = rows[i];
+                if (row.pointer) {
+                    rowPlaces.push_back({&items[i], want(row.className, row.objectId), row});
+                    continue;
+                }
+                Json element = Json::parse(row.text.begin(), row.text.end(), nullptr, false);
+                if (element.is_discarded()) continue;  // null, as a list read whole has it
+                items[i] = std::move(element);
+                if (prepare) prepare(items[i]);
+                add(items[i]);
             }
-            places.emplace_back(&value, it->second);
         };
         auto look = [&](Json& holder) {
             if (!holder.is_object()) return;
             auto it = holder.find(node.key);
             if (it == holder.end()) return;
-            if (it->is_array()) {
+            if (listrows::isRows(*it)) {
+                addRows(*it);
+            } else if (it->is_array()) {
                 for (auto& e : *it) add(e);
             } else {
                 add(*it);
@@ -529,25 +584,72 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         for (size_t index : holders.shared) look(shared.at(index));
         for (auto& [cls, list] : ids) {
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
-            for (auto& r : getMany(cls, list)) {
-                auto it = keyed.find(cls + '\0' + r.objectId);
-                if (it == keyed.end() || wanted[it->second].index) continue;
-                Json record = r.takeWire();
+            readIncluded(cls, list, [&](const std::string& id, Json record) {
+                auto it = keyed.find(cls + '\0' + id);
+                if (it == keyed.end() || wanted[it->second].index) return;
                 if (prepare) prepare(record);
                 const size_t index = shared.add(std::move(record));
                 wanted[it->second].index = index;
                 next.shared.push_back(index);
-            }
+            });
         }
         // A pointer to a record not read (absent, or not readable) stays, and leads nowhere.
         for (auto [place, w] : places)
             if (wanted[w].index) *place = SharedRecords::marker(*wanted[w].index);
+        for (const auto& [place, w, row] : rowPlaces)
+            *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(row.className, row.objectId);
         for (const auto& child : node.children) step(child, next);
     };
     Holders top;
     for (auto& r : records) top.values.push_back(&r);
     for (const auto& child : tree.children) step(child, top);
     return shared;
+}
+
+void RecordStore::readIncluded(const std::string& className, const std::vector<std::string>& ids,
+                               const std::function<void(const std::string&, Json)>& take) {
+    if (ids.empty() || !hasClass(className)) return;
+    const std::string table = QueryCompiler::table(className);
+    const bool aside = arraysAside(className);
+    auto readAll = [&](Statement& stmt) {
+        while (stmt.step()) {
+            // Built as takeWire builds it from the record readRow makes, without the record between.
+            std::string id = stmt.columnText(0);
+            Json wire = Json::object();
+            auto& entries = wire.get_ref<Json::object_t&>();
+            entries.reserve(16);
+            entries.emplace_back("__type", "Object");
+            entries.emplace_back("className", className);
+            entries.emplace_back("objectId", id);
+            entries.emplace_back("createdAt", stmt.columnDouble(1));
+            entries.emplace_back("updatedAt", stmt.columnDouble(2));
+            appendStoredFields(stmt.columnTextView(3), wire);
+            if (aside) recordarrays::fill(db_, className, id, wire);
+            take(id, std::move(wire));
+        }
+    };
+    // json_each gives a text up to its first NUL: such ids are looked up one by one.
+    Json listed = Json::array();
+    std::vector<const std::string*> apart;
+    for (const auto& id : ids) {
+        if (id.find('\0') == std::string::npos) listed.push_back(id);
+        else apart.push_back(&id);
+    }
+    if (!listed.empty()) {
+        std::string list;
+        writeJson(listed, list);
+        // Walked in the list's order, each id looked up by the key (an IN list would be gathered
+        // and sorted first). The ids are distinct.
+        auto stmt = db_.prepare("SELECT r.id, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " + table +
+                                " AS r ON r.id = j.value");
+        stmt.bind(1, std::move(list));
+        readAll(stmt);
+    }
+    for (const auto* id : apart) {
+        auto stmt = db_.prepare("SELECT id, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
+        stmt.bind(1, *id);
+        readAll(stmt);
+    }
 }
 
 }  // namespace backend

@@ -61,6 +61,8 @@ public:
     bool remove(const std::string& className, const std::string& objectId);
 
     // `extra` narrows the query further (access rules); it is ANDed with the query's conditions.
+    // The lists kept aside that an include path starts with are held as their rows (listrows)
+    // until resolveIncludes makes them: a caller giving includes resolves them.
     Result<std::vector<StoredRecord>> find(const QuerySpec& query, const SqlCondition& extra = {});
     Result<int64_t> count(const QuerySpec& query, const SqlCondition& extra = {});
     std::vector<StoredRecord> getMany(const std::string& className, const std::vector<std::string>& ids);
@@ -74,8 +76,14 @@ public:
                                   const std::function<void(Json&)>& prepare = {});
 
 private:
-    std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt, bool withLists = true);
+    // `asRows`: lists read as their rows (listrows), for resolveIncludes to make.
+    std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt, bool withLists = true,
+                                        const std::vector<std::string>& asRows = {});
     std::optional<StoredRecord> read(const std::string& className, const std::string& objectId, bool withLists);
+    // Each stored record of `ids` as its wire form with its lists (toWire of get()), handed to
+    // `take` with its id, in no given order.
+    void readIncluded(const std::string& className, const std::vector<std::string>& ids,
+                      const std::function<void(const std::string&, Json)>& take);
     // update() on a record whose lists are aside, inside the caller's savepoint.
     Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);
     void createIndexes(const std::string& className);

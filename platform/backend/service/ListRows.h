@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+
+namespace backend::listrows {
+
+// A list kept aside (RecordArrays) as read from its rows, before its elements are made into
+// values: what a record found with an include of that list holds there until the include walk
+// takes it, so that the pointers the walk replaces by markers are never built. It is a binary
+// value without subtype, which no JSON text can spell and which is not a marker
+// (SharedRecords), so nothing stored or sent is ever taken for one.
+struct Row {
+    bool pointer = false;  // a plain pointer by its class and id, else an element's JSON text
+    std::string_view className, objectId, text;
+};
+
+class Builder {
+public:
+    void pointer(std::string_view className, std::string_view objectId);
+    void element(std::string_view text);
+    Json take();
+
+private:
+    void piece(std::string_view bytes);
+    std::vector<uint8_t> bytes_;
+};
+
+bool isRows(const Json& value);
+// The rows of such a value, as views into its bytes (none for any other value).
+std::vector<Row> rows(const Json& value);
+
+}  // namespace backend::listrows
