@@ -2,7 +2,9 @@
 // feed queries over 100k activities, posts, likes and chat messages against one server on
 // loopback for a bounded time. Counters: requests and writes per second, median and p99
 // latency (all requests, and the feed query alone), chat messages lost or out of order, and
-// answered posts missing from the store afterwards (all three must be 0).
+// answered posts missing from the store afterwards (all three must be 0), and the CPU time
+// spent per request: the whole process's when the devices share it with the server, the
+// server's and the devices' apart when they run in a child process.
 //
 // Two placings of the devices: in the server's own process (MixedLoad), and in a child process
 // of this same program (MixedLoadClientsApart), as real devices are in other processes on other
@@ -10,6 +12,7 @@
 // share the server process's allocator and scheduler queue.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -140,6 +144,29 @@ std::unique_ptr<Device> makeDevice(const std::string& url, const std::string& fo
     return device;
 }
 
+// CPU time of every thread of this process so far (user and system), in seconds.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time of process `pid` so far (user and system), in seconds; 0 when it cannot be read.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::atof(field.c_str());  // utime, stime
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
 double percentile(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -150,11 +177,14 @@ double percentile(std::vector<double>& v, double p) {
 struct Figures {
     int64_t requests = 0, writes = 0, posted = 0, failures = 0, messages = 0, lost = 0, reordered = 0;
     double median = 0, p99 = 0, feedMedian = 0, feedP99 = 0;
+    double cpuSeconds = 0;        // of the process that drove the devices, while they ran
+    double serverCpuSeconds = 0;  // of the server's process meanwhile, when it is another one
 
     Json toJson() const {
         return Json{{"requests", requests}, {"writes", writes}, {"posted", posted}, {"failures", failures},
                     {"messages", messages}, {"lost", lost}, {"reordered", reordered}, {"median", median},
-                    {"p99", p99}, {"feedMedian", feedMedian}, {"feedP99", feedP99}};
+                    {"p99", p99}, {"feedMedian", feedMedian}, {"feedP99", feedP99}, {"cpuSeconds", cpuSeconds},
+                    {"serverCpuSeconds", serverCpuSeconds}};
     }
     static Figures fromJson(const Json& j) {
         Figures f;
@@ -169,6 +199,8 @@ struct Figures {
         f.p99 = j.value("p99", 0.0);
         f.feedMedian = j.value("feedMedian", 0.0);
         f.feedP99 = j.value("feedP99", 0.0);
+        f.cpuSeconds = j.value("cpuSeconds", 0.0);
+        f.serverCpuSeconds = j.value("serverCpuSeconds", 0.0);
         return f;
     }
 };
@@ -176,9 +208,10 @@ struct Figures {
 std::string postTextOf(const std::string& tag) { return "load " + tag; }
 
 // `clients` devices of the server at `url` mix their requests for kSecondsPerRun; their names
-// and post text carry `tag`, their state files go in `folder`.
+// and post text carry `tag`, their state files go in `folder`. `server`: the server's process
+// when it is not this one (0 when it is).
 Figures driveClients(const std::string& url, const std::string& folder, const std::vector<std::string>& activityIds,
-                     int clients, const std::string& tag) {
+                     int clients, const std::string& tag, pid_t server) {
     std::vector<std::unique_ptr<Device>> devices;
     for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(url, folder, i, tag));
     // Wait for every push line (bounded).
@@ -198,6 +231,8 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     std::vector<int64_t> sent(clients, 0);
     std::atomic<int64_t> failures{0}, writes{0}, posted{0};
     const std::string postText = postTextOf(tag);
+    const double cpuAtStart = processCpuSeconds();
+    const double serverCpuAtStart = server ? processCpuSeconds(server) : 0;
     {
         auto end = Clock::now() + std::chrono::duration<double>(kSecondsPerRun);
         std::vector<std::thread> workers;
@@ -243,6 +278,8 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
         }
         for (auto& w : workers) w.join();
     }
+    const double cpuSeconds = processCpuSeconds() - cpuAtStart;
+    const double serverCpuSeconds = server ? processCpuSeconds(server) - serverCpuAtStart : 0;
     int64_t totalSent = 0;
     for (auto s : sent) totalSent += s;
     auto receivedAll = [&] {
@@ -269,11 +306,14 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     out.p99 = percentile(allMs, 0.99);
     out.feedMedian = percentile(feedMs, 0.5);
     out.feedP99 = percentile(feedMs, 0.99);
+    out.cpuSeconds = cpuSeconds;
+    out.serverCpuSeconds = serverCpuSeconds;
     for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
     return out;
 }
 
-void report(benchmark::State& state, const Figures& f, const std::string& tag) {
+// `apart`: the devices ran in a child process (else `f.cpuSeconds` is theirs and the server's).
+void report(benchmark::State& state, const Figures& f, const std::string& tag, bool apart) {
     // Every answered post is in the store.
     int64_t stored = 0;
     {
@@ -295,6 +335,13 @@ void report(benchmark::State& state, const Figures& f, const std::string& tag) {
     state.counters["messages"] = double(f.messages);
     state.counters["lost"] = double(f.lost);
     state.counters["reordered"] = double(f.reordered);
+    const double perRequest = f.requests > 0 ? 1e6 / double(f.requests) : 0;
+    if (!apart) {
+        state.counters["process_cpu_us_per_request"] = f.cpuSeconds * perRequest;
+    } else {
+        state.counters["server_cpu_us_per_request"] = f.serverCpuSeconds * perRequest;
+        state.counters["devices_cpu_us_per_request"] = f.cpuSeconds * perRequest;
+    }
 }
 
 void BM_ServedBackendMixedLoad(benchmark::State& state) {
@@ -302,8 +349,8 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
     const std::string tag = std::to_string(++run);
     auto& b = bed();
     Figures f;
-    for (auto _ : state) f = driveClients(b.server->url(), b.root, b.activityIds, int(state.range(0)), tag);
-    report(state, f, tag);
+    for (auto _ : state) f = driveClients(b.server->url(), b.root, b.activityIds, int(state.range(0)), tag, 0);
+    report(state, f, tag, false);
 }
 
 constexpr const char* kClientsApart = "--clients-apart";
@@ -354,7 +401,7 @@ void BM_ServedBackendMixedLoadClientsApart(benchmark::State& state) {
     auto& b = bed();
     Figures f;
     for (auto _ : state) f = clientsApart(b.server->url(), b.root, int(state.range(0)), tag);
-    report(state, f, tag);
+    report(state, f, tag, true);
 }
 
 // The child's side: URL FOLDER IDS_FILE CLIENTS TAG.
@@ -374,7 +421,7 @@ int runClientsApart(int argc, char** argv) {
     settings->set("app_home", home + "/home");
     settings->set("data_folder", home + "/data");
     settings->set("keychain_folder", home + "/keychain");
-    Figures f = driveClients(url, home, ids, clients, tag);
+    Figures f = driveClients(url, home, ids, clients, tag, ::getppid());
     std::printf("%s\n", f.toJson().dump().c_str());
     std::fflush(stdout);
     return 0;
