@@ -66,10 +66,14 @@ NetworkTransport::~NetworkTransport() {
 }
 
 Answer NetworkTransport::send(const Request& request) {
+    auto body = request.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    // On this thread while the line is free: handing the exchange to the line's thread and
+    // the answer back would cost two thread wake-ups, about as much as the exchange itself.
+    if (std::this_thread::get_id() != thread_.get_id())
+        if (auto answer = requests_->exchangeHere(body)) return std::move(*answer);
     auto answer = std::make_shared<std::promise<Answer>>();
     auto future = answer->get_future();
-    requests_->submit(request.toJson().dump(-1, ' ', false, Json::error_handler_t::replace),
-                      [answer](Answer a) { answer->set_value(std::move(a)); });
+    requests_->submit(std::move(body), [answer](Answer a) { answer->set_value(std::move(a)); });
     // The line's own timeouts end every exchange; this only guards against a stuck thread.
     if (future.wait_for(std::chrono::duration<double>(timeout_ * 2 + 1)) != std::future_status::ready)
         return Answer::unreachable("The backend server did not answer in time.");

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,13 +21,22 @@ namespace backend {
 
 // The device's requests to a served backend: POSTs on one kept-alive connection, one at a
 // time in the order they were made (the service sees a device's calls in order, as in
-// process). Lives on the transport's I/O thread; submit() may be called from any thread.
+// process). Lives on the transport's I/O thread; submit() may be called from any thread, and a
+// caller may borrow the idle connection for one exchange on its own thread (exchangeHere).
 class RequestLine : public std::enable_shared_from_this<RequestLine> {
+    using http_request = boost::beast::http::request<boost::beast::http::string_body>;
+
 public:
     using Done = std::function<void(Answer)>;
 
     RequestLine(boost::asio::io_context& io, ServerAddress address, double timeoutSeconds);
     void submit(std::string body, Done done);
+    // The exchange on the calling thread, on the line's open connection, while the line has
+    // nothing else under way (so requests keep their order): no hand-over to the I/O thread and
+    // back. Empty when it cannot be done so (no open connection, requests under way, or the
+    // connection found closed by the server before the request got through): the caller then
+    // submits it. Any thread but the I/O thread.
+    std::optional<Answer> exchangeHere(const std::string& body);
     // Fails what waits and closes the connection; on the I/O thread.
     void close();
 
@@ -45,6 +56,13 @@ private:
     void finish(Answer answer);
     void dropConnection();
 
+    // The request as sent: kept alive by the connection, with the body given.
+    http_request makeRequest(std::string body) const;
+    // Takes back the connection a caller used; on the caller's thread.
+    void giveBack(bool drop, bool used);
+    // One submitted exchange is done with; any thread.
+    void settleOne();
+
     boost::asio::io_context& io_;
     ServerAddress address_;
     std::chrono::steady_clock::duration timeout_;
@@ -55,9 +73,15 @@ private:
     std::optional<boost::beast::http::response_parser<boost::beast::http::string_body>> parser_;
     std::deque<Exchange> queue_;
     bool busy_ = false;
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
+    // Between the I/O thread and a caller exchanging on its own thread.
+    std::mutex lending_;
+    size_t pending_ = 0;      // submitted and not yet answered
+    bool connected_ = false;  // a connection is open (and was used)
+    bool lent_ = false;       // a caller is exchanging on the connection
+    bool broken_ = false;     // a caller left the connection unusable: the I/O thread drops it
     bool reused_ = false;  // the current exchange went on a connection used before
-    std::chrono::steady_clock::time_point lastUse_;
+    std::chrono::steady_clock::time_point lastUse_;  // under lending_
 };
 
 }  // namespace backend
