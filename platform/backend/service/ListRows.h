@@ -20,6 +20,7 @@ struct Row {
 
 class Builder {
 public:
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
     void pointer(std::string_view className, std::string_view objectId);
     void element(std::string_view text);
     Json take();

@@ -233,6 +233,9 @@ void readRows(Database& db, const std::string& className, const std::string& id,
     auto it = fields.find(field);
     if (it == fields.end() || !it->is_array() || it->empty()) return;
     listrows::Builder rows;
+    // Room for the length the placeholder gives, at about a pointer's bytes each.
+    if (it->front().is_number_unsigned())
+        rows.reserve(size_t(std::min<uint64_t>(it->front().get<uint64_t>(), 1 << 20)) * 32);
     auto stmt = db.prepare("SELECT cls, oid, elem FROM " + table(className) + " WHERE id = ? AND field = ? ORDER BY pos");
     stmt.bind(1, id);
     stmt.bind(2, field);

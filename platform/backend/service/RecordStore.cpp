@@ -520,10 +520,11 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         struct RowPlace {
             Json* place;
             size_t wanted;
-            listrows::Row row;
+            const listrows::Row* row;
         };
         std::vector<RowPlace> rowPlaces;
-        std::vector<Json> rowLists;  // the rows' bytes, viewed by rowPlaces
+        std::vector<Json> rowLists;                       // the rows' bytes
+        std::vector<std::vector<listrows::Row>> rowViews;  // viewing them, viewed by rowPlaces
         Holders next;
         std::string key;
         auto want = [&](std::string_view cls, std::string_view id) {
@@ -551,14 +552,15 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         // elements made (and prepared, as the records holding them were) and looked at.
         auto addRows = [&](Json& list) {
             rowLists.push_back(std::move(list));
-            auto rows = listrows::rows(rowLists.back());
+            const auto& rows = rowViews.emplace_back(listrows::rows(rowLists.back()));
+            rowPlaces.reserve(rowPlaces.size() + rows.size());
             list = Json::array();
             auto& items = list.get_ref<Json::array_t&>();
             items.resize(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
                 const auto& row = rows[i];
                 if (row.pointer) {
-                    rowPlaces.push_back({&items[i], want(row.className, row.objectId), row});
+                    rowPlaces.push_back({&items[i], want(row.className, row.objectId), &row});
                     continue;
                 }
                 Json element = Json::parse(row.text.begin(), row.text.end(), nullptr, false);
@@ -597,7 +599,7 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         for (auto [place, w] : places)
             if (wanted[w].index) *place = SharedRecords::marker(*wanted[w].index);
         for (const auto& [place, w, row] : rowPlaces)
-            *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(row.className, row.objectId);
+            *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(row->className, row->objectId);
         for (const auto& child : node.children) step(child, next);
     };
     Holders top;
