@@ -527,15 +527,20 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         std::vector<std::vector<listrows::Row>> rowViews;  // viewing them, viewed by rowPlaces
         Holders next;
         std::string key;
-        auto want = [&](std::string_view cls, std::string_view id) {
-            key.assign(cls).push_back('\0');
-            key.append(id);
+        // The wanted record of `key`'s pointer, wanted now if it was not.
+        auto wantKey = [&] {
             auto [it, fresh] = keyed.try_emplace(key, wanted.size());
             if (fresh) {
                 wanted.push_back({});
-                ids[std::string(cls)].emplace_back(id);
+                const size_t cut = key.find('\0');
+                ids[key.substr(0, cut)].push_back(key.substr(cut + 1));
             }
             return it->second;
+        };
+        auto want = [&](std::string_view cls, std::string_view id) {
+            key.assign(cls).push_back('\0');
+            key.append(id);
+            return wantKey();
         };
         auto add = [&](Json& value) {
             if (!fieldops::isPointer(value)) return;
@@ -544,9 +549,7 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                 return;
             }
             if (!pointerKey(value, key)) return;  // a pointer without class or id leads nowhere
-            const size_t cut = key.find('\0');
-            const std::string cls = key.substr(0, cut), id = key.substr(cut + 1);
-            places.emplace_back(&value, want(cls, id));
+            places.emplace_back(&value, wantKey());
         };
         // A list left as its rows by find: its pointers are wanted without being made, its other
         // elements made (and prepared, as the records holding them were) and looked at.
