@@ -104,13 +104,13 @@ void HttpSession::answerOnWorker() {
     parser_.reset();
     stream_.expires_never();
     answeredOne_ = true;
-    // The peer's address: the service counts failed logins by it.
-    beast::error_code peerError;
-    auto peer = stream_.socket().remote_endpoint(peerError);
-    std::string clientAddress = peerError ? std::string() : peer.address().to_string();
     // The I/O thread goes back to other connections; the answer comes back to this strand.
-    bool taken = slot_->state().work([self = shared_from_this(), request, clientAddress]() mutable {
-        auto response = std::make_shared<http_routes::HttpResponse>(http_routes::answer(self->slot_->state(), *request, clientAddress));
+    bool taken = slot_->state().work([self = shared_from_this(), request]() mutable {
+        // The peer's address as admitted: the service counts failed logins by it. Taken once
+        // per connection: asking the socket is a system call, and finds nothing once the peer
+        // has gone.
+        auto response = std::make_shared<http_routes::HttpResponse>(
+            http_routes::answer(self->slot_->state(), *request, self->slot_->address()));
         request.reset();
         asio::post(self->executor_, [self, response] { self->write(std::move(*response)); });
     });

@@ -87,6 +87,7 @@ public:
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
     ServerState& state() { return *state_; }
     const std::shared_ptr<ServerState>& shared() const { return state_; }
+    const std::string& address() const { return address_; }
 
 private:
     std::shared_ptr<ServerState> state_;
