@@ -251,7 +251,7 @@ std::pair<QuerySpec, fnd::MaybeError> QuerySpec::fromJson(const Json& json) {
             q.include.push_back(*it);
         }
     }
-    return {q, std::nullopt};
+    return {std::move(q), std::nullopt};
 }
 
 }  // namespace backend

@@ -1,6 +1,7 @@
 #include "platform/backend/service/RecordPlan.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/RecordArrays.h"
 
 namespace backend::recordplan {
 
@@ -16,6 +17,39 @@ std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query,
     out.sql += " ORDER BY " + (order.empty() ? std::string("rowid") : order) + " LIMIT ? OFFSET ?";
     out.sql = recordcolumns::onColumns(std::move(out.sql), columns);
     out.params = std::move(where.params);
+    out.params.insert(out.params.end(), extra.params.begin(), extra.params.end());
+    out.params.emplace_back(query.limit);
+    out.params.emplace_back(query.skip);
+    return {std::move(out), std::nullopt};
+}
+
+std::pair<SqlCondition, fnd::MaybeError> SelectTexts::statement(const QuerySpec& query, const SqlCondition& extra,
+                                                              const recordcolumns::Columns& columns, bool arraysAside) {
+    auto [where, error] = QueryCompiler::compileWhere(query.where);
+    if (error) return {SqlCondition{}, error};
+    auto [order, orderError] = QueryCompiler::compileOrder(query.order);
+    if (orderError) return {SqlCondition{}, orderError};
+    // The values are parameters: the texts name the statement. A NUL cannot occur inside them
+    // (they are built from checked keys and class names), so it separates them.
+    key_.assign(query.className).push_back('\0');
+    key_.append(where.sql).push_back('\0');
+    key_.append(extra.sql).push_back('\0');
+    key_.append(order);
+    auto found = texts_.find(key_);
+    if (found == texts_.end() || found->second.arraysAside != arraysAside || found->second.columns != columns) {
+        auto [select, selectError] = selectStatement(query, extra, columns);
+        if (selectError) return {SqlCondition{}, selectError};
+        if (arraysAside) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
+        if (found == texts_.end()) {
+            if (texts_.size() >= kMaxTexts) texts_.clear();
+            found = texts_.emplace(key_, Text{}).first;
+        }
+        found->second = Text{columns, arraysAside, std::move(select.sql)};
+    }
+    SqlCondition out;
+    out.sql = found->second.sql;
+    out.params = std::move(where.params);
+    out.params.reserve(out.params.size() + extra.params.size() + 2);
     out.params.insert(out.params.end(), extra.params.begin(), extra.params.end());
     out.params.emplace_back(query.limit);
     out.params.emplace_back(query.skip);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,26 @@ namespace backend::recordplan {
 // last); `extra` is ANDed with the query's conditions. Fields with `columns` are read from them.
 std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query, const SqlCondition& extra,
                                                          const recordcolumns::Columns& columns);
+
+// The SELECT texts one store has run, each built once: the same conditions, order and extra
+// condition on the same columns and list rows give the same text, only the values differ.
+class SelectTexts {
+public:
+    // selectStatement's answer, the list fields read from their rows when `arraysAside`.
+    std::pair<SqlCondition, fnd::MaybeError> statement(const QuerySpec& query, const SqlCondition& extra,
+                                                       const recordcolumns::Columns& columns, bool arraysAside);
+
+private:
+    struct Text {
+        recordcolumns::Columns columns;  // the text reads these; a class that gains one builds it again
+        bool arraysAside = false;
+        std::string sql;
+    };
+    // Queries of other shapes each add one; the texts of a caller trying many are let go.
+    static constexpr size_t kMaxTexts = 256;
+    std::unordered_map<std::string, Text> texts_;  // class, WHERE, extra and order texts → text
+    std::string key_;                              // kept between calls: no allocation per query
+};
 
 // How SQLite runs that SELECT on `db`: one line per step of EXPLAIN QUERY PLAN.
 Result<std::vector<std::string>> queryPlan(Database& db, const QuerySpec& query, const SqlCondition& extra = {});

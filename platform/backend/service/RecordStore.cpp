@@ -408,8 +408,7 @@ bool RecordStore::remove(const std::string& className, const std::string& object
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
-    auto [select, error] = recordplan::selectStatement(query, extra, columnsOf(query.className));
-    if (arraysAside(query.className)) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
+    auto [select, error] = selects_.statement(query, extra, columnsOf(query.className), arraysAside(query.className));
     if (error) return {out, error};
     auto stmt = db_.prepare(select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};

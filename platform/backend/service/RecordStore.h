@@ -13,6 +13,7 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/backend/service/RecordColumns.h"
+#include "platform/backend/service/RecordPlan.h"
 #include "platform/backend/service/ServiceLimits.h"
 
 namespace backend {
@@ -108,6 +109,7 @@ private:
     std::map<std::string, std::string> known_;  // canonical form → name
     std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
     std::map<std::string, bool> arrays_;                     // class → its lists kept aside
+    recordplan::SelectTexts selects_;                        // find's statements, built once
     Database& db_;
     ServiceLimits limits_;
 };

@@ -179,10 +179,8 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
             [&](Json& record) {
                 if (hide) hideOthersPhoneNumbers(record, context.userId);
             });
-    Json results = Json::array();
-    for (auto& w : wire) results.push_back(std::move(w));
     Answer answer;
-    answer.body["results"] = std::move(results);
+    answer.body["results"] = Json(std::move(wire));  // the list itself moves in
     if (!shared.empty()) answer.shared = std::make_shared<const SharedRecords>(std::move(shared));
     return answer;
 }
