@@ -97,19 +97,24 @@ BackendQuery& BackendQuery::setCachePolicy(CachePolicy policy) {
     return *this;
 }
 
-Json BackendQuery::toJson() const {
-    Json j{{"className", className_}, {"where", where_}};
-    if (!order_.empty()) j["order"] = order_;
-    if (skip_) j["skip"] = skip_;
-    if (limit_) j["limit"] = *limit_;
-    if (!include_.empty()) j["include"] = include_;
+Json BackendQuery::toJson() const { return toJson(limit_); }
+
+Json BackendQuery::toJson(std::optional<int64_t> limit) const {
+    // Built on the underlying list: the keys are distinct, so no look-ups.
+    Json j = Json::object();
+    auto& list = j.get_ref<Json::object_t&>();
+    list.reserve(6);
+    list.emplace_back("className", className_);
+    list.emplace_back("where", where_);
+    if (!order_.empty()) list.emplace_back("order", order_);
+    if (skip_) list.emplace_back("skip", skip_);
+    if (limit) list.emplace_back("limit", *limit);
+    if (!include_.empty()) list.emplace_back("include", include_);
     return j;
 }
 
 Request BackendQuery::findRequest(std::optional<int64_t> limitOverride, bool count) const {
-    Json body = toJson();
-    if (limitOverride) body["limit"] = *limitOverride;
-    return client()->makeRequest(count ? "records.count" : "records.find", std::move(body));
+    return client()->makeRequest(count ? "records.count" : "records.find", toJson(limitOverride ? limitOverride : limit_));
 }
 
 // Network, else the last good answer to the same request when the policy allows it.

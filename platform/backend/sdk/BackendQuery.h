@@ -76,6 +76,7 @@ public:
 
 private:
     BackendQuery& addCondition(const std::string& key, const std::string& op, Json operand);
+    Json toJson(std::optional<int64_t> limit) const;  // with this limit instead of the query's
     Request findRequest(std::optional<int64_t> limitOverride, bool count) const;
     // The answers keep the records they show in several places shared (Answer::shared).
     Result<Answer> run(const Request& request);

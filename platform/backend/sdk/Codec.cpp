@@ -1,5 +1,7 @@
 #include "platform/backend/sdk/Codec.h"
 
+#include <string_view>
+
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/BackendObject.h"
 #include "platform/backend/sdk/ClassRegistry.h"
@@ -7,9 +9,10 @@
 namespace backend::codec {
 
 namespace {
-std::string typeOf(const Json& json) {
+// The type an object names ("" for none, or one that is not text), viewed in the object.
+std::string_view typeOf(const Json& json) {
     auto it = json.find("__type");
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != json.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
 }
 }  // namespace
 
@@ -73,7 +76,7 @@ fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client, Share
         return fnd::Value(std::move(out));
     }
     if (json.is_object()) {
-        std::string type = typeOf(json);
+        const std::string_view type = typeOf(json);
         if (type == "Pointer" || type == "Object") {
             if (auto record = decodeRecord(json, client, shared)) return fnd::Value(record);
         } else if (type == "File") {
@@ -100,20 +103,32 @@ BackendObjectPtr decodeRecord(Json&& json, const std::shared_ptr<Client>& client
 }
 
 fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
-    if (json.is_string()) return fnd::Value(std::move(json.get_ref<std::string&>()));
-    if (json.is_array()) {
-        fnd::Array out;
-        out.reserve(json.size());
-        for (auto& item : json) out.push_back(decode(std::move(item), client, shared));
-        return fnd::Value(std::move(out));
-    }
-    if (json.is_object() && typeOf(json).empty()) {
-        fnd::Dictionary out;
-        for (auto& [key, value] : json.get_ref<Json::object_t&>()) out.set(key, decode(std::move(value), client, shared));
-        return fnd::Value(std::move(out));
-    }
-    if (json.is_object() && typeOf(json) == "Object") {
-        if (auto record = decodeRecord(std::move(json), client, shared)) return fnd::Value(record);
+    // Plain values are made here at once: a page of records is mostly texts and numbers.
+    switch (json.type()) {
+        case Json::value_t::string: return fnd::Value(std::move(json.get_ref<std::string&>()));
+        case Json::value_t::number_integer: return fnd::Value(json.get<int64_t>());
+        case Json::value_t::number_unsigned: return fnd::Value(static_cast<int64_t>(json.get<uint64_t>()));
+        case Json::value_t::number_float: return fnd::Value(json.get<double>());
+        case Json::value_t::boolean: return fnd::Value(json.get<bool>());
+        case Json::value_t::null: return fnd::Value();
+        case Json::value_t::array: {
+            fnd::Array out;
+            out.reserve(json.size());
+            for (auto& item : json) out.push_back(decode(std::move(item), client, shared));
+            return fnd::Value(std::move(out));
+        }
+        case Json::value_t::object: {
+            const std::string_view type = typeOf(json);
+            if (type.empty()) {
+                fnd::Dictionary out;
+                for (auto& [key, value] : json.get_ref<Json::object_t&>()) out.set(key, decode(std::move(value), client, shared));
+                return fnd::Value(std::move(out));
+            }
+            if (type == "Object")
+                if (auto record = decodeRecord(std::move(json), client, shared)) return fnd::Value(record);
+            break;
+        }
+        default: break;
     }
     return decode(static_cast<const Json&>(json), client, shared);
 }
