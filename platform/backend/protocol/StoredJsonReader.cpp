@@ -1,5 +1,6 @@
 #include "platform/backend/protocol/StoredJsonReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,19 @@ using ObjectEntries = std::vector<std::pair<const std::string, Json>>;
 // The ordered map is a vector of pairs underneath: appending to it directly skips the scan
 // its own insert makes for every key.
 ObjectEntries& entriesOf(Json& object) { return static_cast<ObjectEntries&>(object.get_ref<Json::object_t&>()); }
+
+// The list's keys are constant, so the list itself copies every value when it grows instead of
+// moving it: a nested document would be copied whole again at each growth. Grown by hand here,
+// the values move and only the keys are copied.
+void appendEntry(ObjectEntries& list, std::string key, Json value) {
+    if (list.size() == list.capacity()) {
+        ObjectEntries grown;
+        grown.reserve(std::max<size_t>(8, list.capacity() * 2));
+        for (auto& [k, v] : list) grown.emplace_back(k, std::move(v));
+        list.swap(grown);
+    }
+    list.emplace_back(std::move(key), std::move(value));
+}
 
 // Deeper text goes to the library's parser, which keeps no recursion.
 constexpr int kMaxDepth = 256;
@@ -110,7 +124,7 @@ private:
                 *existing = std::move(item);  // first place, last value
             } else {
                 const auto* before = list.data();
-                list.emplace_back(std::move(key), std::move(item));
+                appendEntry(list, std::move(key), std::move(item));
                 // The index views the keys where they are: a list that moved is indexed again.
                 if (!index.empty() && list.data() == before) {
                     index.emplace(list.back().first, list.size() - 1);
