@@ -219,18 +219,6 @@ std::optional<StoredRecord> RecordStore::getWithoutLists(const std::string& clas
     return read(className, objectId, false);
 }
 
-std::vector<StoredRecord> RecordStore::getMany(const std::string& className, const std::vector<std::string>& ids) {
-    std::vector<StoredRecord> out;
-    if (ids.empty() || !hasClass(className)) return out;
-    Json list = ids;
-    auto stmt = db_.prepare("SELECT id, createdAt, updatedAt, doc FROM " + QueryCompiler::table(className) +
-                            " WHERE id IN (SELECT value FROM json_each(?))");
-    stmt.bind(1, list.dump());
-    while (stmt.step())
-        if (auto r = readRow(className, stmt)) out.push_back(std::move(*r));
-    return out;
-}
-
 Result<StoredRecord> RecordStore::create(const std::string& className, const Json& changes, double now,
                                          const std::string& objectId) {
     if (auto e = ensureClass(className)) return {{}, e};

@@ -66,7 +66,6 @@ public:
     // until resolveIncludes makes them: a caller giving includes resolves them.
     Result<std::vector<StoredRecord>> find(const QuerySpec& query, const SqlCondition& extra = {});
     Result<int64_t> count(const QuerySpec& query, const SqlCondition& extra = {});
-    std::vector<StoredRecord> getMany(const std::string& className, const std::vector<std::string>& ids);
 
     // Replaces pointers along each include path by markers of the records they point to
     // (SharedRecords), which it answers: each record is read, prepared and held once for all
