@@ -43,23 +43,26 @@ public:
         return send(parts, count, ec);
     }
 
+    // The forms a synchronous stream must also have; every call made here passes an error code.
     template <class MutableBuffers>
     size_t read_some(const MutableBuffers& buffers) {
-        boost::beast::error_code ec;
-        size_t n = read_some(buffers, ec);
-        if (ec) throw boost::system::system_error(ec);
-        return n;
+        return orThrow([&](boost::beast::error_code& ec) { return read_some(buffers, ec); });
     }
 
     template <class ConstBuffers>
     size_t write_some(const ConstBuffers& buffers) {
+        return orThrow([&](boost::beast::error_code& ec) { return write_some(buffers, ec); });
+    }
+
+private:
+    template <class Call>
+    static size_t orThrow(Call call) {
         boost::beast::error_code ec;
-        size_t n = write_some(buffers, ec);
+        size_t n = call(ec);
         if (ec) throw boost::system::system_error(ec);
         return n;
     }
 
-private:
     struct Part {
         const void* data = nullptr;
         size_t size = 0;
