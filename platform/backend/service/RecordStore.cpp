@@ -574,7 +574,9 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         };
         for (Json* value : holders.values) look(*value);
         for (size_t index : holders.shared) look(shared.at(index));
-        for (auto& [cls, list] : ids) {
+        for (auto& [className, list] : ids) {
+            // A named copy: not every compiler lets a lambda take a structured binding.
+            const std::string& cls = className;
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
             readIncluded(cls, list, [&](const std::string& id, Json record) {
                 auto it = keyed.find(cls + '\0' + id);
