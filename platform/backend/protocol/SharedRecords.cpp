@@ -1,5 +1,8 @@
 #include "platform/backend/protocol/SharedRecords.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace backend {
 
 namespace {
@@ -13,15 +16,31 @@ Serializer makeSerializer(std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// A quiet NaN with a tag in the high bits of its payload, the index in the low 40.
+constexpr uint64_t kMarkerTag = 0x7FFB'5E00'0000'0000ull;
+constexpr uint64_t kTagMask = 0xFFFF'FF00'0000'0000ull;
+
+}  // namespace
+
 Json SharedRecords::marker(size_t index) {
-    return Json::binary(Json::binary_t::container_type(), static_cast<Json::binary_t::subtype_type>(index));
+    return Json(std::bit_cast<double>(kMarkerTag | (uint64_t(index) & kMaxIndex)));
 }
 
 std::optional<size_t> SharedRecords::markerIndex(const Json& value) {
-    if (!value.is_binary()) return std::nullopt;
-    const auto& binary = value.get_binary();
-    if (!binary.has_subtype() || !binary.empty()) return std::nullopt;
-    return static_cast<size_t>(binary.subtype());
+    if (!value.is_number_float()) return std::nullopt;
+    const auto bits = std::bit_cast<uint64_t>(value.get_ref<const Json::number_float_t&>());
+    if ((bits & kTagMask) != kMarkerTag) return std::nullopt;
+    return size_t(bits & kMaxIndex);
+}
+
+SharedRecords::~SharedRecords() {
+    // The library frees a container by first moving all its values to a list of its own; a
+    // record's entries are freed here in place, so that list is only made for the records'
+    // nested containers.
+    for (auto& record : records_)
+        if (record.is_object()) record.get_ref<Json::object_t&>().clear();
 }
 
 size_t SharedRecords::add(Json record) {

@@ -10,14 +10,26 @@
 namespace backend {
 
 // Records an answer shows in several places, each held once. A place that shows one holds a
-// marker naming it by its index: a binary value, which JSON text cannot spell, so nothing a
-// client stored or sent is ever taken for one. A record's own places may hold markers of
-// records added after it (never of itself or of earlier ones), so expanding always ends.
+// marker naming it by its index: a double that is not a number, its bits tagged and carrying
+// the index. JSON text cannot spell one (no parser here takes NaN) and arithmetic never makes
+// its bits (it gives the default NaN, or the bits of a NaN it was given), so nothing a client
+// stored or sent is ever taken for one; and it is a plain value, made and freed without
+// allocating. A record's own places may hold markers of records added after it (never of
+// itself or of earlier ones), so expanding always ends.
 class SharedRecords {
 public:
+    // The largest index a marker carries (far more records than an answer can hold).
+    static constexpr size_t kMaxIndex = (size_t(1) << 40) - 1;
     static Json marker(size_t index);
     // The index a marker names; nothing for any other value.
     static std::optional<size_t> markerIndex(const Json& value);
+
+    SharedRecords() = default;
+    SharedRecords(SharedRecords&&) noexcept = default;
+    SharedRecords& operator=(SharedRecords&&) noexcept = default;
+    SharedRecords(const SharedRecords&) = default;
+    SharedRecords& operator=(const SharedRecords&) = default;
+    ~SharedRecords();
 
     size_t add(Json record);
     // A record being filled in while its own places are resolved (before the answer goes out).

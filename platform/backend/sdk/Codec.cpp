@@ -65,10 +65,8 @@ BackendObjectPtr decodeRecord(const Json& json, const std::shared_ptr<Client>& c
 }
 
 fnd::Value decode(const Json& json, const std::shared_ptr<Client>& client, SharedDecoder* shared) {
-    if (json.is_binary()) {
-        auto index = SharedRecords::markerIndex(json);
-        return shared && index ? shared->valueOf(*index) : fnd::Value();
-    }
+    if (auto index = SharedRecords::markerIndex(json)) return shared ? shared->valueOf(*index) : fnd::Value();
+    if (json.is_binary()) return fnd::Value();
     if (json.is_array()) {
         fnd::Array out;
         out.reserve(json.size());
@@ -108,7 +106,9 @@ fnd::Value decode(Json&& json, const std::shared_ptr<Client>& client, SharedDeco
         case Json::value_t::string: return fnd::Value(std::move(json.get_ref<std::string&>()));
         case Json::value_t::number_integer: return fnd::Value(json.get<int64_t>());
         case Json::value_t::number_unsigned: return fnd::Value(static_cast<int64_t>(json.get<uint64_t>()));
-        case Json::value_t::number_float: return fnd::Value(json.get<double>());
+        case Json::value_t::number_float:
+            if (SharedRecords::markerIndex(json)) break;
+            return fnd::Value(json.get<double>());
         case Json::value_t::boolean: return fnd::Value(json.get<bool>());
         case Json::value_t::null: return fnd::Value();
         case Json::value_t::array: {
