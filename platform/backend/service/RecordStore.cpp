@@ -4,12 +4,12 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
 #include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListRows.h"
+#include "platform/backend/service/PointerNumbers.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordColumns.h"
@@ -471,16 +471,12 @@ struct Holders {
     std::vector<size_t> shared;
 };
 
-// "class\0id" of a pointer with a class and an id as texts (no class name holds a \0).
-bool pointerKey(const Json& value, std::string& key) {
-    auto cls = value.find("className"), id = value.find("objectId");
-    if (cls == value.end() || !cls->is_string() || id == value.end() || !id->is_string()) return false;
-    const auto& c = cls->get_ref<const std::string&>();
-    const auto& i = id->get_ref<const std::string&>();
-    key.clear();
-    key.reserve(c.size() + 1 + i.size());
-    key.append(c).push_back('\0');
-    key.append(i);
+// A pointer's class and id, when both are texts: views into the pointer.
+bool pointerKey(const Json& value, std::string_view& cls, std::string_view& id) {
+    auto c = value.find("className"), i = value.find("objectId");
+    if (c == value.end() || !c->is_string() || i == value.end() || !i->is_string()) return false;
+    cls = c->get_ref<const std::string&>();
+    id = i->get_ref<const std::string&>();
     return true;
 }
 
@@ -499,10 +495,15 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         struct Wanted {
             std::optional<size_t> index;  // in the table, once read
         };
-        std::unordered_map<std::string, size_t> keyed;  // "class\0id" → wanted
+        // Numbered by views into the pointers and the rows, which stay until the places are made.
+        PointerNumbers keyed;  // a pointer's number is its wanted
         std::vector<Wanted> wanted;
-        std::map<std::string, std::vector<std::string>> ids;  // class → ids to read
-        std::vector<std::pair<Json*, size_t>> places;          // a pointer's place → wanted
+        struct ClassIds {
+            std::vector<std::string> ids;  // to read
+            std::vector<size_t> wanted;    // of each
+        };
+        std::map<std::string, ClassIds, std::less<>> ids;  // by class
+        std::vector<std::pair<Json*, size_t>> places;     // a pointer's place → wanted
         // A list's row that is a pointer: its place, made a marker or else the pointer itself.
         struct RowPlace {
             Json* place;
@@ -513,21 +514,17 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         std::vector<Json> rowLists;                       // the rows' bytes
         std::vector<std::vector<listrows::Row>> rowViews;  // viewing them, viewed by rowPlaces
         Holders next;
-        std::string key;
-        // The wanted record of `key`'s pointer, wanted now if it was not.
-        auto wantKey = [&] {
-            auto [it, fresh] = keyed.try_emplace(key, wanted.size());
+        // The wanted record of the pointer `key`, wanted now if it was not.
+        auto want = [&](std::string_view cls, std::string_view id) {
+            auto [number, fresh] = keyed.number(cls, id);
             if (fresh) {
                 wanted.push_back({});
-                const size_t cut = key.find('\0');
-                ids[key.substr(0, cut)].push_back(key.substr(cut + 1));
+                auto group = ids.find(cls);
+                if (group == ids.end()) group = ids.emplace(std::string(cls), ClassIds()).first;
+                group->second.ids.emplace_back(id);
+                group->second.wanted.push_back(number);
             }
-            return it->second;
-        };
-        auto want = [&](std::string_view cls, std::string_view id) {
-            key.assign(cls).push_back('\0');
-            key.append(id);
-            return wantKey();
+            return number;
         };
         auto add = [&](Json& value) {
             if (!fieldops::isPointer(value)) return;
@@ -535,8 +532,9 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                 next.values.push_back(&value);
                 return;
             }
-            if (!pointerKey(value, key)) return;  // a pointer without class or id leads nowhere
-            places.emplace_back(&value, wantKey());
+            std::string_view cls, id;
+            if (!pointerKey(value, cls, id)) return;  // a pointer without class or id leads nowhere
+            places.emplace_back(&value, want(cls, id));
         };
         // A list left as its rows by find: its pointers are wanted without being made, its other
         // elements made (and prepared, as the records holding them were) and looked at.
@@ -574,17 +572,17 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         };
         for (Json* value : holders.values) look(*value);
         for (size_t index : holders.shared) look(shared.at(index));
-        for (auto& [className, list] : ids) {
-            // A named copy: not every compiler lets a lambda take a structured binding.
+        for (auto& [className, group] : ids) {
+            // Named copies: not every compiler lets a lambda take a structured binding.
             const std::string& cls = className;
+            const std::vector<size_t>& of = group.wanted;
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
-            readIncluded(cls, list, [&](const std::string& id, Json record) {
-                auto it = keyed.find(cls + '\0' + id);
-                if (it == keyed.end() || wanted[it->second].index) return;
+            readIncluded(cls, group.ids, [&](size_t position, Json record) {
+                auto& w = wanted[of[position]];
+                if (w.index) return;
                 if (prepare) prepare(record);
-                const size_t index = shared.add(std::move(record));
-                wanted[it->second].index = index;
-                next.shared.push_back(index);
+                w.index = shared.add(std::move(record));
+                next.shared.push_back(*w.index);
             });
         }
         // A pointer to a record not read (absent, or not readable) stays, and leads nowhere.
@@ -601,48 +599,53 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
 }
 
 void RecordStore::readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                               const std::function<void(const std::string&, Json)>& take) {
+                               const std::function<void(size_t, Json)>& take) {
     if (ids.empty() || !hasClass(className)) return;
     const std::string table = QueryCompiler::table(className);
     const bool aside = arraysAside(className);
-    auto readAll = [&](Statement& stmt) {
+    // Each row's first column is its id's position in `positions`.
+    auto readAll = [&](Statement& stmt, const std::vector<size_t>& positions) {
         while (stmt.step()) {
+            const int64_t at = stmt.columnInt(0);
+            if (at < 0 || size_t(at) >= positions.size()) continue;
             // Built as takeWire builds it from the record readRow makes, without the record between.
-            std::string id = stmt.columnText(0);
             Json wire = Json::object();
             auto& entries = wire.get_ref<Json::object_t&>();
             entries.reserve(16);
             entries.emplace_back("__type", "Object");
             entries.emplace_back("className", className);
-            entries.emplace_back("objectId", id);
-            entries.emplace_back("createdAt", stmt.columnDouble(1));
-            entries.emplace_back("updatedAt", stmt.columnDouble(2));
-            appendStoredFields(stmt.columnTextView(3), wire);
-            if (aside) recordarrays::fill(db_, className, id, wire);
-            take(id, std::move(wire));
+            const std::string_view id = stmt.columnTextView(1);
+            entries.emplace_back("objectId", Json::string_t(id));
+            entries.emplace_back("createdAt", stmt.columnDouble(2));
+            entries.emplace_back("updatedAt", stmt.columnDouble(3));
+            appendStoredFields(stmt.columnTextView(4), wire);
+            if (aside) recordarrays::fill(db_, className, std::string(id), wire);
+            take(positions[size_t(at)], std::move(wire));
         }
     };
     // json_each gives a text up to its first NUL: such ids are looked up one by one.
     Json listed = Json::array();
-    std::vector<const std::string*> apart;
-    for (const auto& id : ids) {
-        if (id.find('\0') == std::string::npos) listed.push_back(id);
-        else apart.push_back(&id);
+    std::vector<size_t> listedAt;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i].find('\0') != std::string::npos) continue;
+        listed.push_back(ids[i]);
+        listedAt.push_back(i);
     }
     if (!listed.empty()) {
         std::string list;
         writeJson(listed, list);
         // Walked in the list's order, each id looked up by the key (an IN list would be gathered
         // and sorted first). The ids are distinct.
-        auto stmt = db_.prepare("SELECT r.id, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " + table +
-                                " AS r ON r.id = j.value");
+        auto stmt = db_.prepare("SELECT j.key, r.id, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " +
+                                table + " AS r ON r.id = j.value");
         stmt.bind(1, std::move(list));
-        readAll(stmt);
+        readAll(stmt, listedAt);
     }
-    for (const auto* id : apart) {
-        auto stmt = db_.prepare("SELECT id, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
-        stmt.bind(1, *id);
-        readAll(stmt);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i].find('\0') == std::string::npos) continue;
+        auto stmt = db_.prepare("SELECT 0, id, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
+        stmt.bind(1, ids[i]);
+        readAll(stmt, {i});
     }
 }
 

@@ -81,9 +81,9 @@ private:
                                         const std::vector<std::string>& asRows = {});
     std::optional<StoredRecord> read(const std::string& className, const std::string& objectId, bool withLists);
     // Each stored record of `ids` as its wire form with its lists (toWire of get()), handed to
-    // `take` with its id, in no given order.
+    // `take` with its id's position in `ids`, in no given order.
     void readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                      const std::function<void(const std::string&, Json)>& take);
+                      const std::function<void(size_t, Json)>& take);
     // update() on a record whose lists are aside, inside the caller's savepoint.
     Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);
     void createIndexes(const std::string& className);
