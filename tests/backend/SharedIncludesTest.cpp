@@ -1,8 +1,14 @@
 // Answers whose includes show a record in many places hold it once: the served text, the
 // expanded body and what the SDK hands the app are exactly what a copy in every place gave.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
+#include "platform/backend/protocol/JsonParser.h"
 #include "platform/backend/protocol/SharedRecords.h"
+#include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/Codec.h"
 #include "platform/backend/service/FieldOps.h"
@@ -382,6 +388,89 @@ TEST_F(SharedIncludesTest, RecordsWrittenInListsHideOthersNumbers) {
         EXPECT_FALSE(likes[4][0].contains("mobilePhoneNumber"));
         EXPECT_EQ(likes[3].value("__type", ""), include.front() == "comments" ? "Pointer" : "Object");
     }
+}
+
+// Records written out whole whose class or id is not a text are answered, not refused: a
+// user's record whose id is no text is nobody's own, so its number is hidden.
+TEST_F(SharedIncludesTest, WrittenRecordsOfOddTypesAreAnsweredAndHidden) {
+    const std::string bobId = bob->objectId();
+    // Inside a record without an id, where the store keeps a record as written.
+    auto written = [](Json cls, Json id) {
+        return Json{{"__type", "Object"}, {"className", "TQComment"}, {"by", {{"__type", "Object"}, {"className", std::move(cls)}, {"objectId", std::move(id)},
+                            {"mobilePhoneNumber", "13800000002"}}}};
+    };
+    {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        const Json likes = Json::array({written(5, bobId), written("_User", 7), written("_User", nullptr),
+                                        written(Json::array({"_User"}), bobId), written("_User", bobId), written("_User", "x")});
+        ASSERT_FALSE(svc->records().create("TQActivity", {{"isDel", 0}, {"likes", likes}, {"note", likes}}, 1020.0).error);
+    }
+    for (const std::vector<std::string>& include : {std::vector<std::string>{"comments"}, {"likes"}, {"note"}}) {
+        SCOPED_TRACE(include.front());
+        auto answer = service()->handle(find(include));  // bob asks
+        ASSERT_TRUE(answer.ok()) << answer.message;
+        for (const char* key : {"likes", "note"}) {
+            const auto& list = answer.body["results"].back()[key];
+            ASSERT_EQ(list.size(), 6u) << list.dump();
+            auto shown = [&](size_t i) { return list[i]["by"].contains("mobilePhoneNumber"); };
+            // Not a user's record by its class: nothing to hide.
+            EXPECT_TRUE(shown(0)) << list.dump();
+            EXPECT_TRUE(shown(3));
+            // A user's, with an id that is not his (or no text at all): hidden.
+            EXPECT_FALSE(shown(1));
+            EXPECT_FALSE(shown(2));
+            EXPECT_FALSE(shown(5));
+            EXPECT_TRUE(shown(4));  // his own
+        }
+    }
+}
+
+// A marker is a NaN with tagged bits: what JSON text, stored values and arithmetic make is
+// never one, and values stored with a marker's very bits come back as what was stored.
+TEST_F(SharedIncludesTest, NoNumberIsTakenForAMarker) {
+    const double zero = std::stod("0");  // made at run time: arithmetic's own NaNs
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tagged = SharedRecords::marker(3).get<double>();
+    const std::vector<double> numbers = {zero / zero, -(zero / zero), inf - inf, inf * zero,
+                                         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN(),
+                                         std::nan("1"), std::nan("3"), inf, -inf, std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::denorm_min(), 0.0, -0.0, 3.0};
+    for (double n : numbers) EXPECT_FALSE(SharedRecords::markerIndex(Json(n))) << std::hex << std::bit_cast<uint64_t>(n);
+    // One bit off the tag anywhere above the index.
+    for (int bit = 40; bit < 64; ++bit)
+        EXPECT_FALSE(SharedRecords::markerIndex(Json(std::bit_cast<double>(std::bit_cast<uint64_t>(tagged) ^ (uint64_t(1) << bit)))))
+            << bit;
+    for (size_t index : {size_t(0), size_t(1), size_t(4096), SharedRecords::kMaxIndex})
+        EXPECT_EQ(SharedRecords::markerIndex(SharedRecords::marker(index)), index);
+    // No reader of JSON text makes a NaN or an infinity.
+    for (const char* text : {"NaN", "-NaN", "nan", "Infinity", "-Infinity", "1e400", "-1e400", "[1e309]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(backend::parseJson(text).ok());
+        EXPECT_TRUE(backend::readStoredJson(text).is_discarded());
+    }
+    {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        ASSERT_FALSE(svc->records()
+                         .create("TQActivity",
+                                 {{"isDel", 0},
+                                  {"creator", SharedRecords::marker(0)},
+                                  {"likes", Json::array({SharedRecords::marker(0), SharedRecords::marker(1), zero / zero})},
+                                  {"channel", pointer("TQChannel", "ch1")}},
+                                 1030.0)
+                         .error);
+    }
+    const std::vector<std::string> include = {"creator", "likes", "channel"};
+    auto answer = service()->handle(find(include));
+    ASSERT_TRUE(answer.ok()) << answer.message;
+    const Json& last = answer.body["results"].back();
+    EXPECT_EQ(last["creator"], nullptr);
+    EXPECT_EQ(last["likes"], Json::array({nullptr, nullptr, nullptr}));
+    EXPECT_EQ(last["channel"]["channelName"], "频道");
+    auto shared = service()->handleShared(find(include));
+    ASSERT_TRUE(shared.ok()) << shared.message;
+    EXPECT_EQ(shared.text(), answer.text());
 }
 
 // A marker only ever names a record added after the one holding it; any other reads null,

@@ -1,5 +1,8 @@
 #include "platform/backend/service/RecordsHandler.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
@@ -28,11 +31,28 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
         return;
     }
     if (!node.is_object()) return;
-    auto type = node.find("__type");
-    if (type != node.end() && *type == "Object" && node.value("className", "") == "_User" &&
-        node.value("objectId", "") != selfId)
-        node.erase("mobilePhoneNumber");
-    if (type != node.end() && *type != "Object") return;
+    const auto& entries = node.get_ref<const Json::object_t&>();
+    // Read in place, nothing copied; a record's wire form has these keys first, in this order.
+    auto textOf = [&](size_t at, std::string_view key) -> const std::string* {
+        const Json* value = nullptr;
+        if (at < entries.size() && entries.begin()[at].first == key) {
+            value = &entries.begin()[at].second;
+        } else {
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; });
+            if (it == entries.end()) return nullptr;
+            value = &it->second;
+        }
+        return value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+    };
+    const bool typed = !entries.empty() && (entries.begin()->first == "__type" || node.contains("__type"));
+    if (typed) {
+        const auto* name = textOf(0, "__type");
+        if (!name || *name != "Object") return;
+        const auto* cls = textOf(1, "className");
+        const auto* id = textOf(2, "objectId");
+        // A user's record whose id is not a text is nobody's own.
+        if (cls && *cls == "_User" && (!id || *id != selfId)) node.erase("mobilePhoneNumber");
+    }
     for (auto& [key, value] : node.get_ref<Json::object_t&>())
         if (value.is_object() || value.is_array()) hideOthersPhoneNumbers(value, selfId);
 }
