@@ -12,9 +12,10 @@ constexpr uint8_t kPointer = 1, kElement = 2;
 
 void Builder::piece(std::string_view bytes) {
     const auto n = uint32_t(bytes.size());
-    const auto* at = reinterpret_cast<const uint8_t*>(&n);
-    bytes_.insert(bytes_.end(), at, at + sizeof n);
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    const size_t at = bytes_.size();
+    bytes_.resize(at + sizeof n + bytes.size());
+    std::memcpy(bytes_.data() + at, &n, sizeof n);
+    if (!bytes.empty()) std::memcpy(bytes_.data() + at + sizeof n, bytes.data(), bytes.size());
 }
 
 void Builder::pointer(std::string_view className, std::string_view objectId) {
@@ -36,31 +37,55 @@ Json Builder::take() {
 
 bool isRows(const Json& value) { return value.is_binary() && !value.get_binary().has_subtype(); }
 
+RowReader::RowReader(const Json& value) {
+    if (!isRows(value)) return;
+    const auto& bytes = value.get_binary();
+    at_ = reinterpret_cast<const char*>(bytes.data());
+    end_ = at_ + bytes.size();
+}
+
+namespace {
+
+// Only Builder writes these bytes; a short piece ends the reading all the same.
+bool piece(const char*& at, const char* end, std::string_view& into) {
+    uint32_t n = 0;
+    if (size_t(end - at) < sizeof n) return false;
+    std::memcpy(&n, at, sizeof n);
+    at += sizeof n;
+    if (size_t(end - at) < n) return false;
+    into = std::string_view(at, n);
+    at += n;
+    return true;
+}
+
+}  // namespace
+
+bool RowReader::next(Row& row) {
+    if (at_ == end_) return false;
+    const char* at = at_;
+    row = Row();
+    row.pointer = uint8_t(*at++) == kPointer;
+    if (!(row.pointer ? piece(at, end_, row.className) && piece(at, end_, row.objectId) : piece(at, end_, row.text))) {
+        at_ = end_;
+        return false;
+    }
+    at_ = at;
+    return true;
+}
+
+size_t RowReader::count() const {
+    RowReader copy = *this;
+    size_t n = 0;
+    Row row;
+    while (copy.next(row)) ++n;
+    return n;
+}
+
 std::vector<Row> rows(const Json& value) {
     std::vector<Row> out;
-    if (!isRows(value)) return out;
-    const auto& bytes = value.get_binary();
-    const char* at = reinterpret_cast<const char*>(bytes.data());
-    const char* end = at + bytes.size();
-    // Only Builder writes these bytes; a short piece ends the reading all the same.
-    auto piece = [&](std::string_view& into) {
-        uint32_t n = 0;
-        if (size_t(end - at) < sizeof n) return false;
-        std::memcpy(&n, at, sizeof n);
-        at += sizeof n;
-        if (size_t(end - at) < n) return false;
-        into = std::string_view(at, n);
-        at += n;
-        return true;
-    };
-    while (at < end) {
-        Row row;
-        const auto kind = uint8_t(*at++);
-        row.pointer = kind == kPointer;
-        const bool read = row.pointer ? piece(row.className) && piece(row.objectId) : piece(row.text);
-        if (!read) break;
-        out.push_back(row);
-    }
+    RowReader reader(value);
+    Row row;
+    while (reader.next(row)) out.push_back(row);
     return out;
 }
 

@@ -31,7 +31,21 @@ private:
 };
 
 bool isRows(const Json& value);
-// The rows of such a value, as views into its bytes (none for any other value).
+
+// The rows of such a value one by one, as views into its bytes (none for any other value); a
+// piece cut short ends them.
+class RowReader {
+public:
+    explicit RowReader(const Json& value);
+    bool next(Row& row);
+    size_t count() const;  // of the rows left, without reading them
+
+private:
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+};
+
+// All of them.
 std::vector<Row> rows(const Json& value);
 
 }  // namespace backend::listrows

@@ -504,15 +504,10 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         };
         std::map<std::string, ClassIds, std::less<>> ids;  // by class
         std::vector<std::pair<Json*, size_t>> places;     // a pointer's place → wanted
-        // A list's row that is a pointer: its place, made a marker or else the pointer itself.
-        struct RowPlace {
-            Json* place;
-            size_t wanted;
-            const listrows::Row* row;
-        };
-        std::vector<RowPlace> rowPlaces;
-        std::vector<Json> rowLists;                       // the rows' bytes
-        std::vector<std::vector<listrows::Row>> rowViews;  // viewing them, viewed by rowPlaces
+        // A list's row that is a pointer: its place → wanted, made a marker or else the pointer
+        // itself (from the key its number keeps).
+        std::vector<std::pair<Json*, size_t>> rowPlaces;
+        std::vector<Json> rowLists;  // the rows' bytes, viewed by the keys
         Holders next;
         // The wanted record of the pointer `key`, wanted now if it was not.
         auto want = [&](std::string_view cls, std::string_view id) {
@@ -540,15 +535,16 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         // elements made (and prepared, as the records holding them were) and looked at.
         auto addRows = [&](Json& list) {
             rowLists.push_back(std::move(list));
-            const auto& rows = rowViews.emplace_back(listrows::rows(rowLists.back()));
-            rowPlaces.reserve(rowPlaces.size() + rows.size());
+            listrows::RowReader reader(rowLists.back());
+            const size_t count = reader.count();
+            rowPlaces.reserve(rowPlaces.size() + count);
             list = Json::array();
             auto& items = list.get_ref<Json::array_t&>();
-            items.resize(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const auto& row = rows[i];
+            items.resize(count);
+            listrows::Row row;
+            for (size_t i = 0; reader.next(row); ++i) {
                 if (row.pointer) {
-                    rowPlaces.push_back({&items[i], want(row.className, row.objectId), &row});
+                    rowPlaces.emplace_back(&items[i], want(row.className, row.objectId));
                     continue;
                 }
                 Json element = Json::parse(row.text.begin(), row.text.end(), nullptr, false);
@@ -585,11 +581,14 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                 next.shared.push_back(*w.index);
             });
         }
-        // A pointer to a record not read (absent, or not readable) stays, and leads nowhere.
+        // A pointer to a record not read (absent, or not readable) stays, and leads nowhere. The
+        // rows' first: their keys may view the pointers' texts.
+        for (auto [place, w] : rowPlaces) {
+            const auto& key = keyed.key(w);
+            *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(key.className, key.objectId);
+        }
         for (auto [place, w] : places)
             if (wanted[w].index) *place = SharedRecords::marker(*wanted[w].index);
-        for (const auto& [place, w, row] : rowPlaces)
-            *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(row->className, row->objectId);
         for (const auto& child : node.children) step(child, next);
     };
     Holders top;
