@@ -26,34 +26,32 @@ bool isPlainValue(const Json& change) { return !(change.is_object() && change.co
 
 // A user's mobile number is his own: other users' records come back without it.
 void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
+    using namespace std::string_view_literals;
     if (node.is_array()) {
         for (auto& item : node) hideOthersPhoneNumbers(item, selfId);
         return;
     }
     if (!node.is_object()) return;
-    const auto& entries = node.get_ref<const Json::object_t&>();
+    auto& entries = node.get_ref<Json::object_t&>();
     // Read in place, nothing copied; a record's wire form has these keys first, in this order.
-    auto textOf = [&](size_t at, std::string_view key) -> const std::string* {
-        const Json* value = nullptr;
-        if (at < entries.size() && entries.begin()[at].first == key) {
-            value = &entries.begin()[at].second;
-        } else {
-            auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; });
-            if (it == entries.end()) return nullptr;
-            value = &it->second;
-        }
-        return value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+    auto entry = [&](std::string_view key) {
+        return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return std::string_view(e.first) == key; });
     };
-    const bool typed = !entries.empty() && (entries.begin()->first == "__type" || node.contains("__type"));
+    auto textOf = [&](size_t at, std::string_view key) -> const std::string* {
+        auto it = at < entries.size() && std::string_view(entries.begin()[at].first) == key ? entries.begin() + long(at) : entry(key);
+        return it != entries.end() && it->second.is_string() ? &it->second.get_ref<const std::string&>() : nullptr;
+    };
+    const bool typed = !entries.empty() && (std::string_view(entries.begin()->first) == "__type"sv || entry("__type"sv) != entries.end());
     if (typed) {
-        const auto* name = textOf(0, "__type");
-        if (!name || *name != "Object") return;
-        const auto* cls = textOf(1, "className");
-        const auto* id = textOf(2, "objectId");
+        const auto* name = textOf(0, "__type"sv);
+        if (!name || std::string_view(*name) != "Object"sv) return;
+        const auto* cls = textOf(1, "className"sv);
+        const auto* id = textOf(2, "objectId"sv);
         // A user's record whose id is not a text is nobody's own.
-        if (cls && *cls == "_User" && (!id || *id != selfId)) node.erase("mobilePhoneNumber");
+        if (cls && std::string_view(*cls) == "_User"sv && (!id || *id != selfId))
+            if (auto it = entry("mobilePhoneNumber"sv); it != entries.end()) entries.erase(it);
     }
-    for (auto& [key, value] : node.get_ref<Json::object_t&>())
+    for (auto& [key, value] : entries)
         if (value.is_object() || value.is_array()) hideOthersPhoneNumbers(value, selfId);
 }
 }  // namespace
