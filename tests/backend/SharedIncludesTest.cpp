@@ -473,6 +473,20 @@ TEST_F(SharedIncludesTest, NoNumberIsTakenForAMarker) {
     EXPECT_EQ(shared.text(), answer.text());
 }
 
+// A list of texts written without making the list is the list's own text, in any order and
+// whatever bytes the texts hold.
+TEST(SharedRecordsTest, TextsWrittenAsTheirListIsWritten) {
+    const std::vector<std::string> texts = {"liker1", "", "quote\" back\\ slash", std::string("nul\0in", 6), "\x01\x1f\x7f",
+                                            "bad \xff\xfe utf-8 \xc3", "中文", std::string(300, 'x')};
+    for (const std::vector<size_t>& at : {std::vector<size_t>{}, {0}, {7, 6, 5, 4, 3, 2, 1, 0}, {2, 2, 5}}) {
+        Json list = Json::array();
+        for (size_t i : at) list.push_back(texts[i]);
+        std::string text;
+        backend::writeJsonTexts(texts, at, text);
+        EXPECT_EQ(text, wireText(list));
+    }
+}
+
 // A marker only ever names a record added after the one holding it; any other reads null,
 // in the text and in the tree alike.
 TEST(SharedRecordsTest, MarkersNamingNoLaterRecordReadNull) {

@@ -161,4 +161,16 @@ void writeJson(const Json& value, std::string& out) {
     serializer.dump(value, false, false, 0);
 }
 
+void writeJsonTexts(const std::vector<std::string>& texts, const std::vector<size_t>& at, std::string& out) {
+    auto serializer = makeSerializer(out);
+    Json text = std::string();  // one value, each text copied in turn
+    out += '[';
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (i > 0) out += ',';
+        text.get_ref<std::string&>().assign(texts[at[i]]);
+        serializer.dump(text, false, false, 0);
+    }
+    out += ']';
+}
+
 }  // namespace backend

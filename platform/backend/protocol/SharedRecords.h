@@ -57,5 +57,7 @@ private:
 
 // JSON text as Json::dump without indent, invalid UTF-8 replaced, appended to `out`.
 void writeJson(const Json& value, std::string& out);
+// The same for an array of the texts of `texts` at `at`, in that order, without making it.
+void writeJsonTexts(const std::vector<std::string>& texts, const std::vector<size_t>& at, std::string& out);
 
 }  // namespace backend

@@ -618,21 +618,19 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             entries.emplace_back("createdAt", stmt.columnDouble(2));
             entries.emplace_back("updatedAt", stmt.columnDouble(3));
             appendStoredFields(stmt.columnTextView(4), wire);
-            if (aside) recordarrays::fill(db_, className, std::string(id), wire);
+            // Only a list's placeholder (an array) has rows to read.
+            if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); }))
+                recordarrays::fill(db_, className, std::string(id), wire);
             take(positions[size_t(at)], std::move(wire));
         }
     };
     // json_each gives a text up to its first NUL: such ids are looked up one by one.
-    Json listed = Json::array();
     std::vector<size_t> listedAt;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i].find('\0') != std::string::npos) continue;
-        listed.push_back(ids[i]);
-        listedAt.push_back(i);
-    }
-    if (!listed.empty()) {
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i].find('\0') == std::string::npos) listedAt.push_back(i);
+    if (!listedAt.empty()) {
         std::string list;
-        writeJson(listed, list);
+        writeJsonTexts(ids, listedAt, list);
         // Walked in the list's order, each id looked up by the key (an IN list would be gathered
         // and sorted first). The ids are distinct.
         auto stmt = db_.prepare("SELECT j.key, r.id, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " +
