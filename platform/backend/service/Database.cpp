@@ -67,7 +67,19 @@ std::vector<uint8_t> Statement::columnBlob(int i) const {
 }
 bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
+namespace {
+// SQLite counts every allocation of every connection under one process-wide mutex, for
+// statistics nothing here reads: the writer and the readers would queue on it. Set before
+// SQLite starts (the first connection); once it has started, the setting is refused and the
+// counts stay, which only costs speed.
+void configureOnce() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
+}
+}  // namespace
+
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags) {
+    configureOnce();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
