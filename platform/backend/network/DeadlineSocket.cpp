@@ -33,7 +33,7 @@ size_t DeadlineSocket::receive(void* data, size_t size, boost::beast::error_code
 }
 
 size_t DeadlineSocket::send(const Part* parts, size_t count, boost::beast::error_code& ec) {
-    iovec vectors[16];
+    iovec vectors[kMostParts];
     for (size_t i = 0; i < count; ++i) vectors[i] = {const_cast<void*>(parts[i].data), parts[i].size};
     msghdr message{};
     message.msg_iov = vectors;

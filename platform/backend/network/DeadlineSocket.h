@@ -28,11 +28,10 @@ public:
 
     template <class ConstBuffers>
     size_t write_some(const ConstBuffers& buffers, boost::beast::error_code& ec) {
-        constexpr size_t kMost = 16;
-        Part parts[kMost];
+        Part parts[kMostParts];
         size_t count = 0;
         for (auto it = boost::asio::buffer_sequence_begin(buffers);
-             it != boost::asio::buffer_sequence_end(buffers) && count < kMost; ++it) {
+             it != boost::asio::buffer_sequence_end(buffers) && count < kMostParts; ++it) {
             boost::asio::const_buffer b = *it;
             if (b.size() > 0) parts[count++] = {b.data(), b.size()};
         }
@@ -63,6 +62,8 @@ private:
         return n;
     }
 
+    // Buffers sent in one call at most; the rest go in the next (write_some may write less).
+    static constexpr size_t kMostParts = 16;
     struct Part {
         const void* data = nullptr;
         size_t size = 0;

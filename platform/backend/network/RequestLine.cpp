@@ -86,9 +86,7 @@ std::optional<Answer> RequestLine::exchangeHere(const std::string& body) {
     }
     if (ec) {
         giveBack(true, false);
-        std::string why = ec == beast::error::timeout ? "no answer in time" : stage;
-        return Answer::unreachable("The backend server at " + address_.url + " cannot be reached (" + why +
-                                   "): " + ec.message());
+        return unreachable(ec, stage);
     }
     auto response = parser->release();
     giveBack(!response.keep_alive(), true);
@@ -219,8 +217,12 @@ void RequestLine::fail(beast::error_code ec, const char* stage) {
         queue_.front().retried = true;
         return connect();
     }
+    finish(unreachable(ec, stage));
+}
+
+Answer RequestLine::unreachable(beast::error_code ec, const char* stage) const {
     std::string why = ec == beast::error::timeout ? "no answer in time" : stage;
-    finish(Answer::unreachable("The backend server at " + address_.url + " cannot be reached (" + why + "): " + ec.message()));
+    return Answer::unreachable("The backend server at " + address_.url + " cannot be reached (" + why + "): " + ec.message());
 }
 
 void RequestLine::finish(Answer answer) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +55,8 @@ private:
     void fail(boost::beast::error_code ec, const char* stage);
     void finish(Answer answer);
     void dropConnection();
+    // What an exchange that failed at `stage` answers.
+    Answer unreachable(boost::beast::error_code ec, const char* stage) const;
 
     // The request as sent: kept alive by the connection, with the body given.
     http_request makeRequest(std::string body) const;
