@@ -14,10 +14,6 @@ Serializer makeSerializer(std::string& out) {
     return Serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ', Json::error_handler_t::replace);
 }
 
-}  // namespace
-
-namespace {
-
 // A quiet NaN with a tag in the high bits of its payload, the index in the low 40.
 constexpr uint64_t kMarkerTag = 0x7FFB'5E00'0000'0000ull;
 constexpr uint64_t kTagMask = 0xFFFF'FF00'0000'0000ull;

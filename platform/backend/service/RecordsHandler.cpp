@@ -33,20 +33,20 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
     }
     if (!node.is_object()) return;
     auto& entries = node.get_ref<Json::object_t&>();
-    // Read in place, nothing copied; a record's wire form has these keys first, in this order.
-    auto entry = [&](std::string_view key) {
+    // Read in place, nothing copied; a record's wire form has these keys first, in this order,
+    // so each is looked for at its place before anywhere else.
+    auto entry = [&](std::string_view key, size_t at = 0) {
+        if (at < entries.size() && std::string_view(entries.begin()[long(at)].first) == key) return entries.begin() + long(at);
         return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return std::string_view(e.first) == key; });
     };
-    auto textOf = [&](size_t at, std::string_view key) -> const std::string* {
-        auto it = at < entries.size() && std::string_view(entries.begin()[at].first) == key ? entries.begin() + long(at) : entry(key);
+    auto textOf = [&](Json::object_t::iterator it) -> const std::string* {
         return it != entries.end() && it->second.is_string() ? &it->second.get_ref<const std::string&>() : nullptr;
     };
-    const bool typed = !entries.empty() && (std::string_view(entries.begin()->first) == "__type"sv || entry("__type"sv) != entries.end());
-    if (typed) {
-        const auto* name = textOf(0, "__type"sv);
+    if (auto type = entry("__type"sv); type != entries.end()) {
+        const auto* name = textOf(type);
         if (!name || std::string_view(*name) != "Object"sv) return;
-        const auto* cls = textOf(1, "className"sv);
-        const auto* id = textOf(2, "objectId"sv);
+        const auto* cls = textOf(entry("className"sv, 1));
+        const auto* id = textOf(entry("objectId"sv, 2));
         // A user's record whose id is not a text is nobody's own.
         if (cls && std::string_view(*cls) == "_User"sv && (!id || *id != selfId))
             if (auto it = entry("mobilePhoneNumber"sv); it != entries.end()) entries.erase(it);
