@@ -11,6 +11,7 @@
 #include "platform/backend/protocol/SharedRecords.h"
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/Database.h"
+#include "platform/backend/service/Random.h"
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/RecordPlan.h"
@@ -111,6 +112,7 @@ private:
     recordplan::SelectTexts selects_;                        // find's statements, built once
     Database& db_;
     ServiceLimits limits_;
+    random::Pool ids_;  // a new record's id
 };
 
 }  // namespace backend

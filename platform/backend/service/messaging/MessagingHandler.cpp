@@ -98,7 +98,7 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
     if (auto e = service_.config().limits.checkRecord(Json{{"m", m}, {"attr", attr != body.end() ? *attr : Json()}}))
         return Answer::failure(e->code, e->description);
     double now = service_.now();
-    Json c{{"objectId", random::objectId()},
+    Json c{{"objectId", random::objectId(ids_)},
            {"name", body.contains("name") && body["name"].is_string() ? body["name"] : Json(nullptr)},
            {"m", m},
            {"attr", attr != body.end() && attr->is_object() ? *attr : Json::object()},
@@ -153,7 +153,7 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     const int64_t maxBytes = service_.config().limits.maxChatMessageBytes;
     if (int64_t(content->get_ref<const std::string&>().size()) > maxBytes)
         return Answer::failure(errc::kObjectTooLarge, "a message is at most " + std::to_string(maxBytes) + " bytes");
-    Json message{{"id", random::token(12)},
+    Json message{{"id", random::token(ids_, 12)},
                  {"conv", (*c)["objectId"]},
                  {"from", context.userId},
                  {"content", *content},

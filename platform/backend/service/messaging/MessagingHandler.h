@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/backend/service/Handler.h"
+#include "platform/backend/service/Random.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 
 namespace backend {
@@ -52,6 +53,7 @@ private:
 
     Service& service_;
     MessagingStore store_;
+    random::Pool ids_;  // messages' and conversations' ids
     std::map<std::string, std::set<std::string>> connections_;  // client id → installation ids
 };
 
