@@ -147,6 +147,8 @@ void Service::stop() {
     if (queue) queue->stop();
 }
 
+int Service::queuedWrites() const { return writes_ ? writes_->queued() : 0; }
+
 bool Service::stopped() {
     std::lock_guard lock(queueMutex_);
     return stopped_;
@@ -307,8 +309,14 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
     if (auto answer = answerQuery(request, clientAddress)) return std::move(*answer);
+    // The caller is told apart before the write lock, from what is already known, so the lock
+    // is not held for it. The write trusts that only if no session ended in between (a bound
+    // secret never changes, and one not yet bound is never known here); otherwise it asks again.
+    const uint64_t ended = users_->sessionsEnded();
+    auto known = mutex_.heldByThisThread() ? std::nullopt : contextFor(request, clientAddress, true);
     return writes_->run([&] {
-        auto [context, refusal] = *contextFor(request, clientAddress, false);
+        auto caller = known && users_->sessionsEnded() == ended ? std::move(*known) : *contextFor(request, clientAddress, false);
+        auto& [context, refusal] = caller;
         if (refusal) return *refusal;
         auto answer = dispatch(request.kind, request.body, context);
         // An installation's first answered request binds its secret; one refused binds nothing.

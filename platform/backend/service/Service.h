@@ -92,6 +92,8 @@ public:
     // Finishes the queued work, then takes no more. Idempotent.
     void stop();
     bool stopped();
+    // Writes waiting for the write lock, their callers already told apart.
+    int queuedWrites() const;
     Faults& faults() { return faults_; }
     double now() const;
 

@@ -152,6 +152,7 @@ void UserAccounts::endSession(const std::string& token) {
         std::lock_guard lock(sessionMutex_);
         sessionCache_.erase(digest(token));
     }
+    ++sessionsEnded_;
     service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 
@@ -160,6 +161,7 @@ fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {
         std::lock_guard lock(sessionMutex_);
         std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId; });
     }
+    ++sessionsEnded_;
     return service_.db().exec("DELETE FROM sessions WHERE userId = ?", {userId});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,6 +39,9 @@ public:
     // The user of a session already seen here, from any thread; empty when only
     // userForToken() can tell.
     std::optional<std::string> knownUserForToken(const std::string& token) const;
+    // Counts the sessions ended here: a caller told apart from what was known before the
+    // count moved must be told apart again.
+    uint64_t sessionsEnded() const { return sessionsEnded_.load(); }
     void endSession(const std::string& token);
     // Every session of the user ends (a password reset, the account's deletion).
     fnd::MaybeError endAllSessions(const std::string& userId);
@@ -74,6 +79,8 @@ private:
     // lock; read by queries outside it.
     mutable std::mutex sessionMutex_;
     std::map<std::string, std::string> sessionCache_;
+    // Moved after a session leaves the cache, never before.
+    std::atomic<uint64_t> sessionsEnded_{0};
 };
 
 }  // namespace backend
