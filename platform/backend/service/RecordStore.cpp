@@ -224,7 +224,7 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     if (auto e = ensureClass(className)) return {{}, e};
     StoredRecord r;
     r.className = className;
-    r.objectId = objectId.empty() ? random::objectId() : objectId;
+    r.objectId = objectId.empty() ? random::objectId(ids_) : objectId;
     r.createdAt = r.updatedAt = now;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (auto e = fieldops::apply(r.fields, it.key(), it.value())) return {{}, e};
@@ -343,8 +343,15 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     if (auto e = limits_.checkRecord(current.fields, size_t(int64_t(doc.size()) + listBytes))) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
-    // Only the columns whose values change: the indexes on the others stay untouched.
-    auto assigned = recordcolumns::changedColumns(db_, className, columnsOf(className), current.objectId, current.fields);
+    // Only the columns whose values change: the indexes on the others stay untouched. A column
+    // holds its field alone, so a save that names none of them (a like) changes none, unread.
+    const auto& columns = columnsOf(className);
+    const auto fields = recordcolumns::fieldsOf(className);
+    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [&](const recordcolumns::Field& f) {
+        return columns.contains(f.path()) && changes.contains(f.key);
+    });
+    auto assigned = namesColumn ? recordcolumns::changedColumns(db_, className, columns, current.objectId, current.fields)
+                                : SqlCondition{};
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" + assigned.sql +
                             " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
