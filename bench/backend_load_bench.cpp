@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -114,6 +115,7 @@ struct Device {
     std::string userId;
     std::mutex mutex;
     std::map<std::string, int64_t> lastSeq;  // sender → last number seen
+    std::set<std::string> liked;  // the activities it likes (its own thread's)
     std::atomic<int64_t> received{0}, reordered{0};
 };
 
@@ -254,11 +256,20 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
                         r = d.client->makeRequest("records.save", Json{{"className", "TQActivity"},
                                                                        {"changes", {{"activityContent", postText}, {"isDel", 0}}}});
                     } else if (pick < 90) {
+                        // The app's like toggle: the user's pointer added (or removed) and both
+                        // counters moved, on condition that the stored likes lack (or hold) it.
                         const auto& id = activityIds[random() % activityIds.size()];
+                        const bool unlike = d.liked.erase(id) > 0;
+                        if (!unlike) d.liked.insert(id);
+                        const Json me = Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}}});
+                        const Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
+                        const Json holds{{"$all", me}};
                         r = d.client->makeRequest(
                             "records.save",
                             Json{{"className", "TQActivity"}, {"objectId", id},
-                                 {"changes", {{"likes", {{"__op", "AddUnique"}, {"objects", {d.userId}}}}}}});
+                                 {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}},
+                                              {"likeNum", step}, {"hotNum", step}}},
+                                 {"where", {{"likes", unlike ? holds : Json{{"$not", holds}}}}}});
                     } else {
                         r = d.client->makeRequest("messaging.send",
                                                   Json{{"conv", conversations[i]},
