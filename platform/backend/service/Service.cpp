@@ -315,12 +315,14 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
     const uint64_t ended = users_->sessionsEnded();
     auto known = mutex_.heldByThisThread() ? std::nullopt : contextFor(request, clientAddress, true);
     return writes_->run([&] {
-        auto caller = known && users_->sessionsEnded() == ended ? std::move(*known) : *contextFor(request, clientAddress, false);
+        const bool trusted = known && users_->sessionsEnded() == ended;
+        auto caller = trusted ? std::move(*known) : *contextFor(request, clientAddress, false);
         auto& [context, refusal] = caller;
         if (refusal) return *refusal;
         auto answer = dispatch(request.kind, request.body, context);
         // An installation's first answered request binds its secret; one refused binds nothing.
-        if (answer.ok() && !context.installationId.empty())
+        // One proven from what was known here is bound already.
+        if (answer.ok() && !context.installationId.empty() && !trusted)
             installations_->verify(context.installationId, request.installationSecret);
         return answer;
     });
