@@ -359,6 +359,77 @@ TEST_F(SharedIncludesTest, HostileListsAreThoseOfACopyInEveryPlace) {
     }
 }
 
+// Included users whose stored documents take every shape a store may hold (written by hand,
+// by older code, or bent): the served text, the trees and the SDK's records are those of a
+// copy in every place, whether a record is answered from its stored text or read into a tree.
+TEST_F(SharedIncludesTest, StoredDocumentsOfEveryShapeAreThoseOfACopy) {
+    const std::vector<std::string> docs = {
+        "{}",
+        R"({"nickname":"用户","gender":1,"cardNo":0,"on":true,"none":null,"o":{"a":[1,{"b":[]}]}})",
+        R"({"s":"q\"b\\c\b\f\n\r\t\u0001\u001f","f":0.1,"h":100000.0,"i":1e+300,"n":-5,"u":18446744073709551615})",
+        R"({ "nickname" : "spaced" })",
+        R"({"s":"\/ \u00e9 \u001F \u000a \ud83d\ude00"})",
+        std::string("{\"s\":\"a\0b\"}", 11),
+        "{\"s\":\"bad \xff\xfe utf-8 \xc3\"}",
+        "{\"\xed\xa0\x80\":1}",
+        R"({"n":-0,"e":1E5,"m":1.0e5,"big":18446744073709551616,"neg":-9223372036854775809})",
+        R"({"a":1,"a":2,"o":{"k":1,"k":[3]}})",
+        R"({"objectId":"spoof","createdAt":"then","__type":"Pointer","className":"TQChannel"})",
+        R"({"followChannels":[2]})",
+        R"({"followChannels":[],"tags":["a"]})",
+        R"({"deep":)" + std::string(300, '[') + std::string(300, ']') + "}",
+        R"({"n":1e400})",
+        "[1,2]",
+        "\"text\"",
+        "not json",
+        "",
+        "\xef\xbb\xbf{\"bom\":1}",
+        R"({"a":{"__type":"Object","className":"_User","objectId":"other","mobilePhoneNumber":"13700000000"}})",
+    };
+    const std::string bad = "bad\xff";  // an id the writer replaces
+    {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        Json likes = Json::array();
+        for (size_t i = 0; i < docs.size(); ++i) {
+            const std::string id = "doc" + std::to_string(i);
+            ASSERT_FALSE(svc->records().create("_User", {{"nickname", id}}, 1010.0, id).error);
+            ASSERT_FALSE(svc->db().exec("UPDATE \"c__User\" SET doc = ? WHERE id = ?", {docs[i], id}));
+            likes.push_back(pointer("_User", id));
+        }
+        ASSERT_FALSE(svc->records().create("_User", {{"nickname", "bad id"}}, 1010.0, bad).error);
+        ASSERT_FALSE(svc->records().create("_User", {{"nickname", "never"}}, 1010.0, "endless").error);
+        ASSERT_FALSE(svc->db().exec("UPDATE \"c__User\" SET createdAt = 9e999 WHERE id = 'endless'"));
+        likes.push_back(pointer("_User", bad));
+        likes.push_back(pointer("_User", "endless"));
+        likes.push_back(pointer("_User", "doc1"));  // again
+        ASSERT_FALSE(svc->records().create("TQActivity", {{"isDel", 0}, {"likes", likes}, {"creator", pointer("_User", "doc2")}}, 1020.0).error);
+    }
+    for (const std::vector<std::string>& include :
+         {std::vector<std::string>{"likes"}, {"likes", "creator"}, {"likes.followChannels", "creator.o"}}) {
+        SCOPED_TRACE(include.back());
+        Json expected = copiedEverywhere(include);
+        // The number inside the last document is another user's: hidden.
+        auto& copied = expected["results"].back()["likes"][docs.size() - 1]["a"];
+        ASSERT_EQ(copied.value("mobilePhoneNumber", ""), "13700000000");
+        copied.erase("mobilePhoneNumber");
+        auto shared = service()->handleShared(find(include));
+        ASSERT_TRUE(shared.ok()) << shared.message;
+        EXPECT_EQ(shared.text(), wireText(backend::Answer::success(expected).toJson()));
+        const Json body = shared.expandedBody();
+        EXPECT_EQ(body, expected) << wireText(Json::diff(body, expected));
+        EXPECT_EQ(service()->handle(find(include)).body, expected);
+
+        backend::BackendQuery query("TQActivity", b);
+        query.orderByAscending("createdAt");
+        for (const auto& key : include) query.includeKey(key);
+        auto found = query.findObjects();
+        ASSERT_TRUE(found.ok());
+        ASSERT_EQ(found.value.size(), expected["results"].size());
+        expectSameRecord(found.value.back(), backend::codec::decodeRecord(expected["results"].back(), b));
+    }
+}
+
 // Records written out whole inside a list's elements are the caller's to see as they are, less
 // the numbers of others, whether the list is on an include path or not.
 TEST_F(SharedIncludesTest, RecordsWrittenInListsHideOthersNumbers) {

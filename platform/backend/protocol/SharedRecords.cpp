@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/backend/protocol/StoredJsonReader.h"
+
 namespace backend {
 
 namespace {
@@ -41,14 +43,29 @@ SharedRecords::~SharedRecords() {
 
 size_t SharedRecords::add(Json record) {
     records_.push_back(std::move(record));
+    texts_.emplace_back();
     return records_.size() - 1;
+}
+
+size_t SharedRecords::addText(std::string text) {
+    records_.emplace_back();
+    texts_.push_back(std::move(text));
+    return records_.size() - 1;
+}
+
+Json SharedRecords::tree(size_t index) const {
+    if (const auto* text = textAt(index)) return readStoredJson(*text);
+    return records_[index];
 }
 
 namespace {
 
 Json copyExpanded(const SharedRecords& shared, const Json& node, std::optional<size_t> holder) {
-    if (auto index = SharedRecords::markerIndex(node))
-        return shared.valid(*index, holder) ? copyExpanded(shared, shared.at(*index), *index) : Json();
+    if (auto index = SharedRecords::markerIndex(node)) {
+        if (!shared.valid(*index, holder)) return Json();
+        if (shared.textAt(*index)) return shared.tree(*index);
+        return copyExpanded(shared, shared.at(*index), *index);
+    }
     if (node.is_object()) {
         Json out = Json::object();
         auto& list = out.get_ref<Json::object_t&>();
@@ -74,7 +91,9 @@ Json SharedRecords::expanded(const Json& tree) const { return copyExpanded(*this
 
 void SharedRecords::expand(Json& tree) const {
     if (auto index = markerIndex(tree)) {
-        tree = valid(*index) ? copyExpanded(*this, records_[*index], *index) : Json();
+        if (!valid(*index)) tree = Json();
+        else if (textAt(*index)) tree = this->tree(*index);
+        else tree = copyExpanded(*this, records_[*index], *index);
         return;
     }
     if (tree.is_object()) {
@@ -97,6 +116,8 @@ public:
         if (auto index = SharedRecords::markerIndex(node)) {
             if (!shared_.valid(*index, holder)) {
                 out_ += "null";
+            } else if (const auto* text = shared_.textAt(*index)) {
+                out_ += *text;
             } else if (made_[*index]) {
                 out_ += texts_[*index];
             } else {

@@ -32,9 +32,17 @@ public:
     ~SharedRecords();
 
     size_t add(Json record);
-    // A record being filled in while its own places are resolved (before the answer goes out).
+    // A record held as the exact text the writer makes of it (which holds no markers): written
+    // into the served text as it is, and read into a tree only by those who need one.
+    size_t addText(std::string text);
+    // A record being filled in while its own places are resolved (before the answer goes out);
+    // null for a record held as text.
     Json& at(size_t index) { return records_[index]; }
     const Json& at(size_t index) const { return records_[index]; }
+    // The text of a record held as text; null for the others.
+    const std::string* textAt(size_t index) const { return texts_[index].empty() ? nullptr : &texts_[index]; }
+    // The record as a tree, whichever way it is held.
+    Json tree(size_t index) const;
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
     // Whether `marker` may stand inside record `holder` (none: in the answer's own tree).
@@ -53,6 +61,7 @@ public:
 
 private:
     std::vector<Json> records_;
+    std::vector<std::string> texts_;  // of each record: empty when held as a tree
 };
 
 // JSON text as Json::dump without indent, invalid UTF-8 replaced, appended to `out`.

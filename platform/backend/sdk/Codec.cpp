@@ -33,7 +33,9 @@ BackendObjectPtr SharedDecoder::decoded(size_t index) {
     if (!decoded_[index]) {
         auto outer = decoding_;
         decoding_ = index;
-        decoded_[index] = decodeRecord(shared_->at(index), client_, this);
+        // A record held as text is read into a tree of its own, which the decoding takes apart.
+        if (shared_->textAt(index)) decoded_[index] = decodeRecord(shared_->tree(index), client_, this);
+        else decoded_[index] = decodeRecord(shared_->at(index), client_, this);
         decoding_ = outer;
     }
     return decoded_[index];

@@ -1,11 +1,13 @@
 #include "platform/backend/service/RecordStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "platform/backend/protocol/StoredJsonReader.h"
+#include "platform/backend/protocol/WrittenJson.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListRows.h"
@@ -491,8 +493,11 @@ bool pointerKey(const Json& value, std::string_view& cls, std::string_view& id) 
 
 SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                            const std::function<bool(const std::string&)>& readable,
-                                           const std::function<void(Json&)>& prepare) {
+                                           const std::function<void(Json&)>& prepare,
+                                           const std::function<bool(std::string_view)>& leavesAsStored) {
     SharedRecords shared;
+    const std::function<bool(std::string_view)> always = [](std::string_view) { return true; };
+    const auto* asText = !prepare ? &always : leavesAsStored ? &leavesAsStored : nullptr;
     const IncludeNode tree = includeTree(paths);
     // One step: every value under the node's key in the holders, each looked at once. An
     // "Object" goes on as it is; a "Pointer" whose record is read becomes its marker, the
@@ -580,13 +585,21 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
             const std::string& cls = className;
             const std::vector<size_t>& of = group.wanted;
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
-            readIncluded(cls, group.ids, [&](size_t position, Json record) {
-                auto& w = wanted[of[position]];
-                if (w.index) return;
-                if (prepare) prepare(record);
-                w.index = shared.add(std::move(record));
-                next.shared.push_back(*w.index);
-            });
+            // Records no path goes on from may stay as their text.
+            readIncluded(
+                cls, group.ids,
+                [&](size_t position, Json record, std::string text) {
+                    auto& w = wanted[of[position]];
+                    if (w.index) return;
+                    if (!text.empty()) {
+                        w.index = shared.addText(std::move(text));
+                    } else {
+                        if (prepare) prepare(record);
+                        w.index = shared.add(std::move(record));
+                    }
+                    next.shared.push_back(*w.index);
+                },
+                node.children.empty() ? asText : nullptr);
         }
         // A pointer to a record not read (absent, or not readable) stays, and leads nowhere. The
         // rows' first: their keys may view the pointers' texts.
@@ -605,49 +618,88 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
 }
 
 void RecordStore::readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                               const std::function<void(size_t, Json)>& take) {
+                               const std::function<void(size_t, Json, std::string)>& take,
+                               const std::function<bool(std::string_view)>* asText) {
     if (ids.empty() || !hasClass(className)) return;
     const std::string table = QueryCompiler::table(className);
     const bool aside = arraysAside(className);
-    // Each row's first column is its id's position in `positions`.
+    // The wire form's own keys: a document holding one is answered with it twice, which its
+    // text read back would not give.
+    static const std::vector<std::string_view> kWireKeys = {"__type", "className", "objectId", "createdAt", "updatedAt"};
+    WrittenJsonChecker checker;
+    WrittenText written;
+    const bool classWritable = isValidUtf8(className);
+    // The wire form's text, when the record can be answered by it.
+    auto wireText = [&](Statement& stmt, const std::string& id) -> std::optional<std::string> {
+        const double created = stmt.columnDouble(1), updated = stmt.columnDouble(2);
+        const std::string_view doc = stmt.columnTextView(3);
+        if (!classWritable || !std::isfinite(created) || !std::isfinite(updated) || !isValidUtf8(id)) return std::nullopt;
+        auto fields = checker.object(doc, kWireKeys);
+        if (!fields || (aside && fields->listAtTop) || !(*asText)(doc)) return std::nullopt;
+        auto& out = written.text();
+        out.clear();
+        out += "{\"__type\":\"Object\",\"className\":";
+        appendWrittenString(className, out);
+        out += ",\"objectId\":";
+        appendWrittenString(id, out);
+        out += ",\"createdAt\":";
+        written.value(Json(created));
+        out += ",\"updatedAt\":";
+        written.value(Json(updated));
+        if (!fields->entries.empty()) {
+            out += ',';
+            out += fields->entries;
+        }
+        out += '}';
+        return std::string(out);
+    };
+    // Each row's first column is its id's position in `positions`; the id matched is that one.
     auto readAll = [&](Statement& stmt, const std::vector<size_t>& positions) {
         while (stmt.step()) {
             const int64_t at = stmt.columnInt(0);
             if (at < 0 || size_t(at) >= positions.size()) continue;
+            const size_t position = positions[size_t(at)];
+            const std::string& id = ids[position];
+            if (asText)
+                if (auto text = wireText(stmt, id)) {
+                    take(position, Json(), std::move(*text));
+                    continue;
+                }
             // Built as takeWire builds it from the record readRow makes, without the record between.
             Json wire = Json::object();
             auto& entries = wire.get_ref<Json::object_t&>();
             entries.reserve(16);
             entries.emplace_back("__type", "Object");
             entries.emplace_back("className", className);
-            const std::string_view id = stmt.columnTextView(1);
-            entries.emplace_back("objectId", Json::string_t(id));
-            entries.emplace_back("createdAt", stmt.columnDouble(2));
-            entries.emplace_back("updatedAt", stmt.columnDouble(3));
-            appendStoredFields(stmt.columnTextView(4), wire);
+            entries.emplace_back("objectId", id);
+            entries.emplace_back("createdAt", stmt.columnDouble(1));
+            entries.emplace_back("updatedAt", stmt.columnDouble(2));
+            appendStoredFields(stmt.columnTextView(3), wire);
             // Only a list's placeholder (an array) has rows to read.
             if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); }))
-                recordarrays::fill(db_, className, std::string(id), wire);
-            take(positions[size_t(at)], std::move(wire));
+                recordarrays::fill(db_, className, id, wire);
+            take(position, std::move(wire), std::string());
         }
     };
-    // json_each gives a text up to its first NUL: such ids are looked up one by one.
+    // json_each gives a text up to its first NUL, and the list's text has bytes that are not
+    // UTF-8 replaced: such ids are looked up one by one.
+    auto listable = [](const std::string& id) { return id.find('\0') == std::string::npos && isValidUtf8(id); };
     std::vector<size_t> listedAt;
     for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i].find('\0') == std::string::npos) listedAt.push_back(i);
+        if (listable(ids[i])) listedAt.push_back(i);
     if (!listedAt.empty()) {
         std::string list;
         writeJsonTexts(ids, listedAt, list);
         // Walked in the list's order, each id looked up by the key (an IN list would be gathered
         // and sorted first). The ids are distinct.
-        auto stmt = db_.prepare("SELECT j.key, r.id, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " +
+        auto stmt = db_.prepare("SELECT j.key, r.createdAt, r.updatedAt, r.doc FROM json_each(?) AS j CROSS JOIN " +
                                 table + " AS r ON r.id = j.value");
         stmt.bind(1, std::move(list));
         readAll(stmt, listedAt);
     }
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i].find('\0') == std::string::npos) continue;
-        auto stmt = db_.prepare("SELECT 0, id, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
+        if (listable(ids[i])) continue;
+        auto stmt = db_.prepare("SELECT 0, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
         stmt.bind(1, ids[i]);
         readAll(stmt, {i});
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend/protocol/Message.h"
@@ -72,9 +73,13 @@ public:
     // (SharedRecords), which it answers: each record is read, prepared and held once for all
     // the places of one path that show it, however many. `readable` says which classes the
     // caller may see loaded; `prepare` (when given) is done once to each record read.
+    // A record no path goes on from whose stored document is already written as the writer
+    // writes it is held as its text when prepare would leave it as it is: always without
+    // prepare, else when `leavesAsStored` says so of the document's text.
     SharedRecords resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                   const std::function<bool(const std::string&)>& readable,
-                                  const std::function<void(Json&)>& prepare = {});
+                                  const std::function<void(Json&)>& prepare = {},
+                                  const std::function<bool(std::string_view)>& leavesAsStored = {});
 
 private:
     // `asRows`: lists read as their rows (listrows), for resolveIncludes to make.
@@ -82,9 +87,12 @@ private:
                                         const std::vector<std::string>& asRows = {});
     std::optional<StoredRecord> read(const std::string& className, const std::string& objectId, bool withLists);
     // Each stored record of `ids` as its wire form with its lists (toWire of get()), handed to
-    // `take` with its id's position in `ids`, in no given order.
+    // `take` with its id's position in `ids`, in no given order. With `asText`, a record whose
+    // document is written as the writer writes it, holds no list's placeholder and passes
+    // `asText` is handed as that form's text instead (the tree then empty).
     void readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                      const std::function<void(size_t, Json)>& take);
+                      const std::function<void(size_t, Json, std::string)>& take,
+                      const std::function<bool(std::string_view)>* asText = nullptr);
     // update() on a record whose lists are aside, inside the caller's savepoint.
     Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);
     void createIndexes(const std::string& className);

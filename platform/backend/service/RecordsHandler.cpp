@@ -1,6 +1,7 @@
 #include "platform/backend/service/RecordsHandler.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -191,12 +192,15 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     if (hide)
         for (auto& w : wire) hideOthersPhoneNumbers(w, context.userId);
     SharedRecords shared;
+    // A document written as the writer writes it spells that key this way only.
+    static constexpr std::string_view kNumberKey = "\"mobilePhoneNumber\"";
+    const std::boyer_moore_horspool_searcher numberKey(kNumberKey.begin(), kNumberKey.end());
     if (!query.include.empty())
         shared = store.resolveIncludes(
             wire, query.include, [&](const std::string& c) { return rules.mayInclude(c, context); },
-            [&](Json& record) {
-                if (hide) hideOthersPhoneNumbers(record, context.userId);
-            });
+            hide ? std::function<void(Json&)>([&](Json& record) { hideOthersPhoneNumbers(record, context.userId); })
+                 : std::function<void(Json&)>(),
+            [&](std::string_view document) { return std::search(document.begin(), document.end(), numberKey) == document.end(); });
     Answer answer;
     answer.body["results"] = Json(std::move(wire));  // the list itself moves in
     if (!shared.empty()) answer.shared = std::make_shared<const SharedRecords>(std::move(shared));

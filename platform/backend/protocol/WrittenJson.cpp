@@ -1,0 +1,309 @@
+#include "platform/backend/protocol/WrittenJson.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/protocol/SharedRecords.h"
+
+namespace backend {
+
+namespace {
+
+// Deeper text is left to the readers that build trees.
+constexpr int kMaxDepth = 64;
+// Objects with more keys than this find repeated ones by sorting.
+constexpr size_t kScanKeys = 16;
+
+bool between(unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
+
+// Length of the well-formed UTF-8 sequence at `p` (the ranges the parser accepts); 0 when it
+// is not one.
+size_t utf8Length(const char* p, const char* end) {
+    const auto b = static_cast<unsigned char>(*p);
+    const size_t left = size_t(end - p);
+    auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+    auto cont = [&](size_t i) { return between(at(i), 0x80, 0xBF); };
+    if (b >= 0xC2 && b <= 0xDF) return left >= 2 && cont(1) ? 2 : 0;
+    if (b == 0xE0) return left >= 3 && between(at(1), 0xA0, 0xBF) && cont(2) ? 3 : 0;
+    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return left >= 3 && cont(1) && cont(2) ? 3 : 0;
+    if (b == 0xED) return left >= 3 && between(at(1), 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (b == 0xF0) return left >= 4 && between(at(1), 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
+    if (b >= 0xF1 && b <= 0xF3) return left >= 4 && cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (b == 0xF4) return left >= 4 && between(at(1), 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+int lowerHex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+class Reader {
+public:
+    Reader(std::string_view text, std::vector<std::string_view>& keys, std::string& number)
+        : p_(text.data()), end_(text.data() + text.size()), keys_(keys), number_(number) {}
+
+    bool atEnd() const { return p_ == end_; }
+    const char* at() const { return p_; }
+
+    bool value(int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(depth + 1, nullptr);
+            case '[': return array(depth + 1);
+            case '"': {
+                std::string_view raw;
+                return string(raw);
+            }
+            case 't': return literal("true");
+            case 'f': return literal("false");
+            case 'n': return literal("null");
+            default: return number();
+        }
+    }
+
+    // `top` (for the outermost object) learns whether an entry's value is an array.
+    bool object(int depth, bool* listAtTop) {
+        if (depth > kMaxDepth) return false;
+        ++p_;  // '{'
+        const size_t mark = keys_.size();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            std::string_view key;
+            if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+            keys_.push_back(key);
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            if (listAtTop && p_ != end_ && *p_ == '[') *listAtTop = true;
+            if (!value(depth)) return false;
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            break;
+        }
+        // Written once, a text has one spelling: equal keys are equal texts.
+        const bool distinct = distinctKeys(mark);
+        if (!listAtTop) keys_.resize(mark);
+        return distinct;
+    }
+
+private:
+    bool distinctKeys(size_t mark) {
+        const auto first = keys_.begin() + long(mark);
+        if (keys_.size() - mark <= kScanKeys) {
+            for (auto i = first; i != keys_.end(); ++i)
+                if (std::find(first, i, *i) != i) return false;
+            return true;
+        }
+        std::vector<std::string_view> sorted(first, keys_.end());
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+
+    bool array(int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;  // '['
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (!value(depth)) return false;
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // The text between the quotes, as it stands.
+    bool string(std::string_view& raw) {
+        const char* start = ++p_;  // '"'
+        while (p_ != end_) {
+            const auto b = static_cast<unsigned char>(*p_);
+            if (b == '"') {
+                raw = std::string_view(start, size_t(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (b < 0x20) return false;
+            if (b >= 0x80) {
+                const size_t n = utf8Length(p_, end_);
+                if (n == 0) return false;
+                p_ += n;
+                continue;
+            }
+            if (b == '\\' && !escape()) return false;
+            if (b != '\\') ++p_;
+        }
+        return false;
+    }
+
+    // The escapes the writer makes: the short ones, and \u00xx (lower case) for the other
+    // control characters.
+    bool escape() {
+        if (end_ - p_ < 2) return false;
+        switch (p_[1]) {
+            case '"':
+            case '\\':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't': p_ += 2; return true;
+            case 'u': break;
+            default: return false;
+        }
+        if (end_ - p_ < 6 || p_[2] != '0' || p_[3] != '0') return false;
+        const int high = lowerHex(p_[4]), low = lowerHex(p_[5]);
+        if (high < 0 || high > 1 || low < 0) return false;
+        const int unit = high * 16 + low;
+        if (unit == '\b' || unit == '\f' || unit == '\n' || unit == '\r' || unit == '\t') return false;
+        p_ += 6;
+        return true;
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool number() {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !digit(*p_)) return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ != end_ && digit(*p_)) ++p_;
+        bool integral = true;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_)) ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_)) ++p_;
+        }
+        const std::string_view token(start, size_t(p_ - start));
+        if (integral) {
+            // Read as the parser reads it (signed when negative, else unsigned) and written back
+            // the same, except "-0" (written "0") and integers past both (read as doubles).
+            if (token == "-0") return false;
+            if (negative) {
+                int64_t v = 0;
+                auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+                return ec == std::errc() && end == p_;
+            }
+            uint64_t v = 0;
+            auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+            return ec == std::errc() && end == p_;
+        }
+        // A double is written by the writer's shortest spelling: compared with it.
+        number_.assign(token);
+        char* parsedEnd = nullptr;
+        const double v = std::strtod(number_.c_str(), &parsedEnd);
+        if (parsedEnd != number_.c_str() + number_.size() || !std::isfinite(v)) return false;
+        number_.clear();
+        writeJson(Json(v), number_);
+        return number_ == token;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::vector<std::string_view>& keys_;
+    std::string& number_;
+};
+
+}  // namespace
+
+std::optional<WrittenObject> WrittenJsonChecker::object(std::string_view text, const std::vector<std::string_view>& reserved) {
+    if (text.size() < 2 || text.front() != '{') return std::nullopt;
+    keys_.clear();
+    Reader reader(text, keys_, number_);
+    WrittenObject out;
+    if (!reader.object(1, &out.listAtTop) || !reader.atEnd()) return std::nullopt;
+    // The outermost object's keys are left for this look.
+    for (const auto& key : keys_)
+        if (std::find(reserved.begin(), reserved.end(), key) != reserved.end()) return std::nullopt;
+    out.entries = text.substr(1, text.size() - 2);
+    return out;
+}
+
+WrittenText::WrittenText()
+    : writer_(nlohmann::detail::output_adapter<char, std::string>(text_), ' ', Json::error_handler_t::replace) {}
+
+bool isValidUtf8(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const size_t n = utf8Length(p, end);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
+
+void appendWrittenString(std::string_view text, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;  // plain bytes not yet copied, ending at i
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char* escaped = nullptr;
+        switch (c) {
+            case '"': escaped = "\\\""; break;
+            case '\\': escaped = "\\\\"; break;
+            case '\b': escaped = "\\b"; break;
+            case '\f': escaped = "\\f"; break;
+            case '\n': escaped = "\\n"; break;
+            case '\r': escaped = "\\r"; break;
+            case '\t': escaped = "\\t"; break;
+            default: break;
+        }
+        if (!escaped && c >= 0x20) {
+            ++run;
+            continue;
+        }
+        out.append(text.data() + i - run, run);
+        run = 0;
+        if (escaped) {
+            out += escaped;
+        } else {
+            const char unit[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(unit, sizeof unit);
+        }
+    }
+    out.append(text.data() + text.size() - run, run);
+    out += '"';
+}
+
+}  // namespace backend
