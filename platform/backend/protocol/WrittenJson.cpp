@@ -37,6 +37,9 @@ size_t utf8Length(const char* p, const char* end) {
     return 0;
 }
 
+// Length and first byte tell most keys apart before their bytes are compared.
+bool sameKey(std::string_view a, std::string_view b) { return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b)); }
+
 int lowerHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -104,7 +107,8 @@ private:
         const auto first = keys_.begin() + long(mark);
         if (keys_.size() - mark <= kScanKeys) {
             for (auto i = first; i != keys_.end(); ++i)
-                if (std::find(first, i, *i) != i) return false;
+                for (auto j = first; j != i; ++j)
+                    if (sameKey(*i, *j)) return false;
             return true;
         }
         std::vector<std::string_view> sorted(first, keys_.end());
@@ -142,6 +146,9 @@ private:
     bool string(std::string_view& raw) {
         const char* start = ++p_;  // '"'
         while (p_ != end_) {
+            // Plain ASCII, the most of any text, in one tight loop.
+            while (p_ != end_ && plain(static_cast<unsigned char>(*p_))) ++p_;
+            if (p_ == end_) break;
             const auto b = static_cast<unsigned char>(*p_);
             if (b == '"') {
                 raw = std::string_view(start, size_t(p_ - start));
@@ -160,6 +167,8 @@ private:
         }
         return false;
     }
+
+    static bool plain(unsigned char b) { return b >= 0x20 && b < 0x80 && b != '"' && b != '\\'; }
 
     // The escapes the writer makes: the short ones, and \u00xx (lower case) for the other
     // control characters.
@@ -249,7 +258,8 @@ std::optional<WrittenObject> WrittenJsonChecker::object(std::string_view text, c
     if (!reader.object(1, &out.listAtTop) || !reader.atEnd()) return std::nullopt;
     // The outermost object's keys are left for this look.
     for (const auto& key : keys_)
-        if (std::find(reserved.begin(), reserved.end(), key) != reserved.end()) return std::nullopt;
+        for (const auto& r : reserved)
+            if (sameKey(key, r)) return std::nullopt;
     out.entries = text.substr(1, text.size() - 2);
     return out;
 }

@@ -19,9 +19,19 @@ void Builder::piece(std::string_view bytes) {
 }
 
 void Builder::pointer(std::string_view className, std::string_view objectId) {
-    bytes_.push_back(kPointer);
-    piece(className);
-    piece(objectId);
+    // One growth for the row's three parts: a list of likes is thousands of these.
+    const auto classBytes = uint32_t(className.size()), idBytes = uint32_t(objectId.size());
+    const size_t at = bytes_.size();
+    bytes_.resize(at + 1 + 2 * sizeof(uint32_t) + className.size() + objectId.size());
+    uint8_t* p = bytes_.data() + at;
+    *p++ = kPointer;
+    std::memcpy(p, &classBytes, sizeof classBytes);
+    p += sizeof classBytes;
+    if (!className.empty()) std::memcpy(p, className.data(), className.size());
+    p += className.size();
+    std::memcpy(p, &idBytes, sizeof idBytes);
+    p += sizeof idBytes;
+    if (!objectId.empty()) std::memcpy(p, objectId.data(), objectId.size());
 }
 
 void Builder::element(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "platform/backend/service/RecordStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -643,9 +644,13 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
         out += ",\"objectId\":";
         appendWrittenString(id, out);
         out += ",\"createdAt\":";
+        const size_t createdAt = out.size();
         written.value(Json(created));
+        const size_t createdBytes = out.size() - createdAt;
         out += ",\"updatedAt\":";
-        written.value(Json(updated));
+        // A record never changed has both dates the same: its text is written once.
+        if (std::bit_cast<uint64_t>(updated) == std::bit_cast<uint64_t>(created)) out += std::string(out, createdAt, createdBytes);
+        else written.value(Json(updated));
         if (!fields->entries.empty()) {
             out += ',';
             out += fields->entries;
