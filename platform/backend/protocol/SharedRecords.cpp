@@ -168,7 +168,31 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The bytes of the records held as text that the places of `node` show (not looking inside
+// records held as trees).
+size_t textBytesShown(const SharedRecords& shared, const Json& node) {
+    if (auto index = SharedRecords::markerIndex(node)) {
+        const auto* text = shared.valid(*index) ? shared.textAt(*index) : nullptr;
+        return text ? text->size() : 0;
+    }
+    size_t n = 0;
+    if (node.is_object()) {
+        for (const auto& [key, value] : node.get_ref<const Json::object_t&>())
+            if (value.is_structured() || value.is_number_float()) n += textBytesShown(shared, value);
+    } else if (node.is_array()) {
+        for (const auto& value : node.get_ref<const Json::array_t&>()) n += textBytesShown(shared, value);
+    }
+    return n;
+}
+
+}  // namespace
+
 void SharedRecords::write(const Json& tree, std::string& out) const {
+    // A record's text may be written in thousands of places: room for them is made at once, so
+    // a text of megabytes is not copied again and again into fresh memory as it grows.
+    out.reserve(out.size() + textBytesShown(*this, tree) + 4096);
     MarkedWriter writer(*this, out);
     writer.value(tree, std::nullopt);
 }
