@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/protocol/JsonTokens.h"
+
 namespace backend {
 
 namespace {
@@ -64,11 +66,7 @@ private:
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
-    bool literal(std::string_view word) {
-        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-        p_ += word.size();
-        return true;
-    }
+    bool literal(std::string_view word) { return jsontokens::literal(p_, end_, word); }
 
     bool value(Json& out, int depth) {
         if (p_ == end_) return false;
@@ -220,27 +218,6 @@ private:
         }
     }
 
-    static bool between(const char* p, unsigned lo, unsigned hi) {
-        auto b = static_cast<unsigned char>(*p);
-        return b >= lo && b <= hi;
-    }
-
-    // Length of the well-formed UTF-8 sequence at p_ (the ranges of RFC 3629, as the library
-    // checks them); 0 when it is not one.
-    size_t utf8Length() const {
-        auto b = static_cast<unsigned char>(*p_);
-        size_t left = size_t(end_ - p_);
-        auto cont = [&](size_t i) { return between(p_ + i, 0x80, 0xBF); };
-        if (b >= 0xC2 && b <= 0xDF) return left >= 2 && cont(1) ? 2 : 0;
-        if (b == 0xE0) return left >= 3 && between(p_ + 1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
-        if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return left >= 3 && cont(1) && cont(2) ? 3 : 0;
-        if (b == 0xED) return left >= 3 && between(p_ + 1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        if (b == 0xF0) return left >= 4 && between(p_ + 1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
-        if (b >= 0xF1 && b <= 0xF3) return left >= 4 && cont(1) && cont(2) && cont(3) ? 4 : 0;
-        if (b == 0xF4) return left >= 4 && between(p_ + 1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-        return 0;
-    }
-
     bool string(std::string& out) {
         ++p_;  // '"'
         for (;;) {
@@ -260,7 +237,7 @@ private:
             }
             if (b < 0x20) return false;  // a control character must be escaped
             if (b >= 0x80) {
-                size_t n = utf8Length();
+                size_t n = jsontokens::utf8Length(p_, end_);
                 if (n == 0) return false;
                 out.append(p_, n);
                 p_ += n;
@@ -301,35 +278,11 @@ private:
         return true;
     }
 
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
     bool number(Json& out) {
-        const char* start = p_;
-        bool negative = false;
-        if (*p_ == '-') {
-            negative = true;
-            ++p_;
-        }
-        if (p_ == end_ || !digit(*p_)) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else {
-            while (p_ != end_ && digit(*p_)) ++p_;
-        }
-        bool integral = true;
-        if (p_ != end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
-            if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ != end_ && digit(*p_)) ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ != end_ && digit(*p_)) ++p_;
-        }
+        jsontokens::Number n;
+        if (!jsontokens::number(p_, end_, n)) return false;
+        const char* start = n.text.data();
+        const bool negative = n.negative, integral = n.integral;
         if (integral) {
             // As the library: signed when negative, unsigned otherwise, a double past either.
             if (negative) {

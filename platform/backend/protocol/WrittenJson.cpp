@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/backend/protocol/JsonTokens.h"
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/protocol/SharedRecords.h"
 
@@ -17,25 +18,6 @@ namespace {
 constexpr int kMaxDepth = 64;
 // Objects with more keys than this find repeated ones by sorting.
 constexpr size_t kScanKeys = 16;
-
-bool between(unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
-
-// Length of the well-formed UTF-8 sequence at `p` (the ranges the parser accepts); 0 when it
-// is not one.
-size_t utf8Length(const char* p, const char* end) {
-    const auto b = static_cast<unsigned char>(*p);
-    const size_t left = size_t(end - p);
-    auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
-    auto cont = [&](size_t i) { return between(at(i), 0x80, 0xBF); };
-    if (b >= 0xC2 && b <= 0xDF) return left >= 2 && cont(1) ? 2 : 0;
-    if (b == 0xE0) return left >= 3 && between(at(1), 0xA0, 0xBF) && cont(2) ? 3 : 0;
-    if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) return left >= 3 && cont(1) && cont(2) ? 3 : 0;
-    if (b == 0xED) return left >= 3 && between(at(1), 0x80, 0x9F) && cont(2) ? 3 : 0;
-    if (b == 0xF0) return left >= 4 && between(at(1), 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
-    if (b >= 0xF1 && b <= 0xF3) return left >= 4 && cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (b == 0xF4) return left >= 4 && between(at(1), 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
-}
 
 // Length and first byte tell most keys apart before their bytes are compared.
 bool sameKey(std::string_view a, std::string_view b) { return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b)); }
@@ -136,11 +118,7 @@ private:
         }
     }
 
-    bool literal(std::string_view word) {
-        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-        p_ += word.size();
-        return true;
-    }
+    bool literal(std::string_view word) { return jsontokens::literal(p_, end_, word); }
 
     // The text between the quotes, as it stands.
     bool string(std::string_view& raw) {
@@ -157,7 +135,7 @@ private:
             }
             if (b < 0x20) return false;
             if (b >= 0x80) {
-                const size_t n = utf8Length(p_, end_);
+                const size_t n = jsontokens::utf8Length(p_, end_);
                 if (n == 0) return false;
                 p_ += n;
                 continue;
@@ -194,31 +172,11 @@ private:
         return true;
     }
 
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
     bool number() {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (p_ == end_ || !digit(*p_)) return false;
-        if (*p_ == '0') ++p_;
-        else
-            while (p_ != end_ && digit(*p_)) ++p_;
-        bool integral = true;
-        if (p_ != end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
-            if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ != end_ && digit(*p_)) ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ != end_ && digit(*p_)) ++p_;
-        }
-        const std::string_view token(start, size_t(p_ - start));
+        jsontokens::Number n;
+        if (!jsontokens::number(p_, end_, n)) return false;
+        const std::string_view token = n.text;
+        const bool negative = n.negative, integral = n.integral;
         if (integral) {
             // Read as the parser reads it (signed when negative, else unsigned) and written back
             // the same, except "-0" (written "0") and integers past both (read as doubles).
@@ -275,7 +233,7 @@ bool isValidUtf8(std::string_view text) {
             ++p;
             continue;
         }
-        const size_t n = utf8Length(p, end);
+        const size_t n = jsontokens::utf8Length(p, end);
         if (n == 0) return false;
         p += n;
     }
