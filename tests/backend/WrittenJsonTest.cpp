@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/backend/protocol/JsonWriter.h"
 #include "platform/backend/protocol/WrittenJson.h"
 
 namespace backendtest {
@@ -111,20 +112,19 @@ TEST(WrittenJsonTest, ReservedKeysAndListsAreSeenAtTheTopOnly) {
 }
 
 TEST(WrittenJsonTest, StringsAreWrittenAsTheWriterWritesThem) {
-    backend::WrittenText buffer;
     for (const std::string& text : {std::string(), std::string("plain"), std::string("q\"b\\c/"), std::string("\b\f\n\r\t"),
                                     std::string("nul\0\x01\x1f\x7f", 7), std::string("中文 \xf0\x9f\x98\x80"),
                                     std::string(5000, 'x') + "\n"}) {
         ASSERT_TRUE(backend::isValidUtf8(text));
         std::string out = "<";
-        backend::appendWrittenString(text, out);
+        backend::JsonWriter(out).string(text);
         EXPECT_EQ(out, "<" + written(Json(text)));
     }
     for (const char* bad : {"\xff", "a\xc3", "\xc0\x80", "\xed\xb0\x80", "\xf4\x90\x80\x80"}) EXPECT_FALSE(backend::isValidUtf8(bad));
     for (double d : {1449993600.0, 0.1, -0.0, 1e300, 5e-324, 123456.789}) {
-        buffer.text().clear();
-        buffer.value(Json(d));
-        EXPECT_EQ(buffer.text(), written(Json(d)));
+        std::string out;
+        backend::JsonWriter(out).value(Json(d));
+        EXPECT_EQ(out, written(Json(d)));
     }
 }
 

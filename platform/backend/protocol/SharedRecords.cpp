@@ -3,18 +3,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/backend/protocol/JsonWriter.h"
 #include "platform/backend/protocol/StoredJsonReader.h"
 
 namespace backend {
 
 namespace {
-
-// The library's own writer, so every value's text is exactly what dump() gives.
-using Serializer = nlohmann::detail::serializer<Json>;
-
-Serializer makeSerializer(std::string& out) {
-    return Serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ', Json::error_handler_t::replace);
-}
 
 // A quiet NaN with a tag in the high bits of its payload, the index in the low 40.
 constexpr uint64_t kMarkerTag = 0x7FFB'5E00'0000'0000ull;
@@ -110,7 +104,7 @@ namespace {
 class MarkedWriter {
 public:
     MarkedWriter(const SharedRecords& shared, std::string& out)
-        : shared_(shared), out_(out), serializer_(makeSerializer(out)), texts_(shared.size()), made_(shared.size()) {}
+        : shared_(shared), out_(out), writer_(out), texts_(shared.size()), made_(shared.size()) {}
 
     void value(const Json& node, std::optional<size_t> holder) {
         if (auto index = SharedRecords::markerIndex(node)) {
@@ -135,8 +129,7 @@ public:
             for (const auto& [key, item] : node.get_ref<const Json::object_t&>()) {
                 if (!first) out_ += ',';
                 first = false;
-                key_.get_ref<std::string&>().assign(key);
-                serializer_.dump(key_, false, false, 0);
+                writer_.string(key);
                 out_ += ':';
                 value(item, holder);
             }
@@ -154,14 +147,13 @@ public:
             out_ += ']';
             return;
         }
-        serializer_.dump(node, false, false, 0);
+        writer_.value(node);
     }
 
 private:
     const SharedRecords& shared_;
     std::string& out_;
-    Serializer serializer_;
-    Json key_ = std::string();
+    JsonWriter writer_;
     std::vector<std::string> texts_;
     std::vector<bool> made_;
 };
@@ -197,19 +189,14 @@ void SharedRecords::write(const Json& tree, std::string& out) const {
     writer.value(tree, std::nullopt);
 }
 
-void writeJson(const Json& value, std::string& out) {
-    auto serializer = makeSerializer(out);
-    serializer.dump(value, false, false, 0);
-}
+void writeJson(const Json& value, std::string& out) { JsonWriter(out).value(value); }
 
 void writeJsonTexts(const std::vector<std::string>& texts, const std::vector<size_t>& at, std::string& out) {
-    auto serializer = makeSerializer(out);
-    Json text = std::string();  // one value, each text copied in turn
+    JsonWriter writer(out);
     out += '[';
     for (size_t i = 0; i < at.size(); ++i) {
         if (i > 0) out += ',';
-        text.get_ref<std::string&>().assign(texts[at[i]]);
-        serializer.dump(text, false, false, 0);
+        writer.string(texts[at[i]]);
     }
     out += ']';
 }

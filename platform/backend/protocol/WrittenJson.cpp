@@ -222,9 +222,6 @@ std::optional<WrittenObject> WrittenJsonChecker::object(std::string_view text, c
     return out;
 }
 
-WrittenText::WrittenText()
-    : writer_(nlohmann::detail::output_adapter<char, std::string>(text_), ' ', Json::error_handler_t::replace) {}
-
 bool isValidUtf8(std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -238,40 +235,6 @@ bool isValidUtf8(std::string_view text) {
         p += n;
     }
     return true;
-}
-
-void appendWrittenString(std::string_view text, std::string& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    size_t run = 0;  // plain bytes not yet copied, ending at i
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const char* escaped = nullptr;
-        switch (c) {
-            case '"': escaped = "\\\""; break;
-            case '\\': escaped = "\\\\"; break;
-            case '\b': escaped = "\\b"; break;
-            case '\f': escaped = "\\f"; break;
-            case '\n': escaped = "\\n"; break;
-            case '\r': escaped = "\\r"; break;
-            case '\t': escaped = "\\t"; break;
-            default: break;
-        }
-        if (!escaped && c >= 0x20) {
-            ++run;
-            continue;
-        }
-        out.append(text.data() + i - run, run);
-        run = 0;
-        if (escaped) {
-            out += escaped;
-        } else {
-            const char unit[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-            out.append(unit, sizeof unit);
-        }
-    }
-    out.append(text.data() + text.size() - run, run);
-    out += '"';
 }
 
 }  // namespace backend

@@ -29,22 +29,6 @@ private:
     std::string number_;                  // a number written again, to compare
 };
 
-// A buffer values are written into as the writer writes them, its writer made once.
-class WrittenText {
-public:
-    WrittenText();
-    WrittenText(const WrittenText&) = delete;
-    WrittenText& operator=(const WrittenText&) = delete;
-    std::string& text() { return text_; }
-    void value(const Json& value) { writer_.dump(value, false, false, 0); }
-
-private:
-    std::string text_;
-    nlohmann::detail::serializer<Json> writer_;
-};
-
 bool isValidUtf8(std::string_view text);
-// `text` (valid UTF-8) as the writer writes a string, quotes included, appended to `out`.
-void appendWrittenString(std::string_view text, std::string& out);
 
 }  // namespace backend

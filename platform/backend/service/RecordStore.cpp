@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/backend/protocol/JsonWriter.h"
 #include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/protocol/WrittenJson.h"
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -628,8 +629,13 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
     // text read back would not give.
     static const std::vector<std::string_view> kWireKeys = {"__type", "className", "objectId", "createdAt", "updatedAt"};
     WrittenJsonChecker checker;
-    WrittenText written;
     const bool classWritable = isValidUtf8(className);
+    // Every record's text starts alike, up to its id.
+    std::string head = "{\"__type\":\"Object\",\"className\":";
+    JsonWriter(head).string(className);
+    head += ",\"objectId\":";
+    std::string out;
+    JsonWriter written(out);
     // The wire form's text, when the record can be answered by it.
     auto wireText = [&](Statement& stmt, const std::string& id) -> std::optional<std::string> {
         const double created = stmt.columnDouble(1), updated = stmt.columnDouble(2);
@@ -637,12 +643,8 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
         if (!classWritable || !std::isfinite(created) || !std::isfinite(updated) || !isValidUtf8(id)) return std::nullopt;
         auto fields = checker.object(doc, kWireKeys);
         if (!fields || (aside && fields->listAtTop) || !(*asText)(doc)) return std::nullopt;
-        auto& out = written.text();
-        out.clear();
-        out += "{\"__type\":\"Object\",\"className\":";
-        appendWrittenString(className, out);
-        out += ",\"objectId\":";
-        appendWrittenString(id, out);
+        out.assign(head);
+        written.string(id);
         out += ",\"createdAt\":";
         const size_t createdAt = out.size();
         written.value(Json(created));
