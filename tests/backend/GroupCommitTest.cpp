@@ -9,6 +9,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/GroupCommit.h"
+#include "platform/backend/service/InstallationSecrets.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -162,6 +163,31 @@ TEST_F(GroupCommitTest, WorkAfterCommitRunsOnlyOnceCommitted) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(rowsWhenRun, 1);
     EXPECT_FALSE(group->afterCommit([] {}));  // outside a write
+}
+
+TEST_F(GroupCommitTest, ASecretBoundInAGroupRolledBackIsNotKept) {
+    using Standing = backend::InstallationSecrets::Standing;
+    backend::InstallationSecrets secrets(*db, [&](std::function<void()> work) { return group->afterCommit(std::move(work)); });
+    ASSERT_FALSE(secrets.createSchema());
+    // The device's first request binds its secret and reads the binding back; a later write of
+    // the same group ends the transaction as an I/O error would, so the binding is gone.
+    auto answers = queueBehindFirst(1, [&](int i) {
+        if (i == 1) {
+            db->exec("ROLLBACK");
+            return Answer::success();
+        }
+        bool bound = secrets.verify("device", "its-secret") && secrets.standing("device", "its-secret") == Standing::kHolds;
+        return bound ? Answer::success() : Answer::failure(backend::errc::kInternal, "not bound");
+    });
+    EXPECT_FALSE(answers[0].ok());
+    EXPECT_FALSE(answers[1].ok());
+    EXPECT_EQ(secrets.knownAnswer("device", "its-secret"), std::nullopt);
+    EXPECT_EQ(secrets.standing("device", "another-secret"), Standing::kUnbound);
+
+    // Bound in a group that commits, it is known from then on.
+    ASSERT_TRUE(group->run([&] { return secrets.verify("device", "its-secret") ? Answer::success() : Answer::failure(1, "no"); }).ok());
+    EXPECT_EQ(secrets.knownAnswer("device", "its-secret"), std::optional(true));
+    EXPECT_EQ(secrets.knownAnswer("device", "another-secret"), std::optional(false));
 }
 
 }  // namespace

@@ -27,15 +27,26 @@ std::optional<bool> InstallationSecrets::knownAnswer(const std::string& installa
 InstallationSecrets::Standing InstallationSecrets::standing(const std::string& installationId, const std::string& secret) {
     if (installationId.empty() || secret.empty()) return Standing::kFails;
     auto given = sha256Hex(secret);
-    std::lock_guard lock(cacheMutex_);
-    auto it = cache_.find(installationId);
-    if (it == cache_.end()) {
-        auto stmt = db_.prepare("SELECT secretDigest FROM installation_secrets WHERE installationId = ?");
-        stmt.bind(1, installationId);
-        if (!stmt.step()) return Standing::kUnbound;
-        it = cache_.emplace(installationId, stmt.columnText(0)).first;
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(installationId);
+        if (it != cache_.end()) return matches(it->second, given) ? Standing::kHolds : Standing::kFails;
     }
-    return matches(it->second, given) ? Standing::kHolds : Standing::kFails;
+    auto stmt = db_.prepare("SELECT secretDigest FROM installation_secrets WHERE installationId = ?");
+    stmt.bind(1, installationId);
+    if (!stmt.step()) return Standing::kUnbound;
+    std::string digest = stmt.columnText(0);
+    const bool holds = matches(digest, given);
+    remember(installationId, std::move(digest));
+    return holds ? Standing::kHolds : Standing::kFails;
+}
+
+void InstallationSecrets::remember(const std::string& installationId, std::string digest) {
+    auto store = [this, installationId, digest = std::move(digest)] {
+        std::lock_guard lock(cacheMutex_);
+        cache_[installationId] = digest;
+    };
+    if (!whenCommitted_ || !whenCommitted_(store)) store();
 }
 
 fnd::MaybeError InstallationSecrets::bind(const std::string& installationId, const std::string& secret) {
@@ -43,8 +54,7 @@ fnd::MaybeError InstallationSecrets::bind(const std::string& installationId, con
     if (auto e = db_.exec("INSERT INTO installation_secrets (installationId, secretDigest) VALUES (?, ?)",
                           {installationId, digest}))
         return e;
-    std::lock_guard lock(cacheMutex_);
-    cache_[installationId] = std::move(digest);
+    remember(installationId, std::move(digest));
     return std::nullopt;
 }
 

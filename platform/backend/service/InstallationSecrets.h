@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,12 @@ namespace backend {
 class InstallationSecrets {
 public:
     enum class Standing { kHolds, kUnbound, kFails };
+    // Runs the work once the write in progress is committed (never when it is rolled back);
+    // false when no write is in progress, and the work is the caller's to run.
+    using WhenCommitted = std::function<bool(std::function<void()>)>;
 
-    explicit InstallationSecrets(Database& db) : db_(db) {}
+    explicit InstallationSecrets(Database& db, WhenCommitted whenCommitted = {})
+        : db_(db), whenCommitted_(std::move(whenCommitted)) {}
     fnd::MaybeError createSchema();
 
     // Whether `secret` is the installation's; kUnbound when the installation has none yet
@@ -33,7 +38,11 @@ public:
 
 private:
     static bool matches(const std::string& digest, const std::string& given);
+    // What the cache learns from the database inside a write holds only once that write is
+    // committed: a binding rolled back must not stay known.
+    void remember(const std::string& installationId, std::string digest);
     Database& db_;
+    WhenCommitted whenCommitted_;
     mutable std::mutex cacheMutex_;
     std::map<std::string, std::string> cache_;  // installation id → secret digest
 };

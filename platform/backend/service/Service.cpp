@@ -165,7 +165,12 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>();
-    service->installations_ = std::make_unique<InstallationSecrets>(*service->db_);
+    {
+        // The service owns both the secrets and the writes.
+        GroupCommit* writes = service->writes_.get();
+        service->installations_ = std::make_unique<InstallationSecrets>(
+            *service->db_, [writes](std::function<void()> work) { return writes->afterCommit(std::move(work)); });
+    }
     if (auto e = service->installations_->createSchema()) return {nullptr, e};
     service->logins_ = std::make_unique<LoginGuard>(*service->db_, service->config_.login);
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
