@@ -121,6 +121,44 @@ TEST_P(FeedPlanTest, OldLayoutReadsIndex) {
     svc->stop();
 }
 
+int64_t indexesNamed(backend::Database& db, const std::string& name) {
+    auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    stmt.bind(1, name);
+    return stmt.step() ? stmt.columnInt(0) : -1;
+}
+
+// Activities were once indexed on their date alone too, as every class is. A store written so
+// loses that index when the service opens it (the feed indexes give every list's order), keeps
+// it on the other classes, and every list still reads one index.
+class FeedDateIndexTest : public FeedPlanTest {};
+
+TEST_F(FeedDateIndexTest, ActivitiesDateIndexGoesFromAnOlderStore) {
+    auto path = fnd::paths::join(env.root(), "dated.sqlite");
+    auto config = backend::serviceConfigFromSettings(path);
+    config.seedDir.clear();
+    {
+        auto [svc, error] = backend::Service::open(config);
+        ASSERT_FALSE(error);
+        std::lock_guard lock(svc->lock());
+        EXPECT_EQ(indexesNamed(svc->db(), "i_TQActivity_createdAt"), 0);
+        ASSERT_FALSE(svc->db().exec("CREATE INDEX \"i_TQActivity_createdAt\" ON \"c_TQActivity\" (createdAt)"));
+        svc->stop();
+    }
+    auto [svc, error] = backend::Service::open(config);
+    ASSERT_FALSE(error);
+    {
+        std::lock_guard lock(svc->lock());
+        EXPECT_EQ(indexesNamed(svc->db(), "i_TQActivity_createdAt"), 0);
+        EXPECT_EQ(indexesNamed(svc->db(), "i_TQChannel_createdAt"), 1);
+        EXPECT_EQ(indexesNamed(svc->db(), "i_TQComment_createdAt"), 1);
+        for (const auto& c : planCases()) {
+            SCOPED_TRACE(c.name);
+            expectIndexedPage(svc->db(), c);
+        }
+    }
+    svc->stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, FeedPlanTest, ::testing::ValuesIn(planCases()),
                          [](const auto& info) { return testenv::caseName(info.index, info.param.name); });
 

@@ -48,6 +48,8 @@ std::vector<std::vector<std::string>> indexesOf(const std::string& className) {
     return {};
 }
 
+bool indexesCreatedAtAlone(const std::string& className) { return className != "TQActivity"; }
+
 Columns present(Database& db, const std::string& className) {
     Columns out;
     auto fields = fieldsOf(className);
@@ -77,10 +79,10 @@ SqlValue jsonText(const Json& doc, const Field& field) {
 }
 
 SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
-                            const std::string& objectId, const Json& fields) {
+                            const std::string& objectId, const Json& fields, const Json& changes) {
     std::vector<std::pair<std::string, SqlValue>> wanted;  // column, value
     for (const auto& f : fieldsOf(className))
-        if (columns.contains(f.path())) wanted.emplace_back(f.column(), jsonText(fields, f));
+        if (columns.contains(f.path()) && changes.contains(f.key)) wanted.emplace_back(f.column(), jsonText(fields, f));
     SqlCondition out;
     if (wanted.empty()) return out;
     // Compared by SQLite itself, value and type, with what json_extract makes of the new text.

@@ -29,6 +29,11 @@ std::vector<Field> fieldsOf(const std::string& className);
 // lookups), each as its list of column names. Named by position, so new ones go at the end.
 std::vector<std::vector<std::string>> indexesOf(const std::string& className);
 
+// Whether the class's table keeps its index on createdAt alone. Activities do not: every list of
+// them the app reads tests isDel, and the feed indexes that start with it give the order by
+// date. One index fewer is one fewer B-tree written per post.
+bool indexesCreatedAtAlone(const std::string& className);
+
 // Field path ("creatorLocation", "channel.objectId") → the column that holds it, for the
 // columns a table has.
 using Columns = std::map<std::string, std::string>;
@@ -42,12 +47,13 @@ Columns present(Database& db, const std::string& className);
 SqlValue jsonText(const Json& doc, const Field& field);
 
 // The assignments (", col = json_extract(?, '$')" each, with their values) that bring the
-// columns of row `objectId` of `className`'s table in line with `fields`, for those whose stored
-// value differs: an index none of whose columns is assigned is left alone by the UPDATE, so a
-// save that changes no indexed field (a like) rewrites no index entry. Every column when the
-// row is not found.
+// columns of row `objectId` of `className`'s table in line with `fields`, for the fields that
+// `changes` names whose stored value differs: an index none of whose columns is assigned is left
+// alone by the UPDATE, so a save that changes no indexed field rewrites no index entry. A field
+// the save does not name kept its value, and its column with it: it is not read. Every named
+// column when the row is not found.
 SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
-                            const std::string& objectId, const Json& fields);
+                            const std::string& objectId, const Json& fields, const Json& changes);
 
 // `sql` with every expression reading a field that has a column (as QueryCompiler::fieldExpr
 // writes it) reading the column instead: conditions made outside the query compiler (the access

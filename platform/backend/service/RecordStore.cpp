@@ -95,8 +95,8 @@ void RecordStore::createIndexes(const std::string& className) {
     const std::string table = QueryCompiler::table(className);
     addFieldColumns(className);
     addArrayRows(className);
-    db_.exec("CREATE INDEX IF NOT EXISTS \"i_" + className + "_createdAt\" ON " + table + " (createdAt)");
     const auto& columns = columns_[className];
+    bool allMade = true;
     int n = 0;
     for (const auto& list : recordcolumns::indexesOf(className)) {
         std::string text;
@@ -106,11 +106,18 @@ void RecordStore::createIndexes(const std::string& className) {
             ready = ready && (c == "createdAt" || c == "updatedAt" || hasColumn(columns, c));
         }
         // A reader's store of an older file lacks the columns: nothing to index.
-        if (ready)
-            db_.exec("CREATE INDEX IF NOT EXISTS \"x_" + className + "_" + std::to_string(n) + "\" ON " + table + " (" +
-                     text + ")");
+        allMade = allMade && ready &&
+                  !db_.exec("CREATE INDEX IF NOT EXISTS \"x_" + className + "_" + std::to_string(n) + "\" ON " + table +
+                            " (" + text + ")");
         ++n;
     }
+    // A store written when every class had it loses it where it is not kept (one statement),
+    // once the indexes that take its place are there.
+    const std::string byDate = "\"i_" + className + "_createdAt\"";
+    if (recordcolumns::indexesCreatedAtAlone(className) || !allMade)
+        db_.exec("CREATE INDEX IF NOT EXISTS " + byDate + " ON " + table + " (createdAt)");
+    else
+        db_.exec("DROP INDEX IF EXISTS " + byDate);
 }
 
 bool RecordStore::hasColumn(const recordcolumns::Columns& columns, const std::string& column) {
@@ -244,6 +251,11 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     if (auto e = stmt.run()) return {{}, e};
     if (arraysAside(className))
         for (const auto& field : recordarrays::fieldsOf(className)) {
+            // A freshly drawn id has no rows to clear: only a list with elements writes any.
+            if (objectId.empty()) {
+                auto list = r.fields.find(field);
+                if (list == r.fields.end() || !list->is_array() || list->empty()) continue;
+            }
             recordarrays::Change whole;
             whole.field = field;
             if (auto e = recordarrays::write(db_, className, r.objectId, r.fields, whole)) return {{}, e};
@@ -354,8 +366,9 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     const bool namesColumn = std::any_of(fields.begin(), fields.end(), [&](const recordcolumns::Field& f) {
         return columns.contains(f.path()) && changes.contains(f.key);
     });
-    auto assigned = namesColumn ? recordcolumns::changedColumns(db_, className, columns, current.objectId, current.fields)
-                                : SqlCondition{};
+    auto assigned = namesColumn
+                        ? recordcolumns::changedColumns(db_, className, columns, current.objectId, current.fields, changes)
+                        : SqlCondition{};
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" + assigned.sql +
                             " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
