@@ -360,6 +360,28 @@ void BM_LikeToggle(benchmark::State& state) {
     }
 }
 
+// A list of that many likes written whole (a save that sets the list): every row taken and
+// written again, on an activity of its own outside the feed pages.
+void BM_LikesWrittenWhole(benchmark::State& state) {
+    auto& w = likesWorld();
+    backend::Json list = backend::Json::array();
+    for (int n = 0; n < int(state.range(0)); ++n) list.push_back(userPointer(n));
+    std::string id;
+    {
+        std::lock_guard lock(w.service->lock());
+        auto made = w.service->records().create("TQActivity", {{"isDel", 1}, {"likes", list}}, 1449993600.0);
+        if (made.error) std::abort();
+        id = made.value.objectId;
+    }
+    double at = 1449993700.0;
+    for (auto _ : state) {
+        std::lock_guard lock(w.service->lock());
+        auto saved = w.service->records().update("TQActivity", id, {{"likes", list}}, at += 1);
+        if (saved.error) state.SkipWithError(("save failed: " + saved.error->description).c_str());
+        benchmark::DoNotOptimize(saved);
+    }
+}
+
 // The feed page of the five activities with that many likes, with the feed's includes.
 backend::BackendQuery likedPage(const std::shared_ptr<backend::Client>& client, int likes) {
     backend::BackendQuery q("TQActivity", client);
@@ -430,6 +452,7 @@ BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LikesWrittenWhole)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikesServedText)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikesThroughSdk)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

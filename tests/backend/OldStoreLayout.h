@@ -81,7 +81,8 @@ inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
     for (const auto& f : listFieldsOf(className))
         sql += " UPDATE " + table + " SET doc = json_set(doc, '$." + f + "', " + listFromRows(table, rows, f) +
                ") WHERE json_type(doc, '$." + f + "') = 'array';";
-    sql += " DROP TABLE IF EXISTS " + rows + "; DROP TABLE IF EXISTS \"l_" + className + "\"; COMMIT;";
+    sql += " DROP TABLE IF EXISTS " + rows + "; DROP TABLE IF EXISTS \"l_" + className + "\"; DROP TABLE IF EXISTS \"p_" +
+           className + "\"; COMMIT;";
     return execOrRollBack(db, sql);
 }
 
@@ -89,6 +90,15 @@ inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
 // before the totals were kept. Answers SQLite's error text, empty when it worked.
 inline std::string withoutListTotals(sqlite3* db, const std::string& className) {
     const std::string name = "l_" + className;
+    return execOrRollBack(db, "BEGIN; DROP TRIGGER IF EXISTS \"" + name + "_add\"; DROP TRIGGER IF EXISTS \"" + name +
+                                  "_take\"; DROP TRIGGER IF EXISTS \"" + name + "_change\"; DROP TABLE IF EXISTS \"" +
+                                  name + "\"; COMMIT;");
+}
+
+// A class's packed lists taken away (with the triggers that keep them), as stores were
+// written before they were kept. Answers SQLite's error text, empty when it worked.
+inline std::string withoutPackedLists(sqlite3* db, const std::string& className) {
+    const std::string name = "p_" + className;
     return execOrRollBack(db, "BEGIN; DROP TRIGGER IF EXISTS \"" + name + "_add\"; DROP TRIGGER IF EXISTS \"" + name +
                                   "_take\"; DROP TRIGGER IF EXISTS \"" + name + "_change\"; DROP TABLE IF EXISTS \"" +
                                   name + "\"; COMMIT;");

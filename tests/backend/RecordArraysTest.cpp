@@ -14,6 +14,7 @@
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/OldStoreLayout.h"
+#include "tests/backend/PackedCopies.h"
 #include "tests/backend/WireJson.h"
 
 namespace backendtest {
@@ -142,6 +143,7 @@ TEST_P(RecordListsTest, ReadsAsWhole) {
             EXPECT_EQ(totals.n, 0) << field;
         }
     }
+    expectPackedCopiesAreTheRows(svc->db(), "TQActivity");
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RecordListsTest, ::testing::ValuesIn(listCases()),

@@ -6,36 +6,67 @@ namespace backend::listrows {
 
 namespace {
 
-constexpr uint8_t kPointer = 1, kElement = 2;
+constexpr char kPointer = 'p', kElement = 'e';
+// Longer than any length a value can have: more digits are not a length.
+constexpr size_t kMaxDigits = 10;
+
+char* digits(size_t n, char* end) {
+    char* at = end;
+    do {
+        *--at = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return at;
+}
+
+// Only Builder and the store's triggers write these bytes; anything else ends the reading.
+bool piece(const char*& at, const char* end, std::string_view& into) {
+    size_t n = 0, count = 0;
+    while (at != end && *at >= '0' && *at <= '9') {
+        if (++count > kMaxDigits) return false;
+        n = n * 10 + size_t(*at++ - '0');
+    }
+    if (count == 0 || at == end || *at != ':') return false;
+    ++at;
+    if (size_t(end - at) < n) return false;
+    into = std::string_view(at, n);
+    at += n;
+    return true;
+}
+
+bool readRow(const char*& at, const char* end, Row& row) {
+    if (at == end) return false;
+    row = Row();
+    const char kind = *at++;
+    if (kind == kPointer) {
+        row.pointer = true;
+        return piece(at, end, row.className) && piece(at, end, row.objectId);
+    }
+    return kind == kElement && piece(at, end, row.text);
+}
 
 }  // namespace
 
 void Builder::piece(std::string_view bytes) {
-    const auto n = uint32_t(bytes.size());
-    const size_t at = bytes_.size();
-    bytes_.resize(at + sizeof n + bytes.size());
-    std::memcpy(bytes_.data() + at, &n, sizeof n);
-    if (!bytes.empty()) std::memcpy(bytes_.data() + at + sizeof n, bytes.data(), bytes.size());
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    char* start = digits(bytes.size(), end);
+    const size_t at = bytes_.size(), lengthBytes = size_t(end - start);
+    bytes_.resize(at + lengthBytes + 1 + bytes.size());
+    uint8_t* p = bytes_.data() + at;
+    std::memcpy(p, start, lengthBytes);
+    p[lengthBytes] = ':';
+    if (!bytes.empty()) std::memcpy(p + lengthBytes + 1, bytes.data(), bytes.size());
 }
 
 void Builder::pointer(std::string_view className, std::string_view objectId) {
-    // One growth for the row's three parts: a list of likes is thousands of these.
-    const auto classBytes = uint32_t(className.size()), idBytes = uint32_t(objectId.size());
-    const size_t at = bytes_.size();
-    bytes_.resize(at + 1 + 2 * sizeof(uint32_t) + className.size() + objectId.size());
-    uint8_t* p = bytes_.data() + at;
-    *p++ = kPointer;
-    std::memcpy(p, &classBytes, sizeof classBytes);
-    p += sizeof classBytes;
-    if (!className.empty()) std::memcpy(p, className.data(), className.size());
-    p += className.size();
-    std::memcpy(p, &idBytes, sizeof idBytes);
-    p += sizeof idBytes;
-    if (!objectId.empty()) std::memcpy(p, objectId.data(), objectId.size());
+    bytes_.push_back(uint8_t(kPointer));
+    piece(className);
+    piece(objectId);
 }
 
 void Builder::element(std::string_view text) {
-    bytes_.push_back(kElement);
+    bytes_.push_back(uint8_t(kElement));
     piece(text);
 }
 
@@ -47,6 +78,18 @@ Json Builder::take() {
 
 bool isRows(const Json& value) { return value.is_binary() && !value.get_binary().has_subtype(); }
 
+std::optional<size_t> countWhole(std::string_view bytes) {
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    size_t n = 0;
+    Row row;
+    while (at != end) {
+        if (!readRow(at, end, row)) return std::nullopt;
+        ++n;
+    }
+    return n;
+}
+
 RowReader::RowReader(const Json& value) {
     if (!isRows(value)) return;
     const auto& bytes = value.get_binary();
@@ -54,28 +97,10 @@ RowReader::RowReader(const Json& value) {
     end_ = at_ + bytes.size();
 }
 
-namespace {
-
-// Only Builder writes these bytes; a short piece ends the reading all the same.
-bool piece(const char*& at, const char* end, std::string_view& into) {
-    uint32_t n = 0;
-    if (size_t(end - at) < sizeof n) return false;
-    std::memcpy(&n, at, sizeof n);
-    at += sizeof n;
-    if (size_t(end - at) < n) return false;
-    into = std::string_view(at, n);
-    at += n;
-    return true;
-}
-
-}  // namespace
-
 bool RowReader::next(Row& row) {
     if (at_ == end_) return false;
     const char* at = at_;
-    row = Row();
-    row.pointer = uint8_t(*at++) == kPointer;
-    if (!(row.pointer ? piece(at, end_, row.className) && piece(at, end_, row.objectId) : piece(at, end_, row.text))) {
+    if (!readRow(at, end_, row)) {
         at_ = end_;
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace backend::listrows {
 // takes it, so that the pointers the walk replaces by markers are never built. It is a binary
 // value without subtype, which no JSON text can spell and which is not a marker
 // (SharedRecords), so nothing stored or sent is ever taken for one.
+//
+// Its bytes are the list's packed copy as the store keeps it beside the rows (RecordArrays),
+// so that copy is taken as it is: each row a kind ('p' a pointer, 'e' an element's text), then
+// each of its texts as its length in decimal digits, ':' and its bytes.
 struct Row {
     bool pointer = false;  // a plain pointer by its class and id, else an element's JSON text
     std::string_view className, objectId, text;
@@ -31,6 +36,9 @@ private:
 };
 
 bool isRows(const Json& value);
+
+// The number of rows in `bytes` when they are whole rows of this form, every byte used.
+std::optional<size_t> countWhole(std::string_view bytes);
 
 // The rows of such a value one by one, as views into its bytes (none for any other value); a
 // piece cut short ends them.

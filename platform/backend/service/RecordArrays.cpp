@@ -1,5 +1,7 @@
 #include "platform/backend/service/RecordArrays.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -77,6 +79,15 @@ bool hasTable(Database& db, const std::string& name) {
     auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     stmt.bind(1, name);
     return stmt.step();
+}
+
+// Whether the record (its list `field`, when given) has rows: a new record has none to delete.
+bool hasRows(Database& db, const std::string& className, const std::string& id, const std::string* field) {
+    auto stmt = db.prepare("SELECT 1 FROM " + table(className) + " WHERE id = ?" + (field ? " AND field = ?" : "") + " LIMIT 1");
+    stmt.bind(1, id);
+    if (field) stmt.bind(2, *field);
+    // Unknown (a failed read) counts as rows: the deletes then run as they always did.
+    return stmt.step() || stmt.failed() || !stmt.valid();
 }
 
 std::string insertSql(const std::string& className) {
@@ -229,9 +240,42 @@ void fillField(Database& db, const std::string& className, const std::string& id
     it->swap(list);
 }
 
+namespace {
+
+// The list's packed copy, its chunks joined, when it is whole rows and as many as the totals
+// count. A store that keeps none (a reader's view of an older file) has none to give.
+std::optional<std::vector<uint8_t>> packedRows(Database& db, const std::string& className, const std::string& id,
+                                               const std::string& field) {
+    auto total = db.prepare("SELECT n FROM " + totalsTable(className) + " WHERE id = ? AND field = ?");
+    auto chunks = db.prepare("SELECT packed FROM " + packedTable(className) + " WHERE id = ? AND field = ? ORDER BY chunk");
+    if (!total.valid() || !chunks.valid()) return std::nullopt;
+    total.bindAll({id, field});
+    if (!total.step()) return std::nullopt;
+    const int64_t n = total.columnInt(0);
+    if (n <= 0) return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(size_t(std::min<int64_t>(n, 1 << 20)) * 24);
+    chunks.bindAll({id, field});
+    while (chunks.step()) {
+        if (chunks.columnIsNull(0)) return std::nullopt;
+        const auto bytes = chunks.columnTextView(0);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    if (chunks.failed()) return std::nullopt;
+    auto whole = listrows::countWhole(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    if (!whole || int64_t(*whole) != n) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 void readRows(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field) {
     auto it = fields.find(field);
     if (it == fields.end() || !it->is_array() || it->empty()) return;
+    if (auto packed = packedRows(db, className, id, field)) {
+        *it = Json::binary(std::move(*packed));
+        return;
+    }
     listrows::Builder rows;
     // Room for the length the placeholder gives, at about a pointer's bytes each.
     if (it->front().is_number_unsigned())
@@ -282,6 +326,97 @@ fnd::MaybeError addTotals(Database& db, const std::string& className) {
           "CREATE TRIGGER \"" + name + "_add\" AFTER INSERT ON " + rows + " BEGIN " + add + " END",
           "CREATE TRIGGER \"" + name + "_take\" AFTER DELETE ON " + rows + " BEGIN " + take + " END",
           "CREATE TRIGGER \"" + name + "_change\" AFTER UPDATE ON " + rows + " BEGIN " + take + " " + add + " END"})
+        if (auto e = db.exec(sql)) return e;
+    return std::nullopt;
+}
+
+std::string packedTable(const std::string& className) { return "\"p_" + className + "\""; }
+
+namespace {
+
+// A row's chunk: the rows of positions [c * 32, c * 32 + 32) (a shift: negative positions
+// too keep their order), whose packed texts fit in one page beside their key.
+constexpr int kChunkShift = 5;
+const std::string kShift = std::to_string(kChunkShift);
+
+// SQL for the chunk's first position and the next chunk's.
+std::string chunkStart(const std::string& chunk) { return "((" + chunk + ") << " + kShift + ")"; }
+std::string chunkEnd(const std::string& chunk) { return "(((" + chunk + ") + 1) << " + kShift + ")"; }
+
+// A row of `r` packed (ListRows' form); NULL when a text it needs is NULL.
+std::string packedRowSql(const std::string& r) {
+    auto text = [&](const std::string& column) {
+        const std::string bytes = "CAST(" + r + "." + column + " AS BLOB)";
+        return "length(" + bytes + ") || ':' || " + bytes;
+    };
+    return "CAST(CASE WHEN " + r + ".elem IS NULL THEN 'p' || " + text("cls") + " || " + text("oid") + " ELSE 'e' || " +
+           text("elem") + " END AS BLOB)";
+}
+
+// The rows of the chunk of list (id, field) packed in their order; NULL when one cannot be
+// (group_concat would leave it out).
+std::string chunkFromRowsSql(const std::string& rows, const std::string& id, const std::string& field, const std::string& chunk) {
+    return "(SELECT CASE WHEN count(*) = count(p) THEN CAST(group_concat(p, '') AS BLOB) END FROM (SELECT " +
+           packedRowSql("r0") + " AS p FROM " + rows + " AS r0 WHERE r0.id = " + id + " AND r0.field = " + field +
+           " AND r0.pos >= " + chunkStart(chunk) + " AND r0.pos < " + chunkEnd(chunk) + " ORDER BY r0.pos))";
+}
+
+}  // namespace
+
+fnd::MaybeError addPacked(Database& db, const std::string& className) {
+    const std::string rows = table(className), packed = packedTable(className), name = "p_" + className;
+    if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
+    {
+        // The triggers go with the rows' table: copies without them are made again.
+        auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
+                               "(type = 'table' AND name = ?)");
+        stmt.bindAll({name + "_add", name + "_take", name + "_change", name});
+        if (stmt.step() && stmt.columnInt(0) == 4) return std::nullopt;
+    }
+    for (const char* kind : {"_add", "_take", "_change"})
+        if (auto e = db.exec("DROP TRIGGER IF EXISTS \"" + name + kind + "\"")) return e;
+    if (auto e = db.exec("DROP TABLE IF EXISTS " + packed)) return e;
+    auto chunkOf = [](const char* row) { return std::string("(") + row + ".pos >> " + kShift + ")"; };
+    // The last position of the row's chunk in the rows as they are now.
+    auto lastInChunk = [&](const char* row) {
+        const std::string r = row;
+        return "(SELECT max(pos) FROM " + rows + " WHERE id = " + r + ".id AND field = " + r + ".field AND pos >= " +
+               chunkStart(chunkOf(row)) + " AND pos < " + chunkEnd(chunkOf(row)) + ")";
+    };
+    auto rebuilt = [&](const char* row) {
+        const std::string r = row;
+        return chunkFromRowsSql(rows, r + ".id", r + ".field", chunkOf(row));
+    };
+    const std::string newRow = packedRowSql("NEW"), oldRow = packedRowSql("OLD");
+    // A chunk grows at its end when a row comes after its others, and loses its end when its
+    // last row goes (what a like, and an unlike of the latest like, do), checked against the
+    // row's own packed bytes; any other change packs the chunk again from its rows.
+    auto add = [&](const std::string& whenHeld) {
+        return "INSERT INTO " + packed + " (id, field, chunk, packed) VALUES (NEW.id, NEW.field, " + chunkOf("NEW") + ", " +
+               newRow + ") ON CONFLICT (id, field, chunk) DO UPDATE SET packed = " + whenHeld + ";";
+    };
+    auto take = [&](const std::string& whenLeft) {
+        const std::string key = " WHERE id = OLD.id AND field = OLD.field AND chunk = " + chunkOf("OLD");
+        return "DELETE FROM " + packed + key + " AND " + lastInChunk("OLD") + " IS NULL; UPDATE " + packed +
+               " SET packed = " + whenLeft + key + ";";
+    };
+    const std::string appended = "CASE WHEN packed IS NOT NULL AND NEW.pos = " + lastInChunk("NEW") +
+                                 " THEN CAST(packed || excluded.packed AS BLOB) ELSE " + rebuilt("NEW") + " END";
+    const std::string cut = "CASE WHEN OLD.pos > " + lastInChunk("OLD") + " AND length(packed) >= length(" + oldRow +
+                            ") AND substr(packed, length(packed) - length(" + oldRow + ") + 1) = " + oldRow +
+                            " THEN substr(packed, 1, length(packed) - length(" + oldRow + ")) ELSE " + rebuilt("OLD") + " END";
+    for (const std::string& sql :
+         {"CREATE TABLE " + packed +
+              " (id TEXT NOT NULL, field TEXT NOT NULL, chunk INTEGER NOT NULL, packed BLOB, PRIMARY KEY (id, field, chunk))"
+              " WITHOUT ROWID",
+          "INSERT INTO " + packed + " (id, field, chunk, packed) SELECT k.id, k.field, k.chunk, " +
+              chunkFromRowsSql(rows, "k.id", "k.field", "k.chunk") + " FROM (SELECT DISTINCT id, field, pos >> " + kShift +
+              " AS chunk FROM " + rows + ") AS k",
+          "CREATE TRIGGER \"" + name + "_add\" AFTER INSERT ON " + rows + " BEGIN " + add(appended) + " END",
+          "CREATE TRIGGER \"" + name + "_take\" AFTER DELETE ON " + rows + " BEGIN " + take(cut) + " END",
+          // A row changed in place: both chunks packed again.
+          "CREATE TRIGGER \"" + name + "_change\" AFTER UPDATE ON " + rows + " BEGIN " + take(rebuilt("OLD")) + " " +
+              add(rebuilt("NEW")) + " END"})
         if (auto e = db.exec(sql)) return e;
     return std::nullopt;
 }
@@ -358,13 +493,27 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
         return std::nullopt;
     }
     case Change::Kind::Replace:
-        if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ?", {id, change.field})) return e;
+        if (hasRows(db, className, id, &change.field)) {
+            // The totals and packed copies go first: the rows' triggers then have nothing to count
+            // down or pack again row by row, and the new rows count from nothing.
+            for (const auto& kept : {std::string("l_"), std::string("p_")})
+                if (hasTable(db, kept + className))
+                    if (auto e = db.exec("DELETE FROM \"" + kept + className + "\" WHERE id = ? AND field = ?", {id, change.field}))
+                        return e;
+            if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ?", {id, change.field}))
+                return e;
+        }
         return isList ? insertAll(db, className, id, change.field, *list, 0, 0) : std::nullopt;
     }
     return std::nullopt;
 }
 
 fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id) {
+    if (!hasRows(db, className, id, nullptr)) return std::nullopt;
+    // As a list replaced: the totals and packed copies first.
+    for (const auto& kept : {std::string("l_"), std::string("p_")})
+        if (hasTable(db, kept + className))
+            if (auto e = db.exec("DELETE FROM \"" + kept + className + "\" WHERE id = ?", {id})) return e;
     return db.exec("DELETE FROM " + table(className) + " WHERE id = ?", {id});
 }
 

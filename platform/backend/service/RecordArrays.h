@@ -41,7 +41,8 @@ std::string asideText(Json& fields, const std::vector<std::string>& names, size_
 void fill(Database& db, const std::string& className, const std::string& id, Json& fields);
 // The same for one field.
 void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
-// The same for one field, its rows left unmade (listrows): for an include walk to take.
+// The same for one field, its rows left unmade (listrows): for an include walk to take. Read
+// from the list's packed copy when it is whole.
 void readRows(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
 // A pointer as the rows keep it: {"__type":"Pointer","className","objectId"}.
 Json pointer(std::string_view className, std::string_view objectId);
@@ -62,6 +63,14 @@ std::string totalsTable(const std::string& className);  // quoted identifier
 // transaction; nothing to do when the table is there.
 fnd::MaybeError addTotals(Database& db, const std::string& className);
 std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id);
+
+// Each list's rows also packed in ListRows' form, by chunks of 32 positions, in "p_<class>"
+// (id, field, chunk, packed), kept in step by triggers on the rows: an include of a long list
+// reads a few values instead of a row per element, and a like rewrites one small chunk.
+std::string packedTable(const std::string& className);  // quoted identifier
+// Creates the table and its triggers and packs the rows already there, in the caller's
+// transaction; nothing to do when the table is there.
+fnd::MaybeError addPacked(Database& db, const std::string& className);
 
 // How one save changes a field's list in the rows.
 struct Change {

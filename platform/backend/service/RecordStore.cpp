@@ -158,9 +158,12 @@ void RecordStore::addFieldColumns(const std::string& className) {
 
 void RecordStore::addArrayRows(const std::string& className) {
     if (!recordarrays::fieldsOf(className).empty() && !db_.queryOnly()) {
-        // Both steps do nothing when done before; the totals count the rows brought over.
+        // Each step does nothing when done before; the totals count and the packed copies pack
+        // the rows brought over.
         Transaction tx(db_);
-        if (tx.began() && !recordarrays::bringOver(db_, className) && !recordarrays::addTotals(db_, className)) tx.commit();
+        if (tx.began() && !recordarrays::bringOver(db_, className) && !recordarrays::addTotals(db_, className) &&
+            !recordarrays::addPacked(db_, className))
+            tx.commit();
     }
     arrays_[className] = recordarrays::present(db_, className);
 }
