@@ -6,18 +6,15 @@
 
 void TQCodeCoolDown::start(std::shared_ptr<void> owner, const std::shared_ptr<ui::Label>& label,
                            const std::shared_ptr<ui::Button>& button) {
-    if (timer_) timer_->invalidate();
-    owner_ = std::move(owner);
+    if (auto running = timer_.lock()) running->invalidate();
     label_ = label;
     button_ = button;
     if (label) label->setHidden(false);
     if (button) button->setEnabled(false);
     sec_ = kSeconds;
-    std::weak_ptr<TQCodeCoolDown> weak = weak_from_this();
-    timer_ = fnd::Timer::scheduled(1.0, true, [weak] {
-        if (auto self = weak.lock()) self->tick();
-    });
-    timer_->fire();
+    auto timer = fnd::Timer::scheduled(1.0, true, [self = shared_from_this(), owner = std::move(owner)] { self->tick(); });
+    timer_ = timer;
+    timer->fire();
 }
 
 void TQCodeCoolDown::tick() {
@@ -35,7 +32,6 @@ void TQCodeCoolDown::tick() {
         button->setTitle(std::nullopt, ui::ControlState::Normal);
         button->setEnabled(true);
     }
-    if (timer_) timer_->invalidate();
-    // The screen (which holds this wait) goes when nothing else wants it.
-    owner_.reset();
+    // The run loop lets the timer go, and with it the screen when nothing else wants it.
+    if (auto timer = timer_.lock()) timer->invalidate();
 }

@@ -44,11 +44,19 @@ uint64_t RunLoop::postAfter(double seconds, Task task) {
 }
 
 void RunLoop::cancel(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    auto it = keysById_.find(id);
-    if (it == keysById_.end()) return;
-    entries_.erase(it->second);
-    keysById_.erase(it);
+    Task dropped;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = keysById_.find(id);
+        if (it == keysById_.end()) return;
+        if (auto entry = entries_.find(it->second); entry != entries_.end()) {
+            dropped = std::move(entry->second.second);
+            entries_.erase(entry);
+        }
+        keysById_.erase(it);
+    }
+    // Destroyed outside the lock: the task may hold the last reference to what it served (a
+    // timer and its owner), whose teardown may post or cancel.
 }
 
 bool RunLoop::runNextDue() {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDIM.h"
 #include "app/entry/TQEntryLoginViewController.h"
+#include "app/entry/TQEntryResetPWDViewController.h"
 #include "app/settings/TQSettingBlacklistViewController.h"
 #include "app/settings/TQSettingFeedbackViewController.h"
 #include "app/settings/TQSettingNicknameViewController.h"
@@ -12,6 +16,7 @@
 #include "app/shell/TQAccountPassword.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/entry/EntryFixture.h"
 
@@ -235,6 +240,113 @@ TEST_F(PhoneBindingPassword, RefusedPasswordLeavesKeychain) {
     backend::BackendUser::logOut();
     EXPECT_TRUE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the account keeps its password";
 }
+
+// The SMS code's cool-down outlives its screen: once the person goes back, the wait keeps the
+// screen alive and counts on to its end. Then, or when the run loop drops its timers first (the
+// end of a run), the screen and its parts are freed; a screen left before any code goes at once.
+enum class CodeScreen { PhoneBinding, PasswordReset };
+enum class Leaving { BeforeAnyCode, CountEnds, RunLoopDropsTimers };
+struct LeftScreenCase {
+    const char* what;
+    CodeScreen screen;
+    Leaving leaving;
+};
+
+void PrintTo(const LeftScreenCase& c, std::ostream* os) { *os << c.what; }
+
+class LeftCodeScreen : public SettingsTest, public ::testing::WithParamInterface<LeftScreenCase> {
+protected:
+    struct Pushed {
+        std::shared_ptr<ui::ViewController> screen;
+        std::shared_ptr<ui::Button> fetch;
+        std::vector<std::weak_ptr<ui::View>> parts;
+    };
+    // The screen pushed over its usual parent, with the number typed; the code is asked for
+    // (and, on the binding, the number bound with code and password) unless `askCode` is false.
+    Pushed push(CodeScreen which, bool askCode) {
+        if (which == CodeScreen::PhoneBinding) {
+            signUp("me");
+            open<TQSettingViewController>();
+            auto phone = ui::Storyboard::named("TQSetting").value->instantiate<TQSettingPhoneViewController>();
+            nav->pushViewController(phone, true);
+            runFor(1);
+            typeInto(phone->phoneTextField(), kNumber);
+            typeInto(phone->passwordTextField(), "绑定时的密码");
+            if (askCode) {
+                phone->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+                runFor(0.5);
+                typeInto(phone->codeTextField(), service->latestSmsCode(kNumber).value_or(""));
+                phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+                runFor(0.5);
+                EXPECT_EQ(toast(phone->view()), "绑定成功");
+            }
+            return {phone, phone->fetchCodeButton(),
+                    {phone->view(), phone->phoneTextField(), phone->codeTextField(), phone->passwordTextField(),
+                     phone->fetchCodeButton(), phone->submitButton(), phone->codeCDLabel(), phone->bindView()}};
+        }
+        // The number belongs to a verified account; nobody is signed in.
+        auto user = signUp("me");
+        user->setMobilePhoneNumber(kNumber);
+        EXPECT_TRUE(user->save().ok());
+        bool done = false;
+        backend::BackendUser::requestMobilePhoneVerify(kNumber, [&](bool, fnd::MaybeError) { done = true; });
+        runUntil([&] { return done; });
+        done = false;
+        backend::BackendUser::verifyMobilePhone(*service->latestSmsCode(kNumber), [&](bool, fnd::MaybeError) { done = true; });
+        runUntil([&] { return done; });
+        backend::BackendUser::logOut();
+        showOnStack<TQEntryLoginViewController>();
+        auto reset = ui::Storyboard::named("TQEntry").value->instantiate<TQEntryResetPWDViewController>();
+        nav->pushViewController(reset, true);
+        runFor(1);
+        typeInto(reset->phoneTextField(), kNumber);
+        typeInto(reset->passwordTextField(), "新的密码");
+        if (askCode) {
+            reset->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+            runFor(0.5);
+        }
+        return {reset, reset->fetchCodeButton(),
+                {reset->view(), reset->phoneTextField(), reset->codeTextField(), reset->passwordTextField(),
+                 reset->fetchCodeButton(), reset->submitButton(), reset->codeCDLabel()}};
+    }
+};
+
+TEST_P(LeftCodeScreen, IsFreedOnceItsWaitIsOver) {
+    const LeftScreenCase& c = GetParam();
+    const bool askCode = c.leaving != Leaving::BeforeAnyCode;
+    std::weak_ptr<ui::ViewController> screen;
+    std::weak_ptr<ui::Button> fetch;
+    std::vector<std::weak_ptr<ui::View>> parts;
+    {
+        Pushed pushed = push(c.screen, askCode);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(pushed.fetch->isEnabled(), !askCode) << "the code button waits while counting";
+        screen = pushed.screen;
+        fetch = pushed.fetch;
+        parts = pushed.parts;
+        EXPECT_EQ(nav->popViewControllerAnimated(true), pushed.screen);
+    }
+    runFor(1);
+    if (askCode) {
+        runFor(30);
+        ASSERT_FALSE(screen.expired()) << "the wait keeps the left screen";
+        EXPECT_FALSE(fetch.lock()->isEnabled()) << "and counts on";
+        if (c.leaving == Leaving::CountEnds) runFor(30);
+        else fnd::RunLoop::main().reset();
+    }
+    EXPECT_TRUE(screen.expired());
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(parts[i].expired()) << "part " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftCodeScreen,
+    ::testing::Values(LeftScreenCase{"binding, no code", CodeScreen::PhoneBinding, Leaving::BeforeAnyCode},
+                      LeftScreenCase{"binding, count ends", CodeScreen::PhoneBinding, Leaving::CountEnds},
+                      LeftScreenCase{"binding, timers dropped", CodeScreen::PhoneBinding, Leaving::RunLoopDropsTimers},
+                      LeftScreenCase{"reset, no code", CodeScreen::PasswordReset, Leaving::BeforeAnyCode},
+                      LeftScreenCase{"reset, count ends", CodeScreen::PasswordReset, Leaving::CountEnds},
+                      LeftScreenCase{"reset, timers dropped", CodeScreen::PasswordReset, Leaving::RunLoopDropsTimers}),
+    [](const auto& info) { return testenv::caseName(info.index, info.param.what); });
 
 TEST_F(SettingsTest, BlacklistDeletionIsStored) {
     signUp("me");
