@@ -81,6 +81,21 @@ bool hasTable(Database& db, const std::string& name) {
     return stmt.step();
 }
 
+// Whether the table `name` kept in step with the rows is there with its three triggers
+// (name_add, name_take, name_change).
+bool keptInStep(Database& db, const std::string& name) {
+    auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
+                           "(type = 'table' AND name = ?)");
+    stmt.bindAll({name + "_add", name + "_take", name + "_change", name});
+    return stmt.step() && stmt.columnInt(0) == 4;
+}
+
+fnd::MaybeError dropKeptInStep(Database& db, const std::string& name) {
+    for (const char* kind : {"_add", "_take", "_change"})
+        if (auto e = db.exec("DROP TRIGGER IF EXISTS \"" + name + kind + "\"")) return e;
+    return db.exec("DROP TABLE IF EXISTS \"" + name + "\"");
+}
+
 // Whether the record (its list `field`, when given) has rows: a new record has none to delete.
 bool hasRows(Database& db, const std::string& className, const std::string& id, const std::string* field) {
     auto stmt = db.prepare("SELECT 1 FROM " + table(className) + " WHERE id = ?" + (field ? " AND field = ?" : "") + " LIMIT 1");
@@ -302,16 +317,9 @@ std::string totalsTable(const std::string& className) { return "\"l_" + classNam
 fnd::MaybeError addTotals(Database& db, const std::string& className) {
     const std::string rows = table(className), totals = totalsTable(className), name = "l_" + className;
     if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
-    {
-        // The triggers go with the rows' table: totals without them are made again.
-        auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
-                               "(type = 'table' AND name = ?)");
-        stmt.bindAll({name + "_add", name + "_take", name + "_change", name});
-        if (stmt.step() && stmt.columnInt(0) == 4) return std::nullopt;
-    }
-    for (const char* kind : {"_add", "_take", "_change"})
-        if (auto e = db.exec("DROP TRIGGER IF EXISTS \"" + name + kind + "\"")) return e;
-    if (auto e = db.exec("DROP TABLE IF EXISTS " + totals)) return e;
+    // The triggers go with the rows' table: totals without them are made again.
+    if (keptInStep(db, name)) return std::nullopt;
+    if (auto e = dropKeptInStep(db, name)) return e;
     const std::string add = "INSERT INTO " + totals + " (id, field, n, bytes) VALUES (NEW.id, NEW.field, 1, " +
                             sizeSql("NEW") + ") ON CONFLICT (id, field) DO UPDATE SET n = n + 1, bytes = bytes + excluded.bytes;";
     const std::string take = "UPDATE " + totals + " SET n = n - 1, bytes = bytes - " + sizeSql("OLD") +
@@ -366,16 +374,9 @@ std::string chunkFromRowsSql(const std::string& rows, const std::string& id, con
 fnd::MaybeError addPacked(Database& db, const std::string& className) {
     const std::string rows = table(className), packed = packedTable(className), name = "p_" + className;
     if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
-    {
-        // The triggers go with the rows' table: copies without them are made again.
-        auto stmt = db.prepare("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?, ?)) OR "
-                               "(type = 'table' AND name = ?)");
-        stmt.bindAll({name + "_add", name + "_take", name + "_change", name});
-        if (stmt.step() && stmt.columnInt(0) == 4) return std::nullopt;
-    }
-    for (const char* kind : {"_add", "_take", "_change"})
-        if (auto e = db.exec("DROP TRIGGER IF EXISTS \"" + name + kind + "\"")) return e;
-    if (auto e = db.exec("DROP TABLE IF EXISTS " + packed)) return e;
+    // The triggers go with the rows' table: copies without them are made again.
+    if (keptInStep(db, name)) return std::nullopt;
+    if (auto e = dropKeptInStep(db, name)) return e;
     auto chunkOf = [](const char* row) { return std::string("(") + row + ".pos >> " + kShift + ")"; };
     // The last position of the row's chunk in the rows as they are now.
     auto lastInChunk = [&](const char* row) {
