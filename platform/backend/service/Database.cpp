@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/WalFrameVfs.h"
 
 namespace backend {
 
@@ -79,11 +78,10 @@ void configureOnce() {
 }
 }  // namespace
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
-                                                                      const char* vfs) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags) {
     configureOnce();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
@@ -93,8 +91,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const st
 }
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
-    // A writer's commit writes a WAL frame per changed page: one call each, not two.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, walframevfs::name());
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");

@@ -74,10 +74,8 @@ public:
 
 private:
     explicit Database(sqlite3* db) : db_(db) {}
-    // One connection opened with `flags` (no mutex of its own) and the busy timeout, through the
-    // file layer named `vfs` (null: SQLite's default).
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags,
-                                                                         const char* vfs = nullptr);
+    // One connection opened with `flags` (no mutex of its own) and the busy timeout.
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags);
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
 };
