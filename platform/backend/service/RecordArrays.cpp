@@ -105,6 +105,20 @@ bool hasRows(Database& db, const std::string& className, const std::string& id, 
     return stmt.step() || stmt.failed() || !stmt.valid();
 }
 
+// Deletes the record's rows (those of list `field`, when given). The totals and packed copies go
+// first: the rows' triggers then have nothing to count down or pack again row by row, and new
+// rows count from nothing.
+fnd::MaybeError deleteRows(Database& db, const std::string& className, const std::string& id, const std::string* field) {
+    if (!hasRows(db, className, id, field)) return std::nullopt;
+    const std::string which = field ? " WHERE id = ? AND field = ?" : " WHERE id = ?";
+    std::vector<SqlValue> key{id};
+    if (field) key.push_back(*field);
+    for (const auto& kept : {std::string("l_"), std::string("p_")})
+        if (hasTable(db, kept + className))
+            if (auto e = db.exec("DELETE FROM \"" + kept + className + "\"" + which, key)) return e;
+    return db.exec("DELETE FROM " + table(className) + which, key);
+}
+
 std::string insertSql(const std::string& className) {
     // oid is what json_extract(element, '$.objectId') reads, so conditions on it mean the same.
     return "INSERT INTO " + table(className) +
@@ -494,28 +508,14 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
         return std::nullopt;
     }
     case Change::Kind::Replace:
-        if (hasRows(db, className, id, &change.field)) {
-            // The totals and packed copies go first: the rows' triggers then have nothing to count
-            // down or pack again row by row, and the new rows count from nothing.
-            for (const auto& kept : {std::string("l_"), std::string("p_")})
-                if (hasTable(db, kept + className))
-                    if (auto e = db.exec("DELETE FROM \"" + kept + className + "\" WHERE id = ? AND field = ?", {id, change.field}))
-                        return e;
-            if (auto e = db.exec("DELETE FROM " + table(className) + " WHERE id = ? AND field = ?", {id, change.field}))
-                return e;
-        }
+        if (auto e = deleteRows(db, className, id, &change.field)) return e;
         return isList ? insertAll(db, className, id, change.field, *list, 0, 0) : std::nullopt;
     }
     return std::nullopt;
 }
 
 fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id) {
-    if (!hasRows(db, className, id, nullptr)) return std::nullopt;
-    // As a list replaced: the totals and packed copies first.
-    for (const auto& kept : {std::string("l_"), std::string("p_")})
-        if (hasTable(db, kept + className))
-            if (auto e = db.exec("DELETE FROM \"" + kept + className + "\" WHERE id = ?", {id})) return e;
-    return db.exec("DELETE FROM " + table(className) + " WHERE id = ?", {id});
+    return deleteRows(db, className, id, nullptr);
 }
 
 std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {

@@ -254,11 +254,6 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     if (auto e = stmt.run()) return {{}, e};
     if (arraysAside(className))
         for (const auto& field : recordarrays::fieldsOf(className)) {
-            // A freshly drawn id has no rows to clear: only a list with elements writes any.
-            if (objectId.empty()) {
-                auto list = r.fields.find(field);
-                if (list == r.fields.end() || !list->is_array() || list->empty()) continue;
-            }
             recordarrays::Change whole;
             whole.field = field;
             if (auto e = recordarrays::write(db_, className, r.objectId, r.fields, whole)) return {{}, e};
