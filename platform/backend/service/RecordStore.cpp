@@ -359,14 +359,8 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
     // Only the columns whose values change: the indexes on the others stay untouched. A column
     // holds its field alone, so a save that names none of them (a like) changes none, unread.
-    const auto& columns = columnsOf(className);
-    const auto fields = recordcolumns::fieldsOf(className);
-    const bool namesColumn = std::any_of(fields.begin(), fields.end(), [&](const recordcolumns::Field& f) {
-        return columns.contains(f.path()) && changes.contains(f.key);
-    });
-    auto assigned = namesColumn
-                        ? recordcolumns::changedColumns(db_, className, columns, current.objectId, current.fields, changes)
-                        : SqlCondition{};
+    auto assigned =
+        recordcolumns::changedColumns(db_, className, columnsOf(className), current.objectId, current.fields, changes);
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" + assigned.sql +
                             " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
