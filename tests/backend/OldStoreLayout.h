@@ -86,22 +86,22 @@ inline std::string toWholeDocuments(sqlite3* db, const std::string& className) {
     return execOrRollBack(db, sql);
 }
 
-// A class's list totals taken away (with the triggers that keep them), as stores were written
-// before the totals were kept. Answers SQLite's error text, empty when it worked.
-inline std::string withoutListTotals(sqlite3* db, const std::string& className) {
-    const std::string name = "l_" + className;
+// The table `name` kept in step with a class's list rows taken away, with its triggers.
+// Answers SQLite's error text, empty when it worked.
+inline std::string withoutKeptInStep(sqlite3* db, const std::string& name) {
     return execOrRollBack(db, "BEGIN; DROP TRIGGER IF EXISTS \"" + name + "_add\"; DROP TRIGGER IF EXISTS \"" + name +
                                   "_take\"; DROP TRIGGER IF EXISTS \"" + name + "_change\"; DROP TABLE IF EXISTS \"" +
                                   name + "\"; COMMIT;");
 }
 
-// A class's packed lists taken away (with the triggers that keep them), as stores were
-// written before they were kept. Answers SQLite's error text, empty when it worked.
+// A class's list totals taken away, as stores were written before the totals were kept.
+inline std::string withoutListTotals(sqlite3* db, const std::string& className) {
+    return withoutKeptInStep(db, "l_" + className);
+}
+
+// A class's packed lists taken away, as stores were written before they were kept.
 inline std::string withoutPackedLists(sqlite3* db, const std::string& className) {
-    const std::string name = "p_" + className;
-    return execOrRollBack(db, "BEGIN; DROP TRIGGER IF EXISTS \"" + name + "_add\"; DROP TRIGGER IF EXISTS \"" + name +
-                                  "_take\"; DROP TRIGGER IF EXISTS \"" + name + "_change\"; DROP TABLE IF EXISTS \"" +
-                                  name + "\"; COMMIT;");
+    return withoutKeptInStep(db, "p_" + className);
 }
 
 // A record's document as a store of the older layout held it: the lists kept in rows put back
