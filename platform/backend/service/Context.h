@@ -1,17 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/backend/service/PasswordHasher.h"
 
 namespace backend {
 
 // Who is asking: the signed-in user of the device (empty when nobody is), the device's
-// installation, or the operator (master: every rule waived).
+// installation, or the operator (master: every rule waived); and what was worked out for the
+// request before the write lock.
 struct Context {
     std::string userId;
     std::string installationId;
     std::string sessionToken;
     std::string clientAddress;  // the peer's network address; empty in process
     bool master = false;
+    // The new password the request carries, hashed before the write lock; empty when none.
+    std::shared_ptr<const HashedPassword> newPassword;
 
     bool signedIn() const { return master || !userId.empty(); }
     static Context operatorContext() {

@@ -34,6 +34,11 @@ PasswordHash PasswordHasher::hash(const std::string& password, int iterations) {
     return h;
 }
 
+PasswordHash PasswordHasher::hashOrTake(const std::string& password, const HashedPassword* ahead) {
+    if (ahead && ahead->password == password && !ahead->hash.hash.empty()) return ahead->hash;
+    return hash(password);
+}
+
 bool PasswordHasher::verify(const std::string& password, const PasswordHash& stored) {
     if (stored.hash.empty() || stored.iterations <= 0) return false;
     auto candidate = derive(password, stored.salt, stored.iterations);

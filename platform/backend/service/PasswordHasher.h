@@ -11,10 +11,19 @@ struct PasswordHash {
     std::string hash;  // hex
 };
 
+// A new password a request carries, hashed before the write that stores it: the derivation is
+// slow on purpose, and every other write would wait for it under the write lock.
+struct HashedPassword {
+    std::string password;
+    PasswordHash hash;
+};
+
 class PasswordHasher {
 public:
     static constexpr int kIterations = 20000;
     static PasswordHash hash(const std::string& password, int iterations = kIterations);
+    // The hash made ahead when it was made for `password`, else a new one.
+    static PasswordHash hashOrTake(const std::string& password, const HashedPassword* ahead);
     static bool verify(const std::string& password, const PasswordHash& stored);
 };
 

@@ -122,7 +122,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         if (isUser) {
             if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
             changes["password"] = newPassword;
-            auto session = service_.users().signUp(changes);
+            auto session = service_.users().signUp(changes, {}, context.newPassword.get());
             if (session.error) return fail(*session.error);
             if (auto e = tx.commit()) return fail(*e);
             return Answer::success(Json{{"record", session.value.user.toWire()}});
@@ -140,7 +140,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             if (phone != changes.end() && isPlainValue(*phone) && current->fields.value("mobilePhoneNumber", Json()) != *phone)
                 changes["mobilePhoneVerified"] = false;
             if (!newPassword.empty())
-                if (auto e = service_.users().setPassword(objectId, newPassword)) return fail(*e);
+                if (auto e = service_.users().setPassword(objectId, newPassword, context.newPassword.get()))
+                    return fail(*e);
         }
         saved = records.update(std::move(*current), changes, service_.now());
     }

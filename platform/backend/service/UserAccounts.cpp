@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/Digest.h"
 #include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/PasswordHasher.h"
@@ -50,15 +51,36 @@ fnd::MaybeError UserAccounts::checkUnique(const Json& changes, const std::string
     return std::nullopt;
 }
 
-fnd::MaybeError UserAccounts::setPassword(const std::string& userId, const std::string& password) {
-    auto h = PasswordHasher::hash(password);
+std::shared_ptr<const HashedPassword> UserAccounts::hashAhead(const Request& request) {
+    const Json* holder = nullptr;
+    if (request.kind == "users.signUp") {
+        holder = request.body.contains("fields") ? &request.body["fields"] : nullptr;
+    } else if (request.kind == "records.save" && request.body.contains("objectId")) {
+        // A device changes an account's password by saving it; only sign-up makes accounts.
+        auto className = request.body.find("className");
+        if (className != request.body.end() && className->is_string() &&
+            AccessRules::isUserClass(className->get<std::string>()) && request.body.contains("changes"))
+            holder = &request.body["changes"];
+    }
+    if (!holder || !holder->is_object()) return nullptr;
+    auto password = holder->find("password");
+    if (password == holder->end() || !password->is_string() || password->get_ref<const std::string&>().empty())
+        return nullptr;
+    const auto& text = password->get_ref<const std::string&>();
+    return std::make_shared<const HashedPassword>(HashedPassword{text, PasswordHasher::hash(text)});
+}
+
+fnd::MaybeError UserAccounts::setPassword(const std::string& userId, const std::string& password,
+                                          const HashedPassword* ahead) {
+    auto h = PasswordHasher::hashOrTake(password, ahead);
     return service_.db().exec(
         "INSERT INTO user_auth (userId, salt, iterations, hash) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(userId) DO UPDATE SET salt = excluded.salt, iterations = excluded.iterations, hash = excluded.hash",
         {userId, h.salt, int64_t{h.iterations}, h.hash});
 }
 
-Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std::string& objectId) {
+Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std::string& objectId,
+                                                   const HashedPassword* ahead) {
     std::string username = stringField(input, "username");
     std::string password = stringField(input, "password");
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
@@ -71,7 +93,7 @@ Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std:
     if (auto e = checkUnique(fields, "")) return {{}, e};
     auto made = service_.records().create("_User", fields, service_.now(), objectId);
     if (made.error) return {{}, made.error};
-    if (auto e = setPassword(made.value.objectId, password)) return {{}, e};
+    if (auto e = setPassword(made.value.objectId, password, ahead)) return {{}, e};
     auto session = openSession(std::move(made.value));
     if (session.error) return session;
     if (auto e = tx.commit()) return {{}, e};

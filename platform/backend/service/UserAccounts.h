@@ -3,13 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/Result.h"
+#include "platform/backend/service/PasswordHasher.h"
 #include "platform/backend/service/RecordStore.h"
 
 namespace backend {
@@ -28,8 +31,13 @@ public:
 
     explicit UserAccounts(Service& service) : service_(service) {}
 
+    // The new password `request` carries (a sign-up's, or a saved account's), hashed now:
+    // called before the write lock. Empty when it carries none.
+    static std::shared_ptr<const HashedPassword> hashAhead(const Request& request);
+
     // `objectId` fixes the new record's id (the operator's seed); empty: a random one.
-    Result<Session> signUp(const Json& fields, const std::string& objectId = {});
+    // `ahead`: the password hashed before the write lock, used when it is the one signed up with.
+    Result<Session> signUp(const Json& fields, const std::string& objectId = {}, const HashedPassword* ahead = nullptr);
     // `address`: the client's address (empty when unknown); failed logins are counted by it
     // and by the account (LoginGuard).
     Result<Session> logIn(const std::string& username, const std::string& password, const std::string& address = {});
@@ -50,7 +58,8 @@ public:
 
     // Checks a change of username / mobile number against other accounts (202 / 214).
     fnd::MaybeError checkUnique(const Json& changes, const std::string& selfId);
-    fnd::MaybeError setPassword(const std::string& userId, const std::string& password);
+    fnd::MaybeError setPassword(const std::string& userId, const std::string& password,
+                                const HashedPassword* ahead = nullptr);
 
     // `device` is the asking installation (empty: none proven). Asking and checking too
     // often for a number or from a device answers 601.

@@ -21,7 +21,7 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
     auto& users = service_.users();
     if (operation == "signUp") {
         Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
-        return sessionAnswer(users.signUp(fields));
+        return sessionAnswer(users.signUp(fields, {}, context.newPassword.get()));
     }
     if (operation == "logIn")
         return sessionAnswer(users.logIn(text(body, "username"), text(body, "password"), context.clientAddress));
