@@ -1,13 +1,21 @@
-// A new password is hashed before the write lock (the derivation is slow on purpose), and the
-// write stores that hash only when it was made for the very password it stores.
+// A new password is hashed, and a login's password checked, before the write lock (the
+// derivation is slow on purpose). The write stores that hash only when it was made for the very
+// password it stores, and takes that check only while the account's stored hash is still the
+// one it was made against.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/PasswordHasher.h"
 #include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/Service.h"
+#include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace backendtest {
 namespace {
@@ -77,6 +85,76 @@ TEST(PasswordAheadTest, AHashMadeForAnotherPasswordIsNeverTaken) {
     const HashedPassword failed{"first", {}};  // a derivation that gave nothing
     EXPECT_TRUE(PasswordHasher::verify("first", PasswordHasher::hashOrTake("first", &failed)));
     EXPECT_TRUE(PasswordHasher::verify("first", PasswordHasher::hashOrTake("first", nullptr)));
+}
+
+TEST(PasswordAheadTest, ALoginCheckIsTakenOnlyForItsAccountPasswordAndHash) {
+    const auto stored = PasswordHasher::hash("right");
+    auto otherSalt = stored;
+    otherSalt.salt = PasswordHasher::hash("right").salt;
+    auto otherRounds = stored;
+    otherRounds.iterations += 1;
+    const auto otherHash = PasswordHasher::hash("else");
+    struct Case {
+        const char* what;
+        std::string userId, password;
+        backend::PasswordHash stored;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"all the same", "u1", "right", stored, true},      {"another account", "u2", "right", stored, false},
+        {"another password", "u1", "wrong", stored, false},
+        {"another salt", "u1", "right", otherSalt, false},  {"other rounds", "u1", "right", otherRounds, false},
+        {"another hash", "u1", "right", otherHash, false},
+    };
+    for (const auto& c : cases) {
+        const bool truth = PasswordHasher::verify(c.password, c.stored);
+        // Made ahead for u1 and "right" against `stored`, and saying the opposite of the truth:
+        // whether it is taken shows in the answer.
+        const backend::CheckedPassword lie{"u1", "right", stored, !truth};
+        EXPECT_EQ(PasswordHasher::verifyOrTake(c.userId, c.password, c.stored, &lie), c.taken ? !truth : truth) << c.what;
+        EXPECT_EQ(PasswordHasher::verifyOrTake(c.userId, c.password, c.stored, nullptr), truth) << c.what;
+    }
+}
+
+// On a database file, so that logins are checked on a reader before the lock.
+class PasswordChangedWhileLoginWaitsTest : public testenv::Test {
+protected:
+    void SetUp() override {
+        backend::ServiceConfig config;
+        config.databasePath = fnd::paths::join(env.root(), "accounts.sqlite");
+        auto [opened, error] = backend::Service::open(config);
+        ASSERT_FALSE(error) << error->description;
+        service = opened;
+        auto made = service->handleAsOperator("users.signUp", {{"fields", {{"username", "alice"}, {"password", "old"}}}});
+        ASSERT_TRUE(made.ok()) << made.message;
+        aliceId = made.body["record"]["objectId"];
+    }
+    void TearDown() override {
+        if (service) service->stop();
+    }
+    // A login queued for the lock while this thread holds it and changes the password to `now`.
+    backend::Answer logInAcrossChange(const std::string& password, const std::string& now) {
+        Request login = requestOf("users.logIn", {{"username", "alice"}, {"password", password}});
+        backend::Answer late;
+        std::unique_lock held(service->lock());
+        std::thread waiting([&] { late = service->handle(login, "10.0.0.1"); });
+        for (int i = 0; i < 5000 && service->queuedWrites() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(service->queuedWrites(), 1);
+        EXPECT_FALSE(service->users().setPassword(aliceId, now));
+        held.unlock();
+        waiting.join();
+        return late;
+    }
+    std::shared_ptr<backend::Service> service;
+    std::string aliceId;
+};
+
+TEST_F(PasswordChangedWhileLoginWaitsTest, StoredPasswordWhenItRunsIsChecked) {
+    EXPECT_EQ(logInAcrossChange("old", "new").code, backend::errc::kUsernamePasswordMismatch);
+    EXPECT_TRUE(logInAcrossChange("newer", "newer").ok());
+    EXPECT_EQ(service->handle(requestOf("users.logIn", {{"username", "alice"}, {"password", "new"}}), "10.0.0.1").code,
+              backend::errc::kUsernamePasswordMismatch);
+    EXPECT_TRUE(service->handle(requestOf("users.logIn", {{"username", "alice"}, {"password", "newer"}}), "10.0.0.1").ok());
 }
 
 class PasswordAheadServiceTest : public BackendTest {};

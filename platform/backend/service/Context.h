@@ -18,6 +18,8 @@ struct Context {
     bool master = false;
     // The new password the request carries, hashed before the write lock; empty when none.
     std::shared_ptr<const HashedPassword> newPassword;
+    // A login's password, checked before the write lock; empty when none was.
+    std::shared_ptr<const CheckedPassword> passwordChecked;
 
     bool signedIn() const { return master || !userId.empty(); }
     static Context operatorContext() {

@@ -18,6 +18,8 @@ public:
     // has it); `address` is the client's address, empty when unknown. The refusal when either
     // is past its limit at `now`.
     fnd::MaybeError check(const std::string& account, const std::string& address, double now);
+    // The same limits, read from another connection (a reader's).
+    LoginGuard readingFrom(Database& db) const { return LoginGuard(db, limits_); }
     fnd::MaybeError noteFailure(const std::string& account, const std::string& address, double now);
     // A right password: the account's failures are forgotten (the address's stay).
     fnd::MaybeError noteSuccess(const std::string& account);

@@ -46,4 +46,12 @@ bool PasswordHasher::verify(const std::string& password, const PasswordHash& sto
            CRYPTO_memcmp(candidate.data(), stored.hash.data(), candidate.size()) == 0;
 }
 
+bool PasswordHasher::verifyOrTake(const std::string& userId, const std::string& password, const PasswordHash& stored,
+                                  const CheckedPassword* ahead) {
+    if (ahead && ahead->userId == userId && ahead->password == password && ahead->stored.salt == stored.salt &&
+        ahead->stored.iterations == stored.iterations && ahead->stored.hash == stored.hash)
+        return ahead->matches;
+    return verify(password, stored);
+}
+
 }  // namespace backend

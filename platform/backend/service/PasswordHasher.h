@@ -18,6 +18,14 @@ struct HashedPassword {
     PasswordHash hash;
 };
 
+// A login's password checked before the write lock, against the hash the account had then.
+struct CheckedPassword {
+    std::string userId;
+    std::string password;
+    PasswordHash stored;
+    bool matches = false;
+};
+
 class PasswordHasher {
 public:
     static constexpr int kIterations = 20000;
@@ -25,6 +33,10 @@ public:
     // The hash made ahead when it was made for `password`, else a new one.
     static PasswordHash hashOrTake(const std::string& password, const HashedPassword* ahead);
     static bool verify(const std::string& password, const PasswordHash& stored);
+    // What the check made ahead found, when it was made for this account, password and stored
+    // hash; else a new check.
+    static bool verifyOrTake(const std::string& userId, const std::string& password, const PasswordHash& stored,
+                             const CheckedPassword* ahead);
 };
 
 }  // namespace backend

@@ -40,6 +40,7 @@ public:
         Lease& operator=(Lease&&) = delete;
         ~Lease();
         RecordStore& records() { return *reader_->records; }
+        Database& db() { return *reader_->db; }
 
     private:
         ReaderPool* pool_;

@@ -319,14 +319,16 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
     // secret never changes, and one not yet bound is never known here); otherwise it asks again.
     const uint64_t ended = users_->sessionsEnded();
     auto known = mutex_.heldByThisThread() ? std::nullopt : contextFor(request, clientAddress, true);
-    // A new password is hashed here too: the derivation is slow on purpose.
+    // A new password is hashed here too, and a login's checked: the derivation is slow on purpose.
     auto newPassword = UserAccounts::hashAhead(request);
+    auto passwordChecked = users_->checkAhead(request, clientAddress, readers_.get());
     return writes_->run([&] {
         const bool trusted = known && users_->sessionsEnded() == ended;
         auto caller = trusted ? std::move(*known) : *contextFor(request, clientAddress, false);
         auto& [context, refusal] = caller;
         if (refusal) return *refusal;
         context.newPassword = newPassword;
+        context.passwordChecked = passwordChecked;
         auto answer = dispatch(request.kind, request.body, context);
         // An installation's first answered request binds its secret; one refused binds nothing.
         // One proven from what was known here is bound already.

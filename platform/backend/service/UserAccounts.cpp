@@ -24,16 +24,54 @@ std::string digest(const std::string& token) { return sha256Hex(token); }
 
 // Attempts are counted by what they name: "number:..." or "device:...".
 std::string subjectKind(const std::string& subject) { return subject.starts_with("number:") ? ".number" : ".device"; }
-}  // namespace
 
-std::optional<StoredRecord> UserAccounts::findBy(const std::string& field, const std::string& value) {
+std::optional<StoredRecord> findIn(RecordStore& records, const std::string& field, const std::string& value) {
     QuerySpec q;
     q.className = "_User";
     q.where = Json{{field, value}};
     q.limit = 1;
-    auto found = service_.records().find(q);
+    auto found = records.find(q);
     if (found.error || found.value.empty()) return std::nullopt;
     return found.value.front();
+}
+
+// The account's stored hash; empty when it has none.
+PasswordHash storedHash(Database& db, const std::string& userId) {
+    auto stmt = db.prepare("SELECT salt, iterations, hash FROM user_auth WHERE userId = ?");
+    stmt.bind(1, userId);
+    PasswordHash stored;
+    if (stmt.step()) {
+        stored.salt = stmt.columnText(0);
+        stored.iterations = static_cast<int>(stmt.columnInt(1));
+        stored.hash = stmt.columnText(2);
+    }
+    return stored;
+}
+}  // namespace
+
+std::optional<StoredRecord> UserAccounts::findBy(const std::string& field, const std::string& value) {
+    return findIn(service_.records(), field, value);
+}
+
+std::shared_ptr<const CheckedPassword> UserAccounts::checkAhead(const Request& request, const std::string& address,
+                                                                ReaderPool* readers) {
+    const char* nameField = request.kind == "users.logIn"         ? "username"
+                            : request.kind == "users.logInMobile" ? "mobilePhoneNumber"
+                                                                  : nullptr;
+    if (!nameField || !readers) return nullptr;
+    const std::string name = stringField(request.body, nameField), password = stringField(request.body, "password");
+    if (name.empty()) return nullptr;
+    auto reader = readers->acquire();
+    if (!reader) return nullptr;
+    auto user = findIn(reader->records(), nameField, name);
+    // Past a limit the login is refused under the lock without a check: none is made here.
+    if (!user || service_.logins().readingFrom(reader->db()).check(user->objectId, address, service_.now())) return nullptr;
+    auto checked = std::make_shared<CheckedPassword>();
+    checked->userId = user->objectId;
+    checked->password = password;
+    checked->stored = storedHash(reader->db(), user->objectId);
+    checked->matches = PasswordHasher::verify(password, checked->stored);
+    return checked;
 }
 
 fnd::MaybeError UserAccounts::checkUnique(const Json& changes, const std::string& selfId) {
@@ -111,7 +149,8 @@ Result<UserAccounts::Session> UserAccounts::openSession(StoredRecord user) {
 }
 
 Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRecord> user, const std::string& name,
-                                                          const std::string& password, const std::string& address) {
+                                                          const std::string& password, const std::string& address,
+                                                          const CheckedPassword* ahead) {
     auto& guard = service_.logins();
     const double now = service_.now();
     // A name no account has is counted like an account, so both answer alike.
@@ -121,15 +160,7 @@ Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRe
         if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
         return {{}, error(errc::kUserMobilePhoneNotFound, "could not find user")};
     }
-    auto stmt = service_.db().prepare("SELECT salt, iterations, hash FROM user_auth WHERE userId = ?");
-    stmt.bind(1, user->objectId);
-    PasswordHash stored;
-    if (stmt.step()) {
-        stored.salt = stmt.columnText(0);
-        stored.iterations = static_cast<int>(stmt.columnInt(1));
-        stored.hash = stmt.columnText(2);
-    }
-    if (!PasswordHasher::verify(password, stored)) {
+    if (!PasswordHasher::verifyOrTake(user->objectId, password, storedHash(service_.db(), user->objectId), ahead)) {
         if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
         return {{}, error(errc::kUsernamePasswordMismatch, "the username and password mismatch")};
     }
@@ -138,15 +169,15 @@ Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRe
 }
 
 Result<UserAccounts::Session> UserAccounts::logIn(const std::string& username, const std::string& password,
-                                                  const std::string& address) {
+                                                  const std::string& address, const CheckedPassword* ahead) {
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
-    return checkPassword(findBy("username", username), username, password, address);
+    return checkPassword(findBy("username", username), username, password, address, ahead);
 }
 
 Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::string& number, const std::string& password,
-                                                                 const std::string& address) {
+                                                                 const std::string& address, const CheckedPassword* ahead) {
     if (number.empty()) return {{}, error(errc::kUserMobilePhoneMissing, "mobile phone number is missing")};
-    return checkPassword(findBy("mobilePhoneNumber", number), number, password, address);
+    return checkPassword(findBy("mobilePhoneNumber", number), number, password, address, ahead);
 }
 
 std::optional<std::string> UserAccounts::knownUserForToken(const std::string& token) const {

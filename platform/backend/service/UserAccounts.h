@@ -13,6 +13,7 @@
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/Result.h"
 #include "platform/backend/service/PasswordHasher.h"
+#include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 
 namespace backend {
@@ -40,9 +41,18 @@ public:
     Result<Session> signUp(const Json& fields, const std::string& objectId = {}, const HashedPassword* ahead = nullptr);
     // `address`: the client's address (empty when unknown); failed logins are counted by it
     // and by the account (LoginGuard).
-    Result<Session> logIn(const std::string& username, const std::string& password, const std::string& address = {});
+    // `ahead`: the password checked before the write lock, used when the account's stored
+    // hash is still the one it was checked against.
+    Result<Session> logIn(const std::string& username, const std::string& password, const std::string& address = {},
+                          const CheckedPassword* ahead = nullptr);
     Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password,
-                                         const std::string& address = {});
+                                         const std::string& address = {}, const CheckedPassword* ahead = nullptr);
+    // A login's password checked now against the account's stored hash, on a reader of
+    // `readers` (none: nothing is checked): called before the write lock. Empty when `request`
+    // is no login, names no account, or the account or `address` is past its failure limit
+    // (refused under the lock without a check).
+    std::shared_ptr<const CheckedPassword> checkAhead(const Request& request, const std::string& address,
+                                                      ReaderPool* readers);
     std::optional<std::string> userForToken(const std::string& token);
     // The user of a session already seen here, from any thread; empty when only
     // userForToken() can tell.
@@ -75,7 +85,7 @@ private:
     Result<Session> openSession(StoredRecord user);
     // `name`: what the login named the account by.
     Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& name, const std::string& password,
-                                  const std::string& address);
+                                  const std::string& address, const CheckedPassword* ahead);
     // Checks the code against the number's latest live code of the purpose and consumes it;
     // a wrong code counts against that code.
     fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,

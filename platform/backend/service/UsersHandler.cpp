@@ -24,10 +24,12 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         return sessionAnswer(users.signUp(fields, {}, context.newPassword.get()));
     }
     if (operation == "logIn")
-        return sessionAnswer(users.logIn(text(body, "username"), text(body, "password"), context.clientAddress));
+        return sessionAnswer(users.logIn(text(body, "username"), text(body, "password"), context.clientAddress,
+                                         context.passwordChecked.get()));
     if (operation == "logInMobile")
         return sessionAnswer(
-            users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), context.clientAddress));
+            users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), context.clientAddress,
+                                       context.passwordChecked.get()));
     if (operation == "logOut") {
         if (!context.sessionToken.empty()) users.endSession(context.sessionToken);
         return Answer::success();
