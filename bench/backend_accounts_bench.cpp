@@ -1,0 +1,115 @@
+// Accounts beside writes: devices post while others sign up and log in, against the embedded
+// service on a database file. A sign-up or a login derives a password key on purpose slowly
+// (PBKDF2); the counters show whether the posts wait for it. Counters: posts, logins and
+// sign-ups per second, and the posts' median, p99 and longest wait.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/service/Service.h"
+
+namespace {
+
+using namespace backend;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSeconds = 3;
+constexpr int kPosters = 4;
+
+Request requestOf(const std::string& kind, Json body, const std::string& token = {}) {
+    Request r;
+    r.kind = kind;
+    r.body = std::move(body);
+    r.sessionToken = token;
+    return r;
+}
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Arg 0: the accounts' threads (half signing up, half logging in); 0 runs the posts alone.
+void BM_PostsBesideAccounts(benchmark::State& state) {
+    const int accountThreads = int(state.range(0));
+    const auto root = std::filesystem::temp_directory_path() / ("accounts-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    ServiceConfig config;
+    config.databasePath = (root / "backend.sqlite").string();
+    auto [service, error] = Service::open(config);
+    if (error) {
+        state.SkipWithError(error->description.c_str());
+        return;
+    }
+    // The posters' accounts and one account the logins are for.
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kPosters + 1; ++i) {
+        auto made = service->handle(requestOf(
+            "users.signUp", {{"fields", {{"username", "u" + std::to_string(i)}, {"password", "p" + std::to_string(i)}}}}));
+        if (!made.ok()) {
+            state.SkipWithError(made.message.c_str());
+            return;
+        }
+        tokens.push_back(made.body["sessionToken"]);
+    }
+    for (auto _ : state) {
+        std::atomic<bool> running{true};
+        std::atomic<int64_t> logins{0}, signUps{0}, failures{0};
+        std::vector<std::vector<double>> waits(kPosters);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kPosters; ++i)
+            threads.emplace_back([&, i] {
+                while (running) {
+                    auto t0 = Clock::now();
+                    auto answer = service->handle(requestOf(
+                        "records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "post"}, {"isDel", 0}}}},
+                        tokens[size_t(i)]));
+                    waits[size_t(i)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                    if (!answer.ok()) ++failures;
+                }
+            });
+        for (int i = 0; i < accountThreads; ++i)
+            threads.emplace_back([&, i] {
+                for (int n = 0; running; ++n) {
+                    const bool signUp = i % 2 == 0;
+                    auto answer =
+                        signUp ? service->handle(requestOf("users.signUp",
+                                                           {{"fields", {{"username", "s" + std::to_string(i) + "_" + std::to_string(n)},
+                                                                        {"password", "secret"}}}}))
+                               : service->handle(requestOf("users.logIn", {{"username", "u" + std::to_string(kPosters)},
+                                                                          {"password", "p" + std::to_string(kPosters)}}),
+                                                 "10.0.0." + std::to_string(i));
+                    if (!answer.ok()) ++failures;
+                    else ++(signUp ? signUps : logins);
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        running = false;
+        for (auto& t : threads) t.join();
+        std::vector<double> all;
+        for (auto& w : waits) all.insert(all.end(), w.begin(), w.end());
+        state.counters["posts_per_s"] = double(all.size()) / kSeconds;
+        state.counters["logins_per_s"] = double(logins) / kSeconds;
+        state.counters["signups_per_s"] = double(signUps) / kSeconds;
+        state.counters["failed"] = double(failures);
+        state.counters["post_median_ms"] = percentile(all, 0.5);
+        state.counters["post_p99_ms"] = percentile(all, 0.99);
+        state.counters["post_longest_ms"] = all.empty() ? 0 : all.back();
+    }
+    service->stop();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_PostsBesideAccounts)->Arg(0)->Arg(2)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
