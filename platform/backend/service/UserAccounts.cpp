@@ -61,15 +61,19 @@ std::shared_ptr<const CheckedPassword> UserAccounts::checkAhead(const Request& r
     if (!nameField || !readers) return nullptr;
     const std::string name = stringField(request.body, nameField), password = stringField(request.body, "password");
     if (name.empty()) return nullptr;
-    auto reader = readers->acquire();
-    if (!reader) return nullptr;
-    auto user = findIn(reader->records(), nameField, name);
-    // Past a limit the login is refused under the lock without a check: none is made here.
-    if (!user || service_.logins().readingFrom(reader->db()).check(user->objectId, address, service_.now())) return nullptr;
     auto checked = std::make_shared<CheckedPassword>();
-    checked->userId = user->objectId;
+    {
+        // The reader goes back before the derivation: it is not held for it.
+        auto reader = readers->acquire();
+        if (!reader) return nullptr;
+        auto user = findIn(reader->records(), nameField, name);
+        // Past a limit the login is refused under the lock without a check: none is made here.
+        if (!user || service_.logins().readingFrom(reader->db()).check(user->objectId, address, service_.now()))
+            return nullptr;
+        checked->userId = user->objectId;
+        checked->stored = storedHash(reader->db(), user->objectId);
+    }
     checked->password = password;
-    checked->stored = storedHash(reader->db(), user->objectId);
     checked->matches = PasswordHasher::verify(password, checked->stored);
     return checked;
 }
