@@ -360,6 +360,28 @@ void BM_LikeToggle(benchmark::State& state) {
     }
 }
 
+// Its creator deletes an activity with that many likes, as the SDK sends it.
+void BM_ActivityDeleted(benchmark::State& state) {
+    auto& w = likesWorld();
+    backend::Json list = backend::Json::array();
+    for (int n = 0; n < int(state.range(0)); ++n) list.push_back(userPointer(n));
+    const backend::Json me{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", w.caller->userId}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string id;
+        {
+            std::lock_guard lock(w.service->lock());
+            auto made = w.service->records().create("TQActivity", {{"creator", me}, {"isDel", 1}, {"likes", list}}, 1449993600.0);
+            if (made.error) std::abort();
+            id = made.value.objectId;
+        }
+        state.ResumeTiming();
+        auto answer = w.service->handle(
+            w.caller->request("records.delete", {{"objects", {{{"className", "TQActivity"}, {"objectId", id}}}}}));
+        if (!answer.ok()) state.SkipWithError(("delete failed: " + answer.message).c_str());
+    }
+}
+
 // A list of that many likes written whole (a save that sets the list): every row taken and
 // written again, on an activity of its own outside the feed pages.
 void BM_LikesWrittenWhole(benchmark::State& state) {
@@ -452,6 +474,7 @@ BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActivityDeleted)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikesWrittenWhole)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikesServedText)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -216,7 +216,8 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
         const std::string className = text(item, "className");
         const std::string objectId = text(item, "objectId");
         if (auto e = service_.records().checkClassName(className)) return fail(*e);
-        auto current = service_.records().get(className, objectId);
+        // Read without its long lists: who may delete it never depends on them.
+        auto current = service_.records().getWithoutLists(className, objectId);
         if (!current) continue;  // already gone
         bool targeted = false;
         if (AccessRules::isNotificationClass(className)) {
