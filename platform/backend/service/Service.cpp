@@ -453,8 +453,13 @@ fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
     }
     std::string id = path.substr(prefix.size());
     id = id.substr(0, id.find('/'));
-    std::lock_guard lock(mutex_);
-    auto stmt = db_->prepare("SELECT name, data FROM files WHERE id = ?");
+    // Read on a reader, beside the writes: the write lock is never held for a download, nor
+    // does a download end the open group early. Without readers (a database in memory) the
+    // writer's connection reads it under the lock.
+    auto lease = readers_ ? readers_->acquire() : std::nullopt;
+    std::unique_lock<WriterMutex> lock;
+    if (!lease) lock = std::unique_lock(mutex_);
+    auto stmt = (lease ? lease->db() : *db_).prepare("SELECT name, data FROM files WHERE id = ?");
     stmt.bind(1, id);
     if (!stmt.step()) {
         response.status = 404;
