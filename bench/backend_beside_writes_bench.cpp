@@ -1,7 +1,7 @@
-// Accounts beside writes: devices post while others sign up and log in, against the embedded
-// service on a database file. A sign-up or a login derives a password key on purpose slowly
-// (PBKDF2); the counters show whether the posts wait for it. Counters: posts, logins and
-// sign-ups per second, and the posts' median, p99 and longest wait.
+// Writes beside other work, against the embedded service on a database file: devices post while
+// others sign up and log in (each derives a password key, on purpose slowly), or download
+// photos. The counters show whether the posts wait for that work: posts, logins, sign-ups and
+// downloads per second, and the posts' median, p99 and longest wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ double percentile(std::vector<double>& v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// Arg 0: the accounts' threads (half signing up, half logging in); 0 runs the posts alone.
-void BM_PostsBesideAccounts(benchmark::State& state) {
+// Arg 0: the accounts' threads (half signing up, half logging in); arg 1: the threads that
+// download a 200 KB photo again and again. Both 0: the posts alone.
+void BM_PostsBeside(benchmark::State& state) {
     const int accountThreads = int(state.range(0));
+    const int downloadThreads = int(state.range(1));
     const auto root = std::filesystem::temp_directory_path() / ("accounts-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
@@ -61,9 +64,17 @@ void BM_PostsBesideAccounts(benchmark::State& state) {
         }
         tokens.push_back(made.body["sessionToken"]);
     }
+    Request upload = requestOf("files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data(200 * 1024, 7))}},
+                               tokens.front());
+    auto uploaded = service->handle(upload);
+    if (!uploaded.ok()) {
+        state.SkipWithError(uploaded.message.c_str());
+        return;
+    }
+    const std::string photoUrl = uploaded.body["url"];
     for (auto _ : state) {
         std::atomic<bool> running{true};
-        std::atomic<int64_t> logins{0}, signUps{0}, failures{0};
+        std::atomic<int64_t> logins{0}, signUps{0}, downloads{0}, failures{0};
         std::vector<std::vector<double>> waits(kPosters);
         std::vector<std::thread> threads;
         for (int i = 0; i < kPosters; ++i)
@@ -92,6 +103,14 @@ void BM_PostsBesideAccounts(benchmark::State& state) {
                     else ++(signUp ? signUps : logins);
                 }
             });
+        for (int i = 0; i < downloadThreads; ++i)
+            threads.emplace_back([&] {
+                while (running) {
+                    auto response = service->answerHttp(fnd::UrlRequest{"GET", photoUrl, {}, {}, 30});
+                    if (response.status != 200) ++failures;
+                    else ++downloads;
+                }
+            });
         std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
         running = false;
         for (auto& t : threads) t.join();
@@ -100,6 +119,7 @@ void BM_PostsBesideAccounts(benchmark::State& state) {
         state.counters["posts_per_s"] = double(all.size()) / kSeconds;
         state.counters["logins_per_s"] = double(logins) / kSeconds;
         state.counters["signups_per_s"] = double(signUps) / kSeconds;
+        state.counters["downloads_per_s"] = double(downloads) / kSeconds;
         state.counters["failed"] = double(failures);
         state.counters["post_median_ms"] = percentile(all, 0.5);
         state.counters["post_p99_ms"] = percentile(all, 0.99);
@@ -108,7 +128,15 @@ void BM_PostsBesideAccounts(benchmark::State& state) {
     service->stop();
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_PostsBesideAccounts)->Arg(0)->Arg(2)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostsBeside)
+    ->ArgNames({"accounts", "downloads"})
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({0, 4})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
