@@ -43,16 +43,29 @@ double percentile(std::vector<double>& v, double p) {
 void BM_PostsBeside(benchmark::State& state) {
     const int accountThreads = int(state.range(0));
     const int downloadThreads = int(state.range(1));
-    const auto root = std::filesystem::temp_directory_path() / ("accounts-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    // Stopped and deleted however the run ends.
+    struct Folder {
+        std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("beside-writes-bench-" + std::to_string(::getpid()));
+        std::shared_ptr<Service> service;
+        Folder() {
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root);
+        }
+        ~Folder() {
+            if (service) service->stop();
+            std::filesystem::remove_all(root);
+        }
+    } folder;
     ServiceConfig config;
-    config.databasePath = (root / "backend.sqlite").string();
-    auto [service, error] = Service::open(config);
+    config.databasePath = (folder.root / "backend.sqlite").string();
+    auto [opened, error] = Service::open(config);
     if (error) {
         state.SkipWithError(error->description.c_str());
         return;
     }
+    folder.service = opened;
+    auto& service = folder.service;
     // The posters' accounts and one account the logins are for.
     std::vector<std::string> tokens;
     for (int i = 0; i < kPosters + 1; ++i) {
@@ -125,8 +138,6 @@ void BM_PostsBeside(benchmark::State& state) {
         state.counters["post_p99_ms"] = percentile(all, 0.99);
         state.counters["post_longest_ms"] = all.empty() ? 0 : all.back();
     }
-    service->stop();
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_PostsBeside)
     ->ArgNames({"accounts", "downloads"})
