@@ -104,7 +104,9 @@ void PushSession::listen(const std::string& installationId) {
     installationId_ = installationId;
     std::weak_ptr<PushSession> weak = weak_from_this();
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
-        // Called by the service (under its lock, in the order it made the events): only queued here.
+        // Called by the service on the thread of the request that made the event, once that
+        // request's write is committed (one request's events in the order it made them), never
+        // under the write lock: only queued here, for this session's own executor.
         slot_->state().service().setPushReceiver(key, this, [weak, key](const Json& payload) {
             auto self = weak.lock();
             if (!self) return;
