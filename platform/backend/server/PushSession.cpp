@@ -104,9 +104,10 @@ void PushSession::listen(const std::string& installationId) {
     installationId_ = installationId;
     std::weak_ptr<PushSession> weak = weak_from_this();
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
-        // Called by the service on the thread of the request that made the event, once that
-        // request's write is committed (one request's events in the order it made them), never
-        // under the write lock: only queued here, for this session's own executor.
+        // Called by the service: for an event a device's write made, on that request's thread
+        // once the write is committed (one request's events in the order it made them); for
+        // one made elsewhere (the operator's), where it is made. Only queued here, for this
+        // session's own executor.
         slot_->state().service().setPushReceiver(key, this, [weak, key](const Json& payload) {
             auto self = weak.lock();
             if (!self) return;
