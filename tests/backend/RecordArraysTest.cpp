@@ -461,6 +461,32 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     EXPECT_EQ(kept.value.fields.dump(), grown.dump());
 }
 
+// Totals gone while the service runs (the writer read them before, so its statement for them is
+// kept): the lists are counted from their rows, and the size limit still holds.
+TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    Json likes = mixedList();
+    auto made = svc->records().create("TQActivity", {{"likes", likes}}, 1000.0);
+    ASSERT_FALSE(made.error);
+    const std::string id = made.value.objectId;
+    ASSERT_FALSE(svc->records().update("TQActivity", id, {{"likes", op("AddUnique", {pointer("_User", "a")})}}, 1001.0).error);
+    ASSERT_EQ(withoutListTotals(svc->db().handle(), "TQActivity"), "");
+
+    likes.push_back(pointer("_User", "a"));
+    auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"];
+    EXPECT_EQ(totals.n, int64_t(likes.size()));
+    EXPECT_EQ(totals.textBytes(), int64_t(backend::fieldops::storedForm(likes).dump().size()));
+    // One element more than the limit allows is refused; the list stays as it was.
+    backend::ServiceLimits limits;
+    limits.maxArrayElements = int64_t(likes.size());
+    backend::RecordStore tight(svc->db(), limits);
+    auto refused = tight.update("TQActivity", id, {{"likes", op("AddUnique", {pointer("_User", "b")})}}, 1002.0);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
+    EXPECT_EQ(backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"].n, int64_t(likes.size()));
+}
+
 // A removed record takes its lists' rows with it.
 TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
     auto svc = service();

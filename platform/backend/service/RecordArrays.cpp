@@ -438,20 +438,22 @@ fnd::MaybeError addPacked(Database& db, const std::string& className) {
 
 std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id) {
     std::map<std::string, Totals> out;
-    if (!hasTable(db, "l_" + className)) {
-        // Counted from the lists themselves (a store whose totals could not be made).
-        for (const auto& field : fieldsOf(className)) {
-            Json fields{{field, Json::array({1})}};
-            fillField(db, className, id, fields, field);
-            Totals t{int64_t(fields[field].size()), 0};
-            for (const auto& e : fields[field]) t.bytes += int64_t(elementSize(e));
-            if (t.n > 0) out[field] = t;
-        }
-        return out;
+    {
+        // Every like asks: the kept totals are read straight away, not looked up in the schema first.
+        auto stmt = db.prepare("SELECT field, n, bytes FROM " + totalsTable(className) + " WHERE id = ?");
+        stmt.bind(1, id);
+        while (stmt.step()) out[stmt.columnText(0)] = Totals{stmt.columnInt(1), stmt.columnInt(2)};
+        if (stmt.valid() && !stmt.failed()) return out;
     }
-    auto stmt = db.prepare("SELECT field, n, bytes FROM " + totalsTable(className) + " WHERE id = ?");
-    stmt.bind(1, id);
-    while (stmt.step()) out[stmt.columnText(0)] = Totals{stmt.columnInt(1), stmt.columnInt(2)};
+    // No totals to read (a store whose totals could not be made): counted from the lists themselves.
+    out.clear();
+    for (const auto& field : fieldsOf(className)) {
+        Json fields{{field, Json::array({1})}};
+        fillField(db, className, id, fields, field);
+        Totals t{int64_t(fields[field].size()), 0};
+        for (const auto& e : fields[field]) t.bytes += int64_t(elementSize(e));
+        if (t.n > 0) out[field] = t;
+    }
     return out;
 }
 
