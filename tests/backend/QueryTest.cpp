@@ -143,18 +143,28 @@ TEST_F(QueryTest, EachConstraintKindSelectsTheStoredRecords) {
          },
          {"a0", "a4"}, false},
     };
-    for (const auto& c : cases) {
-        auto q = query();
-        c.build(q);
-        auto found = q.findObjects();
-        ASSERT_TRUE(found.ok()) << c.name << ": " << found.error->description;
-        auto got = contents(found.value);
-        auto expected = c.expected;
-        if (!c.ordered) {
-            std::sort(got.begin(), got.end());
-            std::sort(expected.begin(), expected.end());
+    // Each case is found, counted, found again and counted again: a count and a find of the same
+    // conditions each keep their own statement.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            auto q = query();
+            c.build(q);
+            auto found = q.findObjects();
+            ASSERT_TRUE(found.ok()) << c.name << ": " << found.error->description;
+            auto counted = q.countObjects();
+            ASSERT_TRUE(counted.ok()) << c.name;
+            // A count leaves skip and limit aside.
+            if (std::string(c.name) != "skip and limit") {
+                EXPECT_EQ(counted.value, int64_t(c.expected.size())) << c.name;
+            }
+            auto got = contents(found.value);
+            auto expected = c.expected;
+            if (!c.ordered) {
+                std::sort(got.begin(), got.end());
+                std::sort(expected.begin(), expected.end());
+            }
+            EXPECT_EQ(got, expected) << c.name;
         }
-        EXPECT_EQ(got, expected) << c.name;
     }
 }
 

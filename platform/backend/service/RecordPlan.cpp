@@ -25,34 +25,61 @@ std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query,
 
 std::pair<SqlCondition, fnd::MaybeError> SelectTexts::statement(const QuerySpec& query, const SqlCondition& extra,
                                                               const recordcolumns::Columns& columns, bool arraysAside) {
+    return text(query, extra, columns, arraysAside, false);
+}
+
+std::pair<SqlCondition, fnd::MaybeError> SelectTexts::count(const QuerySpec& query, const SqlCondition& extra,
+                                                          const recordcolumns::Columns& columns, bool arraysAside) {
+    return text(query, extra, columns, arraysAside, true);
+}
+
+std::pair<SqlCondition, fnd::MaybeError> SelectTexts::text(const QuerySpec& query, const SqlCondition& extra,
+                                                         const recordcolumns::Columns& columns, bool arraysAside,
+                                                         bool counted) {
     auto [where, error] = QueryCompiler::compileWhere(query.where);
     if (error) return {SqlCondition{}, error};
-    auto [order, orderError] = QueryCompiler::compileOrder(query.order);
-    if (orderError) return {SqlCondition{}, orderError};
+    std::string order;
+    if (!counted) {
+        auto [compiled, orderError] = QueryCompiler::compileOrder(query.order);
+        if (orderError) return {SqlCondition{}, orderError};
+        order = std::move(compiled);
+    }
     // The values are parameters: the texts name the statement. A NUL cannot occur inside them
-    // (they are built from checked keys and class names), so it separates them.
+    // (they are built from checked keys and class names), so it separates them; a count's key
+    // has one more.
     key_.assign(query.className).push_back('\0');
     key_.append(where.sql).push_back('\0');
     key_.append(extra.sql).push_back('\0');
     key_.append(order);
+    if (counted) key_.push_back('\0');
     auto found = texts_.find(key_);
     if (found == texts_.end() || found->second.arraysAside != arraysAside || found->second.columns != columns) {
-        auto [select, selectError] = selectStatement(query, extra, columns);
-        if (selectError) return {SqlCondition{}, selectError};
-        if (arraysAside) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
+        std::string sql;
+        if (counted) {
+            sql = "SELECT count(*) FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
+            if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
+            sql = recordcolumns::onColumns(std::move(sql), columns);
+        } else {
+            auto [select, selectError] = selectStatement(query, extra, columns);
+            if (selectError) return {SqlCondition{}, selectError};
+            sql = std::move(select.sql);
+        }
+        if (arraysAside) sql = recordarrays::onRows(std::move(sql), query.className);
         if (found == texts_.end()) {
             if (texts_.size() >= kMaxTexts) texts_.clear();
             found = texts_.emplace(key_, Text{}).first;
         }
-        found->second = Text{columns, arraysAside, std::move(select.sql)};
+        found->second = Text{columns, arraysAside, std::move(sql)};
     }
     SqlCondition out;
     out.sql = found->second.sql;
     out.params = std::move(where.params);
     out.params.reserve(out.params.size() + extra.params.size() + 2);
     out.params.insert(out.params.end(), extra.params.begin(), extra.params.end());
-    out.params.emplace_back(query.limit);
-    out.params.emplace_back(query.skip);
+    if (!counted) {
+        out.params.emplace_back(query.limit);
+        out.params.emplace_back(query.skip);
+    }
     return {std::move(out), std::nullopt};
 }
 

@@ -24,8 +24,15 @@ public:
     // selectStatement's answer, the list fields read from their rows when `arraysAside`.
     std::pair<SqlCondition, fnd::MaybeError> statement(const QuerySpec& query, const SqlCondition& extra,
                                                        const recordcolumns::Columns& columns, bool arraysAside);
+    // The same conditions counted (RecordStore::count; a save's condition is one): the count's
+    // parameters, no order, LIMIT or OFFSET.
+    std::pair<SqlCondition, fnd::MaybeError> count(const QuerySpec& query, const SqlCondition& extra,
+                                                   const recordcolumns::Columns& columns, bool arraysAside);
 
 private:
+    std::pair<SqlCondition, fnd::MaybeError> text(const QuerySpec& query, const SqlCondition& extra,
+                                                  const recordcolumns::Columns& columns, bool arraysAside, bool counted);
+
     struct Text {
         recordcolumns::Columns columns;  // the text reads these; a class that gains one builds it again
         bool arraysAside = false;
@@ -33,7 +40,7 @@ private:
     };
     // Queries of other shapes each add one; the texts of a caller trying many are let go.
     static constexpr size_t kMaxTexts = 256;
-    std::unordered_map<std::string, Text> texts_;  // class, WHERE, extra and order texts → text
+    std::unordered_map<std::string, Text> texts_;  // class, WHERE, extra and order texts (or counted) → text
     std::string key_;                              // kept between calls: no allocation per query
 };
 

@@ -174,11 +174,6 @@ bool RecordStore::arraysAside(const std::string& className) {
     return arrays_[className] = recordarrays::present(db_, className);
 }
 
-std::string RecordStore::onStorage(std::string sql, const std::string& className) {
-    sql = recordcolumns::onColumns(std::move(sql), columnsOf(className));
-    return arraysAside(className) ? recordarrays::onRows(std::move(sql), className) : sql;
-}
-
 std::string RecordStore::columnNames(const std::vector<recordcolumns::Field>& fields) {
     std::string out;
     for (const auto& f : fields) out += ", " + f.column();
@@ -433,15 +428,11 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
 
 Result<int64_t> RecordStore::count(const QuerySpec& query, const SqlCondition& extra) {
     if (!hasClass(query.className)) return {0, std::nullopt};
-    auto [where, error] = QueryCompiler::compileWhere(query.where);
+    auto [counted, error] = selects_.count(query, extra, columnsOf(query.className), arraysAside(query.className));
     if (error) return {0, error};
-    std::string sql = "SELECT count(*) FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
-    if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
-    auto stmt = db_.prepare(onStorage(std::move(sql), query.className));
+    auto stmt = db_.prepare(counted.sql);
     if (!stmt.valid()) return {0, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
-    int index = 1;
-    for (const auto& p : where.params) stmt.bind(index++, p);
-    for (const auto& p : extra.params) stmt.bind(index++, p);
+    stmt.bindAll(counted.params);
     // A condition failing as it runs (a list's text read as JSON) is refused as find refuses it.
     if (!stmt.step()) return {0, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     return {stmt.columnInt(0), std::nullopt};

@@ -101,8 +101,6 @@ private:
     // Moves the lists kept aside out of the documents of a table written before (RecordArrays).
     void addArrayRows(const std::string& className);
     bool arraysAside(const std::string& className);
-    // A query's SQL reading the field columns and the lists' rows where they are kept.
-    std::string onStorage(std::string sql, const std::string& className);
     // The document's stored text, and the length of the whole record's text.
     std::string documentText(const std::string& className, Json& fields, size_t& wholeBytes);
     static std::string tableDefinition(const std::string& className);
@@ -117,7 +115,7 @@ private:
     std::map<std::string, std::string> known_;  // canonical form → name
     std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
     std::map<std::string, bool> arrays_;                     // class → its lists kept aside
-    recordplan::SelectTexts selects_;                        // find's statements, built once
+    recordplan::SelectTexts selects_;                        // find's and count's statements, built once
     Database& db_;
     ServiceLimits limits_;
     random::Pool ids_;  // a new record's id
