@@ -154,6 +154,7 @@ void RecordStore::addFieldColumns(const std::string& className) {
         columns = recordcolumns::present(db_, className);
     }
     columns_[className] = std::move(columns);
+    inserts_.erase(className);
 }
 
 void RecordStore::addArrayRows(const std::string& className) {
@@ -183,7 +184,17 @@ std::string RecordStore::columnNames(const std::vector<recordcolumns::Field>& fi
 const recordcolumns::Columns& RecordStore::columnsOf(const std::string& className) {
     auto it = columns_.find(className);
     if (it != columns_.end()) return it->second;
+    inserts_.erase(className);
     return columns_[className] = recordcolumns::present(db_, className);
+}
+
+const std::string& RecordStore::insertText(const std::string& className) {
+    // Every post asks for it: the text is the same until the class's columns change.
+    auto it = inserts_.find(className);
+    if (it != inserts_.end()) return it->second;
+    return inserts_[className] = "INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
+                                 columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
+                                 columnList(className, ", json_extract(?, '$')") + ")";
 }
 
 std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists,
@@ -240,9 +251,7 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     size_t wholeBytes = 0;
     std::string doc = documentText(className, r.fields, wholeBytes);
     if (auto e = limits_.checkRecord(r.fields, wholeBytes)) return {{}, e};
-    auto stmt = db_.prepare("INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
-                            columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
-                            columnList(className, ", json_extract(?, '$')") + ")");
+    auto stmt = db_.prepare(insertText(className));
     std::vector<SqlValue> values{r.objectId, r.createdAt, r.updatedAt, std::move(doc)};
     for (auto& v : columnValues(className, r.fields)) values.push_back(std::move(v));
     stmt.bindAll(values);

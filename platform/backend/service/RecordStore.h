@@ -110,10 +110,13 @@ private:
     // The field columns' values (json_extract(?, '$') each), in the order of `fieldsOf`.
     std::vector<SqlValue> columnValues(const std::string& className, const Json& fields);
     std::string columnList(const std::string& className, const char* format);
+    // The INSERT of a new record of the class, built once for its columns.
+    const std::string& insertText(const std::string& className);
     // The class's existing name under its canonical form; empty when there is none.
     std::string existingName(const std::string& className);
     std::map<std::string, std::string> known_;  // canonical form → name
     std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
+    std::map<std::string, std::string> inserts_;             // class → insertText, for those columns
     std::map<std::string, bool> arrays_;                     // class → its lists kept aside
     recordplan::SelectTexts selects_;                        // find's and count's statements, built once
     Database& db_;
