@@ -360,6 +360,44 @@ void BM_LikeToggle(benchmark::State& state) {
     }
 }
 
+// The single writer's own work per write, the time between two writes of a group: the load
+// bench's record writes as devices send them, a post and a like toggle on condition (the like
+// taken back on the next toggle) in turn, on an activity with that many likes, back to back
+// under the held write lock, committed every 16 as a group is. The posts are stored deleted, so
+// that the other benchmarks' feed pages stay as they are.
+void BM_GroupedWrites(benchmark::State& state) {
+    auto& w = likesWorld();
+    const std::string id = w.activities[int(state.range(0))].back();
+    const backend::Json me = backend::Json::array({{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", w.caller->userId}}});
+    auto likeToggle = [&](bool unlike) {
+        const backend::Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
+        const backend::Json holds{{"$all", me}};
+        return w.caller->request(
+            "records.save",
+            {{"className", "TQActivity"}, {"objectId", id},
+             {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}}, {"likeNum", step}, {"hotNum", step}}},
+             {"where", {{"likes", unlike ? holds : backend::Json{{"$not", holds}}}}}});
+    };
+    const backend::Request post = w.caller->request(
+        "records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "grouped"}, {"isDel", 1}}}});
+    bool liked = false;
+    int64_t n = 0;
+    std::lock_guard lock(w.service->lock());
+    auto group = std::make_unique<backend::Transaction>(w.service->db());
+    for (auto _ : state) {
+        auto answer = w.service->handle(n % 2 ? likeToggle(liked) : post);
+        if (!answer.ok()) state.SkipWithError(("write failed: " + answer.message).c_str());
+        if (n % 2) liked = !liked;
+        if (++n % 16 == 0) {
+            if (group->commit()) state.SkipWithError("commit failed");
+            group = std::make_unique<backend::Transaction>(w.service->db());
+        }
+        benchmark::DoNotOptimize(answer);
+    }
+    if (liked && !w.service->handle(likeToggle(true)).ok()) state.SkipWithError("unlike failed");
+    if (group->commit()) state.SkipWithError("commit failed");
+}
+
 // Its creator deletes an activity with that many likes, as the SDK sends it.
 void BM_ActivityDeleted(benchmark::State& state) {
     auto& w = likesWorld();
@@ -474,6 +512,7 @@ BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupedWrites)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ActivityDeleted)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikesWrittenWhole)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
