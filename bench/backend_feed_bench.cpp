@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <thread>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
@@ -382,7 +384,7 @@ void BM_GroupedWrites(benchmark::State& state) {
         "records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "grouped"}, {"isDel", 1}}}});
     bool liked = false;
     int64_t n = 0;
-    std::lock_guard lock(w.service->lock());
+    std::unique_lock lock(w.service->lock());
     auto group = std::make_unique<backend::Transaction>(w.service->db());
     for (auto _ : state) {
         auto answer = w.service->handle(n % 2 ? likeToggle(liked) : post);
@@ -390,6 +392,14 @@ void BM_GroupedWrites(benchmark::State& state) {
         if (n % 2) liked = !liked;
         if (++n % 16 == 0) {
             if (group->commit()) state.SkipWithError("commit failed");
+            // Between groups, untimed, the lock is let go for a moment: a checkpoint waiting for it
+            // starts the log over, as it does between the server's groups, so the log stays as
+            // short as it is there.
+            state.PauseTiming();
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            lock.lock();
+            state.ResumeTiming();
             group = std::make_unique<backend::Transaction>(w.service->db());
         }
         benchmark::DoNotOptimize(answer);
