@@ -192,9 +192,11 @@ const std::string& RecordStore::insertText(const std::string& className) {
     // Every post asks for it: the text is the same until the class's columns change.
     auto it = inserts_.find(className);
     if (it != inserts_.end()) return it->second;
-    return inserts_[className] = "INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
-                                 columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
-                                 columnList(className, ", json_extract(?, '$')") + ")";
+    // Built before it is kept: reading the columns for it may drop what was kept.
+    std::string text = "INSERT INTO " + QueryCompiler::table(className) + " (id, createdAt, updatedAt, doc" +
+                       columnList(className, ", %") + ") VALUES (?, ?, ?, ?" +
+                       columnList(className, ", json_extract(?, '$')") + ")";
+    return inserts_[className] = std::move(text);
 }
 
 std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists,
