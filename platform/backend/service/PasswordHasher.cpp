@@ -48,9 +48,7 @@ bool PasswordHasher::verify(const std::string& password, const PasswordHash& sto
 
 bool PasswordHasher::verifyOrTake(const std::string& userId, const std::string& password, const PasswordHash& stored,
                                   const CheckedPassword* ahead) {
-    if (ahead && ahead->userId == userId && ahead->password == password && ahead->stored.salt == stored.salt &&
-        ahead->stored.iterations == stored.iterations && ahead->stored.hash == stored.hash)
-        return ahead->matches;
+    if (ahead && ahead->userId == userId && ahead->password == password && ahead->stored == stored) return ahead->matches;
     return verify(password, stored);
 }
 

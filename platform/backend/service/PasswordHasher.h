@@ -9,6 +9,8 @@ struct PasswordHash {
     std::string salt;
     int iterations = 0;
     std::string hash;  // hex
+
+    bool operator==(const PasswordHash&) const = default;
 };
 
 // A new password a request carries, hashed before the write that stores it: the derivation is
