@@ -13,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Value.h"
 
 namespace {
+
+using benchfigures::percentile;
 
 using namespace backend;
 using Clock = std::chrono::steady_clock;
@@ -30,12 +33,6 @@ Request requestOf(const std::string& kind, Json body, const std::string& token =
     r.body = std::move(body);
     r.sessionToken = token;
     return r;
-}
-
-double percentile(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 // Arg 0: the accounts' threads (half signing up, half logging in); arg 1: the threads that

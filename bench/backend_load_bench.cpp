@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/network/NetworkTransport.h"
 #include "platform/backend/server/Server.h"
@@ -38,6 +39,8 @@
 #include "platform/foundation/Settings.h"
 
 namespace {
+
+using benchfigures::percentile;
 
 using namespace backend;
 using Clock = std::chrono::steady_clock;
@@ -167,12 +170,6 @@ double processCpuSeconds(pid_t pid) {
     for (int i = 3; i <= 15 && fields >> field; ++i)
         if (i >= 14) ticks += std::atof(field.c_str());  // utime, stime
     return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
-double percentile(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 // What one run of the devices measured.
