@@ -96,7 +96,16 @@ std::vector<ListCase> listCases() {
             {"remove_other_class", base, {{"likes", op("Remove", {pointer("TQComment", "u1")})}}},
             {"remove_many_absent", base, {{"likes", op("Remove", manyPointers(3000, 3000))}}},
             {"both_lists_and_counter", base, {{"likes", op("AddUnique", {pointer("_User", "u3")})}, {"comments", op("Add", {pointer("TQComment", "c1"), pointer("TQComment", "c1")})}, {"likeNum", {{"__op", "Increment"}, {"amount", 1}}}}},
-            {"text_kept_other_change", {{"likes", "text"}}, {{"activityContent", "y"}}}};
+            {"text_kept_other_change", {{"likes", "text"}}, {{"activityContent", "y"}}},
+            // Texts, made on the rows alone as pointers are: equal only to the same text.
+            {"add_unique_texts", mixed, {{"likes", op("AddUnique", {"u1", "u9", "u9", "2", "", "null", "{\"__type\":\"Pointer\",\"className\":\"_User\",\"objectId\":\"u5\"}"})}}},
+            {"add_unique_escaped_texts", {{"likes", Json::array({"q\"uo\\te\n\u0001", "我"})}}, {{"likes", op("AddUnique", {"q\"uo\\te\n\u0001", std::string("n\0l", 3), "我", "é", "\u00e9"})}}},
+            {"add_unique_texts_and_pointers", base, {{"likes", op("AddUnique", {"u1", pointer("_User", "u1"), "u1", pointer("_User", "u3"), "u3"})}}},
+            {"add_texts_again", {{"likes", Json::array({"a", "b"})}}, {{"likes", op("Add", {"a", "a", pointer("_User", "a")})}}},
+            {"add_text_to_absent", {{"activityContent", "x"}}, {{"likes", op("AddUnique", {"u1"})}}},
+            {"remove_texts", mixed, {{"likes", op("Remove", {"u1", "u5", "2", "true"})}}},
+            {"remove_every_copy_of_a_text", {{"likes", Json::array({"a", pointer("_User", "a"), "a", "b", "a"})}}, {{"likes", op("Remove", {"a", "a"})}}},
+            {"remove_text_and_pointer", mixed, {{"likes", op("Remove", {"u1", pointer("_User", "u5")})}}}};
 }
 
 class RecordListsTest : public BackendTest, public ::testing::WithParamInterface<ListCase> {};
@@ -250,43 +259,63 @@ TEST_F(ListQueryTest, ConditionsFindWhatWholeDocumentsGave) {
 }
 
 // The limits hold for the whole record, its lists counted in: a record exactly at the byte
-// limit is kept, one byte more is refused and nothing changes.
+// limit is kept, one byte more is refused and nothing changes. A text added to a list counts as
+// a pointer does.
 TEST_F(BackendTest, ListsCountTowardsTheRecordLimits) {
     auto svc = service();
     std::lock_guard lock(svc->lock());
     Json fields{{"activityContent", "限"}, {"likes", mixedList()}, {"comments", Json::array({pointer("TQComment", "c\t1")})}};
-    Json grown = fields;
-    ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("Add", {pointer("_User", "é\"9")})));
-    const int64_t whole = int64_t(grown.dump().size());
+    for (const Json& added : {pointer("_User", "é\"9"), Json("é\"9\n\u0001")}) {
+        SCOPED_TRACE(added.dump());
+        Json grown = fields;
+        ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("Add", {added})));
+        const int64_t whole = int64_t(grown.dump().size());
 
+        backend::ServiceLimits limits;
+        limits.maxRecordBytes = whole;
+        backend::RecordStore exact(svc->db(), limits);
+        auto made = exact.create("TQActivity", fields, 1000.0);
+        ASSERT_FALSE(made.error) << made.error->description;
+        auto saved = exact.update("TQActivity", made.value.objectId, {{"likes", op("Add", {added})}}, 1001.0);
+        ASSERT_FALSE(saved.error) << saved.error->description;
+
+        limits.maxRecordBytes = whole - 1;
+        backend::RecordStore tight(svc->db(), limits);
+        auto refused = tight.create("TQActivity", grown, 1000.0);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
+        auto made2 = exact.create("TQActivity", fields, 1000.0);
+        ASSERT_FALSE(made2.error);
+        auto refusedSave = tight.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {added})}}, 1001.0);
+        ASSERT_TRUE(refusedSave.error);
+        EXPECT_EQ(refusedSave.error->code, backend::errc::kObjectTooLarge);
+        EXPECT_EQ(exact.get("TQActivity", made2.value.objectId)->fields.dump(), made2.value.fields.dump());
+
+        limits = {};
+        limits.maxArrayElements = int64_t(mixedList().size());
+        backend::RecordStore few(svc->db(), limits);
+        auto full = few.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {added})}}, 1002.0);
+        ASSERT_TRUE(full.error);
+        EXPECT_EQ(full.error->code, backend::errc::kObjectTooLarge);
+        EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ? AND field = 'likes'", {made2.value.objectId}),
+                  int64_t(mixedList().size()));
+    }
+
+    // A text past the longest a value may be is refused before anything is written.
     backend::ServiceLimits limits;
-    limits.maxRecordBytes = whole;
-    backend::RecordStore exact(svc->db(), limits);
-    auto made = exact.create("TQActivity", fields, 1000.0);
+    limits.maxStringBytes = 8;
+    backend::RecordStore shortTexts(svc->db(), limits);
+    auto made = shortTexts.create("TQActivity", {{"likes", Json::array({"12345678"})}}, 1000.0);
     ASSERT_FALSE(made.error) << made.error->description;
-    auto saved = exact.update("TQActivity", made.value.objectId, {{"likes", op("Add", {pointer("_User", "é\"9")})}}, 1001.0);
-    ASSERT_FALSE(saved.error) << saved.error->description;
-
-    limits.maxRecordBytes = whole - 1;
-    backend::RecordStore tight(svc->db(), limits);
-    auto refused = tight.create("TQActivity", grown, 1000.0);
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
-    auto made2 = exact.create("TQActivity", fields, 1000.0);
-    ASSERT_FALSE(made2.error);
-    auto refusedSave = tight.update("TQActivity", made2.value.objectId, {{"likes", op("Add", {pointer("_User", "é\"9")})}}, 1001.0);
-    ASSERT_TRUE(refusedSave.error);
-    EXPECT_EQ(refusedSave.error->code, backend::errc::kObjectTooLarge);
-    EXPECT_EQ(exact.get("TQActivity", made2.value.objectId)->fields.dump(), made2.value.fields.dump());
-
-    limits = {};
-    limits.maxArrayElements = int64_t(mixedList().size());
-    backend::RecordStore few(svc->db(), limits);
-    auto full = few.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 1002.0);
-    ASSERT_TRUE(full.error);
-    EXPECT_EQ(full.error->code, backend::errc::kObjectTooLarge);
-    EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ? AND field = 'likes'", {made2.value.objectId}),
-              int64_t(mixedList().size()));
+    for (const char* name : {"Add", "AddUnique"}) {
+        auto refused = shortTexts.update("TQActivity", made.value.objectId, {{"likes", op(name, {"ok", "123456789"})}}, 1001.0);
+        ASSERT_TRUE(refused.error) << name;
+        EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge) << name;
+    }
+    EXPECT_EQ(shortTexts.get("TQActivity", made.value.objectId)->fields["likes"], Json::array({"12345678"}));
+    auto removed = shortTexts.update("TQActivity", made.value.objectId, {{"likes", op("Remove", {"123456789", "12345678"})}}, 1002.0);
+    ASSERT_FALSE(removed.error) << removed.error->description;
+    EXPECT_EQ(shortTexts.get("TQActivity", made.value.objectId)->fields["likes"], Json::array());
 }
 
 // Users liking and unliking one activity through the service, as the app's devices do.

@@ -126,26 +126,26 @@ std::string insertSql(const std::string& className) {
            "CASE WHEN ?6 IS NULL THEN ?5 ELSE json_extract(?6, '$.objectId') END, ?6)";
 }
 
-fnd::MaybeError insert(Database& db, const std::string& className, const std::string& id, const std::string& field,
-                       int64_t pos, const Json& element) {
+// One row: a plain pointer as its class and id (`elem` NULL), anything else as its JSON text.
+fnd::MaybeError insertRow(Database& db, const std::string& className, const std::string& id, const std::string& field,
+                          int64_t pos, SqlValue cls, SqlValue oid, SqlValue elem) {
     auto stmt = db.prepare(insertSql(className));
     if (!stmt.valid()) return failed(db);
-    stmt.bind(1, id);
-    stmt.bind(2, field);
-    stmt.bind(3, pos);
+    stmt.bindAll({id, field, pos, std::move(cls), std::move(oid), std::move(elem)});
+    return stmt.run();
+}
+
+fnd::MaybeError insert(Database& db, const std::string& className, const std::string& id, const std::string& field,
+                       int64_t pos, const Json& element) {
     if (isPlainPointer(element)) {
         const auto* items = element.get_ref<const Json::object_t&>().data();
-        stmt.bind(4, items[1].second.get<std::string>());
-        stmt.bind(5, items[2].second.get<std::string>());
-        stmt.bind(6, nullptr);
-    } else {
-        // Another form of pointer still has its class, so that a removal finds it.
-        bool pointer = fieldops::isPointer(element) && element["className"].is_string() && element["objectId"].is_string();
-        stmt.bind(4, pointer ? SqlValue(element["className"].get<std::string>()) : SqlValue(nullptr));
-        stmt.bind(5, nullptr);
-        stmt.bind(6, element.dump());
+        return insertRow(db, className, id, field, pos, items[1].second.get<std::string>(),
+                         items[2].second.get<std::string>(), nullptr);
     }
-    return stmt.run();
+    // Another form of pointer still has its class, so that a removal finds it.
+    bool pointer = fieldops::isPointer(element) && element["className"].is_string() && element["objectId"].is_string();
+    return insertRow(db, className, id, field, pos, pointer ? SqlValue(element["className"].get<std::string>()) : SqlValue(nullptr),
+                     nullptr, element.dump());
 }
 
 fnd::MaybeError insertAll(Database& db, const std::string& className, const std::string& id, const std::string& field,
@@ -532,14 +532,23 @@ std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
     else if (*op == "Remove") out.kind = RowOp::Kind::Remove;
     else return std::nullopt;
     // A pointer whose class and id are texts equals (as the list in memory compares) exactly the
-    // pointers of that class and id: the rows' (cls, oid). Anything else is done in memory.
-    out.pointers.reserve(objects->size());
+    // pointers of that class and id: the rows' (cls, oid). A text equals exactly the rows whose
+    // JSON is its own, since the JSON of equal texts is the same. Anything else is done in memory.
+    out.elements.reserve(objects->size());
     for (const auto& o : *objects) {
-        if (!fieldops::isPointer(o)) return std::nullopt;
-        const auto& cls = o["className"];
-        const auto& oid = o["objectId"];
-        if (!cls.is_string() || !oid.is_string()) return std::nullopt;
-        out.pointers.emplace_back(cls.get<std::string>(), oid.get<std::string>());
+        RowOp::Element element;
+        if (o.is_string()) {
+            element.isText = true;
+            element.text = o.get<std::string>();
+        } else {
+            if (!fieldops::isPointer(o)) return std::nullopt;
+            const auto& cls = o["className"];
+            const auto& oid = o["objectId"];
+            if (!cls.is_string() || !oid.is_string()) return std::nullopt;
+            element.cls = cls.get<std::string>();
+            element.oid = oid.get<std::string>();
+        }
+        out.elements.push_back(std::move(element));
     }
     return out;
 }
@@ -547,13 +556,16 @@ std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op) {
     const std::string rows = table(className);
     if (op.kind == RowOp::Kind::Remove) {
-        for (const auto& [cls, oid] : op.pointers)
-            if (auto e = db.exec("DELETE FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
-                                 {id, op.field, oid, cls}))
-                return e;
+        for (const auto& e : op.elements)
+            if (auto error = e.isText ? db.exec("DELETE FROM " + rows + " WHERE id = ? AND field = ? AND elem = ?",
+                                                {id, op.field, Json(e.text).dump()})
+                                      : db.exec("DELETE FROM " + byOid(className) +
+                                                    " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
+                                                {id, op.field, e.oid, e.cls}))
+                return error;
         return std::nullopt;
     }
-    if (op.pointers.empty()) return std::nullopt;
+    if (op.elements.empty()) return std::nullopt;
     int64_t next = 0;
     {
         auto last = db.prepare("SELECT max(pos) FROM " + rows + " WHERE id = ? AND field = ?");
@@ -561,18 +573,23 @@ fnd::MaybeError apply(Database& db, const std::string& className, const std::str
         if (last.step() && !last.columnIsNull(0)) next = last.columnInt(0) + 1;
         if (last.failed()) return failed(db);
     }
-    for (const auto& [cls, oid] : op.pointers) {
+    for (const auto& e : op.elements) {
+        const std::string json = e.isText ? Json(e.text).dump() : std::string();
         if (op.kind == RowOp::Kind::AddUnique) {
-            // The rows written for an earlier object of this operation are seen here too.
-            auto held = db.prepare("SELECT 1 FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
-            held.bindAll({id, op.field, oid, cls});
+            // The rows written for an earlier object of this operation are seen here too. A text
+            // is looked for among the list's rows; a pointer by its id.
+            auto held = e.isText ? db.prepare("SELECT 1 FROM " + rows + " WHERE id = ? AND field = ? AND elem = ? LIMIT 1")
+                                 : db.prepare("SELECT 1 FROM " + byOid(className) +
+                                              " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
+            if (e.isText) held.bindAll({id, op.field, json});
+            else held.bindAll({id, op.field, e.oid, e.cls});
             const bool present = held.step();
             if (held.failed() || !held.valid()) return failed(db);
             if (present) continue;
         }
-        if (auto e = db.exec("INSERT INTO " + rows + " (id, field, pos, cls, oid, elem) VALUES (?, ?, ?, ?, ?, NULL)",
-                             {id, op.field, next++, cls, oid}))
-            return e;
+        auto error = e.isText ? insertRow(db, className, id, op.field, next++, nullptr, nullptr, json)
+                              : insertRow(db, className, id, op.field, next++, e.cls, e.oid, nullptr);
+        if (error) return error;
     }
     return std::nullopt;
 }

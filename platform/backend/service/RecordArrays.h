@@ -91,17 +91,23 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
 fnd::MaybeError removeAll(Database& db, const std::string& className, const std::string& id);
 
 // An operation made on the rows alone, without the list in memory: "Add", "AddUnique" or
-// "Remove" of pointers whose class and id are texts (what a like or a comment sends).
+// "Remove" of pointers whose class and id are texts (what a like or a comment sends), and of texts.
 struct RowOp {
     enum class Kind { Add, AddUnique, Remove };
+    // One object of the operation as its row keeps it: a pointer by its class and id, or a text.
+    struct Element {
+        bool isText = false;
+        std::string cls, oid;  // a pointer's
+        std::string text;      // a text's value
+    };
     std::string field;
     Kind kind = Kind::Add;
-    std::vector<std::pair<std::string, std::string>> pointers;  // class and id, in the order sent
+    std::vector<Element> elements;  // in the order sent
 };
 // The row operation `change` is; none when it needs the list in memory.
 std::optional<RowOp> rowOpOf(const std::string& field, const Json& change);
 // Makes it: AddUnique appends only what neither the rows nor an earlier object hold, Remove
-// takes every element that is a pointer of that class and id.
+// takes every element that is a pointer of that class and id, or that text.
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op);
 
 // `sql` (a query on the class's table) reading the lists kept aside where it read them from the

@@ -309,7 +309,7 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     auto isAside = [&](const std::string& key) {
         return aside && std::find(asideFields.begin(), asideFields.end(), key) != asideFields.end();
     };
-    // Each list kept aside changes on its rows alone (an add or remove of pointers), or is read
+    // Each list kept aside changes on its rows alone (an add or remove of pointers or texts), or is read
     // into memory, changed there, and written as the whole change makes it.
     std::vector<recordarrays::RowOp> rowOps;
     std::vector<recordarrays::Change> listChanges;
@@ -322,10 +322,11 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
                 // In the list's place, as the change in memory leaves it; its length comes below.
                 if (stored == current.fields.end()) current.fields.emplace(key, Json::array());
                 else if (stored->is_null()) *stored = Json::array();
-                // What it stores are the pointers' class and id texts (a removal stores nothing).
+                // What it stores are the texts and the pointers' class and id texts (a removal
+                // stores nothing).
                 if (op->kind != recordarrays::RowOp::Kind::Remove)
-                    for (const auto& [cls, oid] : op->pointers)
-                        if (int64_t(std::max(cls.size(), oid.size())) > limits_.maxStringBytes)
+                    for (const auto& e : op->elements)
+                        if (int64_t(std::max({e.text.size(), e.cls.size(), e.oid.size()})) > limits_.maxStringBytes)
                             return {{}, error(errc::kObjectTooLarge, "a text is longer than " +
                                                                          std::to_string(limits_.maxStringBytes) + " bytes")};
                 rowOps.push_back(std::move(*op));
