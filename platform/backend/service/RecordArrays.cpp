@@ -553,36 +553,49 @@ std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
     return out;
 }
 
+namespace {
+
+// Where the rows equal to an element are: a text's by its JSON (`json`) among the list's rows, a
+// pointer's by its id.
+struct ElementRows {
+    std::string from;  // the table, and the index to take
+    std::string where;
+    std::vector<SqlValue> params;
+};
+
+ElementRows rowsOf(const std::string& className, const std::string& id, const std::string& field, const RowOp::Element& e,
+                   const std::string& json) {
+    if (e.isText) return {table(className), " WHERE id = ? AND field = ? AND elem = ?", {id, field, json}};
+    return {byOid(className), " WHERE id = ? AND field = ? AND oid = ? AND cls = ?", {id, field, e.oid, e.cls}};
+}
+
+std::string jsonOf(const RowOp::Element& e) { return e.isText ? Json(e.text).dump() : std::string(); }
+
+}  // namespace
+
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op) {
-    const std::string rows = table(className);
     if (op.kind == RowOp::Kind::Remove) {
-        for (const auto& e : op.elements)
-            if (auto error = e.isText ? db.exec("DELETE FROM " + rows + " WHERE id = ? AND field = ? AND elem = ?",
-                                                {id, op.field, Json(e.text).dump()})
-                                      : db.exec("DELETE FROM " + byOid(className) +
-                                                    " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
-                                                {id, op.field, e.oid, e.cls}))
-                return error;
+        for (const auto& e : op.elements) {
+            auto rows = rowsOf(className, id, op.field, e, jsonOf(e));
+            if (auto error = db.exec("DELETE FROM " + rows.from + rows.where, rows.params)) return error;
+        }
         return std::nullopt;
     }
     if (op.elements.empty()) return std::nullopt;
     int64_t next = 0;
     {
-        auto last = db.prepare("SELECT max(pos) FROM " + rows + " WHERE id = ? AND field = ?");
+        auto last = db.prepare("SELECT max(pos) FROM " + table(className) + " WHERE id = ? AND field = ?");
         last.bindAll({id, op.field});
         if (last.step() && !last.columnIsNull(0)) next = last.columnInt(0) + 1;
         if (last.failed()) return failed(db);
     }
     for (const auto& e : op.elements) {
-        const std::string json = e.isText ? Json(e.text).dump() : std::string();
+        const std::string json = jsonOf(e);
         if (op.kind == RowOp::Kind::AddUnique) {
-            // The rows written for an earlier object of this operation are seen here too. A text
-            // is looked for among the list's rows; a pointer by its id.
-            auto held = e.isText ? db.prepare("SELECT 1 FROM " + rows + " WHERE id = ? AND field = ? AND elem = ? LIMIT 1")
-                                 : db.prepare("SELECT 1 FROM " + byOid(className) +
-                                              " WHERE id = ? AND field = ? AND oid = ? AND cls = ? LIMIT 1");
-            if (e.isText) held.bindAll({id, op.field, json});
-            else held.bindAll({id, op.field, e.oid, e.cls});
+            // The rows written for an earlier object of this operation are seen here too.
+            auto rows = rowsOf(className, id, op.field, e, json);
+            auto held = db.prepare("SELECT 1 FROM " + rows.from + rows.where + " LIMIT 1");
+            held.bindAll(rows.params);
             const bool present = held.step();
             if (held.failed() || !held.valid()) return failed(db);
             if (present) continue;
