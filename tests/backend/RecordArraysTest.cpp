@@ -517,6 +517,25 @@ TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
 }
 
 // A removed record takes its lists' rows with it.
+// A record made under an id its caller chose (a seeded account) holds only its own lists, even
+// where rows were left under that id; one made under a drawn id holds its lists as given.
+TEST_F(BackendTest, RecordMadeUnderChosenIdHoldsOnlyItsOwnLists) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    ASSERT_FALSE(svc->db().exec("INSERT INTO \"a_TQActivity\" (id, field, pos, cls, oid, elem) VALUES "
+                                "('chosen', 'likes', 0, '_User', 'left', NULL), ('chosen', 'comments', 0, NULL, NULL, '\"left\"')"));
+    const Json fields{{"likes", Json::array({pointer("_User", "u1"), "t"})}, {"comments", Json::array()}};
+    auto chosen = svc->records().create("TQActivity", fields, 1000.0, "chosen");
+    ASSERT_FALSE(chosen.error) << chosen.error->description;
+    auto drawn = svc->records().create("TQActivity", fields, 1000.0);
+    ASSERT_FALSE(drawn.error) << drawn.error->description;
+    for (const auto& id : {std::string("chosen"), drawn.value.objectId}) {
+        EXPECT_EQ(svc->records().get("TQActivity", id)->fields.dump(), fields.dump()) << id;
+        EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ?", {id}), 2) << id;
+    }
+    expectPackedCopiesAreTheRows(svc->db(), "TQActivity");
+}
+
 TEST_F(BackendTest, RemovedRecordLeavesNoListRows) {
     auto svc = service();
     std::lock_guard lock(svc->lock());

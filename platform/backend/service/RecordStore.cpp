@@ -260,8 +260,11 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     if (auto e = stmt.run()) return {{}, e};
     if (arraysAside(className))
         for (const auto& field : recordarrays::fieldsOf(className)) {
+            // An id drawn here has no rows yet: its lists are only appended, and an empty one
+            // writes nothing. One the caller chose replaces whatever rows it may have.
             recordarrays::Change whole;
             whole.field = field;
+            if (objectId.empty()) whole.kind = recordarrays::Change::Kind::Append;
             if (auto e = recordarrays::write(db_, className, r.objectId, r.fields, whole)) return {{}, e};
         }
     return {std::move(r), std::nullopt};
