@@ -312,8 +312,8 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     auto isAside = [&](const std::string& key) {
         return aside && std::find(asideFields.begin(), asideFields.end(), key) != asideFields.end();
     };
-    // Each list kept aside changes on its rows alone (an add or remove of pointers or texts), or is read
-    // into memory, changed there, and written as the whole change makes it.
+    // Each list kept aside changes on its rows alone (an add or remove of pointers or texts), or
+    // is read into memory, changed there, and written as the whole change makes it.
     std::vector<recordarrays::RowOp> rowOps;
     std::vector<recordarrays::Change> listChanges;
     for (auto it = changes.begin(); it != changes.end(); ++it) {
