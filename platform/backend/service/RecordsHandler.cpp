@@ -226,11 +226,15 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
             targeted = stmt.step();
         }
         if (auto e = service_.rules().checkDelete(*current, context, targeted)) return fail(*e);
-        service_.records().remove(className, objectId);
+        // A deletion the store could not make is answered as failed; the transaction takes back
+        // whatever part of it was made.
+        if (!service_.records().remove(className, objectId))
+            return Answer::failure(errc::kInternal, "the record could not be deleted: " + service_.db().lastError());
         if (AccessRules::isUserClass(className))
             if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
         if (AccessRules::isNotificationClass(className))
-            service_.db().exec("DELETE FROM notification_targets WHERE notificationId = ?", {objectId});
+            if (auto e = service_.db().exec("DELETE FROM notification_targets WHERE notificationId = ?", {objectId}))
+                return fail(*e);
     }
     if (auto e = tx.commit()) return fail(*e);
     return Answer::success();
