@@ -30,6 +30,9 @@ inline std::string databaseSnapshot(backend::Service& service) {
         out += "[" + table + "]\n";
         sqlite3_stmt* rows = nullptr;
         sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &rows, nullptr);
+        // A table without rowids (a record's list rows) is read in the order of its key.
+        if (!rows) sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &rows, nullptr);
+        if (!rows) out += "(unreadable)\n";
         while (rows && sqlite3_step(rows) == SQLITE_ROW) {
             for (int i = 0; i < sqlite3_column_count(rows); ++i) {
                 auto text = sqlite3_column_text(rows, i);
