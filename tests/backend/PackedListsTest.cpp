@@ -153,7 +153,7 @@ TEST_F(BackendTest, PackedCopyIsTheRowsAfterEveryChange) {
                                 "\"a_TQActivity\" WHERE id = ? AND elem IS NULL)",
                                 {id, id}));
     expectPackedCopiesAreTheRows(svc->db(), "TQActivity");
-    ASSERT_TRUE(records.remove("TQActivity", id));
+    ASSERT_FALSE(records.remove("TQActivity", id));
     for (const char* kept : {"l_", "p_"})
         EXPECT_FALSE(svc->db().prepare("SELECT 1 FROM \"" + std::string(kept) + "TQActivity\" WHERE id = '" + id + "'").step());
 }

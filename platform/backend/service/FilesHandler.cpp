@@ -77,7 +77,7 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         if (!context.master && (owner.empty() || owner != context.userId))
             return Answer::failure(context.signedIn() ? errc::kOperationForbidden : errc::kSessionMissing,
                                    "only the uploader deletes a file");
-        db.exec("DELETE FROM files WHERE id = ?", {id});
+        if (auto e = db.exec("DELETE FROM files WHERE id = ?", {id})) return fail(*e);
         return Answer::success();
     }
     return Answer::failure(errc::kCommandUnavailable, "unknown operation files." + operation);

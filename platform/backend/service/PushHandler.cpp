@@ -69,8 +69,9 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
         auto logged = records.create("_Notification", Json{{"where", where.dump()}, {"data", data}}, service_.now());
         if (logged.error) return fail(*logged.error);
         for (const auto& user : targets)
-            service_.db().exec("INSERT OR IGNORE INTO notification_targets (notificationId, userId) VALUES (?, ?)",
-                               {logged.value.objectId, user});
+            if (auto e = service_.db().exec("INSERT OR IGNORE INTO notification_targets (notificationId, userId) VALUES (?, ?)",
+                                            {logged.value.objectId, user}))
+                return fail(*e);
         if (auto e = tx.commit()) return fail(*e);
     }
     for (const auto& [installationId, payload] : deliveries) service_.deliverPush(installationId, payload);

@@ -411,12 +411,13 @@ std::string RecordStore::columnList(const std::string& className, const char* fo
     return out;
 }
 
-bool RecordStore::remove(const std::string& className, const std::string& objectId) {
-    if (!hasClass(className)) return false;
+fnd::MaybeError RecordStore::remove(const std::string& className, const std::string& objectId) {
+    if (!hasClass(className)) return error(errc::kObjectNotFound, "object not found for delete");
     auto stmt = db_.prepare("DELETE FROM " + QueryCompiler::table(className) + " WHERE id = ?");
     stmt.bind(1, objectId);
-    if (stmt.run() || db_.changes() == 0) return false;
-    return !arraysAside(className) || !recordarrays::removeAll(db_, className, objectId);
+    if (auto e = stmt.run()) return e;
+    if (db_.changes() == 0) return error(errc::kObjectNotFound, "object not found for delete");
+    return arraysAside(className) ? recordarrays::removeAll(db_, className, objectId) : std::nullopt;
 }
 
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {

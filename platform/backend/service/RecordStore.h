@@ -61,7 +61,8 @@ public:
     // a record read without its lists, the answer holds their placeholders (`listsAside`): an
     // add or remove of pointers is made on the rows alone, never reading the list.
     Result<StoredRecord> update(StoredRecord current, const Json& changes, double now);
-    bool remove(const std::string& className, const std::string& objectId);
+    // The record and its list rows deleted; the store's error when it could not do either.
+    fnd::MaybeError remove(const std::string& className, const std::string& objectId);
 
     // `extra` narrows the query further (access rules); it is ANDed with the query's conditions.
     // The lists kept aside that an include path starts with are held as their rows (listrows)

@@ -228,8 +228,7 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
         if (auto e = service_.rules().checkDelete(*current, context, targeted)) return fail(*e);
         // A deletion the store could not make is answered as failed; the transaction takes back
         // whatever part of it was made.
-        if (!service_.records().remove(className, objectId))
-            return Answer::failure(errc::kInternal, "the record could not be deleted: " + service_.db().lastError());
+        if (auto e = service_.records().remove(className, objectId)) return fail(*e);
         if (AccessRules::isUserClass(className))
             if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
         if (AccessRules::isNotificationClass(className))

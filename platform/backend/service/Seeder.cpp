@@ -133,7 +133,7 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
     account["password"] = password.empty() ? random::token() : password;
     auto session = service.users().signUp(account, objectId);
     if (session.error) return {{}, session.error};
-    service.users().endSession(session.value.token);
+    if (auto e = service.users().endSession(session.value.token)) return {{}, e};
     if (auto e = giveEffectsRecord(service, session.value.user.objectId)) return {{}, e};
     if (auto e = service.setWelcomeAccountId(session.value.user.objectId)) return {{}, e};
     return {{session.value.user.objectId, true, !password.empty()}, std::nullopt};

@@ -203,14 +203,14 @@ std::optional<std::string> UserAccounts::userForToken(const std::string& token) 
     return user;
 }
 
-void UserAccounts::endSession(const std::string& token) {
+fnd::MaybeError UserAccounts::endSession(const std::string& token) {
     // Forgotten here first: from then on a query with the token goes to the database.
     {
         std::lock_guard lock(sessionMutex_);
         sessionCache_.erase(digest(token));
     }
     ++sessionsEnded_;
-    service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
+    return service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 
 fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {

@@ -60,7 +60,8 @@ public:
     // Counts the sessions ended here: a caller told apart from what was known before the
     // count moved must be told apart again.
     uint64_t sessionsEnded() const { return sessionsEnded_.load(); }
-    void endSession(const std::string& token);
+    // An error when the store could not end it (the token then still opens the account).
+    fnd::MaybeError endSession(const std::string& token);
     // Every session of the user ends (a password reset, the account's deletion).
     fnd::MaybeError endAllSessions(const std::string& userId);
     // The account's record is gone: its password and sessions go with it.

@@ -31,7 +31,9 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
             users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), context.clientAddress,
                                        context.passwordChecked.get()));
     if (operation == "logOut") {
-        if (!context.sessionToken.empty()) users.endSession(context.sessionToken);
+        // A session the store could not end still opens the account: the device is told.
+        if (!context.sessionToken.empty())
+            if (auto e = users.endSession(context.sessionToken)) return fail(*e);
         return Answer::success();
     }
     if (operation == "requestPasswordReset" || operation == "requestPhoneVerify") {
