@@ -5,6 +5,22 @@
 
 namespace backend::recordplan {
 
+namespace {
+
+// The statement's text on the class's table: a page of its records in `order` (LIMIT and
+// OFFSET its last parameters), or their count when there is no order. Fields with columns are
+// read from them.
+std::string selectText(const QuerySpec& query, const std::string& where, const SqlCondition& extra,
+                       const std::string* order, const recordcolumns::Columns& columns) {
+    std::string sql = order ? "SELECT id, createdAt, updatedAt, doc FROM " : "SELECT count(*) FROM ";
+    sql += QueryCompiler::table(query.className) + " WHERE " + where;
+    if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
+    if (order) sql += " ORDER BY " + (order->empty() ? std::string("rowid") : *order) + " LIMIT ? OFFSET ?";
+    return recordcolumns::onColumns(std::move(sql), columns);
+}
+
+}  // namespace
+
 std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query, const SqlCondition& extra,
                                                          const recordcolumns::Columns& columns) {
     SqlCondition out;
@@ -12,10 +28,7 @@ std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query,
     if (error) return {out, error};
     auto [order, orderError] = QueryCompiler::compileOrder(query.order);
     if (orderError) return {out, orderError};
-    out.sql = "SELECT id, createdAt, updatedAt, doc FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
-    if (!extra.sql.empty()) out.sql += " AND (" + extra.sql + ")";
-    out.sql += " ORDER BY " + (order.empty() ? std::string("rowid") : order) + " LIMIT ? OFFSET ?";
-    out.sql = recordcolumns::onColumns(std::move(out.sql), columns);
+    out.sql = selectText(query, where.sql, extra, &order, columns);
     out.params = std::move(where.params);
     out.params.insert(out.params.end(), extra.params.begin(), extra.params.end());
     out.params.emplace_back(query.limit);
@@ -54,16 +67,7 @@ std::pair<SqlCondition, fnd::MaybeError> SelectTexts::text(const QuerySpec& quer
     if (counted) key_.push_back('\0');
     auto found = texts_.find(key_);
     if (found == texts_.end() || found->second.arraysAside != arraysAside || found->second.columns != columns) {
-        std::string sql;
-        if (counted) {
-            sql = "SELECT count(*) FROM " + QueryCompiler::table(query.className) + " WHERE " + where.sql;
-            if (!extra.sql.empty()) sql += " AND (" + extra.sql + ")";
-            sql = recordcolumns::onColumns(std::move(sql), columns);
-        } else {
-            auto [select, selectError] = selectStatement(query, extra, columns);
-            if (selectError) return {SqlCondition{}, selectError};
-            sql = std::move(select.sql);
-        }
+        std::string sql = selectText(query, where.sql, extra, counted ? nullptr : &order, columns);
         if (arraysAside) sql = recordarrays::onRows(std::move(sql), query.className);
         if (found == texts_.end()) {
             if (texts_.size() >= kMaxTexts) texts_.clear();
