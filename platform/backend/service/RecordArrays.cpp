@@ -75,6 +75,22 @@ std::string sizeSql(const std::string& r) {
 // statistics SQLite takes the primary key's (id, field) and walks the whole list.
 std::string byOid(const std::string& className) { return table(className) + " INDEXED BY \"a_" + className + "_oid\""; }
 
+// Where the rows equal to an element are: a text's by its JSON (`json`) among the list's rows, a
+// pointer's by its id.
+struct ElementRows {
+    std::string from;  // the table, and the index to take
+    std::string where;
+    std::vector<SqlValue> params;
+};
+
+ElementRows rowsOf(const std::string& className, const std::string& id, const std::string& field, const RowOp::Element& e,
+                   const std::string& json) {
+    if (e.isText) return {table(className), " WHERE id = ? AND field = ? AND elem = ?", {id, field, json}};
+    return {byOid(className), " WHERE id = ? AND field = ? AND oid = ? AND cls = ?", {id, field, e.oid, e.cls}};
+}
+
+std::string jsonOf(const RowOp::Element& e) { return e.isText ? Json(e.text).dump() : std::string(); }
+
 bool hasTable(Database& db, const std::string& name) {
     auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     stmt.bind(1, name);
@@ -503,10 +519,10 @@ fnd::MaybeError write(Database& db, const std::string& className, const std::str
         return insertAll(db, className, id, change.field, *list, change.from, next);
     }
     case Change::Kind::RemovePointers: {
-        for (const auto& [cls, oid] : change.pointers)
-            if (auto e = db.exec("DELETE FROM " + byOid(className) + " WHERE id = ? AND field = ? AND oid = ? AND cls = ?",
-                                 {id, change.field, oid, cls}))
-                return e;
+        for (const auto& [cls, oid] : change.pointers) {
+            auto rows = rowsOf(className, id, change.field, RowOp::Element{false, cls, oid, {}}, {});
+            if (auto e = db.exec("DELETE FROM " + rows.from + rows.where, rows.params)) return e;
+        }
         return std::nullopt;
     }
     case Change::Kind::Replace:
@@ -552,26 +568,6 @@ std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
     }
     return out;
 }
-
-namespace {
-
-// Where the rows equal to an element are: a text's by its JSON (`json`) among the list's rows, a
-// pointer's by its id.
-struct ElementRows {
-    std::string from;  // the table, and the index to take
-    std::string where;
-    std::vector<SqlValue> params;
-};
-
-ElementRows rowsOf(const std::string& className, const std::string& id, const std::string& field, const RowOp::Element& e,
-                   const std::string& json) {
-    if (e.isText) return {table(className), " WHERE id = ? AND field = ? AND elem = ?", {id, field, json}};
-    return {byOid(className), " WHERE id = ? AND field = ? AND oid = ? AND cls = ?", {id, field, e.oid, e.cls}};
-}
-
-std::string jsonOf(const RowOp::Element& e) { return e.isText ? Json(e.text).dump() : std::string(); }
-
-}  // namespace
 
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op) {
     if (op.kind == RowOp::Kind::Remove) {

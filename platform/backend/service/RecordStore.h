@@ -59,7 +59,7 @@ public:
                                 double now);
     // The same on the record as just read (under the write lock), so it is not read again. From
     // a record read without its lists, the answer holds their placeholders (`listsAside`): an
-    // add or remove of pointers is made on the rows alone, never reading the list.
+    // add or remove of pointers or texts is made on the rows alone, never reading the list.
     Result<StoredRecord> update(StoredRecord current, const Json& changes, double now);
     // The record and its list rows deleted; the store's error when it could not do either.
     fnd::MaybeError remove(const std::string& className, const std::string& objectId);
