@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/image/Image.h"
+#include "tools/resgen/CardFigures.h"
 #include "tools/resgen/Paint.h"
 
 namespace resgen {
@@ -65,7 +66,7 @@ void medallion(ui::GraphicsContext& g, const ui::Rect& box, const ui::ImagePtr& 
     ui::Point centre{box.origin.x + box.size.width / 2, box.origin.y + box.size.height * 0.42};
     sunburst(g, centre, box.size.width, 16, ui::Color::whiteColor().withAlpha(0.35));
     paint::radialGlow(g, centre, box.size.width * 0.45, ui::Color::whiteColor().withAlpha(0.8));
-    if (character) g.drawImage(*character, box.insetBy(box.size.width * 0.02, 0).offsetBy(0, box.size.height * 0.04));
+    if (character) g.drawImage(*character, box.insetBy(box.size.width * 0.07, box.size.height * 0.07));
     g.restoreState();
     double line = box.size.width * 0.035;
     auto outer = ui::BezierPath::ovalInRect(box.insetBy(line / 2, line / 2));
@@ -78,26 +79,25 @@ void medallion(ui::GraphicsContext& g, const ui::Rect& box, const ui::ImagePtr& 
     g.strokePath(inner);
 }
 
-ui::ImagePtr character(const VectorSource& vectors, const CardEntry* card, double side) {
-    std::string name = "figures/card_" + std::to_string(card ? card->cardNo : 0);
-    return vectors.render(name, {side, side}, 2);
+ui::ImagePtr character(const CardEntry* card, double side) {
+    return figures::character(card ? card->cardName : std::string(), side, 2);
 }
 
 }  // namespace
 
-ui::ImagePtr cardFigure(const VectorSource& vectors, const CardEntry* card) {
+ui::ImagePtr cardFigure(const CardEntry* card) {
     Palette palette = paletteFor(card, indexInCategory(card));
-    auto person = character(vectors, card, kFigureSide);
+    auto figure = character(card, kFigureSide);
     return ui::Image::draw({kFigureSide, kFigureSide}, 2, [&](ui::GraphicsContext& g) {
-        medallion(g, ui::Rect(1, 1, kFigureSide - 2, kFigureSide - 2), person, palette);
+        medallion(g, ui::Rect(1, 1, kFigureSide - 2, kFigureSide - 2), figure, palette);
     });
 }
 
-ui::ImagePtr cardFace(const VectorSource& vectors, const CardEntry& card) {
+ui::ImagePtr cardFace(const CardEntry& card) {
     const double w = kCardPictureWidth, h = kCardPictureHeight;
     Palette palette = paletteFor(&card, indexInCategory(&card));
     const ui::Rect window(18, 13, 92, 92);
-    auto person = character(vectors, &card, window.size.width);
+    auto figure = character(&card, window.size.width);
     return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
         auto face = ui::BezierPath::roundedRect(ui::Rect(0, 0, w, h), 10);
         paint::linearGradient(g, face, {0, 0}, {w * 0.3, h},
@@ -109,7 +109,7 @@ ui::ImagePtr cardFace(const VectorSource& vectors, const CardEntry& card) {
                           ui::Color::whiteColor().withAlpha(0.35));
         g.restoreState();
 
-        medallion(g, window, person, palette);
+        medallion(g, window, figure, palette);
 
         // Name ribbon: light text on the family's darkest tone, edged in gold.
         const ui::Rect ribbon(0, 106, w, 24);
@@ -199,12 +199,12 @@ ui::ImagePtr cardBack() {
     });
 }
 
-void makeCardArt(BundleWriter& out, const VectorSource& vectors, const std::vector<CardEntry>& cards) {
+void makeCardArt(BundleWriter& out, const std::vector<CardEntry>& cards) {
     out.writeRetinaPNG("card_back", cardBack());
-    out.writeRetinaPNG("card_figure_0", cardFigure(vectors, nullptr));
+    out.writeRetinaPNG("card_figure_0", cardFigure(nullptr));
     for (const auto& card : cards) {
-        out.writeRetinaPNG("card_figure_" + std::to_string(card.cardNo), cardFigure(vectors, &card));
-        out.writeRetinaPNG("card_" + std::to_string(card.cardNo), cardFace(vectors, card));
+        out.writeRetinaPNG("card_figure_" + std::to_string(card.cardNo), cardFigure(&card));
+        out.writeRetinaPNG("card_" + std::to_string(card.cardNo), cardFace(card));
     }
 }
 

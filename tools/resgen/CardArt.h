@@ -4,19 +4,18 @@
 
 #include "tools/resgen/BundleWriter.h"
 #include "tools/resgen/CardCatalogue.h"
-#include "tools/resgen/VectorSource.h"
 
 namespace resgen {
 
 // Card figures "card_figure_<no>" (the round avatar of a shapeshifted user, 0 for a card the
 // catalogue does not know) and card pictures "card_<no>" (the face of a drawn card): the card's
-// character from the vector sources, in its category's colours, with name, number and level;
+// character (CardFigures), in its category's colours, with name, number and level;
 // and "card_back", the face-down card (also the app's logo).
-void makeCardArt(BundleWriter& out, const VectorSource& vectors, const std::vector<CardEntry>& cards);
+void makeCardArt(BundleWriter& out, const std::vector<CardEntry>& cards);
 
 // The card face alone, for the sheets.
-ui::ImagePtr cardFace(const VectorSource& vectors, const CardEntry& card);
-ui::ImagePtr cardFigure(const VectorSource& vectors, const CardEntry* card);
+ui::ImagePtr cardFace(const CardEntry& card);
+ui::ImagePtr cardFigure(const CardEntry* card);
 ui::ImagePtr cardBack();
 
 constexpr double kFigureSide = 90;

@@ -12,7 +12,7 @@ class VectorSource {
 public:
     explicit VectorSource(std::string folder);
 
-    // `name` ("figures/card_3") at `size` points and `scale`; null when the file or the
+    // `name` ("icons/pencil") at `size` points and `scale`; null when the file or the
     // renderer is missing or fails (the reason goes to stderr).
     ui::ImagePtr render(const std::string& name, ui::Size size, double scale) const;
 

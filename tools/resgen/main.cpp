@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     resgen::VectorSource vectors(RESGEN_VECTOR_SOURCES);
     resgen::BundleWriter out(folder);
-    resgen::makeCardArt(out, vectors, cards);
+    resgen::makeCardArt(out, cards);
     resgen::makeThemeArt(out);
     resgen::makeHeadwearArt(out, cards);
     resgen::makeIconArt(out);
