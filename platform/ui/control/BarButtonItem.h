@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/control/TargetActions.h"
+#include "platform/ui/graphics/Color.h"
 
 namespace ui {
 
@@ -30,6 +32,9 @@ public:
     Style style() const { return style_; }
     void setStyle(Style s) { style_ = s; }
     SystemItem systemItem() const { return systemItem_; }
+    // The colour of the item's title (empty: the bar's default).
+    const std::optional<Color>& tintColor() const { return tint_; }
+    void setTintColor(std::optional<Color> c) { tint_ = c; }
     const std::shared_ptr<View>& customView() const { return customView_; }
     void setCustomView(std::shared_ptr<View> v) { customView_ = std::move(v); }
     bool isEnabled() const { return enabled_; }
@@ -59,6 +64,7 @@ private:
     std::shared_ptr<const Image> image_;
     Style style_ = Style::Plain;
     SystemItem systemItem_ = SystemItem::None;
+    std::optional<Color> tint_;
     std::shared_ptr<View> customView_;
     bool enabled_ = true;
     int tag_ = 0;

@@ -14,9 +14,9 @@ const std::string& NavigationBar::title() const {
     return top_ ? top_->title() : none;
 }
 
-void NavigationBar::showItem(std::shared_ptr<NavigationItem> item, std::string backTitle) {
+void NavigationBar::showItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<BarButtonItem> backItem) {
     top_ = std::move(item);
-    backTitle_ = std::move(backTitle);
+    backItem_ = std::move(backItem);
     rebuild();
 }
 
@@ -49,9 +49,15 @@ void NavigationBar::rebuild() {
         top_->setOnChange([weak] {
             if (auto bar = weak.lock()) bar->rebuild();
         });
-        if (top_->leftBarButtonItems().empty() && !backTitle_.empty() && !top_->hidesBackButton()) {
+        if (top_->leftBarButtonItems().empty() && backItem_ && !top_->hidesBackButton()) {
             backButton_ = std::make_shared<Button>(Rect(0, 0, 60, kHeight), Button::Type::System);
-            backButton_->setTitle("‹ " + backTitle_);
+            if (auto image = backItem_->image()) {
+                backButton_->setImage(image);
+                if (!backItem_->title().empty()) backButton_->setTitle(backItem_->title());
+            } else {
+                backButton_->setTitle(backItem_->title().empty() ? std::string("‹") : "‹ " + backItem_->title());
+            }
+            if (auto tint = backItem_->tintColor()) backButton_->setTitleColor(*tint);
             backButton_->addAction("back", [weak](const ControlPtr&) {
                 if (auto bar = weak.lock())
                     if (bar->onBack_) bar->onBack_();

@@ -14,6 +14,7 @@ namespace ui {
 class Image;
 class NavigationItem;
 class Button;
+class BarButtonItem;
 
 // The bar across the top of a navigation controller: the top item's title (or title view),
 // its bar button items and, below the root, a back button.
@@ -38,8 +39,10 @@ public:
     double backgroundExtension() const { return backgroundExtension_; }
     void setBackgroundExtension(double top) { backgroundExtension_ = std::max(0.0, top); setNeedsDisplay(); }
 
-    // What the bar shows: the top item and the title of the back button (empty: none).
-    void showItem(std::shared_ptr<NavigationItem> item, std::string backTitle);
+    // What the bar shows: the top item and the item of the back button (none: no back button).
+    // The back button shows the item's image, or the default "‹" before the title where it has
+    // none, and its title in the item's tint colour where it has one.
+    void showItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<BarButtonItem> backItem);
     const std::shared_ptr<NavigationItem>& topItem() const { return top_; }
     const std::string& title() const;
     // The back button's action (the navigation controller pops).
@@ -61,7 +64,7 @@ private:
     bool translucent_ = true;
     double backgroundExtension_ = 0;
     std::shared_ptr<NavigationItem> top_;
-    std::string backTitle_;
+    std::shared_ptr<BarButtonItem> backItem_;
     std::function<void()> onBack_;
     std::shared_ptr<Button> backButton_;
     std::vector<std::shared_ptr<View>> itemViews_;

@@ -69,11 +69,12 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::childrenForAp
 
 void NavigationController::refreshBar() {
     if (!bar_ || stack_.empty()) return;
-    std::string back;
+    // The controller below the top names the way back to it: its own back item, or the default.
+    BarButtonItemPtr back;
     if (stack_.size() > 1) {
         auto& prev = stack_[stack_.size() - 2];
-        auto& item = prev->navigationItem()->backBarButtonItem();
-        back = item ? item->title() : NavigationItem::kDefaultBackTitle;
+        back = prev->navigationItem()->backBarButtonItem();
+        if (!back) back = BarButtonItem::withTitle(NavigationItem::kDefaultBackTitle);
     }
     bar_->showItem(stack_.back()->navigationItem(), back);
     if (auto tab = tabBarController()) tab->updateTabBarVisibility();
