@@ -87,6 +87,11 @@ void Keyboard::restoreHostFrame() {
     host_->setFrame(visible_ ? shownFrame() : hiddenFrame());
 }
 
+std::shared_ptr<KeyboardKeysView> Keyboard::keysView() {
+    window();
+    return std::static_pointer_cast<KeyboardKeysView>(keys_);
+}
+
 std::shared_ptr<TextInput> Keyboard::currentInput() const { return visible_ ? input_.lock() : nullptr; }
 
 void Keyboard::installContent(const std::shared_ptr<TextInput>& input) {
@@ -109,7 +114,9 @@ void Keyboard::installContent(const std::shared_ptr<TextInput>& input) {
         custom->setFrame(Rect(0, top, s.width, h));
         host_->addSubview(custom);
     } else {
-        std::static_pointer_cast<KeyboardKeysView>(keys_)->setReturnKeyType(input->returnKeyType());
+        auto keys = std::static_pointer_cast<KeyboardKeysView>(keys_);
+        keys->setKeyboardType(input->keyboardType());
+        keys->setReturnKeyType(input->returnKeyType());
         keys_->setHidden(false);
         keys_->setFrame(Rect(0, top, s.width, keyboardHeight()));
     }

@@ -9,10 +9,12 @@ namespace ui {
 class View;
 class Window;
 class TextInput;
+class KeyboardKeysView;
 
 // The on-screen keyboard: a view in its own window above the normal level, 216 points high
-// on the phone (264 on a tablet). It slides in when a text input becomes first responder and
-// out when none is left, posting on the default centre, with the frames in window coordinates:
+// on the phone (264 on a tablet) whatever keys it shows. It slides in when a text input
+// becomes first responder and out when none is left, posting on the default centre, with the
+// frames in window coordinates:
 //   will show / will change frame → (0.25 s, curve 7) → did change frame / did show, and
 //   will hide / will change frame → (0.25 s) → did change frame / did hide.
 class Keyboard {
@@ -58,6 +60,10 @@ public:
     // Called by text inputs as they become and resign first responder.
     void inputDidBecomeFirstResponder(const std::shared_ptr<TextInput>& input);
     void inputDidResignFirstResponder();
+
+    // The painted keys (their layout follows the focused input's keyboard type; every kind is
+    // as high as the letters, so the frames above do not depend on it).
+    std::shared_ptr<KeyboardKeysView> keysView();
 
     // The text input now typing (empty when none).
     std::shared_ptr<TextInput> currentInput() const;

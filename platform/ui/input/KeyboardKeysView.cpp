@@ -19,17 +19,81 @@ const Color kActionKey = Color::rgb(0, 122, 255);
 constexpr double kGap = 6;        // between keys, and at the edges (half of it)
 constexpr double kRowInset = 6;   // above and below the keys within a row
 constexpr double kCorner = 5;
+constexpr double kLetterSize = 20, kSymbolSize = 18, kWordSize = 15;
+constexpr double kDigitSize = 24, kCaptionSize = 10;
 
-// One key: its cap, a one-point shadow under it and its centred label.
-void drawKey(GraphicsContext& c, Rect r, const std::string& label, const Color& fill, const Color& ink, double size) {
+using Key = KeyboardKeysView::Key;
+using KeyKind = KeyboardKeysView::KeyKind;
+
+// A key of a row laid out from left to right: `units` tenths of the width, or 0 for the one
+// key that takes what the others leave.
+struct RowKey {
+    std::string label;
+    double units;
+    KeyKind kind;
+    double fontSize;
+};
+
+// The rows share the height in four; each key keeps a gap around it.
+struct Grid {
+    Rect bounds;
+    double rowHeight() const { return bounds.height() / 4; }
+    double unit() const { return bounds.width() / 10; }
+    double keyHeight() const { return rowHeight() - 2 * kRowInset; }
+    double rowTop(int row) const { return row * rowHeight() + kRowInset; }
+
+    // Keys of one unit each, centred in the row.
+    void centred(std::vector<Key>& out, int row, const std::vector<std::string>& labels) const {
+        double x0 = (bounds.width() - unit() * double(labels.size())) / 2;
+        for (size_t i = 0; i < labels.size(); ++i)
+            out.push_back({labels[i], "", Rect(x0 + double(i) * unit() + kGap / 2, rowTop(row), unit() - kGap, keyHeight()),
+                           KeyKind::Letter, kLetterSize});
+    }
+
+    // Keys edge to edge across the row.
+    void spread(std::vector<Key>& out, int row, const std::vector<RowKey>& keys) const {
+        double fixed = 0;
+        for (const auto& k : keys) fixed += k.units > 0 ? k.units * unit() - kGap : 0;
+        double fill = bounds.width() - kGap - fixed - double(keys.size() - 1) * kGap;
+        double x = kGap / 2;
+        for (const auto& k : keys) {
+            double w = k.units > 0 ? k.units * unit() - kGap : fill;
+            out.push_back({k.label, "", Rect(x, rowTop(row), w, keyHeight()), k.kind, k.fontSize});
+            x += w + kGap;
+        }
+    }
+};
+
+std::vector<std::string> letters(const std::string& s) {
+    std::vector<std::string> out;
+    for (char c : s) out.emplace_back(1, c);
+    return out;
+}
+
+// One key: its cap, a one-point shadow under it and its centred label (a pad's digit sits
+// above its caption).
+void drawKey(GraphicsContext& c, const Key& key, bool actionReturn) {
+    if (key.kind == KeyKind::Blank) return;
+    Color fill = key.kind == KeyKind::Letter ? kLetterKey : key.kind == KeyKind::Return && actionReturn ? kActionKey : kFunctionKey;
+    Color ink = key.kind == KeyKind::Return && actionReturn ? Color::whiteColor() : Color::black();
+    const Rect& r = key.frame;
     c.setFillColor(kKeyShadow);
     c.fillPath(BezierPath::roundedRect(Rect(r.x(), r.y() + 1, r.width(), r.height()), kCorner));
     c.setFillColor(fill);
     c.fillPath(BezierPath::roundedRect(r, kCorner));
-    Font font = Font::systemFont(size);
+    Font font = Font::systemFont(key.fontSize);
     double lineHeight = font.lineHeight();
-    Rect text(r.x(), r.y() + (r.height() - lineHeight) / 2, r.width(), lineHeight);
-    c.drawText(label, text, font, ink, TextAlignment::Center, LineBreakMode::Clip, 1);
+    if (key.caption.empty()) {
+        Rect text(r.x(), r.y() + (r.height() - lineHeight) / 2, r.width(), lineHeight);
+        c.drawText(key.label, text, font, ink, TextAlignment::Center, LineBreakMode::Clip, 1);
+        return;
+    }
+    Font small = Font::systemFont(kCaptionSize);
+    double top = r.y() + (r.height() - lineHeight - small.lineHeight()) / 2;
+    c.drawText(key.label, Rect(r.x(), top, r.width(), lineHeight), font, ink, TextAlignment::Center,
+               LineBreakMode::Clip, 1);
+    c.drawText(key.caption, Rect(r.x(), top + lineHeight, r.width(), small.lineHeight()), small, ink,
+               TextAlignment::Center, LineBreakMode::Clip, 1);
 }
 
 }  // namespace
@@ -37,6 +101,12 @@ void drawKey(GraphicsContext& c, Rect r, const std::string& label, const Color& 
 void KeyboardKeysView::setReturnKeyType(ReturnKeyType type) {
     if (type == returnKeyType_) return;
     returnKeyType_ = type;
+    setNeedsDisplay();
+}
+
+void KeyboardKeysView::setKeyboardType(KeyboardType type) {
+    if (type == keyboardType_) return;
+    keyboardType_ = type;
     setNeedsDisplay();
 }
 
@@ -57,40 +127,99 @@ std::string KeyboardKeysView::returnKeyTitle(ReturnKeyType type) {
     return "换行";
 }
 
-void KeyboardKeysView::drawRect(GraphicsContext& c, Rect) {
-    Rect b = bounds();
-    c.setFillColor(kBackground);
-    c.fillRect(b);
-    const double rowHeight = b.height() / 4;
-    const double unit = b.width() / 10;  // a letter key and its gap
-    const double keyHeight = rowHeight - 2 * kRowInset;
-    auto rowTop = [&](int row) { return row * rowHeight + kRowInset; };
-
-    static const std::array<std::string, 3> kRows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    for (int row = 0; row < 3; ++row) {
-        const std::string& letters = kRows[row];
-        double x0 = (b.width() - unit * double(letters.size())) / 2;
-        for (size_t i = 0; i < letters.size(); ++i) {
-            Rect key(x0 + double(i) * unit + kGap / 2, rowTop(row), unit - kGap, keyHeight);
-            drawKey(c, key, std::string(1, letters[i]), kLetterKey, Color::black(), 20);
-        }
+std::vector<Key> KeyboardKeysView::keys() const {
+    switch (keyboardType_) {
+    case KeyboardType::NumberPad:
+    case KeyboardType::PhonePad: return padKeys();
+    case KeyboardType::NumbersAndPunctuation: return punctuationKeys();
+    default: return letterKeys();
     }
-    // Shift and delete flank the third row.
-    double sideWidth = unit * 1.5 - kGap;
-    drawKey(c, Rect(kGap / 2, rowTop(2), sideWidth, keyHeight), "⇧", kFunctionKey, Color::black(), 18);
-    drawKey(c, Rect(b.width() - kGap / 2 - sideWidth, rowTop(2), sideWidth, keyHeight), "⌫", kFunctionKey,
-            Color::black(), 18);
+}
 
-    // The bottom row: numbers, the space bar and the return key.
-    double numbersWidth = unit * 1.5 - kGap;
-    double returnWidth = unit * 2.5 - kGap;
-    double spaceX = kGap / 2 + numbersWidth + kGap;
-    double returnX = b.width() - kGap / 2 - returnWidth;
-    drawKey(c, Rect(kGap / 2, rowTop(3), numbersWidth, keyHeight), "123", kFunctionKey, Color::black(), 15);
-    drawKey(c, Rect(spaceX, rowTop(3), returnX - kGap - spaceX, keyHeight), "空格", kLetterKey, Color::black(), 15);
+// Three rows of letters flanked by shift and delete; the bottom row follows the kind.
+std::vector<Key> KeyboardKeysView::letterKeys() const {
+    Grid g{bounds()};
+    std::vector<Key> out;
+    g.centred(out, 0, letters("QWERTYUIOP"));
+    g.centred(out, 1, letters("ASDFGHJKL"));
+    g.centred(out, 2, letters("ZXCVBNM"));
+    double sideWidth = g.unit() * 1.5 - kGap;
+    out.push_back({"⇧", "", Rect(kGap / 2, g.rowTop(2), sideWidth, g.keyHeight()), KeyKind::Function, kSymbolSize});
+    out.push_back({"⌫", "", Rect(bounds().width() - kGap / 2 - sideWidth, g.rowTop(2), sideWidth, g.keyHeight()),
+                   KeyKind::Function, kSymbolSize});
+
+    const RowKey numbers{"123", 1.5, KeyKind::Function, kWordSize};
+    const RowKey ret{returnKeyTitle(returnKeyType_), 2.5, KeyKind::Return, kWordSize};
+    switch (keyboardType_) {
+    case KeyboardType::EmailAddress:
+        g.spread(out, 3, {numbers, {"空格", 0, KeyKind::Letter, kWordSize}, {"@", 1, KeyKind::Letter, kLetterSize},
+                          {".", 1, KeyKind::Letter, kLetterSize}, ret});
+        break;
+    case KeyboardType::URL:
+        g.spread(out, 3, {numbers, {".", 1, KeyKind::Letter, kLetterSize}, {"/", 1, KeyKind::Letter, kLetterSize},
+                          {".com", 0, KeyKind::Letter, kWordSize}, ret});
+        break;
+    case KeyboardType::ASCIICapable:
+        g.spread(out, 3, {numbers, {"space", 0, KeyKind::Letter, kWordSize}, ret});
+        break;
+    default:
+        g.spread(out, 3, {numbers, {"空格", 0, KeyKind::Letter, kWordSize}, ret});
+        break;
+    }
+    return out;
+}
+
+// Digits over punctuation, the symbols key and delete, and the way back to the letters.
+std::vector<Key> KeyboardKeysView::punctuationKeys() const {
+    Grid g{bounds()};
+    std::vector<Key> out;
+    g.centred(out, 0, letters("1234567890"));
+    g.centred(out, 1, {"-", "/", ":", ";", "(", ")", "¥", "&", "@", "\""});
+    const double mark = 7.0 / 5;  // five wide marks share what the two side keys leave
+    g.spread(out, 2, {{"#+=", 1.5, KeyKind::Function, kWordSize},
+                      {".", mark, KeyKind::Letter, kLetterSize},
+                      {",", mark, KeyKind::Letter, kLetterSize},
+                      {"?", mark, KeyKind::Letter, kLetterSize},
+                      {"!", mark, KeyKind::Letter, kLetterSize},
+                      {"'", mark, KeyKind::Letter, kLetterSize},
+                      {"⌫", 1.5, KeyKind::Function, kSymbolSize}});
+    g.spread(out, 3, {{"ABC", 1.5, KeyKind::Function, kWordSize}, {"空格", 0, KeyKind::Letter, kWordSize},
+                      {returnKeyTitle(returnKeyType_), 2.5, KeyKind::Return, kWordSize}});
+    return out;
+}
+
+// Twelve keys in three columns: the digits with their letters, 0 between a blank (the phone
+// pad's "+*#") and delete. A pad has no return key.
+std::vector<Key> KeyboardKeysView::padKeys() const {
+    Grid g{bounds()};
+    static const std::array<std::array<const char*, 2>, 9> kDigits = {{{"1", ""},
+                                                                       {"2", "ABC"},
+                                                                       {"3", "DEF"},
+                                                                       {"4", "GHI"},
+                                                                       {"5", "JKL"},
+                                                                       {"6", "MNO"},
+                                                                       {"7", "PQRS"},
+                                                                       {"8", "TUV"},
+                                                                       {"9", "WXYZ"}}};
+    const double column = bounds().width() / 3;
+    auto at = [&](int row, int col) { return Rect(col * column + kGap / 2, g.rowTop(row), column - kGap, g.keyHeight()); };
+    std::vector<Key> out;
+    for (int i = 0; i < 9; ++i)
+        out.push_back({kDigits[size_t(i)][0], kDigits[size_t(i)][1], at(i / 3, i % 3), KeyKind::Letter, kDigitSize});
+    if (keyboardType_ == KeyboardType::PhonePad)
+        out.push_back({"+*#", "", at(3, 0), KeyKind::Function, kWordSize});
+    else
+        out.push_back({"", "", at(3, 0), KeyKind::Blank, kWordSize});
+    out.push_back({"0", "", at(3, 1), KeyKind::Letter, kDigitSize});
+    out.push_back({"⌫", "", at(3, 2), KeyKind::Function, kSymbolSize});
+    return out;
+}
+
+void KeyboardKeysView::drawRect(GraphicsContext& c, Rect) {
+    c.setFillColor(kBackground);
+    c.fillRect(bounds());
     bool action = returnKeyType_ != ReturnKeyType::Default;
-    drawKey(c, Rect(returnX, rowTop(3), returnWidth, keyHeight), returnKeyTitle(returnKeyType_),
-            action ? kActionKey : kFunctionKey, action ? Color::whiteColor() : Color::black(), 15);
+    for (const Key& key : keys()) drawKey(c, key, action);
 }
 
 }  // namespace ui
