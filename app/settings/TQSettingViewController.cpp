@@ -34,22 +34,25 @@ void TQSettingViewController::loadView() {
     tableView_->setBackgroundColor(tq::entry::formBackgroundColor());
     root->addSubview(tableView_);
 
-    const double w = root->bounds().width();
-    auto value = [w](const std::string& text) {
-        auto l = tq::entry::label(ui::Rect(w - 180, 0, 150, kRowHeight), text, 15, ui::Color::gray());
+    // A value sits at the right of its row: against the chevron where the row leads on, at the
+    // row's margin where it does not.
+    auto value = [](const std::shared_ptr<ui::TableViewCell>& cell, const std::string& text) {
+        cell->layoutIfNeeded();  // the content view ends short of the accessory
+        const auto& content = cell->contentView();
+        const bool against = cell->accessoryType() != ui::TableViewCell::Accessory::None;
+        const double right = content->bounds().width() - (against ? 0 : 15);
+        auto l = tq::entry::label(ui::Rect(right - 150, 0, 150, kRowHeight), text, 15, ui::Color::gray());
         l->setTextAlignment(ui::TextAlignment::Right);
+        l->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+        content->addSubview(l);
         return l;
     };
     auto nickname = makeCell("昵称", true);
-    auto nicknameLabel = value("");
-    nickname->contentView()->addSubview(nicknameLabel);
+    auto nicknameLabel = value(nickname, "");
     auto gender = makeCell("性别", false);
-    auto genderLabel = value("");
-    genderLabel->setFrame(ui::Rect(w - 165, 0, 150, kRowHeight));
-    gender->contentView()->addSubview(genderLabel);
+    auto genderLabel = value(gender, "");
     auto phone = makeCell("绑定手机", true);
-    auto phoneLabel = value("未绑定");
-    phone->contentView()->addSubview(phoneLabel);
+    auto phoneLabel = value(phone, "未绑定");
     auto dot = std::make_shared<ui::ImageView>(ui::Rect(88, kRowHeight / 2 - 4, 8, 8));
     dot->setImage(noticeDot());
     phone->contentView()->addSubview(dot);

@@ -1,6 +1,9 @@
 #include "platform/ui/scroll/TableViewCell.h"
 
+#include <algorithm>
+
 #include "platform/ui/control/Button.h"
+#include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
 #include "platform/ui/text/TextLayout.h"
@@ -17,7 +20,7 @@ TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
 // Views cannot take subviews while they are being made, so the content view joins on first use.
 void TableViewCell::attachContentView() {
     if (contentView_->superview()) return;
-    contentView_->setFrame(bounds());
+    contentView_->setFrame(contentFrame());
     insertSubview(contentView_, backgroundView_ && backgroundView_->superview() ? 1 : 0);
 }
 
@@ -47,6 +50,43 @@ void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
     }
 }
 
+namespace {
+
+// The accessories' marks: a grey chevron and a blue checkmark, 15 points in from the right edge,
+// with 10 points between them and the content.
+constexpr double kAccessoryMargin = 15;
+constexpr double kAccessoryGap = 10;
+const Size kChevronSize{8, 13};
+const Size kCheckmarkSize{14, 11};
+const Color kChevronColor = Color::rgb(199, 199, 204);
+const Color kCheckmarkColor = Color::rgb(0, 122, 255);
+
+}  // namespace
+
+void TableViewCell::setAccessoryType(Accessory a) {
+    if (a == accessory_) return;
+    accessory_ = a;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+Rect TableViewCell::accessoryRect() const {
+    Rect b = bounds();
+    Size s;
+    switch (accessory_) {
+    case Accessory::None: return Rect();
+    case Accessory::DisclosureIndicator: s = kChevronSize; break;
+    case Accessory::Checkmark: s = kCheckmarkSize; break;
+    }
+    return Rect(b.width() - kAccessoryMargin - s.width, (b.height() - s.height) / 2, s.width, s.height);
+}
+
+Rect TableViewCell::contentFrame() const {
+    Rect b = bounds();
+    if (accessory_ == Accessory::None) return b;
+    return Rect(b.x(), b.y(), std::max(0.0, accessoryRect().x() - kAccessoryGap), b.height());
+}
+
 void TableViewCell::prepareForReuse() {
     hideDeleteConfirmation();
     selected_ = false;
@@ -67,7 +107,7 @@ void TableViewCell::showDeleteConfirmation(const std::string& title, std::functi
         if (onDelete) onDelete();
     }, ControlEvent::TouchUpInside);
     attachContentView();
-    contentView_->setFrame(b.offsetBy(-w, 0));
+    contentView_->setFrame(contentFrame().offsetBy(-w, 0));
     addSubview(deleteButton_);
 }
 
@@ -75,7 +115,7 @@ void TableViewCell::hideDeleteConfirmation() {
     if (!deleteButton_) return;
     deleteButton_->removeFromSuperview();
     deleteButton_.reset();
-    contentView_->setFrame(bounds());
+    contentView_->setFrame(contentFrame());
 }
 
 void TableViewCell::layoutSubviews() {
@@ -85,9 +125,9 @@ void TableViewCell::layoutSubviews() {
     if (deleteButton_) {
         double w = deleteButton_->frame().width();
         deleteButton_->setFrame(Rect(b.width() - w, 0, w, b.height()));
-        contentView_->setFrame(b.offsetBy(-w, 0));
+        contentView_->setFrame(contentFrame().offsetBy(-w, 0));
     } else {
-        contentView_->setFrame(b);
+        contentView_->setFrame(contentFrame());
     }
 }
 
@@ -102,7 +142,28 @@ void TableViewCell::drawRect(GraphicsContext& context, Rect) {
         context.fillRect(Rect(separatorInset_.left, b.height() - 0.5,
                               b.width() - separatorInset_.left - separatorInset_.right, 0.5));
     }
+    if (accessory_ != Accessory::None) {
+        Rect a = accessoryRect();
+        BezierPath mark;
+        if (accessory_ == Accessory::DisclosureIndicator) {
+            mark.moveTo(Point{a.x() + 1, a.y() + 1});
+            mark.lineTo(Point{a.maxX() - 1.5, a.midY()});
+            mark.lineTo(Point{a.x() + 1, a.maxY() - 1});
+            context.setStrokeColor(kChevronColor);
+        } else {
+            mark.moveTo(Point{a.x() + 1, a.midY()});
+            mark.lineTo(Point{a.x() + 5, a.maxY() - 1});
+            mark.lineTo(Point{a.maxX() - 1, a.y() + 1});
+            context.setStrokeColor(kCheckmarkColor);
+        }
+        mark.setLineWidth(2);
+        mark.setLineCap(LineCap::Round);
+        mark.setLineJoin(LineJoin::Round);
+        context.strokePath(mark);
+    }
     if (standardHidden_) return;
+    // Texts end at the margin, or against the accessory where there is one.
+    const double right = accessory_ == Accessory::None ? b.width() - 15 : contentFrame().maxX();
     double x = 15;
     if (image_) {
         Size s = image_->size();
@@ -112,17 +173,17 @@ void TableViewCell::drawRect(GraphicsContext& context, Rect) {
     if (!text_.empty()) {
         double h = font_.lineHeight();
         double y = detail_.empty() || style_ != Style::Subtitle ? (b.height() - h) / 2 : b.height() / 2 - h;
-        context.drawText(text_, Rect(x, y, b.width() - x - 15, h), font_, textColor_, TextAlignment::Left,
+        context.drawText(text_, Rect(x, y, right - x, h), font_, textColor_, TextAlignment::Left,
                          LineBreakMode::TruncateTail, 1);
     }
     if (!detail_.empty()) {
         auto f = Font::systemFont(style_ == Style::Subtitle ? 12 : 17);
         double h = f.lineHeight();
         if (style_ == Style::Subtitle)
-            context.drawText(detail_, Rect(x, b.height() / 2, b.width() - x - 15, h), f, Color::gray(),
+            context.drawText(detail_, Rect(x, b.height() / 2, right - x, h), f, Color::gray(),
                              TextAlignment::Left, LineBreakMode::TruncateTail, 1);
         else
-            context.drawText(detail_, Rect(x, (b.height() - h) / 2, b.width() - x - 15, h), f, Color::gray(),
+            context.drawText(detail_, Rect(x, (b.height() - h) / 2, right - x, h), f, Color::gray(),
                              TextAlignment::Right, LineBreakMode::TruncateTail, 1);
     }
 }

@@ -15,7 +15,7 @@ class Image;
 class Button;
 
 // A row of a table: a content view (where cells put their subviews), a default text label
-// and image, and a reuse identifier.
+// and image, an accessory (disclosure chevron or checkmark) and a reuse identifier.
 class TableViewCell : public View, public NibAwakable {
 public:
     enum class Style { Default, Value1, Value2, Subtitle };
@@ -48,7 +48,11 @@ public:
     SelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(SelectionStyle s) { selectionStyle_ = s; }
     Accessory accessoryType() const { return accessory_; }
-    void setAccessoryType(Accessory a) { accessory_ = a; }
+    void setAccessoryType(Accessory a);
+    // Where the accessory is drawn, at the right edge (empty without one). The content view
+    // ends short of it, so what is laid out against the content view's right edge, the detail
+    // text included, stays clear of it.
+    Rect accessoryRect() const;
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated = false);
     bool isHighlighted() const { return highlighted_; }
@@ -86,6 +90,8 @@ private:
     void showDeleteConfirmation(const std::string& title, std::function<void()> onDelete);
     void hideDeleteConfirmation();
     void attachContentView();
+    // The content view's frame: the bounds less the accessory's column.
+    Rect contentFrame() const;
 
     std::string reuseIdentifier_;
     Style style_;
