@@ -83,17 +83,18 @@ void drawKey(GraphicsContext& c, const Key& key, bool actionReturn) {
     c.fillPath(BezierPath::roundedRect(r, kCorner));
     Font font = Font::systemFont(key.fontSize);
     double lineHeight = font.lineHeight();
-    if (key.caption.empty()) {
+    if (!key.raised) {
         Rect text(r.x(), r.y() + (r.height() - lineHeight) / 2, r.width(), lineHeight);
         c.drawText(key.label, text, font, ink, TextAlignment::Center, LineBreakMode::Clip, 1);
         return;
     }
+    // The digit's line centred at a third of the key, the caption's at four fifths.
     Font small = Font::systemFont(kCaptionSize);
-    double top = r.y() + (r.height() - lineHeight - small.lineHeight()) / 2;
-    c.drawText(key.label, Rect(r.x(), top, r.width(), lineHeight), font, ink, TextAlignment::Center,
-               LineBreakMode::Clip, 1);
-    c.drawText(key.caption, Rect(r.x(), top + lineHeight, r.width(), small.lineHeight()), small, ink,
+    c.drawText(key.label, Rect(r.x(), r.y() + r.height() * 0.34 - lineHeight / 2, r.width(), lineHeight), font, ink,
                TextAlignment::Center, LineBreakMode::Clip, 1);
+    if (!key.caption.empty())
+        c.drawText(key.caption, Rect(r.x(), r.y() + r.height() * 0.8 - small.lineHeight() / 2, r.width(), small.lineHeight()),
+                   small, ink, TextAlignment::Center, LineBreakMode::Clip, 1);
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ std::vector<Key> KeyboardKeysView::padKeys() const {
     auto at = [&](int row, int col) { return Rect(col * column + kGap / 2, g.rowTop(row), column - kGap, g.keyHeight()); };
     std::vector<Key> out;
     for (int i = 0; i < 9; ++i)
-        out.push_back({kDigits[size_t(i)][0], kDigits[size_t(i)][1], at(i / 3, i % 3), KeyKind::Letter, kDigitSize});
+        out.push_back({kDigits[size_t(i)][0], kDigits[size_t(i)][1], at(i / 3, i % 3), KeyKind::Letter, kDigitSize, true});
     if (keyboardType_ == KeyboardType::PhonePad)
         out.push_back({"+*#", "", at(3, 0), KeyKind::Function, kWordSize});
     else

@@ -28,6 +28,7 @@ public:
         Rect frame;           // the key's cap, in the view's bounds
         KeyKind kind;
         double fontSize;      // of the label
+        bool raised = false;  // a pad's digit sits high, over the place of its caption
     };
 
     void setReturnKeyType(ReturnKeyType type);
