@@ -53,7 +53,7 @@ protected:
 
 // A screen pushed over another shows the lower screen's back item: its image in place of the
 // default arrow and its title in the item's own colour; without one, the default "‹ 返回".
-TEST_P(BackButtonTest, ShowsTheLowerScreensBackItem) {
+TEST_P(BackButtonTest, ShowsTheLowerBackItem) {
     const BackCase& c = GetParam();
     auto lower = std::make_shared<ui::ViewController>();
     lower->setTitle("列表");
@@ -114,7 +114,7 @@ const BackCase kBackCases[] = {
          return item;
      },
      "返回", true, kTint},
-    {"image_item_default_colour",
+    {"image_untinted",
      [] {
          auto item = ui::BarButtonItem::withImage(arrowImage());
          item->setTitle("返回");

@@ -60,7 +60,7 @@ protected:
 
 // Each accessory is drawn at the right edge, and the content view and the detail text end
 // short of it.
-TEST_P(TableViewCellAccessoryTest, DrawsTheAccessoryAndKeepsTheDetailClearOfIt) {
+TEST_P(TableViewCellAccessoryTest, DrawnClearOfTheDetail) {
     const auto& c = GetParam();
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");
     cell->setText("昵称");
