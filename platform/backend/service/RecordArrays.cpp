@@ -1,9 +1,12 @@
 #include "platform/backend/service/RecordArrays.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
+#include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListRows.h"
@@ -216,38 +219,94 @@ bool present(Database& db, const std::string& className) {
     return stmt.step();
 }
 
+namespace {
+
+fnd::Error unreadable(const std::string& className, const std::string& id, const char* why) {
+    return fnd::Error(errc::kInternal, kBackendErrorDomain,
+                      "record " + className + " " + id + " cannot be read (" + why +
+                          "): its lists were not moved to rows, and the store was left as it was");
+}
+
+// One document of a batch: its row, id and text.
+struct Stored {
+    int64_t rowid = 0;
+    std::string id;
+    std::string text;
+};
+
+// The next documents after `after` (in rowid order) that have lists to move, or that cannot be
+// read as an object (no telling what lists they hold): at most kBringOverBatch, or the first
+// of them that reach kBringOverBytes.
+fnd::MaybeError nextBatch(Database& db, const std::string& select, int64_t after, std::vector<Stored>& out) {
+    out.clear();
+    auto stmt = db.prepare(select);
+    if (!stmt.valid()) return failed(db);
+    stmt.bindAll({after, int64_t(kBringOverBatch)});
+    size_t bytes = 0;
+    while (bytes < kBringOverBytes && stmt.step()) {
+        out.push_back({stmt.columnInt(0), stmt.columnText(1), stmt.columnText(2)});
+        bytes += out.back().text.size();
+    }
+    if (stmt.failed()) return failed(db);
+    return std::nullopt;
+}
+
+// Hands `take` each document whose lists are to be moved, read, a batch at a time: memory stays
+// bounded whatever the store's size. A document it cannot read as an object is an error naming
+// the record: read as nothing, its lists would be lost to the (empty) rows.
+fnd::MaybeError forEachToBringOver(Database& db, const std::string& className,
+                                   const std::function<fnd::MaybeError(const Stored&, Json&)>& take) {
+    // Only documents with a non-empty list change: an empty one already reads as its placeholder.
+    std::string any;
+    for (const auto& f : fieldsOf(className))
+        any += std::string(any.empty() ? "" : " OR ") + "json_array_length(doc, '$." + f + "') > 0";
+    const std::string select = "SELECT rowid, id, doc FROM " + QueryCompiler::table(className) +
+                               " WHERE rowid > ? AND CASE WHEN json_valid(doc) AND json_type(doc) = 'object' THEN (" +
+                               any + ") ELSE 1 END ORDER BY rowid LIMIT ?";
+    std::vector<Stored> batch;
+    for (int64_t after = std::numeric_limits<int64_t>::min();;) {
+        if (auto e = nextBatch(db, select, after, batch)) return e;
+        if (batch.empty()) return std::nullopt;
+        for (const auto& stored : batch) {
+            Json doc = readStoredJson(stored.text);
+            if (doc.is_discarded()) return unreadable(className, stored.id, "its document is not valid JSON");
+            if (!doc.is_object()) return unreadable(className, stored.id, "its document is not an object");
+            if (auto e = take(stored, doc)) return e;
+        }
+        after = batch.back().rowid;
+    }
+}
+
+// Whether the class's lists are still to be brought over: the class has such fields and its
+// table, not yet the rows' table.
+bool toBringOver(Database& db, const std::string& className) {
+    return !fieldsOf(className).empty() && hasTable(db, "c_" + className) && !present(db, className);
+}
+
+}  // namespace
+
+fnd::MaybeError checkReadable(Database& db, const std::string& className) {
+    if (!toBringOver(db, className)) return std::nullopt;
+    return forEachToBringOver(db, className, [](const Stored&, Json&) { return fnd::MaybeError(); });
+}
+
 fnd::MaybeError bringOver(Database& db, const std::string& className) {
+    if (!toBringOver(db, className) || db.queryOnly()) return std::nullopt;
     const auto& fields = fieldsOf(className);
-    if (fields.empty() || present(db, className) || db.queryOnly()) return std::nullopt;
-    const std::string name = "a_" + className;
+    const std::string name = "a_" + className, documents = QueryCompiler::table(className);
     if (auto e = db.exec("CREATE TABLE " + table(className) +
                          " (id TEXT NOT NULL, field TEXT NOT NULL, pos INTEGER NOT NULL, cls TEXT, oid, elem TEXT,"
                          " PRIMARY KEY (id, field, pos)) WITHOUT ROWID"))
         return e;
     if (auto e = db.exec("CREATE INDEX \"" + name + "_oid\" ON " + table(className) + " (id, field, oid)")) return e;
-    // Only documents with a non-empty list change: an empty one already reads as its placeholder.
-    std::string any;
-    for (const auto& f : fields) any += std::string(any.empty() ? "" : " OR ") + "json_array_length(doc, '$." + f + "') > 0";
-    std::vector<std::pair<std::string, std::string>> rows;
-    {
-        auto stmt = db.prepare("SELECT id, doc FROM " + QueryCompiler::table(className) + " WHERE json_valid(doc) AND (" +
-                               any + ")");
-        if (!stmt.valid()) return failed(db);
-        while (stmt.step()) rows.emplace_back(stmt.columnText(0), stmt.columnText(1));
-        if (stmt.failed()) return failed(db);
-    }
-    for (auto& [id, text] : rows) {
-        Json doc = Json::parse(text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) continue;
+    // All in the caller's transaction: a document that cannot be read leaves nothing done.
+    return forEachToBringOver(db, className, [&](const Stored& stored, Json& doc) -> fnd::MaybeError {
         for (const auto& f : fields)
             if (auto it = doc.find(f); it != doc.end() && it->is_array())
-                if (auto e = insertAll(db, className, id, f, *it, 0, 0)) return e;
+                if (auto e = insertAll(db, className, stored.id, f, *it, 0, 0)) return e;
         size_t whole = 0;
-        if (auto e = db.exec("UPDATE " + QueryCompiler::table(className) + " SET doc = ? WHERE id = ?",
-                             {asideText(doc, fields, whole), id}))
-            return e;
-    }
-    return std::nullopt;
+        return db.exec("UPDATE " + documents + " SET doc = ? WHERE rowid = ?", {asideText(doc, fields, whole), stored.rowid});
+    });
 }
 
 std::string asideText(Json& fields, const std::vector<std::string>& names, size_t& wholeBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,7 +31,14 @@ std::string table(const std::string& className);  // quoted identifier
 bool present(Database& db, const std::string& className);
 
 // Creates the class's table and moves the lists of the stored documents into it, all in the
-// caller's transaction. Nothing to do when the table is there or the class has no such fields.
+// caller's transaction, reading the documents a batch at a time (at most kBringOverBatch
+// documents, or the first that reach kBringOverBytes). Nothing to do when the table is there or
+// the class has no such fields. A document it cannot read as an object is an error naming the
+// record: the caller rolls back, so no list is lost.
+inline constexpr size_t kBringOverBatch = 256;
+inline constexpr size_t kBringOverBytes = size_t(8) << 20;
+// Reads, writing nothing, what bringOver would: its error on a document it cannot read.
+fnd::MaybeError checkReadable(Database& db, const std::string& className);
 fnd::MaybeError bringOver(Database& db, const std::string& className);
 
 // The document text of `fields` with the lists of `names` stored aside (their placeholders in

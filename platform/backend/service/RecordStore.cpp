@@ -82,7 +82,10 @@ bool RecordStore::hasClass(const std::string& className) {
 
 fnd::MaybeError RecordStore::ensureClass(const std::string& className) {
     if (auto e = checkClassName(className)) return e;
-    if (hasClass(className)) return std::nullopt;
+    if (hasClass(className)) {
+        if (auto it = unopened_.find(className); it != unopened_.end()) return it->second;
+        return std::nullopt;
+    }
     if (auto e = db_.exec("CREATE TABLE IF NOT EXISTS " + QueryCompiler::table(className) + " " +
                           tableDefinition(className)))
         return e;
@@ -162,9 +165,14 @@ void RecordStore::addArrayRows(const std::string& className) {
         // Each step does nothing when done before; the totals count and the packed copies pack
         // the rows brought over.
         Transaction tx(db_);
-        if (tx.began() && !recordarrays::bringOver(db_, className) && !recordarrays::addTotals(db_, className) &&
-            !recordarrays::addPacked(db_, className))
-            tx.commit();
+        if (tx.began()) {
+            if (auto e = recordarrays::bringOver(db_, className)) {
+                // Rolled back whole; the class cannot be opened as it stands.
+                unopened_.insert_or_assign(className, *e);
+            } else if (!recordarrays::addTotals(db_, className) && !recordarrays::addPacked(db_, className)) {
+                tx.commit();
+            }
+        }
     }
     arrays_[className] = recordarrays::present(db_, className);
 }

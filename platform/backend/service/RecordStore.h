@@ -45,6 +45,8 @@ public:
     // A valid name that is not another spelling of an existing class (table names ignore
     // case, so "_user" would be the users' table under a name no rule knows).
     fnd::MaybeError checkClassName(const std::string& className);
+    // Also the error of bringing an existing class's table to the current layout, when that
+    // could not be done (the table then left as it was).
     fnd::MaybeError ensureClass(const std::string& className);
     bool hasClass(const std::string& className);  // exactly this name
 
@@ -119,6 +121,7 @@ private:
     std::map<std::string, recordcolumns::Columns> columns_;  // class → its field columns
     std::map<std::string, std::string> inserts_;             // class → insertText, for those columns
     std::map<std::string, bool> arrays_;                     // class → its lists kept aside
+    std::map<std::string, fnd::Error> unopened_;             // class → why its lists could not be brought over
     recordplan::SelectTexts selects_;                        // find's and count's statements, built once
     Database& db_;
     ServiceLimits limits_;

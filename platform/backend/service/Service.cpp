@@ -19,6 +19,7 @@
 #include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
+#include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/UserAccounts.h"
@@ -63,6 +64,10 @@ void addFunctions(Database& db) {
 // Readers beside the writer: enough for every core, bounded so that a crowd of callers waits
 // for a connection instead of opening one each.
 size_t readerCapacity() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16); }
+
+// The classes the service knows, made (or brought to the current layout) on open.
+constexpr const char* kClasses[] = {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
+                                    "TQSkillProperty"};
 
 bool isFile(const std::string& path) { return !path.empty() && path != ":memory:" && !path.starts_with("file:"); }
 
@@ -160,6 +165,9 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (error) return {nullptr, error};
     service->db_ = std::move(db);
     addFunctions(*service->db_);
+    // A store whose lists cannot all be moved to their rows is refused before anything is written.
+    for (const char* cls : kClasses)
+        if (auto e = recordarrays::checkReadable(*service->db_, cls)) return {nullptr, e};
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
@@ -182,8 +190,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->addHandler("functions", std::make_shared<FunctionsHandler>(*service));
     service->addHandler("messaging", std::make_shared<MessagingHandler>(*service));
     ConversationSigner::install(*service);
-    for (const char* cls : {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
-                            "TQSkillProperty"})
+    for (const char* cls : kClasses)
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
