@@ -27,6 +27,7 @@ struct StoreFailure {
 class StoreFailureTest : public TwoUserTest, public ::testing::WithParamInterface<StoreFailure> {
 public:
     using TwoUserTest::a;
+    using TwoUserTest::b;
     using TwoUserTest::bob;
     using TwoUserTest::service;
 
@@ -57,6 +58,21 @@ public:
         return id;
     }
 
+    // Alice's messaging client opened and her conversation with Bob; Bob's client is not open.
+    std::string conversation() {
+        auto opened = a->send(a->makeRequest("messaging.open", {{"clientId", alice->objectId()}}));
+        EXPECT_TRUE(opened.ok()) << opened.message;
+        auto made = a->send(a->makeRequest("messaging.createConversation", {{"m", Json::array({bob->objectId()})}}));
+        EXPECT_TRUE(made.ok()) << made.message;
+        return made.body.value("objectId", "");
+    }
+
+    backend::Answer sendToBob(const std::string& conversationId, bool receipt = false) {
+        return a->send(a->makeRequest("messaging.send", {{"conv", conversationId}, {"content", "hi"}, {"receipt", receipt}}));
+    }
+
+    backend::Answer openBob() { return b->send(b->makeRequest("messaging.open", {{"clientId", bob->objectId()}})); }
+
     std::string before;
 };
 
@@ -83,6 +99,31 @@ std::vector<StoreFailure> failures() {
                  t.refuse();
                  return t.a->send(t.a->makeRequest("users.logOut", Json::object()));
              }},
+            // A message whose event for an offline member cannot be queued is not kept.
+            {"message_event", "INSERT ON im_inbox",
+             [](StoreFailureTest& t) {
+                 const std::string conv = t.conversation();
+                 t.refuse();
+                 return t.sendToBob(conv);
+             }},
+            // A receipt that cannot be queued leaves the message undelivered.
+            {"receipt_event", "INSERT ON im_inbox",
+             [](StoreFailureTest& t) {
+                 const std::string conv = t.conversation();
+                 auto sent = t.sendToBob(conv, true);
+                 EXPECT_TRUE(sent.ok()) << sent.message;
+                 EXPECT_TRUE(t.openBob().ok());
+                 t.refuse();
+                 return t.b->send(t.b->makeRequest("messaging.ack", {{"id", sent.body.value("id", "")}}));
+             }},
+            // Events the inbox cannot give up stay in it, and the open fails.
+            {"inbox_taken", "DELETE ON im_inbox",
+             [](StoreFailureTest& t) {
+                 auto sent = t.sendToBob(t.conversation());
+                 EXPECT_TRUE(sent.ok()) << sent.message;
+                 t.refuse();
+                 return t.openBob();
+             }},
             {"notification_target", "INSERT ON notification_targets",
              [](StoreFailureTest& t) {
                  t.refuse();
@@ -97,6 +138,38 @@ TEST_P(StoreFailureTest, FailsAndIsTakenBack) {
     EXPECT_EQ(answer.code, backend::errc::kInternal) << answer.message;
     EXPECT_NE(answer.message.find("refused by the test"), std::string::npos) << answer.message;
     EXPECT_EQ(databaseSnapshot(*service()), before);
+}
+
+// After a failed open the client is not open, and the events it could not take come once with
+// the next open that can.
+TEST_F(TwoUserTest, EventsAnOpenCouldNotTakeComeWithTheNextOpen) {
+    auto opened = a->send(a->makeRequest("messaging.open", {{"clientId", alice->objectId()}}));
+    ASSERT_TRUE(opened.ok()) << opened.message;
+    auto conv = a->send(a->makeRequest("messaging.createConversation", {{"m", Json::array({bob->objectId()})}}));
+    ASSERT_TRUE(conv.ok()) << conv.message;
+    for (const char* content : {"one", "two"})
+        ASSERT_TRUE(a->send(a->makeRequest("messaging.send", {{"conv", conv.body["objectId"]}, {"content", content}})).ok());
+    auto openBob = [&] { return b->send(b->makeRequest("messaging.open", {{"clientId", bob->objectId()}})); };
+    {
+        std::lock_guard lock(service()->lock());
+        ASSERT_FALSE(service()->db().exec(
+            "CREATE TRIGGER refuse BEFORE DELETE ON im_inbox BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    }
+    EXPECT_EQ(openBob().code, backend::errc::kInternal);
+    auto query = b->send(b->makeRequest("messaging.queryConversations", {{"where", Json::object()}}));
+    EXPECT_EQ(query.code, backend::errc::kOperationForbidden) << "the client opened though its events stayed";
+    {
+        std::lock_guard lock(service()->lock());
+        ASSERT_FALSE(service()->db().exec("DROP TRIGGER refuse"));
+    }
+    auto again = openBob();
+    ASSERT_TRUE(again.ok()) << again.message;
+    ASSERT_EQ(again.body["pending"].size(), 2u);
+    EXPECT_EQ(again.body["pending"][0]["message"]["content"], "one");
+    EXPECT_EQ(again.body["pending"][1]["message"]["content"], "two");
+    auto third = openBob();
+    ASSERT_TRUE(third.ok()) << third.message;
+    EXPECT_EQ(third.body["pending"].size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, StoreFailureTest, ::testing::ValuesIn(failures()),

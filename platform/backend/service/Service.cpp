@@ -364,6 +364,12 @@ void Service::setPushReceiver(const std::string& installationId, const void* own
     if (it->second.empty()) receivers_.erase(it);
 }
 
+bool Service::hasPushReceiver(const std::string& installationId) {
+    std::lock_guard lock(receiversMutex_);
+    auto it = receivers_.find(installationId);
+    return it != receivers_.end() && !it->second.empty();
+}
+
 bool Service::deliverPush(const std::string& installationId, const Json& payload) {
     std::vector<PushReceiver> targets;
     {

@@ -106,6 +106,8 @@ public:
     void setPushReceiver(const std::string& installationId, const void* owner, PushReceiver receiver);
     // True when at least one receiver took the payload.
     bool deliverPush(const std::string& installationId, const Json& payload);
+    // Whether a receiver is set for the installation now.
+    bool hasPushReceiver(const std::string& installationId);
     // A device's push line (a server's WebSocket) names its installation with a request of
     // the protocol: the application must be this one and the installation's secret must hold.
     // Answers {"installationId"} or the refusal.

@@ -56,14 +56,22 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
         return Answer::failure(errc::kOperationForbidden, "the messaging client opens only from this device's installation");
     if (auto e = ConversationSigner::verify(service_, clientId, "", {}, "", body.value("signature", Json())))
         return Answer::failure(e->code, e->description);
+    // Events the store could not take out of the inbox stay there for the next open; this one
+    // fails and the client stays as it was.
+    Json pending = Json::array();
+    {
+        Transaction tx(service_.db());
+        auto events = store_.takeEvents(clientId);
+        if (!events.error) events.error = tx.commit();
+        if (events.error) return Answer::failure(events.error->code, events.error->description);
+        for (auto& event : events.value) pending.push_back(std::move(event));
+    }
     // A device has one messaging user: another user's connection from it ends here.
     for (auto it = connections_.begin(); it != connections_.end();) {
         it->second.erase(context.installationId);
         it = it->second.empty() ? connections_.erase(it) : std::next(it);
     }
     connections_[clientId].insert(context.installationId);
-    Json pending = Json::array();
-    for (auto& event : store_.takeEvents(clientId)) pending.push_back(std::move(event));
     return Answer::success(Json{{"pending", pending}});
 }
 
@@ -159,11 +167,15 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
                  {"content", *content},
                  {"timestamp", nowMillis()},
                  {"receipt", body.value("receipt", false)}};
+    // A message some member would never receive is not kept: the sender is told it failed.
+    Transaction tx(service_.db());
     if (auto e = store_.insertMessage(message)) return Answer::failure(e->code, e->description);
-    Json event{{"type", "message"}, {"message", message}, {"conv", *c}};
-    for (const auto& member : (*c)["m"]) {
-        if (member != context.userId) deliver(member.get<std::string>(), event);
-    }
+    std::vector<std::string> receivers;
+    for (const auto& member : (*c)["m"])
+        if (member != context.userId) receivers.push_back(member.get<std::string>());
+    if (auto e = deliver(receivers, Json{{"type", "message"}, {"message", message}, {"conv", *c}}))
+        return Answer::failure(e->code, e->description);
+    if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
     return Answer::success(Json{{"id", message["id"]}, {"timestamp", message["timestamp"]}});
 }
 
@@ -173,10 +185,18 @@ Answer MessagingHandler::ack(const Json& body, const Context& context) {
     auto c = store_.conversation((*message)["conv"]);
     if (!c || !store_.isMember((*c)["objectId"], context.userId) || (*message)["from"] == context.userId)
         return notMember();
+    if (!(*message)["receipt"].get<bool>()) return Answer::success();
+    // A receipt the sender would never receive leaves the message undelivered, so the next ack
+    // sends it again.
     int64_t at = nowMillis();
-    if ((*message)["receipt"].get<bool>() && store_.markDelivered((*message)["id"], at)) {
-        deliver((*message)["from"], Json{{"type", "receipt"}, {"message", *message}, {"conv", *c}, {"deliveredAt", at}});
-    }
+    Transaction tx(service_.db());
+    auto first = store_.markDelivered((*message)["id"], at);
+    if (first.error) return Answer::failure(first.error->code, first.error->description);
+    if (first.value)
+        if (auto e = deliver({(*message)["from"].get<std::string>()},
+                             Json{{"type", "receipt"}, {"message", *message}, {"conv", *c}, {"deliveredAt", at}}))
+            return Answer::failure(e->code, e->description);
+    if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
     return Answer::success();
 }
 
@@ -193,16 +213,33 @@ Answer MessagingHandler::history(const Json& body, const Context& context) {
     return Answer::success(Json{{"messages", messages}});
 }
 
-void MessagingHandler::deliver(const std::string& clientId, const Json& event) {
+std::vector<std::string> MessagingHandler::linesOf(const std::string& clientId) const {
+    std::vector<std::string> out;
     auto it = connections_.find(clientId);
-    if (it == connections_.end() || it->second.empty()) {
-        store_.queueEvent(clientId, event);
-        return;
+    if (it == connections_.end()) return out;
+    for (const auto& installationId : it->second)
+        if (service_.hasPushReceiver(receiverKey(installationId))) out.push_back(receiverKey(installationId));
+    return out;
+}
+
+fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& clientIds, const Json& event) {
+    // What waits in inboxes is written first: should the store fail one, nothing has gone out
+    // yet, and the caller takes its write back. (A client not open, or open with its line down,
+    // as a server's lost WebSocket, gets it with its next open.)
+    std::vector<std::pair<std::string, std::vector<std::string>>> online;
+    for (const auto& clientId : clientIds) {
+        auto lines = linesOf(clientId);
+        if (!lines.empty()) online.emplace_back(clientId, std::move(lines));
+        else if (auto e = store_.queueEvent(clientId, event)) return e;
     }
-    bool taken = false;
-    for (const auto& installationId : it->second) taken = service_.deliverPush(receiverKey(installationId), event) || taken;
-    // An open client whose line is down (a server's lost WebSocket) gets it with its next open.
-    if (!taken) store_.queueEvent(clientId, event);
+    for (const auto& [clientId, lines] : online) {
+        bool taken = false;
+        for (const auto& line : lines) taken = service_.deliverPush(line, event) || taken;
+        // Its lines went down since they were looked at.
+        if (!taken)
+            if (auto e = store_.queueEvent(clientId, event)) return e;
+    }
+    return std::nullopt;
 }
 
 }  // namespace backend

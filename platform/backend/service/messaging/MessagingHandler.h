@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/Random.h"
@@ -47,8 +48,11 @@ private:
     Answer history(const Json& body, const Context& context);
 
     bool isOpen(const Context& context) const;
-    // To every open device of the client, else into its inbox.
-    void deliver(const std::string& clientId, const Json& event);
+    // To every open device of each client, else into its inbox; the store's error when an
+    // event could not be queued.
+    fnd::MaybeError deliver(const std::vector<std::string>& clientIds, const Json& event);
+    // The receivers of the client's open devices that have one.
+    std::vector<std::string> linesOf(const std::string& clientId) const;
     int64_t nowMillis() const;
 
     Service& service_;

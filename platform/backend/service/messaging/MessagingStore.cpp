@@ -1,5 +1,6 @@
 #include "platform/backend/service/messaging/MessagingStore.h"
 
+#include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Database.h"
 
 namespace backend {
@@ -126,27 +127,30 @@ std::vector<Json> MessagingStore::history(const std::string& convId, int64_t bef
     return std::vector<Json>(newestFirst.rbegin(), newestFirst.rend());
 }
 
-bool MessagingStore::markDelivered(const std::string& id, int64_t at) {
-    if (db_.exec("UPDATE im_messages SET deliveredAt = ? WHERE id = ? AND deliveredAt = 0", {at, id})) return false;
-    return db_.changes() > 0;
+Result<bool> MessagingStore::markDelivered(const std::string& id, int64_t at) {
+    if (auto e = db_.exec("UPDATE im_messages SET deliveredAt = ? WHERE id = ? AND deliveredAt = 0", {at, id})) return {false, e};
+    return {db_.changes() > 0, std::nullopt};
 }
 
 fnd::MaybeError MessagingStore::queueEvent(const std::string& clientId, const Json& event) {
     return db_.exec("INSERT INTO im_inbox (clientId, event) VALUES (?, ?)", {clientId, event.dump()});
 }
 
-std::vector<Json> MessagingStore::takeEvents(const std::string& clientId) {
-    std::vector<Json> events;
+Result<std::vector<Json>> MessagingStore::takeEvents(const std::string& clientId) {
+    Result<std::vector<Json>> out;
     {
         auto st = db_.prepare("SELECT event FROM im_inbox WHERE clientId = ? ORDER BY seq");
+        if (!st.valid()) return {{}, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())};
         st.bindAll({clientId});
         while (st.step()) {
+            // Written by this store: one that does not read back could never be delivered.
             Json e = Json::parse(st.columnText(0), nullptr, false);
-            if (!e.is_discarded()) events.push_back(std::move(e));
+            if (!e.is_discarded()) out.value.push_back(std::move(e));
         }
+        if (st.failed()) return {{}, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())};
     }
-    db_.exec("DELETE FROM im_inbox WHERE clientId = ?", {clientId});
-    return events;
+    if (auto e = db_.exec("DELETE FROM im_inbox WHERE clientId = ?", {clientId})) return {{}, e};
+    return out;
 }
 
 }  // namespace backend

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/sdk/Result.h"
 #include "platform/foundation/Error.h"
 
 namespace backend {
@@ -36,12 +37,13 @@ public:
     // The statement of a history page: conversation, timestamp, seq of the message before which
     // the page ends, limit; newest first.
     static const char* const kHistoryPage;
-    // True the first time a message is marked delivered.
-    bool markDelivered(const std::string& id, int64_t at);
+    // True the first time a message is marked delivered; the store's error when it could not.
+    Result<bool> markDelivered(const std::string& id, int64_t at);
 
     fnd::MaybeError queueEvent(const std::string& clientId, const Json& event);
-    // The client's queued events in order; they are removed.
-    std::vector<Json> takeEvents(const std::string& clientId);
+    // The client's queued events in order; they are removed. The store's error when it could
+    // not read or remove them (the caller takes back what was removed: none are lost).
+    Result<std::vector<Json>> takeEvents(const std::string& clientId);
 
 private:
     Database& db_;
