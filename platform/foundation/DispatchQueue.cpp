@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "platform/foundation/NeverDestroyed.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace fnd {
@@ -38,13 +39,16 @@ void DispatchQueue::stop() {
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
     // Never destroyed: work still finishing on another queue's thread while the process exits
     // hands its result to the main queue, which must then still be there (it owns no thread).
-    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Kind::Main, "main", 0));
-    return *queue;
+    static NeverDestroyed<std::shared_ptr<DispatchQueue>> queue(std::make_shared<DispatchQueue>(Kind::Main, "main", 0));
+    return queue.get();
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-    static auto queue = std::make_shared<DispatchQueue>(Kind::Concurrent, "global", 4);
-    return queue;
+    // Never destroyed either: a destructor that runs while the process ends may still hand it
+    // work, which is then dropped. The end of the process stops it (Singletons::teardown) after
+    // its queued work, before any shared instance goes.
+    static NeverDestroyed<std::shared_ptr<DispatchQueue>> queue(std::make_shared<DispatchQueue>(Kind::Concurrent, "global", 4));
+    return queue.get();
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {

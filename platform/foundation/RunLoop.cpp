@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NeverDestroyed.h"
 
 namespace fnd {
 
@@ -15,8 +16,11 @@ constexpr double kDueSlack = 1e-7;
 }  // namespace
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: a thread still finishing while the process ends may post its result or
+    // report its work done. What is still pending when the shared instances are torn down is
+    // dropped then (Singletons::teardown), while they are all alive.
+    static NeverDestroyed<RunLoop> loop;
+    return loop.get();
 }
 
 void RunLoop::adoptCurrentThread() {

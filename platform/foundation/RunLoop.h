@@ -10,6 +10,9 @@
 
 namespace fnd {
 
+template <class T>
+class NeverDestroyed;
+
 // The main run loop: posted tasks and due timers run one at a time, in time order, and
 // tasks that share a due time run in the order they were posted.
 //
@@ -41,10 +44,12 @@ public:
     void beginExternalWork();
     void endExternalWork();
 
-    void reset();  // drops every pending task and timer (tests)
+    void reset();  // drops every pending task and timer (tests, Singletons::reset and teardown)
     size_t pendingCount() const;
 
 private:
+    template <class T>
+    friend class NeverDestroyed;
     RunLoop() = default;
     struct Key {
         double due;
