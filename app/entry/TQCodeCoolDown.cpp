@@ -4,15 +4,14 @@
 
 #include "platform/ui/image/Image.h"
 
-void TQCodeCoolDown::start(std::shared_ptr<void> owner, const std::shared_ptr<ui::Label>& label,
-                           const std::shared_ptr<ui::Button>& button) {
+void TQCodeCoolDown::start(const std::shared_ptr<ui::Label>& label, const std::shared_ptr<ui::Button>& button) {
     if (auto running = timer_.lock()) running->invalidate();
     label_ = label;
     button_ = button;
     if (label) label->setHidden(false);
     if (button) button->setEnabled(false);
     sec_ = kSeconds;
-    auto timer = fnd::Timer::scheduled(1.0, true, [self = shared_from_this(), owner = std::move(owner)] { self->tick(); });
+    auto timer = fnd::Timer::scheduled(1.0, true, [self = shared_from_this()] { self->tick(); });
     timer_ = timer;
     timer->fire();
 }
@@ -32,6 +31,6 @@ void TQCodeCoolDown::tick() {
         button->setTitle(std::nullopt, ui::ControlState::Normal);
         button->setEnabled(true);
     }
-    // The run loop lets the timer go, and with it the screen when nothing else wants it.
+    // The run loop lets the timer go, and with it this wait when its screen is gone.
     if (auto timer = timer_.lock()) timer->invalidate();
 }

@@ -8,19 +8,17 @@
 
 // The 60 s wait before another SMS code can be asked for: the label counts "60s" down to
 // "1s" once a second, the code button is disabled meanwhile and comes back with the image
-// "login_button_again". The timer keeps its screen alive and runs on after the screen is
-// left, ending by itself. The run loop owns the timer and the timer owns the screen, never
-// the other way round: the screen holds this wait, so a wait that held its screen or its
-// timer would keep both forever once the run loop dropped the timer unfinished.
+// "login_button_again". The wait runs on after the screen is left, ending by itself, but it
+// holds the screen's label and button weakly and never the screen: the run loop owns the
+// timer, the timer owns this wait, and the screen goes as soon as it is left. (A timer that
+// held its screen kept it, its fields and their observers alive until the run loop let go.)
 class TQCodeCoolDown : public std::enable_shared_from_this<TQCodeCoolDown> {
 public:
     static constexpr double kSeconds = 60;
     static constexpr const char* kAgainImage = "login_button_again";
 
     // Shows the label, disables the button, sets 60 and fires the repeating 1 s timer at once.
-    // `owner` (the screen) stays alive as long as the timer: until the count ends.
-    void start(std::shared_ptr<void> owner, const std::shared_ptr<ui::Label>& label,
-               const std::shared_ptr<ui::Button>& button);
+    void start(const std::shared_ptr<ui::Label>& label, const std::shared_ptr<ui::Button>& button);
     // One tick: shows the seconds left and lowers them, or at 0 ends the wait.
     void tick();
 

@@ -68,7 +68,7 @@ void TQEntryResetPWDViewController::fetchCodeAction(const std::shared_ptr<ui::Bu
 }
 
 void TQEntryResetPWDViewController::doCodeLabelColdDownAction() {
-    coolDown_->start(shared_from_this(), codeCDLabel(), fetchCodeButton());
+    coolDown_->start(codeCDLabel(), fetchCodeButton());
 }
 
 void TQEntryResetPWDViewController::doColdDown() { coolDown_->tick(); }

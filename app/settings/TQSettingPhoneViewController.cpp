@@ -112,7 +112,7 @@ void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::But
 }
 
 void TQSettingPhoneViewController::doCodeLabelColdDownAction() {
-    coolDown_->start(shared_from_this(), codeCDLabel(), fetchCodeButton());
+    coolDown_->start(codeCDLabel(), fetchCodeButton());
 }
 
 void TQSettingPhoneViewController::doColdDown() { coolDown_->tick(); }

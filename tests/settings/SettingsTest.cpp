@@ -241,9 +241,9 @@ TEST_F(PhoneBindingPassword, RefusedPasswordLeavesKeychain) {
     EXPECT_TRUE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the account keeps its password";
 }
 
-// The SMS code's cool-down outlives its screen: once the person goes back, the wait keeps the
-// screen alive and counts on to its end. Then, or when the run loop drops its timers first (the
-// end of a run), the screen and its parts are freed; a screen left before any code goes at once.
+// The SMS code's cool-down outlives its screen, never the other way round: once the person
+// goes back, the screen and its parts are freed at once, while the wait counts on to its end.
+// Then, or when the run loop drops its timers first (the end of a run), the wait is freed too.
 enum class CodeScreen { PhoneBinding, PasswordReset };
 enum class Leaving { BeforeAnyCode, CountEnds, RunLoopDropsTimers };
 struct LeftScreenCase {
@@ -259,6 +259,7 @@ protected:
     struct Pushed {
         std::shared_ptr<ui::ViewController> screen;
         std::shared_ptr<ui::Button> fetch;
+        std::shared_ptr<TQCodeCoolDown> wait;
         std::vector<std::weak_ptr<ui::View>> parts;
     };
     // The screen pushed over its usual parent, with the number typed; the code is asked for
@@ -280,7 +281,7 @@ protected:
                 runFor(0.5);
                 EXPECT_EQ(toast(phone->view()), "绑定成功");
             }
-            return {phone, phone->fetchCodeButton(),
+            return {phone, phone->fetchCodeButton(), phone->coolDown(),
                     {phone->view(), phone->phoneTextField(), phone->codeTextField(), phone->passwordTextField(),
                      phone->fetchCodeButton(), phone->submitButton(), phone->codeCDLabel(), phone->bindView()}};
         }
@@ -305,37 +306,39 @@ protected:
             reset->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
             runFor(0.5);
         }
-        return {reset, reset->fetchCodeButton(),
+        return {reset, reset->fetchCodeButton(), reset->coolDown(),
                 {reset->view(), reset->phoneTextField(), reset->codeTextField(), reset->passwordTextField(),
                  reset->fetchCodeButton(), reset->submitButton(), reset->codeCDLabel()}};
     }
 };
 
-TEST_P(LeftCodeScreen, IsFreedOnceItsWaitIsOver) {
+TEST_P(LeftCodeScreen, IsFreedAtOnceWhileItsWaitCountsOn) {
     const LeftScreenCase& c = GetParam();
     const bool askCode = c.leaving != Leaving::BeforeAnyCode;
     std::weak_ptr<ui::ViewController> screen;
-    std::weak_ptr<ui::Button> fetch;
+    std::weak_ptr<TQCodeCoolDown> wait;
     std::vector<std::weak_ptr<ui::View>> parts;
     {
         Pushed pushed = push(c.screen, askCode);
         ASSERT_FALSE(HasFailure());
         EXPECT_EQ(pushed.fetch->isEnabled(), !askCode) << "the code button waits while counting";
         screen = pushed.screen;
-        fetch = pushed.fetch;
+        wait = pushed.wait;
         parts = pushed.parts;
         EXPECT_EQ(nav->popViewControllerAnimated(true), pushed.screen);
     }
     runFor(1);
+    EXPECT_TRUE(screen.expired()) << "the wait keeps the left screen";
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(parts[i].expired()) << "part " << i;
     if (askCode) {
         runFor(30);
-        ASSERT_FALSE(screen.expired()) << "the wait keeps the left screen";
-        EXPECT_FALSE(fetch.lock()->isEnabled()) << "and counts on";
+        ASSERT_FALSE(wait.expired()) << "the wait ended with its screen";
+        EXPECT_TRUE(wait.lock()->isRunning()) << "and counts on";
+        EXPECT_GT(wait.lock()->sec(), 0);
         if (c.leaving == Leaving::CountEnds) runFor(30);
         else fnd::RunLoop::main().reset();
     }
-    EXPECT_TRUE(screen.expired());
-    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(parts[i].expired()) << "part " << i;
+    EXPECT_TRUE(wait.expired());
 }
 
 INSTANTIATE_TEST_SUITE_P(
