@@ -35,7 +35,7 @@ struct Holder {
 
 using SingletonsTest = testenv::Test;
 
-TEST_F(SingletonsTest, ResetDropsPendingWorkFirstAndDestructorsFindOlderInstances) {
+TEST_F(SingletonsTest, ResetDropsPendingWorkThenTheNewestFirst) {
     fnd::Singletons::shared<Counter>()->n = 7;
     auto byNewer = std::make_shared<int>(-1);
     fnd::Singletons::shared<Newer>()->seen = byNewer;

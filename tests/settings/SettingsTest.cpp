@@ -312,7 +312,7 @@ protected:
     }
 };
 
-TEST_P(LeftCodeScreen, IsFreedAtOnceWhileItsWaitCountsOn) {
+TEST_P(LeftCodeScreen, FreedAtOnceWaitCountsOn) {
     const LeftScreenCase& c = GetParam();
     const bool askCode = c.leaving != Leaving::BeforeAnyCode;
     std::weak_ptr<ui::ViewController> screen;
