@@ -1,6 +1,6 @@
 #include "app/activity/TQActivityRootViewController.h"
 
-#include "app/activity/TQInstallationOwner.h"
+#include "app/service/TQInstallationOwner.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
 #include "app/shell/TQConversationScreen.h"

@@ -1,6 +1,7 @@
 #include "app/settings/TQSettingFeedbackViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
+#include "app/service/TQInstallationOwner.h"
 #include "app/service/chat/CDIM.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/backend/sdk/BackendUser.h"
@@ -31,6 +32,7 @@ void TQSettingFeedbackViewController::viewDidLoad() {
 void TQSettingFeedbackViewController::logoutAction(const std::shared_ptr<ui::Button>&) {
     auto app = AppDelegate::shared();
     if (app && app->im()) app->im()->closeWithCallback({});
+    TQReleaseInstallationOwner();
     backend::BackendUser::logOut();
     if (app) app->toLogin();
 }

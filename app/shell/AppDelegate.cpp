@@ -6,6 +6,7 @@
 #include "app/model/TQRecordClasses.h"
 #include "app/model/TQSkillProperty.h"
 #include "app/service/TQDeviceIdentifier.h"
+#include "app/service/TQInstallationOwner.h"
 #include "app/service/TQLocationManager.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
@@ -237,6 +238,9 @@ void AppDelegate::refreshInstallationBadge() {
         [weak](backend::BackendObjectPtr fetched, fnd::MaybeError) {
             auto self = weak.lock();
             if (!self || !fetched) return;
+            // The stored installation may not name this user (an owner the service cleared, or
+            // a claim that never landed): it is claimed again as it now reads.
+            TQClaimInstallationOwner();
             self->showInstallationBadge();
         });
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/activity/TQActivityRootViewController.h"
-#include "app/activity/TQInstallationOwner.h"
+#include "app/service/TQInstallationOwner.h"
 #include "app/service/TQShareParam.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,12 +21,26 @@ TEST_F(OwnerTest, TheOwnerFollowsTheSignedInUser) {
     auto other = signUp("previous");
     backend::BackendUser::logOut();
     auto me = signUp("current");
+    auto signIn = [](const std::string& name) { ASSERT_TRUE(backend::BackendUser::logIn(name, "secret-" + name).ok()); };
     for (const auto& c : cases) {
         auto installation = backend::PushInstallation::currentInstallation();
-        if (c.before == Before::Absent) installation->removeObjectForKey("owner");
-        else installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(
-                                            c.before == Before::Same ? me : other)));
-        ASSERT_TRUE(installation->save().ok());
+        if (c.before == Before::Absent) {
+            installation->removeObjectForKey("owner");
+            ASSERT_TRUE(installation->save().ok());
+        } else if (c.before == Before::Same) {
+            installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(me)));
+            ASSERT_TRUE(installation->save().ok());
+        } else {
+            // The account switch: the previous user named himself on this device, then the
+            // current one signed in without the previous one signing out in the settings.
+            backend::BackendUser::logOut();
+            signIn("previous");
+            installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(
+                                           backend::BackendUser::currentUser())));
+            ASSERT_TRUE(installation->save().ok());
+            backend::BackendUser::logOut();
+            signIn("current");
+        }
         EXPECT_EQ(TQClaimInstallationOwner(), c.changes);
         runFor(1);
         auto stored = backend::BackendObject::withoutData("_Installation", installation->objectId());
@@ -35,6 +49,44 @@ TEST_F(OwnerTest, TheOwnerFollowsTheSignedInUser) {
         ASSERT_TRUE(owner);
         EXPECT_EQ(owner->objectId(), me->objectId());
     }
+    (void)other;
+}
+
+// Signing out in the settings takes the owner away, so the device hears no more of the user's
+// pushes; the next user to sign in claims it. An installation the service holds without an
+// owner (cleared from an older store) is claimed again once the app reads it back.
+TEST_F(OwnerTest, SigningOutReleasesAndReadingBackClaimsAgain) {
+    auto me = signUp("leaving");
+    ASSERT_TRUE(TQClaimInstallationOwner());
+    runFor(1);
+    auto installation = backend::PushInstallation::currentInstallation();
+    auto storedOwner = [&]() -> std::string {
+        auto stored = backend::BackendObject::withoutData("_Installation", installation->objectId());
+        EXPECT_TRUE(stored->fetch().ok());
+        auto owner = stored->getPointer("owner");
+        return owner ? owner->objectId() : "";
+    };
+    EXPECT_EQ(storedOwner(), me->objectId());
+    EXPECT_TRUE(TQReleaseInstallationOwner());
+    runFor(1);
+    EXPECT_EQ(storedOwner(), "");
+    EXPECT_FALSE(TQReleaseInstallationOwner());
+    backend::BackendUser::logOut();
+
+    auto next = signUp("arriving");
+    EXPECT_TRUE(TQClaimInstallationOwner());
+    runFor(1);
+    EXPECT_EQ(storedOwner(), next->objectId());
+
+    // The service lost the owner; the device still believes it.
+    ASSERT_TRUE(service->handleAsOperator("records.save", {{"className", "_Installation"}, {"objectId", installation->objectId()},
+                                                           {"changes", {{"owner", {{"__op", "Delete"}}}}}})
+                    .ok());
+    EXPECT_FALSE(TQClaimInstallationOwner());
+    ASSERT_TRUE(installation->fetch().ok());
+    EXPECT_TRUE(TQClaimInstallationOwner());
+    runFor(1);
+    EXPECT_EQ(storedOwner(), next->objectId());
 }
 
 TEST_F(OwnerTest, FilterChoicesAreStoredAndPosted) {

@@ -15,7 +15,10 @@
 #include "app/settings/TQSettingViewController.h"
 #include "app/shell/TQAccountPassword.h"
 #include "platform/backend/sdk/BackendQuery.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/sdk/PushInstallation.h"
+#include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/entry/EntryFixture.h"
@@ -381,6 +384,32 @@ TEST_F(SettingsTest, LogOutShowsTheEntryKeepsTheKeychainAndClosesMessaging) {
     EXPECT_EQ(rootStoryboard(), "TQEntry");
     EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");
     EXPECT_FALSE(im->connect()) << "no more messages for the signed-out user";
+}
+
+// The device's installation names the signed-in user while he is signed in, also when the
+// service lost that (an older store's owners are cleared), and names nobody once he signs out.
+TEST_F(SettingsTest, TheInstallationNamesTheUserUntilHeSignsOut) {
+    auto user = signUp("me");
+    ASSERT_TRUE(TQAccountPassword::setPassword("me", "secret-me"));
+    auto installation = backend::PushInstallation::currentInstallation();
+    installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(user)));
+    ASSERT_TRUE(installation->save().ok());
+    auto service = backend::embeddedService();
+    ASSERT_TRUE(service->handleAsOperator("records.save", {{"className", "_Installation"}, {"objectId", installation->objectId()},
+                                                           {"changes", {{"owner", {{"__op", "Delete"}}}}}})
+                    .ok());
+    auto storedOwner = [&]() -> std::string {
+        auto read = service->handleAsOperator("records.fetch", {{"className", "_Installation"}, {"objectId", installation->objectId()}});
+        return read.body["record"].value("owner", backend::Json::object()).value("objectId", "");
+    };
+    launchApp();
+    delegate->toMain();
+    runFor(2);
+    EXPECT_EQ(storedOwner(), user->objectId());
+    auto feedback = open<TQSettingFeedbackViewController>();
+    feedback->logoutButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(1);
+    EXPECT_EQ(storedOwner(), "");
 }
 
 }  // namespace

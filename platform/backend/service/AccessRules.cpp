@@ -12,6 +12,20 @@ fnd::Error notSignedIn() { return fnd::Error(errc::kSessionMissing, kBackendErro
 
 // Every comparison goes through the canonical form, so no spelling of a name slips past a rule.
 bool is(const std::string& className, const char* name) { return fieldops::sameClass(className, name); }
+
+// An installation's owner is the user signed in on it, or nobody (its user signed out): the
+// pushes to a user reach only the devices he signed in on.
+fnd::MaybeError checkInstallationOwner(const Json& changes, const Context& context) {
+    auto owner = changes.find("owner");
+    if (owner == changes.end()) return std::nullopt;
+    const Json& value = *owner;
+    if (!context.userId.empty() && fieldops::isPointer(value) && value["className"].is_string() &&
+        value["className"] == "_User" && value["objectId"].is_string() && value["objectId"] == context.userId)
+        return std::nullopt;
+    auto op = value.is_object() ? value.find("__op") : value.end();
+    if (op != value.end() && *op == "Delete") return std::nullopt;
+    return forbidden("an installation's owner is the user signed in on it");
+}
 }  // namespace
 
 bool AccessRules::isOperatorClass(const std::string& c) {
@@ -82,7 +96,8 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Jso
     if (isNotificationClass(className)) return forbidden("the push log is written by the push service");
     if (isOperatorClass(className)) return forbidden("read-only class " + className);
     if (isInstallationClass(className))
-        return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
+        return context.installationId.empty() ? std::optional(forbidden("no installation"))
+                                              : checkInstallationOwner(changes, context);
     if (!context.signedIn()) return notSignedIn();
     return ownership::checkOwnerField(className, changes, context.userId);
 }
@@ -90,6 +105,7 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Jso
 fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Json& changes, const Context& context,
                                          RecordStore& store) const {
     if (auto e = checkWrite(record, context)) return e;
+    if (!context.master && isInstallationClass(record.className)) return checkInstallationOwner(changes, context);
     if (context.master || !ownership::ownerField(record.className)) return std::nullopt;
     // A record that names no user as its maker (the app makes none) is open to every
     // signed-in user, as other classes are.

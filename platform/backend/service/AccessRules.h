@@ -12,7 +12,8 @@ namespace backend {
 // Who may read and write what:
 // - "_User": anyone reads (the nickname check runs before sign-up); only the user writes
 //   his own record; accounts are made by sign-up only; the password never leaves the service.
-// - "_Installation": a device reads and writes only its own installation.
+// - "_Installation": a device reads and writes only its own installation, whose "owner" names
+//   only the user signed in on it (or is removed).
 // - "_Notification" (push log): written by the push service only; read and deleted only by
 //   the users its push targeted.
 // - the operator's classes (card catalogue, channel ranks and recommendations): read-only.

@@ -14,6 +14,7 @@
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
 #include "platform/backend/service/GroupCommit.h"
+#include "platform/backend/service/InstallationOwners.h"
 #include "platform/backend/service/InstallationSecrets.h"
 #include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
@@ -192,6 +193,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     ConversationSigner::install(*service);
     for (const char* cls : kClasses)
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
+    // A store written when any device could name any owner keeps none of those owners.
+    if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))

@@ -1,4 +1,4 @@
-#include "app/activity/TQInstallationOwner.h"
+#include "app/service/TQInstallationOwner.h"
 
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/PushInstallation.h"
@@ -10,6 +10,14 @@ bool TQClaimInstallationOwner(std::shared_ptr<backend::Client> client) {
     auto owner = installation->getPointer("owner");
     if (owner && owner->objectId() == me->objectId()) return false;
     installation->set("owner", fnd::Value(std::static_pointer_cast<backend::BackendObject>(me)));
+    installation->saveInBackground();
+    return true;
+}
+
+bool TQReleaseInstallationOwner(std::shared_ptr<backend::Client> client) {
+    auto installation = backend::PushInstallation::currentInstallation(client);
+    if (!installation || !installation->has("owner")) return false;
+    installation->removeObjectForKey("owner");
     installation->saveInBackground();
     return true;
 }
