@@ -196,16 +196,16 @@ struct SizeCase {
     size_t textBytes;  // of each activity's text; 0: a short one
 };
 
-class ListMigrationSizeTest : public ListMigrationTest, public ::testing::WithParamInterface<SizeCase> {};
+class MigrationSizeTest : public ListMigrationTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(ListMigrationSizeTest, EveryListIsBroughtOverAsItWas) {
+TEST_P(MigrationSizeTest, ListsMoveAsTheyWere) {
     makeOlderStore(GetParam().activities, GetParam().textBytes);
     ASSERT_EQ(count(*backend::Database::open(path).first, "SELECT count(*) FROM sqlite_master WHERE name = 'a_TQActivity'"), 0);
     expectBroughtOver();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stores, ListMigrationSizeTest,
+    Stores, MigrationSizeTest,
     ::testing::Values(SizeCase{"one_batch", kBringOverBatch, 0}, SizeCase{"batch_and_one", kBringOverBatch + 1, 0},
                       SizeCase{"several_batches", 3 * kBringOverBatch + 37, 0},
                       // More bytes than a batch holds, in fewer documents than a batch.
@@ -217,9 +217,9 @@ struct SpoiledCase {
     std::string document;  // stored in place of one activity's
 };
 
-class ListMigrationRefusalTest : public ListMigrationTest, public ::testing::WithParamInterface<SpoiledCase> {};
+class MigrationRefusalTest : public ListMigrationTest, public ::testing::WithParamInterface<SpoiledCase> {};
 
-TEST_P(ListMigrationRefusalTest, AnUnreadableDocumentStopsTheOpenAndChangesNothing) {
+TEST_P(MigrationRefusalTest, StopsAndChangesNothing) {
     makeOlderStore(2 * kBringOverBatch + 10);
     // In the second batch: the first is read (and, without the check first, written) before it.
     const std::string& spoiled = ids[kBringOverBatch + 5];
@@ -256,7 +256,7 @@ TEST_P(ListMigrationRefusalTest, AnUnreadableDocumentStopsTheOpenAndChangesNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Documents, ListMigrationRefusalTest,
+    Docs, MigrationRefusalTest,
     ::testing::Values(SpoiledCase{"not_json", "{\"likes\": [{\"__type\": \"Pointer\""},
                       SpoiledCase{"not_an_object", "[{\"likes\": [1, 2]}]"},
                       SpoiledCase{"a_number", "7"},
