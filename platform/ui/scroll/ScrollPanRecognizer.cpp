@@ -27,13 +27,10 @@ void ScrollPanRecognizer::touchesBegan(const TouchList& touches, const Event& ev
     if (state() == GestureRecognizerState::Possible && samples_.empty()) {
         start_ = touches.front()->locationInWindow();
         samples_.push_back({start_, timeOf(*touches.front())});
-        if (sv) {
-            sv->tracking_ = true;
-            // A finger on decelerating content stops it where it is.
-            if (sv->animationKind_ == ScrollView::AnimationKind::Deceleration) {
-                sv->stopAnimation();
-                sv->decelerating_ = false;
-            }
+        // A finger on decelerating content stops it where it is.
+        if (sv && sv->animationKind_ == ScrollView::AnimationKind::Deceleration) {
+            sv->stopAnimation();
+            sv->decelerating_ = false;
         }
     }
 }
@@ -82,7 +79,6 @@ void ScrollPanRecognizer::touchesEnded(const TouchList& touches, const Event& ev
     Point start = start_, translation = translation_;
     GestureRecognizer::touchesEnded(touches, event);
     auto sv = scrollView_.lock();
-    if (sv) sv->tracking_ = false;
     if (state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed) {
         Point v = velocity();
         setState(GestureRecognizerState::Ended);
@@ -96,7 +92,6 @@ void ScrollPanRecognizer::touchesEnded(const TouchList& touches, const Event& ev
 void ScrollPanRecognizer::touchesCancelled(const TouchList& touches, const Event& event) {
     GestureRecognizer::touchesCancelled(touches, event);
     auto sv = scrollView_.lock();
-    if (sv) sv->tracking_ = false;
     if (state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed) {
         setState(GestureRecognizerState::Cancelled);
         if (sv) sv->endDragging({});

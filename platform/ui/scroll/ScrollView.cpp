@@ -24,6 +24,12 @@ const std::shared_ptr<ScrollPanRecognizer>& ScrollView::panGestureRecognizer() {
     return pan_;
 }
 
+bool ScrollView::isTracking() const {
+    // The pan sees every touch that lands on the content and keeps it until it ends, also
+    // after another recogniser won it; so the touch's own life answers, not the pan's state.
+    return pan_ && pan_->hasActiveTouches();
+}
+
 void ScrollView::setCanCancelContentTouches(bool c) {
     canCancelContentTouches_ = c;
     if (pan_) pan_->setCancelsTouchesInView(c);

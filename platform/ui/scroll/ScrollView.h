@@ -62,7 +62,9 @@ public:
     void setCanCancelContentTouches(bool c);
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
-    bool isTracking() const { return tracking_; }
+    // A finger rests on the content: from the moment a touch lands until it lifts or is
+    // cancelled, whichever recogniser (the drag, a row's tap or long press) took it.
+    bool isTracking() const;
     bool isScrollAnimating() const { return animationKind_ != AnimationKind::None; }
 
     // ---- zooming ----
@@ -122,7 +124,7 @@ private:
     bool showsVertical_ = true, showsHorizontal_ = true;
     ScrollIndicatorStyle indicatorStyle_ = ScrollIndicatorStyle::Default;
     bool scrollsToTop_ = true, delaysContentTouches_ = true, canCancelContentTouches_ = true;
-    bool dragging_ = false, decelerating_ = false, tracking_ = false;
+    bool dragging_ = false, decelerating_ = false;
     double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 
