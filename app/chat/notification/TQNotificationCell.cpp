@@ -10,6 +10,9 @@ namespace {
 constexpr double kPictureSide = 60;
 constexpr double kMargin = 10;
 constexpr double kTextLeft = 36;
+// Top of the name line: three lines (name, comment, time) or two (name, time) in the row.
+constexpr double kNameTopWithComment = 11;
+constexpr double kNameTopWithoutComment = 21;
 
 // At most `limit` characters of UTF-8 text (a cut never splits a character).
 std::string shown(const std::optional<std::string>& text, size_t limit) {
@@ -70,6 +73,22 @@ void TQNotificationCell::build(double width) {
     setSelectionStyle(SelectionStyle::Gray);
 }
 
+void TQNotificationCell::layoutLines(bool withComment) {
+    if (!userLabel_ || !commentLabel_ || !timeLabel_ || !typeImageView_) return;
+    // A like has no comment: name and time close up, the pair centred on the row's picture,
+    // rather than a blank line between them.
+    const double nameY = withComment ? kNameTopWithComment : kNameTopWithoutComment;
+    auto moveTo = [](const std::shared_ptr<ui::View>& v, double y) {
+        ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.origin.x, y, f.width(), f.height()));
+    };
+    moveTo(userLabel_, nameY);
+    moveTo(typeImageView_, nameY + 2);
+    commentLabel_->setHidden(!withComment);
+    moveTo(commentLabel_, nameY + 23);
+    moveTo(timeLabel_, withComment ? nameY + 45 : nameY + 24);
+}
+
 void TQNotificationCell::layoutNameLabel(const std::string& name, int64_t gender) {
     if (!userLabel_) return;
     userLabel_->setText(name);
@@ -93,7 +112,9 @@ std::string TQNotificationCell::themeImageName(int64_t imageType) {
 void TQNotificationCell::fill(const TQNotificationData& data, double createdAt) {
     layoutNameLabel(shown(data.userName, kMaxShownCharacters), data.userGender);
     layoutTypeImageView(data.notificationType);
-    if (commentLabel_) commentLabel_->setText(shown(data.userComment, kMaxShownCharacters));
+    const std::string comment = shown(data.userComment, kMaxShownCharacters);
+    if (commentLabel_) commentLabel_->setText(comment);
+    layoutLines(!comment.empty());
     if (activityContentLabel_) activityContentLabel_->setText(shown(data.activityContent, kMaxShownCharacters));
     if (timeLabel_) timeLabel_->setText(kinds::TimeAgo::timeAgo(createdAt));
     if (!activityImageView_) return;

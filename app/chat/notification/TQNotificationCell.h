@@ -45,6 +45,8 @@ public:
 
 private:
     void build(double width);
+    // Places the lines for a row with or without a comment.
+    void layoutLines(bool withComment);
 
     std::shared_ptr<ui::ImageView> activityImageView_, typeImageView_;
     std::shared_ptr<ui::Label> activityContentLabel_, userLabel_, commentLabel_, timeLabel_;

@@ -8,6 +8,7 @@
 #include "app/chat/notification/TQNotificationCell.h"
 #include "app/chat/notification/TQNotificationLogQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Clock.h"
 #include "platform/ui/controller/TabBarController.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
@@ -193,6 +194,49 @@ TEST_F(NotificationTest, RowsShowTheSenderTheKindTheCommentAndThePicture) {
         list->notificationTableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->notificationTimeLabel()->text(), "3小时前");
+}
+
+// A like has no comment: its row shows the name and the time as one block, centred on the
+// picture, with no blank line between them; a comment keeps its three lines. The same cell
+// shows either in turn, as the table reuses it.
+TEST_F(NotificationTest, LikeRowsCloseTheGapACommentWouldFill) {
+    auto cell = TQNotificationCell::cellWithWidth(320);
+    auto likeData = TQNotificationData::initWithData(like("a1"));
+    auto emptyComment = TQNotificationData::initWithData(comment("a1", ""));
+    auto commentData = TQNotificationData::initWithData(comment("a1", "说得好"));
+    struct Step {
+        const char* what;
+        const TQNotificationData* data;
+        bool commentLine;
+    };
+    const Step steps[] = {
+        {"a like", &likeData, false},
+        {"a comment after it", &commentData, true},
+        {"a comment without text", &emptyComment, false},
+        {"a like again", &likeData, false},
+        {"a comment again", &commentData, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        cell->fill(*step.data, fnd::Clock::shared().now());
+        const ui::Rect name = cell->notificationUserLabel()->frame();
+        const ui::Rect comment = cell->notificationCommentLabel()->frame();
+        const ui::Rect time = cell->notificationTimeLabel()->frame();
+        const ui::Rect icon = cell->notificationTypeImageView()->frame();
+        const ui::Rect picture = cell->notificationActivityImageView()->frame();
+        EXPECT_NEAR(icon.midY(), name.midY(), 1) << "the icon stays on the name's line";
+        EXPECT_EQ(cell->notificationCommentLabel()->isHidden(), !step.commentLine);
+        if (step.commentLine) {
+            EXPECT_GE(comment.minY(), name.maxY());
+            EXPECT_GE(time.minY(), comment.maxY());
+            EXPECT_LE(time.minY() - comment.maxY(), 6);
+        } else {
+            EXPECT_GE(time.minY(), name.maxY());
+            EXPECT_LE(time.minY() - name.maxY(), 6) << "no empty line between name and time";
+        }
+        const double top = name.minY(), bottom = time.maxY();
+        EXPECT_NEAR((top + bottom) / 2, picture.midY(), 1.5) << "the lines sit centred on the picture";
+    }
 }
 
 TEST_F(NotificationTest, TappingOneNotificationHandsAllOfItsActivitysOn) {
