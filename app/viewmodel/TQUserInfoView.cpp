@@ -97,7 +97,7 @@ double TQUserInfoView::layoutTitleLabel(const std::optional<std::string>& title,
     double width = 0;
     if (title) {
         label->setText(*title);
-        width = tq::infoLabelWidth(*label);
+        width = tq::infoLabelWidth(*label) + 2 * kTitlePadding;
         if (auto bg = userTitleBg()) bg->setImage(stretchableTitleBackground(bgImage));
     }
     if (auto c = userTitleLabelWidth()) c->setConstant(width);

@@ -18,6 +18,8 @@
 class TQUserInfoView : public ui::View, public ui::NibAwakable {
 public:
     static constexpr const char* kNibName = "TQUserInfoView";
+    // Room between the title's text and the ends of its tag, as the feed rows' title tag has.
+    static constexpr double kTitlePadding = 6;
 
     explicit TQUserInfoView(ui::Rect frame = {});
 
@@ -30,7 +32,8 @@ public:
     // Sets the name and the name label's width; returns that width.
     double layoutUserNameLabel(const std::string& name);
     // Sets the title, its background and width; 0 without a title (the zero width hides
-    // whatever the label and background held before).
+    // whatever the label and background held before). The title's width is its tag's: the
+    // text, centred, with kTitlePadding on either side.
     double layoutTitleLabel(const std::optional<std::string>& title, const ui::ImagePtr& bgImage);
     // Sets the voice icon (voice 0 male, 1 female, 2 none) and the shapeshift icon; returns
     // the width of the whole pill.

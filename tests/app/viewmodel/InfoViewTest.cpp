@@ -42,7 +42,8 @@ TEST_F(InfoViewTest, NameAndTitleLabelsTakeTheirMeasuredWidthPlusOne) {
     EXPECT_DOUBLE_EQ(view->userNameLabel()->frame().size.width, n);
 
     double t = view->layoutTitleLabel(std::string("话痨"), ui::Image::named("label_salutation_bg_famale"));
-    EXPECT_DOUBLE_EQ(t, oneLine("话痨", *view->userTitleLabel()) + 1);
+    // The title's width is its tag's: the measured text plus one, and the padding either side.
+    EXPECT_DOUBLE_EQ(t, oneLine("话痨", *view->userTitleLabel()) + 1 + 2 * TQUserInfoView::kTitlePadding);
     EXPECT_DOUBLE_EQ(view->userTitleLabelWidth()->constant(), t);
     auto bg = view->userTitleBg()->image();
     EXPECT_EQ(bundle->nameOf(bg), "label_salutation_bg_famale");
@@ -103,7 +104,7 @@ TEST_F(InfoViewTest, WorkedExamples) {
 
     // The same name with a title, a female voice and the shapeshift icon: name + title + 70.
     t = view->layoutTitleLabel(std::string("萌新"), ui::Image::named("label_salutation_bg_famale"));
-    EXPECT_DOUBLE_EQ(t, oneLine("萌新", *view->userTitleLabel()) + 1);
+    EXPECT_DOUBLE_EQ(t, oneLine("萌新", *view->userTitleLabel()) + 1 + 2 * TQUserInfoView::kTitlePadding);
     EXPECT_DOUBLE_EQ(view->getWidthForInfoViewFromNameWidth(n, t, true, 1), n + t + 70);
     EXPECT_EQ(bundle->nameOf(view->userVoiceIcon()->image()), "label_voice_female");
     EXPECT_EQ(view->userSpecialIconLeadingConstraint()->constant(), 23);
@@ -129,6 +130,36 @@ TEST_F(InfoViewTest, PillPaintsItsNameWithinItsWidth) {
         for (int y = 0; y < 20; ++y)
             if (image->colorAt(x, y).r > 0.5) ++lit;
     EXPECT_GT(lit, 10);  // white glyphs on the black pill
+}
+
+// The title's words keep the tag's padding clear on both sides, as the feed's tag does, and
+// the tag stays clear of the gender icon before it and the voice icon after it.
+TEST_F(InfoViewTest, TitleTagPadsItsText) {
+    double n = view->layoutUserNameLabel("阿狸");
+    for (const std::string title : {"萌", "大魔王", "话痨·夜猫子"}) {
+        SCOPED_TRACE(title);
+        double t = view->layoutTitleLabel(title, nullptr);  // no picture: only the words paint
+        double width = view->getWidthForInfoViewFromNameWidth(n, t, false, 1);
+        view->setFrame(ui::Rect(0, 0, width, 20));
+        view->setBackgroundColor(ui::Color::black());
+        view->layoutIfNeeded();
+        const ui::Rect tag = view->userTitleBg()->frame();
+        EXPECT_EQ(view->userTitleLabel()->frame(), tag);
+        EXPECT_GE(tag.minX(), view->userGenderImageView()->frame().maxX());
+        EXPECT_LE(tag.maxX(), view->userVoiceIcon()->frame().minX());
+        auto image = ui::Renderer::render(*view, 2);
+        ASSERT_TRUE(image);
+        int first = -1, last = -1;
+        for (int x = int(tag.minX() * 2); x < int(tag.maxX() * 2); ++x)
+            for (int y = 0; y < 40; ++y)
+                if (image->colorAt(x, y).r > 0.3) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << "the title is painted";
+        EXPECT_GE(first / 2.0 - tag.minX(), TQUserInfoView::kTitlePadding - 1);
+        EXPECT_GE(tag.maxX() - (last + 1) / 2.0, TQUserInfoView::kTitlePadding - 1);
+    }
 }
 
 TEST_F(InfoViewTest, LocationPillIsFifteenPlusTheMeasuredText) {
