@@ -2,6 +2,8 @@
 #include "app/entry/TQEntryResetPWDViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
+#include "app/entry/TQPasswordRule.h"
+#include "app/service/TQShareFunction.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/controller/NavigationController.h"
@@ -75,6 +77,10 @@ void TQEntryResetPWDViewController::doColdDown() { coolDown_->tick(); }
 
 void TQEntryResetPWDViewController::doResetPasswordAction(const std::shared_ptr<ui::Button>&) {
     auto root = view();
+    if (!tq::entry::isLongEnoughPassword(passwordTextField()->text())) {
+        TQShareFunction::showHUDText(tq::entry::kPasswordTooShortText, root);
+        return;
+    }
     kinds::ProgressHud::show(root, true);
     std::weak_ptr<TQEntryResetPWDViewController> weak =
         std::static_pointer_cast<TQEntryResetPWDViewController>(shared_from_this());

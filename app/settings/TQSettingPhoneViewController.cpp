@@ -1,6 +1,7 @@
 #include "app/settings/TQSettingPhoneViewController.h"
 
 #include "app/entry/TQEntryStyle.h"
+#include "app/entry/TQPasswordRule.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQAccountPassword.h"
 #include "app/shell/TQErrorText.h"
@@ -118,6 +119,12 @@ void TQSettingPhoneViewController::doCodeLabelColdDownAction() {
 void TQSettingPhoneViewController::doColdDown() { coolDown_->tick(); }
 
 void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::Button>&) {
+    // The password becomes the account's login password once the number is verified: a
+    // too short one is refused before the code is spent on it.
+    if (!tq::entry::isLongEnoughPassword(passwordTextField()->text())) {
+        TQShareFunction::showHUDText(tq::entry::kPasswordTooShortText, view());
+        return;
+    }
     kinds::ProgressHud::show(view(), true);
     std::weak_ptr<TQSettingPhoneViewController> weak =
         std::static_pointer_cast<TQSettingPhoneViewController>(shared_from_this());
@@ -132,6 +139,8 @@ void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::B
         }
         bool passwordSet = self->setAccountPassword();
         kinds::ProgressHud::hideAll(root, true);
+        // The form is gone: its keyboard must not stay up over the bound view.
+        root->endEditing(true);
         self->bindViewInit();
         TQShareFunction::showHUDText(passwordSet ? "绑定成功" : "绑定成功，但密码未能设置", root);
     });

@@ -180,6 +180,44 @@ TEST_F(LoginTest, ResetByTheOutboxCodeWithTheCoolDown) {
     EXPECT_TRUE(backend::BackendUser::logInWithMobilePhoneNumber(kNumber, "new-password").ok());
 }
 
+// The new password is the account's login password: one shorter than six characters is
+// refused on the form, before the code and the password go out, and the code stays good.
+TEST_F(LoginTest, AResetToAPasswordShorterThanSixCharactersIsRefusedOnTheForm) {
+    const std::string old = accountWithPhone("mobile-user", kNumber);
+    auto reset = showOnStack<TQEntryResetPWDViewController>();
+    typeInto(reset->phoneTextField(), kNumber);
+    reset->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    auto code = service->latestSmsCode(kNumber);
+    ASSERT_TRUE(code);
+    typeInto(reset->codeTextField(), *code);
+    // Characters count, not bytes: five Chinese characters are fifteen bytes.
+    for (const char* tooShort : {"a", "abc", "12345", "五个字密码", "ab c "}) {
+        SCOPED_TRACE(tooShort);
+        typeInto(reset->passwordTextField(), tooShort);
+        ASSERT_TRUE(reset->submitButton()->isEnabled());
+        // Were anything sent, it would fail aloud.
+        service->faults().setUnreachable(true);
+        reset->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(1);
+        service->faults().setUnreachable(false);
+        EXPECT_EQ(toast(reset->view()), "密码至少6位");
+        EXPECT_FALSE(frontAlert()) << "no request went out";
+        EXPECT_FALSE(backend::BackendUser::logInWithMobilePhoneNumber(kNumber, tooShort).ok());
+        backend::BackendUser::logOut();
+        runFor(3);
+    }
+    EXPECT_TRUE(backend::BackendUser::logInWithMobilePhoneNumber(kNumber, old).ok()) << "the old one still signs in";
+    backend::BackendUser::logOut();
+
+    typeInto(reset->passwordTextField(), "六个字的密码");
+    reset->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(1);
+    ASSERT_TRUE(frontAlert());
+    EXPECT_EQ(frontAlert()->message(), "重置密码成功") << "the same code, kept for a good password";
+    EXPECT_TRUE(backend::BackendUser::logInWithMobilePhoneNumber(kNumber, "六个字的密码").ok());
+}
+
 TEST_F(LoginTest, ARefusedCodeRequestSaysWhyAndKeepsTheButton) {
     auto reset = showOnStack<TQEntryResetPWDViewController>();
     typeInto(reset->phoneTextField(), "13000000000");

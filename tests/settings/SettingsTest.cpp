@@ -21,6 +21,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/input/Keyboard.h"
 #include "tests/entry/EntryFixture.h"
 
 namespace entrytest {
@@ -238,10 +239,51 @@ TEST_F(PhoneBindingPassword, TheNumbersLoginOnAnotherPhoneTakesTheTypedPassword)
 
 TEST_F(PhoneBindingPassword, RefusedPasswordLeavesKeychain) {
     signUp("me");
-    EXPECT_EQ(bind("新的密码", true), "绑定成功，但密码未能设置");
+    EXPECT_EQ(bind("新的登录密码", true), "绑定成功，但密码未能设置");
     EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");
     backend::BackendUser::logOut();
     EXPECT_TRUE(backend::BackendUser::logIn("me", "secret-me").ok()) << "the account keeps its password";
+}
+
+// The typed password becomes the number's login password: one shorter than six characters is
+// refused on the form, before the code is checked, and the code stays good for a longer one.
+// Once bound, the form's keyboard goes away with the form.
+TEST_F(SettingsTest, PhoneBindingRefusesShortPasswordsAndPutsTheKeyboardAwayWhenBound) {
+    auto user = signUp("me");
+    auto phone = open<TQSettingPhoneViewController>();
+    typeInto(phone->phoneTextField(), kNumber);
+    phone->fetchCodeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    typeInto(phone->codeTextField(), service->latestSmsCode(kNumber).value_or(""));
+    // Characters count, not bytes: five Chinese characters are fifteen bytes.
+    for (const char* tooShort : {"a", "abc", "12345", "五个字密码", "ab c "}) {
+        SCOPED_TRACE(tooShort);
+        typeInto(phone->passwordTextField(), tooShort);
+        ASSERT_TRUE(phone->submitButton()->isEnabled());
+        // Were the code sent, it would fail aloud.
+        service->faults().setUnreachable(true);
+        phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        runFor(0.5);
+        service->faults().setUnreachable(false);
+        EXPECT_EQ(toast(phone->view()), "密码至少6位");
+        EXPECT_TRUE(phone->bindView()->isHidden()) << "the form stays";
+        EXPECT_FALSE(stored(user->objectId())->mobilePhoneVerified());
+        runFor(3);
+    }
+    EXPECT_EQ(TQAccountPassword::password("me"), "secret-me");
+
+    // Six characters do, typed through the keyboard that stays up until the number is bound.
+    typeInto(phone->passwordTextField(), "六个字的密码");
+    ASSERT_TRUE(phone->passwordTextField()->isFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::shared()->isVisible());
+    phone->submitButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    runFor(0.5);
+    EXPECT_EQ(toast(phone->view()), "绑定成功");
+    EXPECT_TRUE(stored(user->objectId())->mobilePhoneVerified());
+    EXPECT_EQ(TQAccountPassword::password("me"), "六个字的密码");
+    runFor(1);
+    EXPECT_FALSE(phone->passwordTextField()->isFirstResponder());
+    EXPECT_FALSE(ui::Keyboard::shared()->isVisible()) << "no keyboard over the bound view";
 }
 
 // The SMS code's cool-down outlives its screen, never the other way round: once the person
