@@ -248,7 +248,7 @@ TEST_F(PhoneBindingPassword, RefusedPasswordLeavesKeychain) {
 // The typed password becomes the number's login password: one shorter than six characters is
 // refused on the form, before the code is checked, and the code stays good for a longer one.
 // Once bound, the form's keyboard goes away with the form.
-TEST_F(SettingsTest, PhoneBindingRefusesShortPasswordsAndPutsTheKeyboardAwayWhenBound) {
+TEST_F(SettingsTest, PhoneBindingWantsSixCharactersAndPutsTheKeyboardAway) {
     auto user = signUp("me");
     auto phone = open<TQSettingPhoneViewController>();
     typeInto(phone->phoneTextField(), kNumber);
