@@ -213,6 +213,8 @@ private:
     using Apply = std::function<void(XHMessageTableViewController&)>;
     void setup();
     void installKeyboardHandlers();
+    // Closes a panel still in its open place once the keyboard that covered it goes down.
+    void closePanelsLeftUnderTheKeyboard();
     // Prepares an update of the list on the update queue, from the list the previous update
     // left, and applies it on the main queue in the order asked.
     void enqueueUpdate(std::function<Apply(XHMessageList& list)> prepare);

@@ -47,6 +47,9 @@ void XHMessageTableViewController::installKeyboardHandlers() {
                 bar->setFrame(ui::Rect(f.origin.x, y, f.width(), f.height()));
                 c->setTableViewInsetsWithBottomValue(V - y);
                 if (showing) c->scrollToBottomAnimated(false);
+                // A panel the keyboard came up over (faded, still in place) goes down with the
+                // keyboard, as the bar does; left there, it would sit over the lowered bar.
+                if (!showing) c->closePanelsLeftUnderTheKeyboard();
             });
         });
     XHKeyboardControl::setKeyboardDidChange(*table, [weak](bool shown) {
@@ -62,6 +65,17 @@ void XHMessageTableViewController::installKeyboardHandlers() {
         auto bar = me ? me->messageInputView() : nullptr;
         if (auto field = bar ? bar->inputTextView() : nullptr) field->resignFirstResponder();
     });
+}
+
+void XHMessageTableViewController::closePanelsLeftUnderTheKeyboard() {
+    const double V = view()->frame().height();
+    for (const std::shared_ptr<ui::View>& panel :
+         {std::static_pointer_cast<ui::View>(shareMenuView_.lock()), std::static_pointer_cast<ui::View>(emotionManagerView_.lock())}) {
+        if (!panel || panel->frame().origin.y >= V) continue;
+        ui::Rect f = panel->frame();
+        panel->setFrame(ui::Rect(f.origin.x, V, f.width(), f.height()));
+        panel->setAlpha(0);
+    }
 }
 
 void XHMessageTableViewController::layoutOtherMenuViewHiden(bool hide) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/chatkit/XHMessageBubbleView.h"
+#include "app/chatkit/XHMessageTableViewCell.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/KeyboardTester.h"
@@ -119,6 +121,45 @@ TEST_F(XHInputModesTest, ModeTransitions) {
         }
         runFor(0.6);
         expectLayout(chat, step.after);
+    }
+}
+
+// The keyboard opened over an open panel fades the panel; when a drag or a long press on a
+// row then puts the keyboard away, the panel goes down with it rather than staying in its
+// place over the lowered bar.
+TEST_F(XHInputModesTest, APanelUnderTheKeyboardGoesDownWithIt) {
+    struct Case {
+        const char* what;
+        const char* panel;
+        bool drag;  // else a long press on the newest row's bubble
+    };
+    for (const Case& c : {Case{"share menu, drag", "more", true}, Case{"share menu, long press", "more", false},
+                          Case{"emotions, drag", "emotion", true}, Case{"emotions, long press", "emotion", false}}) {
+        SCOPED_TRACE(c.what);
+        auto chat = chatWithMessages();
+        auto bar = chat->messageInputView();
+        const bool share = std::string(c.panel) == "more";
+        ASSERT_TRUE(ui::TouchSimulator::tap(share ? bar->multiMediaSendButton() : bar->faceSendButton()));
+        runFor(0.6);
+        ASSERT_TRUE(ui::TouchSimulator::tap(bar->inputTextView()));
+        runFor(0.6);
+        ASSERT_TRUE(ui::Keyboard::shared()->isVisible());
+        if (c.drag) {
+            ASSERT_TRUE(ui::TouchSimulator::drag(window, {{160, 120}, {160, 180}, {160, 240}}, 0.2));
+        } else {
+            auto table = chat->messageTableView();
+            auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, 19}));
+            ASSERT_TRUE(cell);
+            ASSERT_TRUE(ui::TouchSimulator::longPress(cell->messageBubbleView()->bubbleImageView(), 1.0));
+        }
+        runFor(0.6);
+        expectLayout(chat, {XHInputViewTypeText, 523, 568, 0, 568, 0, false});
+        // What lies under the bar is the bar.
+        auto hit = window->hitTest({160, 545}, nullptr);
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(hit->isDescendantOfView(bar));
+        ui::TouchSimulator::tap(window, {160, 300});  // the copy menu away
+        runFor(0.5);
     }
 }
 
