@@ -1,6 +1,7 @@
 // What a device may push: the interaction push to the installations of one user named by a
-// pointer, with a short alert and a badge raised by one. Every other push is refused before
-// anything is stored or sent; the operator still pushes to whom he likes.
+// pointer, with a short alert, a badge raised by one and the interaction push's other keys
+// only, each of its kind and size. Every other push is refused before anything is stored or
+// sent; the operator still pushes to whom he likes.
 #include <functional>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -37,6 +38,27 @@ Json likeData(const std::string& alert = "alice赞了你的动态") {
     return Json{{"alert", alert}, {"badge", "Increment"}, {"sound", "cheering.caf"}, {"activityId", "abc"}, {"notificationType", 0}};
 }
 Json toBob(const Ids& ids) { return Json{{"owner", pointer("_User", ids.bob)}}; }
+// Every key the app's own comment push on a post with its own photo carries, at its longest.
+Json fullData() {
+    Json data = likeData(repeated("评", backend::ClientPush::kMaxAlertCharacters));
+    data["username"] = repeated("名", 100);
+    data["userGender"] = 1;
+    data["notificationType"] = 1;
+    data["activityId"] = std::string(64, 'a');
+    data["activityContent"] = repeated("长", 2000);
+    data["activityPhotoUrl"] = "https://backend.local/files/" + std::string(2048 - 28, 'f');
+    data["userComment"] = repeated("评", backend::ClientPush::kMaxAlertCharacters);
+    data["activityImageType"] = 0;
+    return data;
+}
+// The interaction push with one key set to `value`.
+std::function<Json(const Ids&)> withKey(const std::string& key, Json value) {
+    return [key, value](const Ids& ids) {
+        Json data = likeData();
+        data[key] = value;
+        return Json{{"where", toBob(ids)}, {"data", data}};
+    };
+}
 
 std::vector<PushCase> pushCases() {
     const int64_t refused = errc::kOperationForbidden;
@@ -95,6 +117,22 @@ std::vector<PushCase> pushCases() {
              return Json{{"where", toBob(ids)}, {"data", data}};
          },
          true, refused},
+        {"every key of the app's push at its longest", [](const Ids& ids) { return Json{{"where", toBob(ids)}, {"data", fullData()}}; },
+         true, 0},
+        {"a key the app never sends", withKey("liked", "your post"), true, refused},
+        {"a platform dictionary of its own", withKey("aps", {{"alert", "hi"}, {"badge", 99}}), true, refused},
+        {"an empty key", withKey("", "x"), true, refused},
+        {"post text one character too long", withKey("activityContent", repeated("长", 2001)), true, refused},
+        {"comment one character too long", withKey("userComment", repeated("评", most + 1)), true, refused},
+        {"name one character too long", withKey("username", repeated("名", 101)), true, refused},
+        {"activity id of 65 characters", withKey("activityId", std::string(65, 'a')), true, refused},
+        {"sound of 65 characters", withKey("sound", std::string(65, 's')), true, refused},
+        {"photo URL of 2049 characters", withKey("activityPhotoUrl", std::string(2049, 'u')), true, refused},
+        {"gender as a text", withKey("userGender", "1"), true, refused},
+        {"type as a fraction", withKey("notificationType", 0.5), true, refused},
+        {"image type as a list", withKey("activityImageType", Json::array({3})), true, refused},
+        {"name as an object", withKey("username", {{"nested", std::string(60 * 1024, 'x')}}), true, refused},
+        {"post text as null", withKey("activityContent", nullptr), true, refused},
         {"data not an object", [](const Ids& ids) { return Json{{"where", toBob(ids)}, {"data", "hello"}}; }, true, refused},
         {"without a session", [](const Ids& ids) { return Json{{"where", toBob(ids)}, {"data", likeData()}}; }, false,
          errc::kSessionMissing},

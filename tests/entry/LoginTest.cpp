@@ -84,6 +84,24 @@ TEST_F(LoginTest, AFailureOfTheServiceIsSaidInChinese) {
     EXPECT_EQ(toast(login->view()), "操作太频繁，请稍后再试");
 }
 
+// Ten wrong passwords from this phone: the service refuses its logins for a while, the right
+// password too, and the screen says to wait instead of a generic failure.
+TEST_F(LoginTest, TooManyWrongPasswordsSayToWaitAndTryAgain) {
+    const std::string password = accountWithPhone("mobile-user", kNumber);
+    auto login = showOnStack<TQEntryLoginViewController>();
+    for (int i = 0; i < 10; ++i) {
+        logIn(login, kNumber, "wrong" + std::to_string(i));
+        ASSERT_EQ(toast(login->view()), "密码错误") << i;
+        runFor(3);  // the toast goes
+    }
+    logIn(login, kNumber, password);
+    EXPECT_EQ(toast(login->view()), "尝试次数过多，请稍后再试");
+    EXPECT_FALSE(backend::BackendUser::currentUser());
+    runFor(601);
+    logIn(login, kNumber, password);
+    EXPECT_EQ(toast(login->view()), "登录成功");
+}
+
 // Quick start's device account, log-out, mobile login as another account, restart: both
 // accounts keep their own keychain password and stay reachable.
 TEST_F(LoginTest, EachAccountKeepsItsOwnKeychainPassword) {

@@ -1,5 +1,7 @@
 #include "platform/backend/service/ClientPush.h"
 
+#include <string_view>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 
@@ -17,6 +19,52 @@ size_t characters(const std::string& text) {
     return n;
 }
 
+// The keys of the interaction push and what each may hold: a text of at most `most`
+// characters, or (most == 0) a whole number. "badge" is checked on its own.
+struct Key {
+    std::string_view name;
+    size_t most;
+};
+constexpr Key kKeys[] = {
+    {"alert", ClientPush::kMaxAlertCharacters},
+    {"sound", 64},
+    {"activityId", 64},
+    {"username", 100},
+    {"userGender", 0},
+    {"notificationType", 0},
+    {"activityContent", 2000},
+    {"activityImageType", 0},
+    {"activityPhotoUrl", 2048},
+    {"userComment", ClientPush::kMaxAlertCharacters},
+};
+
+fnd::MaybeError checkValue(const Key& key, const Json& value) {
+    const std::string name(key.name);
+    if (key.most == 0)
+        return value.is_number_integer() ? std::nullopt : std::optional(refused("a push's \"" + name + "\" is a whole number"));
+    if (!value.is_string() || characters(value.get_ref<const std::string&>()) > key.most)
+        return refused("a push's \"" + name + "\" is a text of at most " + std::to_string(key.most) + " characters");
+    return std::nullopt;
+}
+
+fnd::MaybeError checkData(const Json& data) {
+    if (!data.contains("alert"))
+        return refused("a push's alert is a text of at most " + std::to_string(ClientPush::kMaxAlertCharacters) +
+                       " characters");
+    for (const auto& [name, value] : data.items()) {
+        if (name == "badge") {
+            if (value != "Increment") return refused("a push raises the badge by one only");
+            continue;
+        }
+        const Key* key = nullptr;
+        for (const auto& k : kKeys)
+            if (k.name == name) key = &k;
+        if (!key) return refused("a push carries the keys of a like's or a comment's push only");
+        if (auto e = checkValue(*key, value)) return e;
+    }
+    return std::nullopt;
+}
+
 std::string targetUser(const Json& where) {
     if (!where.is_object() || where.size() != 1 || !where.contains("owner")) return {};
     const Json* named = &where["owner"];
@@ -29,19 +77,15 @@ std::string targetUser(const Json& where) {
 
 }  // namespace
 
-std::pair<Json, fnd::MaybeError> ClientPush::check(const Json& body) {
+std::pair<ClientPush::Checked, fnd::MaybeError> ClientPush::check(const Json& body) {
     auto where = body.find("where");
     std::string user = where == body.end() ? std::string() : targetUser(*where);
-    if (user.empty()) return {Json(), refused("a push goes to the installations of one user, named by a pointer in \"owner\"")};
+    if (user.empty()) return {{}, refused("a push goes to the installations of one user, named by a pointer in \"owner\"")};
     auto data = body.find("data");
-    if (data == body.end() || !data->is_object()) return {Json(), refused("a push carries its data as an object")};
-    auto alert = data->find("alert");
-    if (alert == data->end() || !alert->is_string() || characters(alert->get_ref<const std::string&>()) > kMaxAlertCharacters)
-        return {Json(), refused("a push's alert is a text of at most " + std::to_string(kMaxAlertCharacters) + " characters")};
-    auto badge = data->find("badge");
-    if (badge != data->end() && *badge != "Increment") return {Json(), refused("a push raises the badge by one only")};
+    if (data == body.end() || !data->is_object()) return {{}, refused("a push carries its data as an object")};
+    if (auto e = checkData(*data)) return {{}, e};
     Json pointer{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", user}};
-    return {Json{{"owner", Json{{"$eq", std::move(pointer)}}}}, std::nullopt};
+    return {{Json{{"owner", Json{{"$eq", std::move(pointer)}}}}, user}, std::nullopt};
 }
 
 }  // namespace backend

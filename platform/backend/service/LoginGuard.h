@@ -7,25 +7,37 @@
 
 namespace backend {
 
-// Counts failed logins in the database (so a restart forgets none) and refuses logins of an
-// account or from an address past its limit (LoginLimits). Under the service's write lock.
+// Counts failed logins in the database, and remembers the devices that signed into each
+// account (so a restart forgets neither), and refuses logins past the limits of LoginLimits.
+// Under the service's write lock.
+//
+// A login is made for `account` (a user id, or the name given when no account has it) from
+// `address` (the client's address, empty when unknown: in process) by `device` (the proven
+// installation, empty when none).
 class LoginGuard {
 public:
     LoginGuard(Database& db, LoginLimits limits) : db_(db), limits_(limits) {}
     fnd::MaybeError createSchema();
 
-    // `account` names what the login is for (a user id, or the name given when no account
-    // has it); `address` is the client's address, empty when unknown. The refusal when either
-    // is past its limit at `now`.
-    fnd::MaybeError check(const std::string& account, const std::string& address, double now);
+    // The refusal when the login is past a limit at `now`.
+    fnd::MaybeError check(const std::string& account, const std::string& address, const std::string& device, double now);
     // The same limits, read from another connection (a reader's).
     LoginGuard readingFrom(Database& db) const { return LoginGuard(db, limits_); }
-    fnd::MaybeError noteFailure(const std::string& account, const std::string& address, double now);
-    // A right password: the account's failures are forgotten (the address's stay).
-    fnd::MaybeError noteSuccess(const std::string& account);
+    fnd::MaybeError noteFailure(const std::string& account, const std::string& address, const std::string& device,
+                                double now);
+    // A right password: the failures of this account from this address (or own device) are
+    // forgotten (the address's and the account's totals stay), and the device is the
+    // account's own from now on.
+    fnd::MaybeError noteSuccess(const std::string& account, const std::string& address, const std::string& device);
+    // A device that made the account is its own.
+    fnd::MaybeError rememberDevice(const std::string& account, const std::string& device);
+    // The account is gone: its devices go with it.
+    fnd::MaybeError forgetAccount(const std::string& account);
 
 private:
+    bool knownDevice(const std::string& account, const std::string& device);
     int64_t failures(const std::string& subject, double now);
+    fnd::MaybeError count(const std::string& subject, double now);
     Database& db_;
     LoginLimits limits_;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/ClientPush.h"
+#include "platform/backend/service/ClientPushLog.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/PushDelivery.h"
 #include "platform/backend/service/RequestBody.h"
@@ -29,11 +30,13 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     if (operation != "send") return Answer::failure(errc::kCommandUnavailable, "unknown operation push." + operation);
     if (!context.signedIn()) return Answer::failure(errc::kSessionMissing, "sign in first");
     Json where = body.contains("where") && body["where"].is_object() ? body["where"] : Json::object();
+    std::string target;  // a device's push: the one user it goes to
     if (!context.master) {
         // Refused before anything is looked up, stored or sent.
-        auto [target, refusal] = ClientPush::check(body);
+        auto [checked, refusal] = ClientPush::check(body);
         if (refusal) return fail(*refusal);
-        where = std::move(target);
+        where = std::move(checked.where);
+        target = std::move(checked.target);
     }
     Json data = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
     bool increment = data.contains("badge") && data["badge"] == "Increment";
@@ -48,6 +51,8 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     namedUsers(where, targets);
     {
         Transaction tx(service_.db());
+        if (!target.empty())
+            if (auto e = service_.pushLog().check(context.userId, target, service_.now())) return fail(*e);
         records.ensureClass("_Installation");
         auto found = records.find(query);
         if (found.error) return fail(*found.error);
@@ -71,6 +76,9 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
         for (const auto& user : targets)
             if (auto e = service_.db().exec("INSERT OR IGNORE INTO notification_targets (notificationId, userId) VALUES (?, ?)",
                                             {logged.value.objectId, user}))
+                return fail(*e);
+        if (!target.empty())
+            if (auto e = service_.pushLog().note(logged.value.objectId, context.userId, target, service_.now(), records))
                 return fail(*e);
         if (auto e = tx.commit()) return fail(*e);
     }

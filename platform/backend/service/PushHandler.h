@@ -9,7 +9,7 @@ class Service;
 // "push.send": {"where": installation conditions, "data": payload}. Raises the badge of the
 // matching installations for "badge":"Increment", logs one "_Notification" row for the users
 // the push targets, and hands the payload to each matching device that runs. A device pushes
-// only as ClientPush allows; the operator pushes anything.
+// only as ClientPush allows and as often as ClientPushLog counts; the operator pushes anything.
 class PushHandler : public Handler {
 public:
     explicit PushHandler(Service& service) : service_(service) {}

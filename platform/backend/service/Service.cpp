@@ -11,6 +11,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/backend/service/AccessRules.h"
+#include "platform/backend/service/ClientPushLog.h"
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
 #include "platform/backend/service/GroupCommit.h"
@@ -118,6 +119,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.limits = ServiceLimits::fromSettings(*settings);
     config.sms = SmsLimits::fromSettings(*settings);
     config.login = LoginLimits::fromSettings(*settings);
+    config.push = PushLimits::fromSettings(*settings);
     return config;
 }
 
@@ -183,6 +185,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->installations_->createSchema()) return {nullptr, e};
     service->logins_ = std::make_unique<LoginGuard>(*service->db_, service->config_.login);
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
+    service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
+    if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));
@@ -331,7 +335,10 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
     auto known = mutex_.heldByThisThread() ? std::nullopt : contextFor(request, clientAddress, true);
     // A new password is hashed here too, and a login's checked: the derivation is slow on purpose.
     auto newPassword = UserAccounts::hashAhead(request);
-    auto passwordChecked = users_->checkAhead(request, clientAddress, readers_.get());
+    // The device counts as proven only when that is known already; otherwise the stricter
+    // limits of a new device decide whether to check ahead, and the lock decides again.
+    const UserAccounts::Origin origin{clientAddress, known && !known->second ? known->first.installationId : std::string()};
+    auto passwordChecked = users_->checkAhead(request, origin, readers_.get());
     return writes_->run([&] {
         const bool trusted = known && users_->sessionsEnded() == ended;
         auto caller = trusted ? std::move(*known) : *contextFor(request, clientAddress, false);

@@ -15,6 +15,7 @@
 #include "platform/backend/service/Faults.h"
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/LoginLimits.h"
+#include "platform/backend/service/PushLimits.h"
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
@@ -26,6 +27,7 @@
 namespace backend {
 
 class AccessRules;
+class ClientPushLog;
 class GroupCommit;
 class InstallationSecrets;
 class LoginGuard;
@@ -44,6 +46,7 @@ struct ServiceConfig {
     ServiceLimits limits;
     SmsLimits sms;
     LoginLimits login;
+    PushLimits push;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -134,6 +137,7 @@ public:
     UserAccounts& users() { return *users_; }
     AccessRules& rules() { return *rules_; }
     LoginGuard& logins() { return *logins_; }
+    ClientPushLog& pushLog() { return *pushLog_; }
 
 private:
     explicit Service(ServiceConfig config);
@@ -159,6 +163,7 @@ private:
     std::unique_ptr<AccessRules> rules_;
     std::unique_ptr<InstallationSecrets> installations_;
     std::unique_ptr<LoginGuard> logins_;
+    std::unique_ptr<ClientPushLog> pushLog_;
     std::mutex handlersMutex_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;

@@ -53,7 +53,7 @@ std::optional<StoredRecord> UserAccounts::findBy(const std::string& field, const
     return findIn(service_.records(), field, value);
 }
 
-std::shared_ptr<const CheckedPassword> UserAccounts::checkAhead(const Request& request, const std::string& address,
+std::shared_ptr<const CheckedPassword> UserAccounts::checkAhead(const Request& request, const Origin& origin,
                                                                 ReaderPool* readers) {
     const char* nameField = request.kind == "users.logIn"         ? "username"
                             : request.kind == "users.logInMobile" ? "mobilePhoneNumber"
@@ -68,7 +68,8 @@ std::shared_ptr<const CheckedPassword> UserAccounts::checkAhead(const Request& r
         if (!reader) return nullptr;
         auto user = findIn(reader->records(), nameField, name);
         // Past a limit the login is refused under the lock without a check: none is made here.
-        if (!user || service_.logins().readingFrom(reader->db()).check(user->objectId, address, service_.now()))
+        if (!user ||
+            service_.logins().readingFrom(reader->db()).check(user->objectId, origin.address, origin.device, service_.now()))
             return nullptr;
         checked->userId = user->objectId;
         checked->stored = storedHash(reader->db(), user->objectId);
@@ -122,7 +123,7 @@ fnd::MaybeError UserAccounts::setPassword(const std::string& userId, const std::
 }
 
 Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std::string& objectId,
-                                                   const HashedPassword* ahead) {
+                                                   const HashedPassword* ahead, const std::string& device) {
     std::string username = stringField(input, "username");
     std::string password = stringField(input, "password");
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
@@ -136,6 +137,7 @@ Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std:
     auto made = service_.records().create("_User", fields, service_.now(), objectId);
     if (made.error) return {{}, made.error};
     if (auto e = setPassword(made.value.objectId, password, ahead)) return {{}, e};
+    if (auto e = service_.logins().rememberDevice(made.value.objectId, device)) return {{}, e};
     auto session = openSession(std::move(made.value));
     if (session.error) return session;
     if (auto e = tx.commit()) return {{}, e};
@@ -153,35 +155,35 @@ Result<UserAccounts::Session> UserAccounts::openSession(StoredRecord user) {
 }
 
 Result<UserAccounts::Session> UserAccounts::checkPassword(std::optional<StoredRecord> user, const std::string& name,
-                                                          const std::string& password, const std::string& address,
+                                                          const std::string& password, const Origin& origin,
                                                           const CheckedPassword* ahead) {
     auto& guard = service_.logins();
     const double now = service_.now();
     // A name no account has is counted like an account, so both answer alike.
     const std::string account = user ? user->objectId : "name:" + name;
-    if (auto e = guard.check(account, address, now)) return {{}, e};
+    if (auto e = guard.check(account, origin.address, origin.device, now)) return {{}, e};
     if (!user) {
-        if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
+        if (auto e = guard.noteFailure(account, origin.address, origin.device, now)) return {{}, e};
         return {{}, error(errc::kUserMobilePhoneNotFound, "could not find user")};
     }
     if (!PasswordHasher::verifyOrTake(user->objectId, password, storedHash(service_.db(), user->objectId), ahead)) {
-        if (auto e = guard.noteFailure(account, address, now)) return {{}, e};
+        if (auto e = guard.noteFailure(account, origin.address, origin.device, now)) return {{}, e};
         return {{}, error(errc::kUsernamePasswordMismatch, "the username and password mismatch")};
     }
-    if (auto e = guard.noteSuccess(account)) return {{}, e};
+    if (auto e = guard.noteSuccess(account, origin.address, origin.device)) return {{}, e};
     return openSession(std::move(*user));
 }
 
 Result<UserAccounts::Session> UserAccounts::logIn(const std::string& username, const std::string& password,
-                                                  const std::string& address, const CheckedPassword* ahead) {
+                                                  const Origin& origin, const CheckedPassword* ahead) {
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
-    return checkPassword(findBy("username", username), username, password, address, ahead);
+    return checkPassword(findBy("username", username), username, password, origin, ahead);
 }
 
 Result<UserAccounts::Session> UserAccounts::logInWithMobilePhone(const std::string& number, const std::string& password,
-                                                                 const std::string& address, const CheckedPassword* ahead) {
+                                                                 const Origin& origin, const CheckedPassword* ahead) {
     if (number.empty()) return {{}, error(errc::kUserMobilePhoneMissing, "mobile phone number is missing")};
-    return checkPassword(findBy("mobilePhoneNumber", number), number, password, address, ahead);
+    return checkPassword(findBy("mobilePhoneNumber", number), number, password, origin, ahead);
 }
 
 std::optional<std::string> UserAccounts::knownUserForToken(const std::string& token) const {
@@ -224,6 +226,7 @@ fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {
 
 fnd::MaybeError UserAccounts::forgetAccount(const std::string& userId) {
     if (auto e = service_.db().exec("DELETE FROM user_auth WHERE userId = ?", {userId})) return e;
+    if (auto e = service_.logins().forgetAccount(userId)) return e;
     return endAllSessions(userId);
 }
 

@@ -38,21 +38,26 @@ public:
 
     // `objectId` fixes the new record's id (the operator's seed); empty: a random one.
     // `ahead`: the password hashed before the write lock, used when it is the one signed up with.
-    Result<Session> signUp(const Json& fields, const std::string& objectId = {}, const HashedPassword* ahead = nullptr);
-    // `address`: the client's address (empty when unknown); failed logins are counted by it
-    // and by the account (LoginGuard).
+    // `device`: the proven installation signing up (empty: none), the account's own from now on.
+    Result<Session> signUp(const Json& fields, const std::string& objectId = {}, const HashedPassword* ahead = nullptr,
+                           const std::string& device = {});
+    // Where the login comes from: the client's address (empty when unknown) and the proven
+    // installation (empty when none), which failed logins are counted by (LoginGuard).
+    struct Origin {
+        std::string address;
+        std::string device;
+    };
     // `ahead`: the password checked before the write lock, used when the account's stored
     // hash is still the one it was checked against.
-    Result<Session> logIn(const std::string& username, const std::string& password, const std::string& address = {},
+    Result<Session> logIn(const std::string& username, const std::string& password, const Origin& origin = {},
                           const CheckedPassword* ahead = nullptr);
     Result<Session> logInWithMobilePhone(const std::string& number, const std::string& password,
-                                         const std::string& address = {}, const CheckedPassword* ahead = nullptr);
+                                         const Origin& origin = {}, const CheckedPassword* ahead = nullptr);
     // A login's password checked now against the account's stored hash, on a reader of
     // `readers` (none: nothing is checked): called before the write lock. Empty when `request`
-    // is no login, names no account, or the account or `address` is past its failure limit
+    // is no login, names no account, or the login from `origin` is past a failure limit
     // (refused under the lock without a check).
-    std::shared_ptr<const CheckedPassword> checkAhead(const Request& request, const std::string& address,
-                                                      ReaderPool* readers);
+    std::shared_ptr<const CheckedPassword> checkAhead(const Request& request, const Origin& origin, ReaderPool* readers);
     std::optional<std::string> userForToken(const std::string& token);
     // The user of a session already seen here, from any thread; empty when only
     // userForToken() can tell.
@@ -86,7 +91,7 @@ private:
     Result<Session> openSession(StoredRecord user);
     // `name`: what the login named the account by.
     Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& name, const std::string& password,
-                                  const std::string& address, const CheckedPassword* ahead);
+                                  const Origin& origin, const CheckedPassword* ahead);
     // Checks the code against the number's latest live code of the purpose and consumes it;
     // a wrong code counts against that code.
     fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,

@@ -21,15 +21,15 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
     auto& users = service_.users();
     if (operation == "signUp") {
         Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
-        return sessionAnswer(users.signUp(fields, {}, context.newPassword.get()));
+        return sessionAnswer(users.signUp(fields, {}, context.newPassword.get(), context.installationId));
     }
+    const UserAccounts::Origin origin{context.clientAddress, context.installationId};
     if (operation == "logIn")
-        return sessionAnswer(users.logIn(text(body, "username"), text(body, "password"), context.clientAddress,
-                                         context.passwordChecked.get()));
-    if (operation == "logInMobile")
         return sessionAnswer(
-            users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), context.clientAddress,
-                                       context.passwordChecked.get()));
+            users.logIn(text(body, "username"), text(body, "password"), origin, context.passwordChecked.get()));
+    if (operation == "logInMobile")
+        return sessionAnswer(users.logInWithMobilePhone(text(body, "mobilePhoneNumber"), text(body, "password"), origin,
+                                                        context.passwordChecked.get()));
     if (operation == "logOut") {
         // A session the store could not end still opens the account: the device is told.
         if (!context.sessionToken.empty())

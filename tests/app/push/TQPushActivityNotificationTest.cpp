@@ -178,6 +178,32 @@ TEST_F(PushTest, ImageTypeKeysAreExclusive) {
     EXPECT_TRUE(pushFrom(otherClient).payloadForType(tq::kPushTypeLike).contains("activityContent"));
 }
 
+// The app's pushes with every key they can carry pass the service's rules for devices' pushes:
+// a like of a post with its own photo and a long text, and a reply to a commenter.
+TEST_F(PushTest, TheAppsPushesWithEveryKeyAreDelivered) {
+    auto file = backend::BackendFile::fileWithName("p.jpg", fnd::Data{1, 2, 3}, authorClient);
+    ASSERT_TRUE(file->save().ok());
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "长";
+    activity->setImageType(0);
+    activity->setActivityPhoto(file);
+    activity->setActivityContent(text);
+    ASSERT_TRUE(activity->save().ok());
+    pushFrom(otherClient).pushNotificationByType(tq::kPushTypeLike, 0);
+    ASSERT_TRUE(runUntil([&] { return !authorInbox.empty(); }));
+    EXPECT_EQ(authorInbox.front()["activityPhotoUrl"].asString(), file->url());
+    EXPECT_EQ(authorInbox.front()["activityContent"].asString(), text);
+
+    auto reply = pushFrom(authorClient);
+    reply.setUserComment("谢谢");
+    reply.setCommentToUser(other);
+    reply.pushNotificationByType(tq::kPushTypeComment, 0);
+    ASSERT_TRUE(runUntil([&] { return !otherInbox.empty(); }));
+    EXPECT_EQ(otherInbox.front()["userComment"].asString(), "谢谢");
+    EXPECT_EQ(logOf(authorClient).size(), 1u);
+    EXPECT_EQ(logOf(otherClient).size(), 1u);
+}
+
 TEST_F(PushTest, StoredPayloadReadsBack) {
     auto push = pushFrom(otherClient);
     push.setUserComment("第二行");

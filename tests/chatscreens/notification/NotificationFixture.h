@@ -10,6 +10,7 @@
 #include "app/model/TQActivity.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/BackendQuery.h"
+#include "platform/backend/sdk/Codec.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/backend/sdk/PushSender.h"
 #include "platform/kinds/hud/ProgressHud.h"
@@ -56,6 +57,15 @@ protected:
             done = true;
         });
         ASSERT_TRUE(runUntil([&] { return done; }));
+        runFor(1);
+    }
+
+    // A push the operator sends to `to`: it may carry anything, as rows stored before devices
+    // were held to the interaction push's keys may.
+    void pushAsOperator(const std::shared_ptr<backend::BackendUser>& to, const fnd::Dictionary& data) {
+        backend::Json where{{"owner", {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", to->objectId()}}}};
+        auto answer = service->handleAsOperator("push.send", {{"where", where}, {"data", backend::codec::encode(fnd::Value(data))}});
+        ASSERT_TRUE(answer.ok()) << answer.message;
         runFor(1);
     }
 

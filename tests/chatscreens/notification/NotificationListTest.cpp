@@ -297,10 +297,11 @@ TEST_F(NotificationTest, HostilePayloadsShowARowEach) {
         fnd::Dictionary{{"activityImageType", 0}, {"activityPhotoUrl", "file:///etc/passwd"}},
         fnd::Dictionary{{"activityImageType", "0"}, {"activityPhotoUrl", "../../../../etc/passwd"}},
     };
-    // A device's push needs a short alert; everything else in the payload is the sender's to fill.
+    // A device may push only the interaction push's keys, each of its kind and size: rows like
+    // these come from the operator (or were stored before), and the list must still show them.
     for (auto p : payloads) {
         p.set("alert", fnd::Value("提醒"));
-        pushTo(me, p);
+        pushAsOperator(me, p);
     }
     openList();
     ASSERT_EQ(list->allNotification().size(), payloads.size());

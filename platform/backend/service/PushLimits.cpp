@@ -1,0 +1,16 @@
+#include "platform/backend/service/PushLimits.h"
+
+#include "platform/backend/service/LimitSetting.h"
+
+namespace backend {
+
+PushLimits PushLimits::fromSettings(const fnd::Settings& settings) {
+    PushLimits l;
+    l.perSenderPerMinute = limitSetting(settings, "push_per_sender_per_minute", l.perSenderPerMinute);
+    l.perSenderAndTargetPerMinute =
+        limitSetting(settings, "push_per_sender_per_target_per_minute", l.perSenderAndTargetPerMinute);
+    l.loggedPerUser = limitSetting(settings, "push_log_rows_per_user", l.loggedPerUser);
+    return l;
+}
+
+}  // namespace backend
