@@ -63,7 +63,7 @@ protected:
     Ids ids;
 };
 
-TEST_P(InstallationOwnerTest, OnlyTheSignedInUserIsTheOwner) {
+TEST_P(InstallationOwnerTest, CallerOnly) {
     const OwnerCase& c = GetParam();
     for (bool first : {true, false}) {
         SCOPED_TRACE(first ? "first save" : "later save");

@@ -104,7 +104,7 @@ class AfterGuesses : public LoginOwnDevices,
                      public ::testing::WithParamInterface<std::tuple<AfterGuessesCase, bool>> {};
 
 // Past the guesser's limit, with the right password: who is let in, now and after a restart.
-TEST_P(AfterGuesses, OnlyTheGuessersPlaceIsRefused) {
+TEST_P(AfterGuesses, OnlyGuesserRefused) {
     const auto& [c, restarted] = GetParam();
     guess("alice", 3, {"", "", kGuesser});
     ASSERT_EQ(logIn("alice", "right-alice", {"", "", kGuesser}), errc::kTooManyFailedLogins);
