@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/ui/graphics/GraphicsContext.h"
+#include "platform/ui/image/ImageEffects.h"
 
 namespace {
 // Room for the outline, which reaches half its width outside the glyphs.
@@ -20,21 +21,11 @@ bool onWholePixels(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 ui::ImagePtr inkedPart(const ui::Image& picture, ui::Rect& inkRect) {
     inkRect = ui::Rect();
     cairo_surface_t* s = picture.surface();
-    if (!s || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return nullptr;
-    cairo_surface_flush(s);
+    ui::effects::PixelBox box = ui::effects::inkBounds(s);
+    if (box.width == 0) return nullptr;
     const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s), w = picture.pixelWidth(), h = picture.pixelHeight();
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < w; ++x)
-            if (row[x] >> 24) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    }
-    if (x1 < 0) return nullptr;
-    int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+    int stride = cairo_image_surface_get_stride(s);
+    int x0 = box.x, y0 = box.y, iw = box.width, ih = box.height;
     cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
     if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(part);

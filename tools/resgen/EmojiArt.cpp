@@ -7,31 +7,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ui/image/ImageEffects.h"
 #include "platform/ui/text/Font.h"
 
 namespace resgen::emoji {
 
 namespace {
 
-// The smallest part of `picture` outside which every pixel is clear.
+// The smallest part of `picture` outside which every pixel is (almost) clear.
 ui::ImagePtr inked(const ui::Image& picture) {
-    cairo_surface_t* s = picture.surface();
-    if (!s || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return nullptr;
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s), w = picture.pixelWidth(), h = picture.pixelHeight();
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < w; ++x)
-            if ((row[x] >> 24) > 8) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    }
-    if (x1 < 0) return nullptr;
+    ui::effects::PixelBox box = ui::effects::inkBounds(picture.surface(), 8);
+    if (box.width == 0) return nullptr;
     double scale = picture.scale();
-    return picture.cropped(ui::Rect(x0 / scale, y0 / scale, (x1 - x0 + 1) / scale, (y1 - y0 + 1) / scale));
+    return picture.cropped(ui::Rect(box.x / scale, box.y / scale, box.width / scale, box.height / scale));
 }
 
 }  // namespace
