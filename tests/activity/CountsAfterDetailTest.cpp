@@ -4,6 +4,7 @@
 #include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/text/TextLayout.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/activity/FeedFixture.h"
@@ -44,6 +45,16 @@ protected:
 };
 
 static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The header's details line runs from the location icon to the "more" button: a city, a
+// comment count and a time are read whole, not cut after the first minute.
+TEST_F(CountsAfterDetailTest, TheDetailsLineReachesTheMoreButton) {
+    const auto& label = detail->details();
+    const ui::Rect line = label->frame();
+    EXPECT_DOUBLE_EQ(line.maxX(), detail->more()->frame().minX());
+    for (const char* text : {"上海市·1条评论·3分钟前", "香港·99条评论·12小时前", "1条评论·刚刚"})
+        EXPECT_LE(ui::textSize(text, label->font()).width, line.width()) << text;
+}
 
 // A comment and a like the backend took: the page's header line says so at once, and the feed
 // row shows both counts when the user is back, before any reload of the feed.

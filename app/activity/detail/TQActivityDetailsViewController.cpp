@@ -114,7 +114,8 @@ void TQActivityDetailsViewController::buildViews() {
     gender_ = std::make_shared<ui::ImageView>(ui::Rect(102, 48, 12, 12));
     genderLine_ = std::make_shared<ui::ImageView>(ui::Rect(116, 48, 1, 12));
     location_ = std::make_shared<ui::ImageView>(ui::Rect(120, 48, 12, 12));
-    details_ = std::make_shared<ui::Label>(ui::Rect(136, 46, w - 190, 16));
+    // The line reaches the "more" button: a city, a comment count and a time read whole.
+    details_ = std::make_shared<ui::Label>(ui::Rect(136, 46, w - 45 - 136, 16));
     details_->setFont(ui::Font::systemFont(11));
     details_->setTextColor(ui::Color::whiteColor());
     userTitlebg_ = std::make_shared<ui::ImageView>(ui::Rect(0, 26, 0, 16));
