@@ -12,9 +12,9 @@ bool Faults::unreachable() const {
     return unreachable_;
 }
 
-void Faults::failNext(int64_t code, std::string kindPrefix, std::string message) {
+void Faults::failNext(int64_t code, std::string kindPrefix, std::string message, int after) {
     std::lock_guard lock(mutex_);
-    failures_.push_back({code, std::move(kindPrefix), std::move(message)});
+    failures_.push_back({code, std::move(kindPrefix), std::move(message), after});
 }
 
 void Faults::setLatency(double seconds) {
@@ -39,6 +39,10 @@ std::optional<Answer> Faults::take(const Request& request) {
     if (unreachable_) return Answer::unreachable("The backend service cannot be reached.");
     for (auto it = failures_.begin(); it != failures_.end(); ++it) {
         if (request.kind.starts_with(it->prefix)) {
+            if (it->after > 0) {
+                --it->after;
+                return std::nullopt;
+            }
             auto answer = Answer::failure(it->code, it->message);
             failures_.erase(it);
             return answer;

@@ -16,8 +16,9 @@ class Faults {
 public:
     void setUnreachable(bool unreachable);
     bool unreachable() const;
-    // `kindPrefix` empty: any call; "records" or "records.save": calls of that kind.
-    void failNext(int64_t code, std::string kindPrefix = {}, std::string message = "injected failure");
+    // `kindPrefix` empty: any call; "records" or "records.save": calls of that kind. `after`
+    // matching calls go through first (the second of two saves fails with `after` 1).
+    void failNext(int64_t code, std::string kindPrefix = {}, std::string message = "injected failure", int after = 0);
     void setLatency(double seconds);
     double latency() const;
     void clear();
@@ -30,6 +31,7 @@ private:
         int64_t code;
         std::string prefix;
         std::string message;
+        int after;
     };
     mutable std::mutex mutex_;
     bool unreachable_ = false;
