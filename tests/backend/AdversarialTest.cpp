@@ -63,6 +63,8 @@ protected:
 TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
     const std::string aliceId = alice->objectId();
     const std::string big(200 * 1024, 'x');
+    // Posts made in Bob's own name: what they carry is what is refused.
+    const Json bobPointer = pointer("_User", bob->objectId());
     Json manyValues = Json::array();
     for (int i = 0; i < 100000; ++i) manyValues.push_back(i);
     struct Case {
@@ -126,17 +128,18 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
         // Sizes past the limits.
         {"nesting 65 levels deep", fromBob("records.find", {{"className", "TQActivity"}, {"where", {{"x", nested(64)}}}}),
          errc::kInvalidJson},
-        {"a 200 KB text", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"content", big}}}}),
+        {"a 200 KB text", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"content", big}, {"creator", bobPointer}}}}),
          errc::kObjectTooLarge},
-        {"a 100,000-element list", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"list", manyValues}}}}),
+        {"a 100,000-element list", fromBob("records.save", {{"className", "TQActivity"}, {"changes", {{"list", manyValues}, {"creator", bobPointer}}}}),
          errc::kObjectTooLarge},
         {"a 100,000-element unique add", fromBob("records.save", {{"className", "TQActivity"},
-                                                                   {"changes", {{"list", {{"__op", "AddUnique"}, {"objects", manyValues}}}}}}),
+                                                                   {"changes", {{"list", {{"__op", "AddUnique"}, {"objects", manyValues}}}, {"creator", bobPointer}}}}),
          errc::kObjectTooLarge},
         {"a record of 40 texts of 4 KB",
-         fromBob("records.save", {{"className", "TQActivity"}, {"changes", [] {
+         fromBob("records.save", {{"className", "TQActivity"}, {"changes", [&bobPointer] {
                                       Json many = Json::object();
                                       for (int i = 0; i < 40; ++i) many["f" + std::to_string(i)] = std::string(4096, 'y');
+                                      many["creator"] = bobPointer;
                                       return many;
                                   }()}}),
          errc::kObjectTooLarge},
@@ -166,7 +169,8 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
 
 TEST_F(AdversarialTest, PointersSpelledInAnotherCaseLoadNothing) {
     auto save = b->send(fromBob("records.save", {{"className", "TQActivity"},
-                                                 {"changes", {{"target", pointer("_installation", aliceInstallation)}}}}));
+                                                 {"changes", {{"target", pointer("_installation", aliceInstallation)},
+                                                              {"creator", pointer("_User", bob->objectId())}}}}));
     ASSERT_TRUE(save.ok()) << save.message;
     auto found = b->send(fromBob("records.fetch", {{"className", "TQActivity"},
                                                    {"objectId", save.body["record"]["objectId"]},

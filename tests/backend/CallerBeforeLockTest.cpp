@@ -9,6 +9,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 
 namespace backendtest {
 namespace {
@@ -47,9 +48,10 @@ protected:
 TEST_F(CallerBeforeLockTest, SessionEndedWhileTheWriteWaitsIsRefused) {
     auto svc = service();
     auto client = device("a");
-    signUp(client, "alice");
+    const std::string aliceId = signUp(client, "alice")->objectId();
     auto post = [&](const std::string& text) {
-        return client->makeRequest("records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", text}}}});
+        return client->makeRequest("records.save", {{"className", "TQActivity"},
+                                                    {"changes", {{"activityContent", text}, {"creator", pointer("_User", aliceId)}}}});
     };
     // The session is known before the lock: a first write made it so.
     ASSERT_TRUE(svc->handle(post("first")).ok());
@@ -65,9 +67,11 @@ TEST_F(CallerBeforeLockTest, SessionEndedWhileTheWriteWaitsIsRefused) {
     auto again = device("b");
     const std::string bobId = signUp(again, "bob")->objectId();
     ASSERT_TRUE(svc->handle(again->makeRequest("records.save",
-                                               {{"className", "TQActivity"}, {"changes", {{"activityContent", "b1"}}}}))
+                                               {{"className", "TQActivity"},
+                                                {"changes", {{"activityContent", "b1"}, {"creator", pointer("_User", bobId)}}}}))
                     .ok());
-    auto bobsLate = again->makeRequest("records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "b2"}}}});
+    auto bobsLate = again->makeRequest("records.save", {{"className", "TQActivity"},
+                                         {"changes", {{"activityContent", "b2"}, {"creator", pointer("_User", bobId)}}}});
     answer = answerQueuedAcross(bobsLate, [&] { ASSERT_FALSE(svc->users().endAllSessions(bobId)); });
     EXPECT_EQ(answer.code, backend::errc::kInvalidSession) << answer.message;
     EXPECT_EQ(postsSaying("b2"), 0);

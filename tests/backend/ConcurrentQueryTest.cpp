@@ -12,6 +12,7 @@
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 
 namespace backendtest {
 namespace {
@@ -35,7 +36,9 @@ protected:
         return answer.body["results"].size();
     }
     std::string make(const Json& fields) {
-        auto saved = service()->handle(a->makeRequest("records.save", {{"className", "TQActivity"}, {"changes", fields}}));
+        Json made = fields;
+        made["creator"] = pointer("_User", alice->objectId());
+        auto saved = service()->handle(a->makeRequest("records.save", {{"className", "TQActivity"}, {"changes", made}}));
         EXPECT_TRUE(saved.ok()) << saved.message;
         return saved.body["record"].value("objectId", "");
     }

@@ -2,6 +2,7 @@
 // stale copies the user taps through.
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "tests/backend/BackendFixture.h"
+#include "tests/backend/WireJson.h"
 
 namespace backendtest {
 namespace {
@@ -14,6 +15,7 @@ protected:
     void SetUp() override {
         TwoUserTest::SetUp();
         activity = BackendObject::create("TQActivity", a);
+        activity->set("creator", fnd::Value(std::static_pointer_cast<BackendObject>(alice)));
         activity->set("likeNum", 0);
         activity->set("likes", fnd::Array{});
         ASSERT_TRUE(activity->save().ok());
@@ -52,8 +54,8 @@ TEST_F(ConditionalSaveTest, AStaleCopysSecondLikeIsRefusedAndChangesNothing) {
     auto stored = copy(a);
     EXPECT_EQ(stored->getInt("likeNum"), 1);
     EXPECT_EQ(stored->getArray("likes").size(), 1u);
-    // Another user's like still counts.
-    EXPECT_FALSE(like(copy(a), bob));
+    // Another user's like, from his own device, still counts.
+    EXPECT_FALSE(like(copy(b), bob));
     EXPECT_EQ(copy(a)->getInt("likeNum"), 2);
 }
 
@@ -110,6 +112,7 @@ TEST_F(ConditionalSaveTest, BadConditionsAreRefusedWithoutWriting) {
 
 TEST_F(ConditionalSaveTest, AConditionOnANewRecordIsRefused) {
     auto fresh = BackendObject::create("TQActivity", a);
+    fresh->set("creator", fnd::Value(std::static_pointer_cast<BackendObject>(alice)));
     bool done = false;
     fnd::MaybeError error;
     fresh->saveInBackgroundIf(BackendQuery("TQActivity", a), [&](bool, fnd::MaybeError e) {
@@ -120,7 +123,7 @@ TEST_F(ConditionalSaveTest, AConditionOnANewRecordIsRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, backend::errc::kMissingObjectId);
     auto answer = a->send(a->makeRequest("records.save", backend::Json{{"className", "TQActivity"},
-                                                                        {"changes", backend::Json::object()},
+                                                                        {"changes", {{"creator", pointer("_User", alice->objectId())}}},
                                                                         {"where", backend::Json::object()}}));
     EXPECT_EQ(answer.code, backend::errc::kMissingObjectId);
 }

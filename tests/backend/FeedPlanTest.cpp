@@ -3,6 +3,7 @@
 // index that takes all its conditions and gives its order: no scan, no sort of the matches.
 #include <sqlite3.h>
 
+#include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordPlan.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
@@ -157,6 +158,45 @@ TEST_F(FeedDateIndexTest, ActivitiesDateIndexGoesFromAnOlderStore) {
         }
     }
     svc->stop();
+}
+
+// A channel's count of posts, made again with every post into it (RecordCounters), reads the
+// range of one index that holds that channel's posts, in a store of many posts in many channels.
+class ChannelCountPlanTest : public BackendTest {};
+
+TEST_F(ChannelCountPlanTest, CountReadsOneIndexRange) {
+    auto svc = service();
+    std::lock_guard lock(svc->lock());
+    auto& db = svc->db();
+    {
+        backend::Transaction tx(db);
+        for (int i = 0; i < 20000; ++i) {
+            Json fields{{"isDel", i % 10 == 0 ? 1 : 0}, {"creatorGender", i % 2}, {"hotNum", i % 50},
+                        {"channel", pointer("TQChannel", "ch" + std::to_string(i % 200))}};
+            ASSERT_FALSE(svc->records().create("TQActivity", fields, 1000.0 + i).error);
+        }
+        ASSERT_FALSE(tx.commit());
+    }
+    ASSERT_FALSE(db.exec("ANALYZE"));
+    backend::QuerySpec posts;
+    posts.className = "TQActivity";
+    posts.where = Json{{"channel", pointer("TQChannel", "ch7")}};
+    backend::recordplan::SelectTexts texts;
+    auto [counted, error] = texts.count(posts, {}, backend::recordcolumns::present(db, "TQActivity"),
+                                        backend::recordarrays::present(db, "TQActivity"));
+    ASSERT_FALSE(error);
+    auto stmt = db.prepare("EXPLAIN QUERY PLAN " + counted.sql);
+    ASSERT_TRUE(stmt.valid()) << db.lastError();
+    stmt.bindAll(counted.params);
+    std::vector<std::string> plan;
+    while (stmt.step()) plan.push_back(stmt.columnText(3));
+    ASSERT_EQ(plan.size(), 1u) << ::testing::PrintToString(plan);
+    EXPECT_TRUE(plan[0].starts_with("SEARCH")) << plan[0];
+    EXPECT_NE(plan[0].find("COVERING INDEX"), std::string::npos) << plan[0];
+    EXPECT_EQ(count(plan[0], "=?"), 1u) << plan[0];
+    auto n = svc->records().count(posts);
+    ASSERT_FALSE(n.error);
+    EXPECT_EQ(n.value, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FeedPlanTest, ::testing::ValuesIn(planCases()),

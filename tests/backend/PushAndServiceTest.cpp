@@ -97,6 +97,7 @@ TEST_F(ServiceTest, FaultInjection) {
     EXPECT_TRUE(BackendQuery("TQActivity", a).findObjects().ok());
     auto record = BackendObject::create("TQActivity", a);
     record->set("n", 1);
+    record->set("creator", alice);
     auto failed = record->save();
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code, backend::errc::kInternal);

@@ -22,7 +22,9 @@ protected:
         alice = signUp(client, "alice");
         channel = BackendObject::create("TQChannel", client);
         channel->set("channelName", "频道");
-        ASSERT_TRUE(channel->save().ok());
+        channel->set("creator", alice);
+        auto savedChannel = channel->save();
+        ASSERT_TRUE(savedChannel.ok()) << (savedChannel.error ? savedChannel.error->description : "");
         struct Row {
             int gender, special;
             const char* city;
@@ -45,7 +47,7 @@ protected:
             a->set("creatorGender", r.gender);
             a->set("isSpecial", r.special);
             a->set("creatorLocation", r.city);
-            a->set("hotNum", r.hot);
+            a->set("rank", r.hot);
             a->set("isDel", r.deleted ? 1 : 0);
             a->set("creator", r.byAlice ? fnd::Value(alice) : fnd::Value(bob));
             if (r.hasTags) {
@@ -55,11 +57,18 @@ protected:
             }
             if (r.inChannel) a->set("channel", channel);
             if (r.note) a->set("note", "有备注");
-            fnd::Array likes;
-            if (i == 0) likes = {alice};
-            if (i == 1) likes = {alice, bob};
-            a->set("likes", likes);
             ASSERT_TRUE(a->save().ok());
+            // Each like is its liker's own, from his own device.
+            std::vector<std::pair<std::shared_ptr<backend::Client>, std::shared_ptr<backend::BackendUser>>> likers;
+            if (i <= 1) likers.push_back({client, alice});
+            if (i == 1) likers.push_back({bobClient, bob});
+            for (const auto& [on, user] : likers) {
+                auto copy = BackendQuery("TQActivity", on).getObjectWithId(a->objectId()).value;
+                ASSERT_TRUE(copy);
+                copy->addUniqueObject(user, "likes");
+                ASSERT_TRUE(copy->save().ok());
+            }
+            ASSERT_TRUE(a->fetch().ok());
             activities.push_back(a);
             fnd::Clock::shared().advance(1);
         }
@@ -68,8 +77,11 @@ protected:
         comment->set("commentCreator", bob);
         comment->set("activity", activities[0]);
         ASSERT_TRUE(comment->save().ok());
-        activities[0]->addObject(comment, "comments");
-        ASSERT_TRUE(activities[0]->save().ok());
+        auto commented = BackendQuery("TQActivity", bobClient).getObjectWithId(activities[0]->objectId()).value;
+        ASSERT_TRUE(commented);
+        commented->addObject(comment, "comments");
+        ASSERT_TRUE(commented->save().ok());
+        ASSERT_TRUE(activities[0]->fetch().ok());
         alice->set("activityArray", fnd::Array{activities[0], activities[4]});
         ASSERT_TRUE(alice->save().ok());
     }
@@ -106,17 +118,17 @@ TEST_F(QueryTest, EachConstraintKindSelectsTheStoredRecords) {
          {"a0", "a3"}, false},
         {"contains all strings", [](BackendQuery& q) { q.whereKeyContainsAllObjectsInArray("tags", {"x", "y"}); }, {"a0", "a3"}, false},
         {"contains all pointers", [&](BackendQuery& q) { q.whereKeyContainsAllObjectsInArray("likes", {alice, bob}); }, {"a1"}, false},
-        {"greater than", [](BackendQuery& q) { q.whereKeyGreaterThan("hotNum", 5); }, {"a2", "a4"}, false},
-        {"greater or equal", [](BackendQuery& q) { q.whereKeyGreaterThanOrEqualTo("hotNum", 5); }, {"a0", "a2", "a4"}, false},
-        {"less than", [](BackendQuery& q) { q.whereKeyLessThan("hotNum", 5); }, {"a1", "a3"}, false},
-        {"less or equal", [](BackendQuery& q) { q.whereKeyLessThanOrEqualTo("hotNum", 3); }, {"a1", "a3"}, false},
+        {"greater than", [](BackendQuery& q) { q.whereKeyGreaterThan("rank", 5); }, {"a2", "a4"}, false},
+        {"greater or equal", [](BackendQuery& q) { q.whereKeyGreaterThanOrEqualTo("rank", 5); }, {"a0", "a2", "a4"}, false},
+        {"less than", [](BackendQuery& q) { q.whereKeyLessThan("rank", 5); }, {"a1", "a3"}, false},
+        {"less or equal", [](BackendQuery& q) { q.whereKeyLessThanOrEqualTo("rank", 3); }, {"a1", "a3"}, false},
         {"date after", [&](BackendQuery& q) { q.whereKeyGreaterThan("createdAt", *activities[2]->createdAt()); }, {"a3", "a4"}, false},
         {"exists", [](BackendQuery& q) { q.whereKeyExists("note"); }, {"a3"}, false},
         {"does not exist", [](BackendQuery& q) { q.whereKeyDoesNotExist("channel"); }, {"a1", "a2", "a4"}, false},
         {"regex", [](BackendQuery& q) { q.whereKeyMatchesRegex("creatorLocation", "^北"); }, {"a0", "a2", "a4"}, false},
         {"two order keys",
          [](BackendQuery& q) {
-             q.orderByDescending("hotNum");
+             q.orderByDescending("rank");
              q.addAscendingOrder("createdAt");
          },
          {"a2", "a4", "a0", "a1", "a3"}, true},
@@ -138,8 +150,8 @@ TEST_F(QueryTest, EachConstraintKindSelectsTheStoredRecords) {
          {"a4"}, true},
         {"range on one key",
          [](BackendQuery& q) {
-             q.whereKeyGreaterThan("hotNum", 3);
-             q.whereKeyLessThan("hotNum", 9);
+             q.whereKeyGreaterThan("rank", 3);
+             q.whereKeyLessThan("rank", 9);
          },
          {"a0", "a4"}, false},
     };

@@ -369,14 +369,15 @@ TEST_F(LikeToggleTest, AnswerLeavesOutTheListsAndTheLikeIsStored) {
     const Json& record = liked.body["record"];
     EXPECT_FALSE(record.contains("likes"));
     EXPECT_FALSE(record.contains("comments"));
+    Json expected = backend::fieldops::storedForm(mixedList());
+    expected.push_back(pointer("_User", users[0].first));
     EXPECT_EQ(record["objectId"], id);
-    EXPECT_EQ(record["likeNum"], 1);
-    EXPECT_EQ(record["hotNum"], 1);
+    // What is counted is what the lists hold: the likes, and one comment.
+    EXPECT_EQ(record["likeNum"], expected.size());
+    EXPECT_EQ(record["hotNum"], expected.size() + 1);
     EXPECT_EQ(record["activityContent"], "x");
     EXPECT_GT(record["updatedAt"].get<double>(), record["createdAt"].get<double>());
 
-    Json expected = backend::fieldops::storedForm(mixedList());
-    expected.push_back(pointer("_User", users[0].first));
     EXPECT_EQ(stored()["likes"], expected);
     ASSERT_TRUE(toggle(0, "AddUnique", 1).ok());  // again: no second copy
     EXPECT_EQ(stored()["likes"], expected);
@@ -429,10 +430,16 @@ TEST_F(LikeToggleTest, ListOperationOnTextIsRefused) {
         ASSERT_FALSE(svc->records().update("TQActivity", id, {{"likes", "text"}}, 1001.0).error);
     }
     Json before = stored();
-    for (const char* name : {"AddUnique", "Add", "Remove"}) {
-        auto answer = toggle(3, name, 1);  // the creator: every operation reaches the store
+    // The creator's own like reaches the store; a plain add of a like is no like at all.
+    const std::vector<std::pair<const char*, int64_t>> cases = {
+        {"AddUnique", backend::errc::kIncorrectType},
+        {"Add", backend::errc::kOperationForbidden},
+        {"Remove", backend::errc::kIncorrectType},
+    };
+    for (const auto& [name, code] : cases) {
+        auto answer = toggle(3, name, 1);
         EXPECT_FALSE(answer.ok()) << name;
-        EXPECT_EQ(answer.code, backend::errc::kIncorrectType) << name;
+        EXPECT_EQ(answer.code, code) << name;
         Json after = stored();
         EXPECT_EQ(after.dump(), before.dump()) << name;
     }

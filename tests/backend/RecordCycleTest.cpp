@@ -7,8 +7,9 @@ namespace {
 using backend::BackendObject;
 using backend::BackendObjectPtr;
 
-// Records that point at each other (an activity and its creator's activityArray, a comment
-// and its activity's comments) must not keep each other alive.
+// Records that point at each other (a post and its creator's activityArray, a note and its
+// post's comments, shaped as the app's activities and comments are) must not keep each other
+// alive. The records are of plain classes: how the SDK holds them does not depend on the class.
 class RecordCycleTest : public TwoUserTest {
 protected:
     BackendObjectPtr saved(const std::string& className, const fnd::Dictionary& fields = {}) {
@@ -24,7 +25,7 @@ TEST_F(RecordCycleTest, ActivityInItsCreatorsListIsFreedAndReadsWhileHeld) {
     {
         auto creator = BackendObject::create("TQCreator", a);
         ASSERT_TRUE(creator->save().ok());
-        auto activity = saved("TQActivity");
+        auto activity = saved("TQPost");
         activity->set("creator", creator);
         creator->addObject(activity, "activityArray");
         weakActivity = activity;
@@ -59,8 +60,8 @@ TEST_F(RecordCycleTest, ACommentAndItsActivityAreFreedAndStoredAsPointers) {
     std::weak_ptr<BackendObject> weakActivity, weakComment;
     std::string activityId, commentId;
     {
-        auto activity = saved("TQActivity");
-        auto comment = saved("TQComment", {{"commentContent", "评论"}});
+        auto activity = saved("TQPost");
+        auto comment = saved("TQPostNote", {{"commentContent", "评论"}});
         comment->set("activity", activity);
         ASSERT_TRUE(comment->save().ok());
         activity->incrementKey("commentNum");
@@ -79,7 +80,7 @@ TEST_F(RecordCycleTest, ACommentAndItsActivityAreFreedAndStoredAsPointers) {
     EXPECT_TRUE(weakComment.expired());
 
     // What was stored are plain pointers both ways.
-    backend::BackendQuery query("TQActivity", a);
+    backend::BackendQuery query("TQPost", a);
     query.includeKey("comments");
     auto found = query.getObjectWithId(activityId);
     ASSERT_TRUE(found.ok());
@@ -95,8 +96,8 @@ TEST_F(RecordCycleTest, ListsSetWholeSelfReferencesAndLongerRingsAreFreed) {
     {
         // A list set whole, the way the posting code stores the creator's activityArray.
         auto creator = saved("TQCreator");
-        auto first = saved("TQActivity");
-        auto second = saved("TQActivity");
+        auto first = saved("TQPost");
+        auto second = saved("TQPost");
         first->set("creator", creator);
         second->set("creator", creator);
         creator->set("activityArray", fnd::Array{fnd::Value(first), fnd::Value(second)});

@@ -126,6 +126,7 @@ protected:
                          {"likes", likes},
                          {"likeNum", i},
                          {"hotNum", i},
+                         {"creator", pointer("_User", "author")},
                          {"channel", pointer("TQChannel", "ch" + std::to_string(i % 2))}};
                 // Newer dates first: the stored order is not the order by date.
                 auto r = records.create("TQActivity", doc, 2000.0 - i);

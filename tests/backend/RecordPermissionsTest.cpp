@@ -1,6 +1,7 @@
 // Who may change what of the app's shared records: the creator of a post, comment or channel
-// changes it freely; another signed-in user only likes, comments and posts into it; nobody
-// without a session changes anything. Each refused write leaves the database as it was.
+// changes it freely but for its lists of likes and comments; another signed-in user only likes,
+// comments and posts into it; nobody without a session changes anything. Each refused write
+// leaves the database as it was; after each accepted one the counters are what they count.
 #include <functional>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -86,11 +87,14 @@ const std::vector<const char*> kCommentFields = {
 std::vector<Case> cases() {
     const int64_t ok = 0, refused = errc::kOperationForbidden, noSession = errc::kSessionMissing;
     std::vector<Case> out;
-    // Every field the app writes: set by the creator, refused to another user and to nobody.
+    // Every field the app writes: set by the creator (but for a post's lists, which change as
+    // every user changes them; the counters are counted again), refused to another user and to
+    // nobody.
     auto everyField = [&](Target target, const std::vector<const char*>& fields) {
         for (const char* field : fields) {
             std::string what = std::string(classOf(target)) + " set " + field;
-            out.push_back({what + " by creator", target, Actor::Creator, constant(set(field, 7)), ok});
+            const bool list = target == Target::Activity && (std::string(field) == "likes" || std::string(field) == "comments");
+            out.push_back({what + " by creator", target, Actor::Creator, constant(set(field, 7)), list ? refused : ok});
             out.push_back({what + " by other", target, Actor::Other, constant(set(field, 7)), refused});
             out.push_back({what + " by nobody", target, Actor::Nobody, constant(set(field, 7)), noSession});
         }
@@ -124,17 +128,23 @@ std::vector<Case> cases() {
          [](const World& w) { return set("comments", op("Remove", Json::array({pointer("TQComment", w.myComment)}))); }, ok},
         {"post into the channel", Target::Channel, Actor::Other, constant(set("channelContentSum", increment(1))), ok},
         {"creator likes own post", Target::Activity, Actor::Creator, [&](const World& w) { return set("likes", meLiked(w)); }, ok},
+        {"creator adds Bob's like", Target::Activity, Actor::Creator,
+         [](const World& w) { return set("likes", op("AddUnique", Json::array({pointer("_User", w.bob)}))); }, refused},
+        {"creator adds Bob's comment", Target::Activity, Actor::Creator,
+         [](const World& w) { return set("comments", op("Add", Json::array({pointer("TQComment", w.bobComment)}))); }, refused},
+        {"creator empties the likes", Target::Activity, Actor::Creator, constant(set("likes", Json::array())), refused},
         {"creator soft-deletes", Target::Activity, Actor::Creator, constant(set("isDel", 1)), ok},
         // An attacker's writes on Alice's records.
         {"rewrite the content", Target::Activity, Actor::Other, constant(set("activityContent", "bob was here")), refused},
         {"take the post over", Target::Activity, Actor::Other, [](const World& w) { return set("creator", pointer("_User", w.me)); }, refused},
         {"delete the content field", Target::Activity, Actor::Other, constant(set("activityContent", Json{{"__op", "Delete"}})), refused},
         {"set likeNum", Target::Activity, Actor::Other, constant(set("likeNum", 1000)), refused},
-        {"likeNum up by 5", Target::Activity, Actor::Other, constant(set("likeNum", increment(5))), refused},
+        // Steps of any size are taken and counted again: they leave the counters as they were.
+        {"likeNum up by 5", Target::Activity, Actor::Other, constant(set("likeNum", increment(5))), ok},
         {"likeNum up by 1.5", Target::Activity, Actor::Other, constant(set("likeNum", increment(1.5))), refused},
         {"hotNum up twice in a batch", Target::Activity, Actor::Other,
-         constant(set("hotNum", Json{{"__op", "Batch"}, {"ops", {increment(1), increment(1)}}})), refused},
-        {"commentNum down by 100", Target::Activity, Actor::Other, constant(set("commentNum", increment(-100))), refused},
+         constant(set("hotNum", Json{{"__op", "Batch"}, {"ops", {increment(1), increment(1)}}})), ok},
+        {"commentNum down by 100", Target::Activity, Actor::Other, constant(set("commentNum", increment(-100))), ok},
         {"add Alice's like", Target::Activity, Actor::Other,
          [](const World& w) { return set("likes", op("AddUnique", Json::array({pointer("_User", w.alice)}))); }, refused},
         {"remove Alice's like", Target::Activity, Actor::Other,
@@ -159,7 +169,7 @@ std::vector<Case> cases() {
          constant(set("comments", op("Add", Json::array({pointer("TQComment", "nothere")})))), refused},
         {"empty the comments", Target::Activity, Actor::Other, constant(set("comments", Json::array())), refused},
         {"rename the channel", Target::Channel, Actor::Other, constant(set("channelName", "bob's")), refused},
-        {"channel sum up by 100", Target::Channel, Actor::Other, constant(set("channelContentSum", increment(100))), refused},
+        {"channel sum up by 100", Target::Channel, Actor::Other, constant(set("channelContentSum", increment(100))), ok},
         {"like a channel", Target::Channel, Actor::Other, [&](const World& w) { return set("likes", meLiked(w)); }, refused},
         {"rewrite the comment", Target::Comment, Actor::Other, constant(set("commentContent", "bob was here")), refused},
         {"take the comment over", Target::Comment, Actor::Other,
@@ -256,9 +266,32 @@ protected:
         auto before = databaseSnapshot(*service());
         auto answer = client->send(requestFor(c, client));
         EXPECT_EQ(answer.code, c.code) << actorName(c.actor) << ": " << answer.message;
-        if (c.code == 0) return;
+        if (c.code == 0) {
+            expectCounted();
+            return;
+        }
         EXPECT_FALSE(answer.message.empty());
         EXPECT_EQ(databaseSnapshot(*service()), before) << "a refused write changed the database";
+    }
+
+    // Whatever was taken, the post's counters are its lists' lengths and the channel's its posts.
+    void expectCounted() {
+        auto read = [&](const char* className, const std::string& id) {
+            return service()->handleAsOperator("records.fetch", {{"className", className}, {"objectId", id}}).body["record"];
+        };
+        const Json post = read("TQActivity", w.activity);
+        if (!post.is_null()) {
+            const size_t likes = post.value("likes", Json::array()).size(), comments = post.value("comments", Json::array()).size();
+            EXPECT_EQ(post["likeNum"], likes);
+            EXPECT_EQ(post["commentNum"], comments);
+            EXPECT_EQ(post["hotNum"], likes + comments);
+        }
+        const Json channel = read("TQChannel", w.channel);
+        auto posts = service()->handleAsOperator(
+            "records.count", {{"className", "TQActivity"}, {"where", {{"channel", pointer("TQChannel", w.channel)}}}});
+        if (!channel.is_null()) {
+            EXPECT_EQ(channel["channelContentSum"], posts.body["count"]);
+        }
     }
 
     std::shared_ptr<backend::Client> alice, bob, nobody;

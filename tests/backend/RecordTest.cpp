@@ -14,53 +14,53 @@ using backend::BackendQuery;
 class RecordTest : public TwoUserTest {};
 
 TEST_F(RecordTest, AtomicOperationsFromTwoDevicesBothCount) {
-    auto activity = BackendObject::create("TQActivity", a);
-    activity->set("likeNum", 0);
-    activity->set("likes", fnd::Array{});
+    auto activity = BackendObject::create("TQMisc", a);
+    activity->set("count", 0);
+    activity->set("members", fnd::Array{});
     activity->set("tags", fnd::Array{"old"});
     ASSERT_TRUE(activity->save().ok());
     auto mine = activity;
-    auto theirs = BackendQuery("TQActivity", b).getObjectWithId(activity->objectId()).value;
+    auto theirs = BackendQuery("TQMisc", b).getObjectWithId(activity->objectId()).value;
     ASSERT_TRUE(theirs);
 
-    mine->incrementKey("likeNum");
-    mine->addObject(alice, "likes");
+    mine->incrementKey("count");
+    mine->addObject(alice, "members");
     mine->removeObject("old", "tags");
-    theirs->incrementKey("likeNum", 2);
-    theirs->addUniqueObject(bob, "likes");
+    theirs->incrementKey("count", 2);
+    theirs->addUniqueObject(bob, "members");
     theirs->addUniqueObject("new", "tags");
     // Changes apply to the loaded record at once.
-    EXPECT_EQ(mine->getInt("likeNum"), 1);
-    EXPECT_EQ(mine->getArray("likes").size(), 1u);
+    EXPECT_EQ(mine->getInt("count"), 1);
+    EXPECT_EQ(mine->getArray("members").size(), 1u);
     int done = 0;
     mine->saveInBackground([&](bool ok, fnd::MaybeError e) { done += ok && !e; });
     theirs->saveInBackground([&](bool ok, fnd::MaybeError e) { done += ok && !e; });
     waitFor([&] { return done == 2; });
 
-    auto stored = BackendQuery("TQActivity", a).getObjectWithId(activity->objectId()).value;
-    EXPECT_EQ(stored->getInt("likeNum"), 3);
-    auto likes = stored->getArray("likes");
+    auto stored = BackendQuery("TQMisc", a).getObjectWithId(activity->objectId()).value;
+    EXPECT_EQ(stored->getInt("count"), 3);
+    auto likes = stored->getArray("members");
     ASSERT_EQ(likes.size(), 2u);
     EXPECT_TRUE(likes[0].as<BackendObject>()->isSameRecord(alice));
     EXPECT_TRUE(likes[1].as<BackendObject>()->isSameRecord(bob));
     EXPECT_EQ(stored->getArray("tags"), (fnd::Array{"new"}));
     // The counter of the saved copy follows the stored sum.
-    EXPECT_EQ(theirs->getInt("likeNum"), 3);
+    EXPECT_EQ(theirs->getInt("count"), 3);
 }
 
 TEST_F(RecordTest, UpdatedAtMovesOnAnIncrementOnlySave) {
-    auto channel = BackendObject::create("TQChannel", a);
-    channel->set("channelContentSum", 0);
+    auto channel = BackendObject::create("TQMisc", a);
+    channel->set("count", 0);
     ASSERT_TRUE(channel->save().ok());
     auto first = *channel->updatedAt();
     EXPECT_EQ(first, *channel->createdAt());
-    channel->incrementKey("channelContentSum");
+    channel->incrementKey("count");
     ASSERT_TRUE(channel->save().ok());
     EXPECT_GT(*channel->updatedAt(), first);
-    EXPECT_EQ(channel->getInt("channelContentSum"), 1);
+    EXPECT_EQ(channel->getInt("count"), 1);
     // Even within the same instant of the clock.
     auto second = *channel->updatedAt();
-    channel->incrementKey("channelContentSum");
+    channel->incrementKey("count");
     ASSERT_TRUE(channel->save().ok());
     EXPECT_GT(*channel->updatedAt(), second);
 }
@@ -100,8 +100,8 @@ TEST_F(RecordTest, FieldKindsRoundTrip) {
 // with a clear error (blocking and in the background) instead of recursing without end, and
 // the pair saves once one of them has been stored.
 TEST_F(RecordTest, NewRecordsPointingAtEachOtherFailCleanly) {
-    auto first = BackendObject::create("TQActivity", a);
-    auto second = BackendObject::create("TQChannel", a);
+    auto first = BackendObject::create("TQMisc", a);
+    auto second = BackendObject::create("TQMiscPart", a);
     first->set("channel", second);
     second->set("origin", first);
 
@@ -127,22 +127,22 @@ TEST_F(RecordTest, NewRecordsPointingAtEachOtherFailCleanly) {
 TEST_F(RecordTest, SavingCascadesToNewPointedRecords) {
     auto property = BackendObject::create("TQSkillProperty", a);
     property->set("userTitle", "土豪");
-    auto comment = BackendObject::create("TQComment", a);
+    auto comment = BackendObject::create("TQMiscPart", a);
     comment->set("commentContent", "hi");
-    auto activity = BackendObject::create("TQActivity", a);
+    auto activity = BackendObject::create("TQMisc", a);
     activity->set("skill", property);
     activity->addObject(comment, "comments");
     ASSERT_TRUE(activity->save().ok());
     EXPECT_FALSE(property->objectId().empty());
     EXPECT_FALSE(comment->objectId().empty());
-    auto q = BackendQuery("TQActivity", b);
+    auto q = BackendQuery("TQMisc", b);
     q.includeKey("skill");
     q.includeKey("comments");
     auto stored = q.getObjectWithId(activity->objectId()).value;
     EXPECT_EQ(stored->getPointer("skill")->getString("userTitle"), "土豪");
     EXPECT_EQ(stored->getArray("comments")[0].as<BackendObject>()->getString("commentContent"), "hi");
 
-    auto other = BackendObject::create("TQActivity", a);
+    auto other = BackendObject::create("TQMisc", a);
     other->set("skill", BackendObject::create("TQSkillProperty", a));
     bool done = false;
     other->saveInBackground([&](bool ok, fnd::MaybeError e) {
@@ -155,14 +155,14 @@ TEST_F(RecordTest, SavingCascadesToNewPointedRecords) {
 }
 
 TEST_F(RecordTest, FetchDeleteAndDeleteAll) {
-    auto activity = BackendObject::create("TQActivity", a);
-    activity->set("hotNum", 1);
+    auto activity = BackendObject::create("TQMisc", a);
+    activity->set("count", 1);
     ASSERT_TRUE(activity->save().ok());
-    auto pointer = BackendObject::withoutData("TQActivity", activity->objectId(), b);
+    auto pointer = BackendObject::withoutData("TQMisc", activity->objectId(), b);
     EXPECT_FALSE(pointer->isDataAvailable());
     ASSERT_TRUE(pointer->fetchIfNeeded().ok());
-    EXPECT_EQ(pointer->getInt("hotNum"), 1);
-    activity->incrementKey("hotNum", 4);
+    EXPECT_EQ(pointer->getInt("count"), 1);
+    activity->incrementKey("count", 4);
     ASSERT_TRUE(activity->save().ok());
     bool fetched = false;
     pointer->fetchInBackground([&](backend::BackendObjectPtr o, fnd::MaybeError e) {
@@ -171,7 +171,7 @@ TEST_F(RecordTest, FetchDeleteAndDeleteAll) {
         fetched = true;
     });
     waitFor([&] { return fetched; });
-    EXPECT_EQ(pointer->getInt("hotNum"), 5);
+    EXPECT_EQ(pointer->getInt("count"), 5);
 
     ASSERT_TRUE(pointer->deleteObject().ok());
     auto gone = activity->fetch();
@@ -180,7 +180,7 @@ TEST_F(RecordTest, FetchDeleteAndDeleteAll) {
 
     backend::ObjectList list;
     for (int i = 0; i < 3; ++i) {
-        auto o = BackendObject::create("TQComment", a);
+        auto o = BackendObject::create("TQMiscPart", a);
         o->set("n", i);
         ASSERT_TRUE(o->save().ok());
         list.push_back(o);
@@ -188,19 +188,19 @@ TEST_F(RecordTest, FetchDeleteAndDeleteAll) {
     bool deleted = false;
     BackendObject::deleteAllInBackground(list, [&](bool ok, fnd::MaybeError) { deleted = ok; });
     waitFor([&] { return deleted; });
-    EXPECT_EQ(BackendQuery("TQComment", a).countObjects().value, 0);
+    EXPECT_EQ(BackendQuery("TQMiscPart", a).countObjects().value, 0);
 }
 
 TEST_F(RecordTest, CallbacksArriveOnTheMainQueueAndBlockingCallsNeedNoLoop) {
     // Blocking calls complete without the main loop running.
-    auto record = BackendObject::create("TQActivity", a);
+    auto record = BackendObject::create("TQMisc", a);
     record->set("activityContent", "x");
     ASSERT_TRUE(record->save().ok());
-    ASSERT_TRUE(BackendQuery("TQActivity", a).getFirstObject().ok());
+    ASSERT_TRUE(BackendQuery("TQMisc", a).getFirstObject().ok());
     EXPECT_EQ(fnd::RunLoop::main().pendingCount(), 0u);
 
     bool onMain = false, called = false;
-    record->incrementKey("hotNum");
+    record->incrementKey("count");
     record->saveInBackground([&](bool, fnd::MaybeError) {
         onMain = fnd::RunLoop::main().isMainThread();
         called = true;

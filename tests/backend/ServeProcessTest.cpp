@@ -104,7 +104,7 @@ TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
         EXPECT_TRUE(first.firstLine().starts_with("backend: listening on http://127.0.0.1:")) << first.firstLine();
         auto phone = device(first.url(), "phone");
         signUp(phone, "alice");
-        auto post = BackendObject::create("TQActivity", phone);
+        auto post = BackendObject::create("TQPost", phone);
         post->set("content", "kept");
         ASSERT_TRUE(post->save().ok());
         id = post->objectId();
@@ -113,7 +113,7 @@ TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
     ServerProcess second(folder);
     ASSERT_FALSE(second.url().empty()) << second.firstLine();
     auto phone = device(second.url(), "phone");  // the same device, still signed in
-    auto again = BackendObject::withoutData("TQActivity", id, phone);
+    auto again = BackendObject::withoutData("TQPost", id, phone);
     ASSERT_TRUE(again->fetch().ok());
     EXPECT_EQ(again->getString("content"), "kept");
     EXPECT_EQ(second.kill(SIGTERM), 0);
@@ -163,7 +163,7 @@ TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices
         for (auto& phone : phones)
             writers.emplace_back([&, phone] {
                 while (!stop) {
-                    auto post = BackendObject::create("TQActivity", phone);
+                    auto post = BackendObject::create("TQPost", phone);
                     post->set("content", "burst");
                     if (!post->save().ok()) return;  // the server is gone
                     std::lock_guard lock(mutex);
@@ -186,7 +186,7 @@ TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices
     auto phone = device(second.url(), "phone0");
     std::vector<std::string> missing;
     for (const auto& id : answered)
-        if (!BackendObject::withoutData("TQActivity", id, phone)->fetch().ok()) missing.push_back(id);
+        if (!BackendObject::withoutData("TQPost", id, phone)->fetch().ok()) missing.push_back(id);
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << answered.size() << " answered writes lost";
     EXPECT_EQ(second.kill(SIGTERM), 0);
 }

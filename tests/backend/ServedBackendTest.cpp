@@ -73,7 +73,7 @@ TEST_F(ServedBackendTest, OnePostsTheOtherSeesItLikesItAndThePosterGetsThePush) 
 
     auto post = BackendObject::create("TQActivity", alice.backend);
     post->set("content", "第一条动态");
-    post->set("user", alice.user);
+    post->set("creator", alice.user);
     ASSERT_TRUE(post->save().ok());
 
     auto feed = BackendQuery("TQActivity", bob.backend);
@@ -84,7 +84,7 @@ TEST_F(ServedBackendTest, OnePostsTheOtherSeesItLikesItAndThePosterGetsThePush) 
     auto seen = found.value[0];
     EXPECT_EQ(seen->getString("content"), "第一条动态");
 
-    seen->addUniqueObject(bob.user->objectId(), "likes");
+    seen->addUniqueObject(fnd::Value(bob.user), "likes");
     ASSERT_TRUE(seen->save().ok());
     auto toAlice = BackendQuery::installationQuery(bob.backend);
     toAlice.whereKeyEqualTo("owner", alice.user);
@@ -134,6 +134,7 @@ TEST_F(ServedBackendTest, AServerBackAfterAnOutageLosesNothingLinesReturn) {
     openMessaging(bob);
     auto kept = BackendObject::create("TQActivity", alice.backend);
     kept->set("content", "answered before the restart");
+    kept->set("creator", alice.user);
     ASSERT_TRUE(kept->save().ok());
     uint16_t port = server->port();
 

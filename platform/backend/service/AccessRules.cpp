@@ -17,13 +17,9 @@ bool is(const std::string& className, const char* name) { return fieldops::sameC
 // pushes to a user reach only the devices he signed in on.
 fnd::MaybeError checkInstallationOwner(const Json& changes, const Context& context) {
     auto owner = changes.find("owner");
-    if (owner == changes.end()) return std::nullopt;
-    const Json& value = *owner;
-    if (!context.userId.empty() && fieldops::isPointer(value) && value["className"].is_string() &&
-        value["className"] == "_User" && value["objectId"].is_string() && value["objectId"] == context.userId)
-        return std::nullopt;
-    auto op = value.is_object() ? value.find("__op") : value.end();
-    if (op != value.end() && *op == "Delete") return std::nullopt;
+    if (owner == changes.end() || ownership::namesUser(*owner, context.userId)) return std::nullopt;
+    auto op = owner->is_object() ? owner->find("__op") : owner->end();
+    if (op != owner->end() && *op == "Delete") return std::nullopt;
     return forbidden("an installation's owner is the user signed in on it");
 }
 }  // namespace
@@ -99,18 +95,18 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Jso
         return context.installationId.empty() ? std::optional(forbidden("no installation"))
                                               : checkInstallationOwner(changes, context);
     if (!context.signedIn()) return notSignedIn();
-    return ownership::checkOwnerField(className, changes, context.userId);
+    return ownership::checkNewRecord(className, changes, context.userId);
 }
 
 fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Json& changes, const Context& context,
                                          RecordStore& store) const {
     if (auto e = checkWrite(record, context)) return e;
-    if (!context.master && isInstallationClass(record.className)) return checkInstallationOwner(changes, context);
-    if (context.master || !ownership::ownerField(record.className)) return std::nullopt;
-    // A record that names no user as its maker (the app makes none) is open to every
-    // signed-in user, as other classes are.
+    if (context.master) return std::nullopt;
+    if (isInstallationClass(record.className)) return checkInstallationOwner(changes, context);
+    if (!ownership::ownerField(record.className)) return std::nullopt;
     const std::string owner = ownership::ownerOf(record);
-    if (owner.empty() || owner == context.userId) return ownership::checkOwnerField(record.className, changes, context.userId);
+    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator changes it");
+    if (owner == context.userId) return ownership::checkOwnerChanges(record, changes, context.userId, store);
     return ownership::checkSharedChanges(record, changes, context.userId, store);
 }
 
@@ -137,9 +133,10 @@ fnd::MaybeError AccessRules::checkDelete(const StoredRecord& record, const Conte
         return targeted ? std::nullopt : std::optional(forbidden("not a push to this user"));
     if (auto e = checkWrite(record, context)) return e;
     if (is(record.className, "TQSkillProperty")) return forbidden("effects records are deleted by the operator only");
-    const std::string owner = ownership::ownerField(record.className) ? ownership::ownerOf(record) : std::string();
-    if (!owner.empty() && owner != context.userId)
-        return forbidden("only its creator deletes a " + record.className);
+    if (!ownership::ownerField(record.className)) return std::nullopt;
+    const std::string owner = ownership::ownerOf(record);
+    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator deletes it");
+    if (owner != context.userId) return forbidden("only its creator deletes a " + record.className);
     return std::nullopt;
 }
 

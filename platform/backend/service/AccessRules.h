@@ -17,9 +17,10 @@ namespace backend {
 // - "_Notification" (push log): written by the push service only; read and deleted only by
 //   the users its push targeted.
 // - the operator's classes (card catalogue, channel ranks and recommendations): read-only.
-// - posts, comments and channels belong to their maker (RecordOwnership): he changes and
-//   deletes them; other users only like, comment and post into them. Nobody makes one in
-//   another user's name.
+// - posts, comments and channels belong to their maker (RecordOwnership): each is made in its
+//   maker's name, who changes and deletes it; other users only like, comment and post into
+//   them. One that names no maker is the operator's alone. What is counted on them follows
+//   their lists (RecordCounters).
 // - effects records ("TQSkillProperty"): every signed-in user writes them (a skill cast writes
 //   another user's effects record); only the operator deletes them.
 // - the catalogue is readable before sign-in; every other class needs a signed-in user, who

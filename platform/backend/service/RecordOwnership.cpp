@@ -29,6 +29,10 @@ bool isSharedCounter(const std::string& className, const std::string& key) {
     return false;
 }
 
+bool isCountedList(const std::string& className, const std::string& key) {
+    return is(className, "TQActivity") && (key == "likes" || key == "comments");
+}
+
 // A change as the list of operations it makes ("Batch" opened up); false when it is a plain
 // value or not an operation at all.
 bool operationsOf(const Json& change, std::vector<const Json*>& out) {
@@ -46,31 +50,30 @@ bool operationsOf(const Json& change, std::vector<const Json*>& out) {
     return true;
 }
 
-// The one object an array operation carries; nullptr when it carries none or several.
-const Json* singleObject(const Json& op) {
+// The objects an array operation carries; nullptr when it carries none.
+const Json* objectsOf(const Json& op) {
     auto objects = op.find("objects");
-    if (objects == op.end() || !objects->is_array() || objects->size() != 1) return nullptr;
-    return &(*objects)[0];
+    if (objects == op.end() || !objects->is_array() || objects->empty()) return nullptr;
+    return &*objects;
 }
 
+// Steps of whole numbers: the service counts the lists again after the save, so the step's
+// size does not matter (a retry merges several into one).
 fnd::MaybeError checkCounter(const std::string& key, const std::vector<const Json*>& ops) {
-    int64_t total = 0;
     for (const Json* op : ops) {
         auto amount = op->find("amount");
-        bool oneStep = (*op)["__op"] == "Increment" && amount != op->end() && amount->is_number_integer() &&
-                       (amount->get<int64_t>() == 1 || amount->get<int64_t>() == -1);
-        if (!oneStep) return forbidden(key + " moves by one step up or down only");
-        total += amount->get<int64_t>();
+        if ((*op)["__op"] != "Increment" || amount == op->end() || !amount->is_number_integer())
+            return forbidden(key + " moves by whole steps only");
     }
-    if (total > 1 || total < -1) return forbidden(key + " moves by one step up or down only");
     return std::nullopt;
 }
 
 fnd::MaybeError checkLikes(const std::vector<const Json*>& ops, const std::string& userId) {
     for (const Json* op : ops) {
         const auto& name = (*op)["__op"];
-        const Json* object = singleObject(*op);
-        if ((name != "AddUnique" && name != "Remove") || !object || pointedId(*object, "_User") != userId)
+        const Json* objects = objectsOf(*op);
+        if ((name != "AddUnique" && name != "Remove") || !objects || objects->size() != 1 ||
+            pointedId((*objects)[0], "_User") != userId)
             return forbidden("a user adds or removes only his own like");
     }
     return std::nullopt;
@@ -81,17 +84,30 @@ fnd::MaybeError checkComments(const StoredRecord& activity, const std::vector<co
     auto refused = [] { return forbidden("a user adds or removes only his own comment on this activity"); };
     for (const Json* op : ops) {
         const auto& name = (*op)["__op"];
-        const Json* object = singleObject(*op);
-        if ((name != "Add" && name != "AddUnique" && name != "Remove") || !object) return refused();
-        std::string commentId = pointedId(*object, "TQComment");
-        if (commentId.empty()) return refused();
-        auto comment = store.get("TQComment", commentId);
-        if (!comment || ownerOf(*comment) != userId) return refused();
-        auto on = comment->fields.find("activity");
-        if (on == comment->fields.end() || pointedId(*on, "TQActivity") != activity.objectId) return refused();
+        const Json* objects = objectsOf(*op);
+        if ((name != "Add" && name != "AddUnique" && name != "Remove") || !objects) return refused();
+        // A retry sends the comments an earlier save did not attach along with the new one.
+        for (const auto& object : *objects) {
+            std::string commentId = pointedId(object, "TQComment");
+            if (commentId.empty()) return refused();
+            auto comment = store.getWithoutLists("TQComment", commentId);
+            if (!comment || ownerOf(*comment) != userId) return refused();
+            auto on = comment->fields.find("activity");
+            if (on == comment->fields.end() || pointedId(*on, "TQActivity") != activity.objectId) return refused();
+        }
     }
     return std::nullopt;
 }
+
+// A counted list's change, by the rules every user's change follows.
+fnd::MaybeError checkList(const StoredRecord& record, const std::string& key, const Json& change, const std::string& userId,
+                          RecordStore& store) {
+    std::vector<const Json*> ops;
+    if (!operationsOf(change, ops) || ops.empty()) return forbidden(key + " changes by operations only");
+    return key == "likes" ? checkLikes(ops, userId) : checkComments(record, ops, userId, store);
+}
+
+bool isEmptyList(const Json& value) { return value.is_array() && value.empty(); }
 
 }  // namespace
 
@@ -108,34 +124,51 @@ std::string ownerOf(const StoredRecord& record) {
     return it == record.fields.end() ? std::string() : pointedId(*it, "_User");
 }
 
-fnd::MaybeError checkOwnerField(const std::string& className, const Json& changes, const std::string& userId) {
+bool namesUser(const Json& value, const std::string& userId) {
+    if (userId.empty() || !fieldops::isPointer(value)) return false;
+    const auto& cls = value["className"];
+    const auto& id = value["objectId"];
+    return cls.is_string() && cls == "_User" && id.is_string() && id == userId;
+}
+
+fnd::MaybeError checkNewRecord(const std::string& className, const Json& changes, const std::string& userId) {
     const char* field = ownerField(className);
     if (!field) return std::nullopt;
-    auto it = changes.find(field);
-    if (it == changes.end()) return std::nullopt;
-    auto refused = [&] { return forbidden(std::string(field) + " names the user who makes the record"); };
-    // Operations (a delete of the field among them) never touch it; a user named there is the caller.
-    if (it->is_object() && it->contains("__op")) return refused();
-    if (fieldops::isPointer(*it) && is((*it)["className"].is_string() ? (*it)["className"].get<std::string>() : "", "_User") &&
-        (userId.empty() || pointedId(*it, "_User") != userId))
-        return refused();
+    auto owner = changes.find(field);
+    if (owner == changes.end() || !namesUser(*owner, userId))
+        return forbidden(std::string("a new ") + className + " names its maker in " + field);
+    for (const char* list : {"likes", "comments"})
+        if (isCountedList(className, list))
+            if (auto it = changes.find(list); it != changes.end() && !isEmptyList(*it))
+                return forbidden(std::string("a new ") + className + " starts with no " + list);
+    return std::nullopt;
+}
+
+fnd::MaybeError checkOwnerChanges(const StoredRecord& record, const Json& changes, const std::string& userId,
+                                  RecordStore& store) {
+    const char* field = ownerField(record.className);
+    if (!field) return std::nullopt;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.key() == field && !namesUser(it.value(), userId))
+            return forbidden(std::string(field) + " names the user who made the record");
+        if (isCountedList(record.className, it.key()))
+            if (auto refused = checkList(record, it.key(), it.value(), userId, store)) return refused;
+    }
     return std::nullopt;
 }
 
 fnd::MaybeError checkSharedChanges(const StoredRecord& record, const Json& changes, const std::string& userId,
                                    RecordStore& store) {
-    const bool activity = is(record.className, "TQActivity");
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         const std::string& key = it.key();
+        if (isCountedList(record.className, key)) {
+            if (auto refused = checkList(record, key, it.value(), userId, store)) return refused;
+            continue;
+        }
         std::vector<const Json*> ops;
-        const bool shared = isSharedCounter(record.className, key) || (activity && (key == "likes" || key == "comments"));
-        if (!shared || !operationsOf(it.value(), ops) || ops.empty())
+        if (!isSharedCounter(record.className, key) || !operationsOf(it.value(), ops) || ops.empty())
             return forbidden("only the creator changes " + key + " of this " + record.className);
-        fnd::MaybeError refused;
-        if (key == "likes") refused = checkLikes(ops, userId);
-        else if (key == "comments") refused = checkComments(record, ops, userId, store);
-        else refused = checkCounter(key, ops);
-        if (refused) return refused;
+        if (auto refused = checkCounter(key, ops)) return refused;
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
@@ -115,9 +116,13 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             if (!found.error && !found.value.empty()) objectId = found.value.front().objectId;
         }
     }
+    // A client's save of what is counted is counted again before it commits.
+    const bool counted = !context.master && counters::isCounted(className);
+    std::string channelBefore;
     Result<StoredRecord> saved;
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
+        if (counted) counters::prepare(className, changes, true);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
             if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
@@ -133,6 +138,10 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         auto current = records.getWithoutLists(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
+        if (counted) {
+            counters::prepare(className, changes, false);
+            channelBefore = counters::channelOf(current->fields);
+        }
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
             if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
@@ -146,6 +155,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         saved = records.update(std::move(*current), changes, service_.now());
     }
     if (saved.error) return fail(*saved.error);
+    if (counted)
+        if (auto e = counters::settle(records, saved.value, channelBefore, service_.now())) return fail(*e);
     if (auto e = tx.commit()) return fail(*e);
     // An update's answer leaves out the lists kept aside: the device keeps its own, changed by the
     // same operations, and takes only the id, the dates and the counters from the answer.
@@ -229,6 +240,10 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
         // A deletion the store could not make is answered as failed; the transaction takes back
         // whatever part of it was made.
         if (auto e = service_.records().remove(className, objectId)) return fail(*e);
+        // A post taken out of its channel is no longer counted there.
+        if (!context.master && counters::isCounted(className))
+            if (auto e = counters::settleChannel(service_.records(), counters::channelOf(current->fields), service_.now()))
+                return fail(*e);
         if (AccessRules::isUserClass(className))
             if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
         if (AccessRules::isNotificationClass(className))

@@ -22,6 +22,7 @@
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
 #include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/UserAccounts.h"
@@ -197,8 +198,10 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     ConversationSigner::install(*service);
     for (const char* cls : kClasses)
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
-    // A store written when any device could name any owner keeps none of those owners.
+    // What a store written under looser rules may hold: owners no sign-in stands behind, counters
+    // apart from their lists.
     if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
+    if (auto e = counters::settleStore(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))

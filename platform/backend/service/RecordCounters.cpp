@@ -1,0 +1,161 @@
+#include "platform/backend/service/RecordCounters.h"
+
+#include <vector>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/FieldOps.h"
+
+namespace backend::counters {
+
+namespace {
+
+constexpr const char* kSettledKey = "counters_settled";
+constexpr int64_t kBatch = 500;
+
+bool isActivity(const std::string& className) { return fieldops::sameClass(className, "TQActivity"); }
+bool isChannel(const std::string& className) { return fieldops::sameClass(className, "TQChannel"); }
+
+// The entries of a post's list as a saved or stored record holds it: a list kept aside reads
+// as its placeholder, [n] or [] (RecordArrays); anything but a list holds none.
+int64_t entries(const StoredRecord& record, const char* key) {
+    auto it = record.fields.find(key);
+    if (it == record.fields.end() || !it->is_array()) return 0;
+    if (!record.listsAside) return int64_t(it->size());
+    return !it->empty() && (*it)[0].is_number_integer() ? (*it)[0].get<int64_t>() : 0;
+}
+
+// An absent counter reads as 0 on every device, so it holds a count of 0 as it stands.
+bool holds(const Json& fields, const char* key, int64_t n) {
+    auto it = fields.find(key);
+    if (it == fields.end()) return n == 0;
+    return it->is_number_integer() && it->get<int64_t>() == n;
+}
+
+// `fix` written over the record (nothing when it is empty); `record` becomes the saved one.
+fnd::MaybeError rewrite(RecordStore& store, StoredRecord& record, Json fix, double now) {
+    if (fix.empty()) return std::nullopt;
+    auto out = store.update(std::move(record), fix, now);
+    if (out.error) return out.error;
+    record = std::move(out.value);
+    return std::nullopt;
+}
+
+fnd::MaybeError settleActivity(RecordStore& store, StoredRecord& activity, double now) {
+    const int64_t likes = entries(activity, "likes"), comments = entries(activity, "comments");
+    Json fix = Json::object();
+    if (!holds(activity.fields, "likeNum", likes)) fix["likeNum"] = likes;
+    if (!holds(activity.fields, "commentNum", comments)) fix["commentNum"] = comments;
+    if (!holds(activity.fields, "hotNum", likes + comments)) fix["hotNum"] = likes + comments;
+    return rewrite(store, activity, std::move(fix), now);
+}
+
+Result<int64_t> postsInto(RecordStore& store, const std::string& channelId) {
+    QuerySpec posts;
+    posts.className = "TQActivity";
+    posts.where = Json{{"channel", Json{{"__type", "Pointer"}, {"className", "TQChannel"}, {"objectId", channelId}}}};
+    return store.count(posts);
+}
+
+fnd::MaybeError settleChannelRecord(RecordStore& store, StoredRecord& channel, double now) {
+    auto posts = postsInto(store, channel.objectId);
+    if (posts.error) return posts.error;
+    Json fix = Json::object();
+    if (!holds(channel.fields, "channelContentSum", posts.value)) fix["channelContentSum"] = posts.value;
+    return rewrite(store, channel, std::move(fix), now);
+}
+
+fnd::MaybeError settleRecord(RecordStore& store, StoredRecord& record, double now) {
+    if (isActivity(record.className)) return settleActivity(store, record, now);
+    if (isChannel(record.className)) return settleChannelRecord(store, record, now);
+    return std::nullopt;
+}
+
+// Every record of the class, in batches of ids, each batch in its own transaction.
+fnd::MaybeError settleClass(Database& db, RecordStore& store, const std::string& className, double now) {
+    if (!store.hasClass(className)) return std::nullopt;
+    std::string after;
+    for (;;) {
+        std::vector<std::string> ids;
+        {
+            auto stmt = db.prepare("SELECT id FROM " + QueryCompiler::table(className) + " WHERE id > ? ORDER BY id LIMIT ?");
+            stmt.bindAll({after, kBatch});
+            while (stmt.step()) ids.push_back(stmt.columnText(0));
+            if (!stmt.valid() || stmt.failed()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError());
+        }
+        if (ids.empty()) return std::nullopt;
+        after = ids.back();
+        Transaction tx(db);
+        if (!tx.began()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError());
+        for (const auto& id : ids) {
+            auto record = store.getWithoutLists(className, id);
+            if (!record) continue;
+            if (auto e = settleRecord(store, *record, now)) return e;
+        }
+        if (auto e = tx.commit()) return e;
+    }
+}
+
+}  // namespace
+
+bool isCounted(const std::string& className) { return isActivity(className) || isChannel(className); }
+
+void prepare(const std::string& className, Json& changes, bool creating) {
+    if (isChannel(className)) {
+        // Counted from the posts after the save; an increment would only be taken back.
+        if (creating) changes["channelContentSum"] = 0;
+        else changes.erase("channelContentSum");
+        return;
+    }
+    if (!isActivity(className)) return;
+    if (creating) {
+        for (const char* key : {"likeNum", "commentNum", "hotNum"}) changes[key] = 0;
+        return;
+    }
+    auto comments = changes.find("comments");
+    if (comments == changes.end() || !comments->is_object()) return;
+    auto unique = [](Json& op) {
+        if (op.is_object() && op.value("__op", "") == "Add") op["__op"] = "AddUnique";
+    };
+    unique(*comments);
+    if (comments->value("__op", "") == "Batch")
+        if (auto ops = comments->find("ops"); ops != comments->end() && ops->is_array())
+            for (auto& op : *ops) unique(op);
+}
+
+std::string channelOf(const Json& fields) {
+    auto it = fields.find("channel");
+    if (it == fields.end() || !fieldops::isPointer(*it)) return {};
+    const auto& cls = (*it)["className"];
+    const auto& id = (*it)["objectId"];
+    if (!cls.is_string() || !isChannel(cls.get<std::string>()) || !id.is_string()) return {};
+    return id.get<std::string>();
+}
+
+fnd::MaybeError settleChannel(RecordStore& store, const std::string& channelId, double now) {
+    if (channelId.empty()) return std::nullopt;
+    auto channel = store.getWithoutLists("TQChannel", channelId);
+    if (!channel) return std::nullopt;
+    return settleChannelRecord(store, *channel, now);
+}
+
+fnd::MaybeError settle(RecordStore& store, StoredRecord& saved, const std::string& channelBefore, double now) {
+    if (auto e = settleRecord(store, saved, now)) return e;
+    if (!isActivity(saved.className)) return std::nullopt;
+    const std::string channelAfter = channelOf(saved.fields);
+    if (channelAfter == channelBefore) return std::nullopt;
+    if (auto e = settleChannel(store, channelBefore, now)) return e;
+    return settleChannel(store, channelAfter, now);
+}
+
+fnd::MaybeError settleStore(Database& db, RecordStore& store, double now) {
+    {
+        auto stmt = db.prepare("SELECT 1 FROM meta WHERE key = ?");
+        stmt.bind(1, std::string(kSettledKey));
+        if (stmt.step()) return std::nullopt;
+    }
+    for (const char* className : {"TQActivity", "TQChannel"})
+        if (auto e = settleClass(db, store, className, now)) return e;
+    return db.exec("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)", {std::string(kSettledKey), now});
+}
+
+}  // namespace backend::counters

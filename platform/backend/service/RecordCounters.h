@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "platform/backend/service/Database.h"
+#include "platform/backend/service/RecordStore.h"
+#include "platform/foundation/Error.h"
+
+namespace backend::counters {
+
+// What is counted on the app's records is what their lists hold, whoever writes: a post's
+// "likeNum" is the number of entries in its "likes", "commentNum" in its "comments", "hotNum"
+// the two together; a channel's "channelContentSum" is the number of posts whose "channel"
+// points at it. A client's save is counted again in its own transaction, so an increment that
+// comes without its list change, or a value a creator sets, leaves nothing behind; the answer
+// carries the counted values. The operator's own writes are not counted again.
+
+// Whether a client's saves of the class are counted again.
+bool isCounted(const std::string& className);
+
+// A client's changes before they are made: a new record starts with its counters at 0 (its
+// lists start empty) and a channel's count is the service's own. A comment added twice is held
+// once: a retry sends again what an earlier save may have attached.
+void prepare(const std::string& className, Json& changes, bool creating);
+
+// The channel an activity's fields point at; empty when none.
+std::string channelOf(const Json& fields);
+
+// After a client's save of `saved`, within its transaction: its counters set to what its lists
+// hold (written again only when they differ), and for a post, the channels it left
+// (`channelBefore`, empty for a new one) and joined counted again.
+fnd::MaybeError settle(RecordStore& store, StoredRecord& saved, const std::string& channelBefore, double now);
+
+// The stored channel's count set to its posts (nothing when there is no such channel).
+fnd::MaybeError settleChannel(RecordStore& store, const std::string& channelId, double now);
+
+// Once for a store: every post and channel whose counters disagree with what they count made
+// consistent, a batch at a time (the meta key "counters_settled" says it is done).
+fnd::MaybeError settleStore(Database& db, RecordStore& store, double now);
+
+}  // namespace backend::counters
