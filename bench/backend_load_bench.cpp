@@ -96,7 +96,9 @@ struct Bed {
                      {"creatorGender", int(random() % 2)},
                      {"creatorLocation", kCities[random() % 5]},
                      {"likes", Json::array()},
-                     {"likeNum", 0}};
+                     {"likeNum", 0},
+                     // Every post names its maker; these one no device signs in as.
+                     {"creator", Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "loadBenchAuthor"}}}};
             auto made = service->records().create("TQActivity", doc, start + i * 60.0);
             if (made.error) std::abort();
             if (i % 1000 == 0) activityIds.push_back(made.value.objectId);
@@ -250,8 +252,10 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
                                                                        {"order", "-createdAt"}, {"limit", 5},
                                                                        {"skip", int(random() % 20) * 5}});
                     } else if (pick < 75) {
-                        r = d.client->makeRequest("records.save", Json{{"className", "TQActivity"},
-                                                                       {"changes", {{"activityContent", postText}, {"isDel", 0}}}});
+                        const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
+                        r = d.client->makeRequest("records.save",
+                                                  Json{{"className", "TQActivity"},
+                                                       {"changes", {{"activityContent", postText}, {"isDel", 0}, {"creator", creator}}}});
                     } else if (pick < 90) {
                         // The app's like toggle: the user's pointer added (or removed) and both
                         // counters moved, on condition that the stored likes lack (or hold) it.

@@ -55,6 +55,15 @@ protected:
         tq::registerRecordClasses();
     }
 
+    // Fields of a stored record that only the operator sets (what is counted on a post or a
+    // channel follows its lists for everyone else), written as the operator into the store's
+    // copy only: `record` stays as it was loaded.
+    void setAsOperator(const std::shared_ptr<backend::BackendObject>& record, const backend::Json& changes) {
+        auto answer = service->handleAsOperator(
+            "records.save", {{"className", record->className()}, {"objectId", record->objectId()}, {"changes", changes}});
+        EXPECT_TRUE(answer.ok()) << answer.message;
+    }
+
     std::shared_ptr<backend::Service> service;
 };
 

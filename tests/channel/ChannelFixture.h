@@ -46,8 +46,8 @@ protected:
         return channel;
     }
 
-    // Activities posted into the channel, one a second, with the given hot numbers; the
-    // channel's count is raised by their number. Newest last.
+    // Activities posted into the channel, one a second, with the given hot numbers (as a
+    // store holds them); the channel's count is raised by their number. Newest last.
     std::vector<std::shared_ptr<TQActivity>> post(const std::shared_ptr<TQChannel>& channel,
                                                   const std::vector<int64_t>& hotNums) {
         std::vector<std::shared_ptr<TQActivity>> out;
@@ -60,9 +60,9 @@ protected:
             a->setActivityContent("第" + std::to_string(i) + "条");
             a->setImageType(1 + static_cast<int64_t>(i % 5));
             a->setIsDel(0);
-            a->setHotNum(hotNums[i]);
             a->setChannel(channel);
             EXPECT_TRUE(a->save().ok());
+            setAsOperator(a, {{"hotNum", hotNums[i]}});
             out.push_back(a);
         }
         channel->incrementKey("channelContentSum", static_cast<int64_t>(hotNums.size()));

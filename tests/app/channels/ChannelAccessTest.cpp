@@ -25,10 +25,11 @@ protected:
         auto channel = TQChannel::object();
         channel->setChannelName(name);
         channel->setIsSpecial(special);
-        channel->setChannelContentSum(contentSum);
         channel->setChannelThemeNo(3);
         channel->setCreator(user);
         EXPECT_TRUE(channel->save().ok());
+        // As many posts as the count says, as the store holds it.
+        setAsOperator(channel, {{"channelContentSum", contentSum}});
         return channel;
     }
 

@@ -303,11 +303,14 @@ TEST_F(TQNetworkActionTest, UserSaveFailureLeavesTheActivityOutOfTheList) {
 
 TEST_F(TQNetworkActionTest, ChannelPostReReadsTheChannelAndRaisesItsCountOnce) {
     auto channel = makeChannel("深夜食堂");
-    // Another device posted meanwhile: the stored count is ahead of the loaded one.
-    auto elsewhere = std::dynamic_pointer_cast<TQChannel>(
-        backend::BackendQuery::forSubclass<TQChannel>().getObjectWithId(channel->objectId()).value);
-    elsewhere->incrementKey("channelContentSum", 4);
-    ASSERT_TRUE(elsewhere->save().ok());
+    // Four posts went in meanwhile: the stored count is ahead of the loaded one.
+    for (int i = 0; i < 4; ++i) {
+        auto elsewhere = TQActivity::object();
+        elsewhere->setCreator(user);
+        elsewhere->setChannel(channel);
+        ASSERT_TRUE(elsewhere->save().ok());
+    }
+    EXPECT_EQ(channel->channelContentSum(), 0);
 
     auto activity = post("频道里", 0, 1, channel);
     ASSERT_TRUE(activity);
@@ -318,11 +321,10 @@ TEST_F(TQNetworkActionTest, ChannelPostReReadsTheChannelAndRaisesItsCountOnce) {
     EXPECT_EQ(std::dynamic_pointer_cast<TQChannel>(reread.value)->channelContentSum(), 5);
     EXPECT_EQ(texts(userActivities(user).activities), (std::vector<std::string>{"频道里"}));
 
-    // The channel's save fails (its stored count is not a number): the activity and the user's
-    // list stay stored, and the error of that last save comes back.
+    // The channel's save fails (after the activity's and the user's): the activity and the
+    // user's list stay stored, and the error of that last save comes back.
     auto broken = makeChannel("坏计数");
-    broken->set("channelContentSum", fnd::Value("many"));
-    ASSERT_TRUE(broken->save().ok());
+    service->faults().failNext(backend::errc::kIncorrectType, "records.save", "injected failure", 2);
     fnd::MaybeError error;
     auto before = storedCount("TQActivity");
     EXPECT_FALSE(post("计数失败", 0, 1, broken, &error));
@@ -557,6 +559,52 @@ TEST_F(TQNetworkActionTest, BothCommentFailuresAnswerTheirError) {
     EXPECT_EQ(saved->commentNum(), 0);
     EXPECT_EQ(saved->hotNum(), 0);
     EXPECT_TRUE(saved->comments().empty());
+}
+
+// The attach of a comment fails after the comment is stored: the device keeps what it did not
+// send and sends it with the next comment (both comments, the counters by two), which the
+// service takes: both are attached, the counters agree with them, and a like afterwards goes
+// through as well.
+TEST_F(TQNetworkActionTest, ACommentWhoseAttachFailedGoesWithTheNext) {
+    auto posted = post("重试");
+    ASSERT_TRUE(posted);
+    backend::BackendUser::logOut();
+    signUp("commenter");
+    auto activity = stored(posted);  // as the commenter's feed loads it
+    ASSERT_TRUE(activity);
+    auto comment = [&](const std::string& text) {
+        std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> result;
+        action.commentToUser(nullptr, std::nullopt, activity, text, [&](auto c, auto e) { result = {c, e}; });
+        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 10));
+        return result.value_or(std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>{});
+    };
+    // The comment's own save goes through; the attach after it fails.
+    service->faults().failNext(backend::errc::kInternal, "records.save", "injected failure", 1);
+    auto [lost, attachError] = comment("第一");
+    EXPECT_FALSE(lost);
+    ASSERT_TRUE(attachError);
+    EXPECT_EQ(attachError->code, backend::errc::kInternal);
+    EXPECT_EQ(storedCount("TQComment"), 1);
+    EXPECT_TRUE(stored(activity)->comments().empty());
+    EXPECT_TRUE(activity->isDirty()) << "what the attach did not send is kept for the next save";
+
+    auto [second, secondError] = comment("第二");
+    ASSERT_TRUE(second) << (secondError ? secondError->description : "");
+    auto saved = stored(activity);
+    ASSERT_EQ(saved->comments().size(), 2u);
+    EXPECT_EQ(saved->commentNum(), 2);
+    EXPECT_EQ(saved->hotNum(), 2);
+    EXPECT_EQ(activity->commentNum(), 2);
+    EXPECT_EQ(activity->hotNum(), 2);
+    EXPECT_FALSE(activity->isDirty());
+
+    auto [liked, likeError] = like(action, activity);
+    EXPECT_TRUE(liked) << (likeError ? likeError->description : "");
+    saved = stored(activity);
+    EXPECT_EQ(saved->likes().size(), 1u);
+    EXPECT_EQ(saved->likeNum(), 1);
+    EXPECT_EQ(saved->hotNum(), 3);
+    EXPECT_EQ(activity->hotNum(), 3);
 }
 
 TEST_F(TQNetworkActionTest, CommentTakesTheActivitysAppearance) {
