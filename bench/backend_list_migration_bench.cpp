@@ -1,7 +1,8 @@
 // Opening a store whose activities keep their likes and comments in the documents (the layout
 // before the lists had rows of their own): the open moves every list to its rows. Measured at
-// 10k and 100k activities, each with 3 likes and a comment, against the open of the same store
-// already brought over (the baseline). "peak_MB": how far the process's resident memory rose
+// 10k, 100k and 1M activities (the last opened once), each with 3 likes and a comment, against the open of the same store
+// already brought over (the baseline). The older store's open also settles every post's
+// counters against its lists, once. "peak_MB": how far the process's resident memory rose
 // above where it stood before the open: documents read a batch at a time keep it to SQLite's
 // caches and one batch, not the whole store's text.
 #include <benchmark/benchmark.h>
@@ -79,6 +80,8 @@ const Stores& stores(int64_t activities) {
     sqlite3* db = nullptr;
     sqlite3_open(out.older.c_str(), &db);
     const std::string error = backendtest::toWholeDocuments(db, "TQActivity");
+    // A store that old also predates the counters' settling, which its first open makes too.
+    sqlite3_exec(db, "DELETE FROM meta WHERE key = 'counters_settled'", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (!error.empty()) throw std::runtime_error(error);
@@ -130,6 +133,8 @@ void BM_OpenBroughtOver(benchmark::State& state) { openStore(state, false); }
 
 BENCHMARK(BM_OpenBringingListsOver)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenBroughtOver)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenBringingListsOver)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OpenBroughtOver)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
