@@ -32,6 +32,7 @@ void MenuController::show() {
     if (!target || !target->window() || items_.empty() || !Responder::currentFirstResponder()) return;
     auto center = fnd::NotificationCenter::defaultCenter();
     center->post(kWillShowMenuNotification);
+    responder_ = Responder::currentFirstResponder();
     auto window = target->window();
     Rect inWindow = target->convertRectToView(targetRect_, nullptr);
     auto font = Font::systemFont(14);
@@ -67,7 +68,16 @@ void MenuController::hide() {
     center->post(kWillHideMenuNotification);
     if (menuView_) menuView_->removeFromSuperview();
     menuView_.reset();
+    responder_.reset();
     center->post(kDidHideMenuNotification);
+}
+
+void MenuController::firstResponderDidChange() {
+    if (!fnd::Singletons::exists<MenuController>()) return;
+    auto menu = sharedMenuController();
+    if (!menu->isMenuVisible()) return;
+    auto owner = menu->responder_.lock();
+    if (!owner || owner != Responder::currentFirstResponder()) menu->hide();
 }
 
 bool MenuController::tapItemWithTitle(const std::string& title) {

@@ -11,6 +11,7 @@ namespace ui {
 
 class View;
 class Button;
+class Responder;
 
 struct MenuItem {
     std::string title;
@@ -18,7 +19,8 @@ struct MenuItem {
 };
 
 // The shared edit menu: a bar of items over a target rect in a view. It only shows while
-// something is first responder (a cell that became first responder, typically).
+// something is first responder (a cell that became first responder, typically), and it
+// belongs to that responder: it goes as soon as another becomes first or that one resigns.
 class MenuController {
 public:
     static constexpr const char* kWillShowMenuNotification = "UIMenuControllerWillShowMenuNotification";
@@ -37,6 +39,9 @@ public:
     void setMenuVisible(bool visible, bool animated = false);
     const std::shared_ptr<View>& menuView() const { return menuView_; }
 
+    // Called by the responders whenever the first responder changes.
+    static void firstResponderDidChange();
+
     // Test helper: runs the item with that title as a tap would, hiding the menu.
     bool tapItemWithTitle(const std::string& title);
 
@@ -49,6 +54,7 @@ private:
     std::vector<MenuItem> items_;
     Rect targetRect_;
     std::weak_ptr<View> targetView_;
+    std::weak_ptr<Responder> responder_;  // first when the menu showed
     std::shared_ptr<View> menuView_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/view/Responder.h"
 
 #include "platform/foundation/Singletons.h"
+#include "platform/ui/input/MenuController.h"
 
 namespace ui {
 
@@ -38,6 +39,7 @@ bool Responder::becomeFirstResponder() {
         if (!current->resignFirstResponder()) return false;
     }
     slot()->current = self;
+    MenuController::firstResponderDidChange();
     return true;
 }
 
@@ -45,6 +47,7 @@ bool Responder::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     if (!canResignFirstResponder()) return false;
     slot()->current.reset();
+    MenuController::firstResponderDidChange();
     return true;
 }
 

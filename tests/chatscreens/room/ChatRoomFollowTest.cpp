@@ -105,6 +105,8 @@ TEST_F(ChatRoomFollowTest, NewMessagesStayInViewAfterATapOrALongPressOnARow) {
         // One's own, typed and sent from the keyboard.
         ASSERT_TRUE(TouchSimulator::tap(screen->messageInputView()->inputTextView()));
         settle(screen, 1);
+        // The copy menu belonged to the pressed row: it must not stay over the newest rows.
+        EXPECT_FALSE(ui::MenuController::sharedMenuController()->isMenuVisible()) << "the copy menu went";
         ASSERT_TRUE(ui::KeyboardTester::type("我回一句"));
         ASSERT_TRUE(ui::KeyboardTester::pressSend());
         settle(screen, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,52 @@ TEST_F(MenuControllerTest, ShowsOnlyOnceTheTargetIsFirstResponderAndCopies) {
     EXPECT_EQ(notes, (std::vector<std::string>{ui::MenuController::kWillShowMenuNotification,
                                                ui::MenuController::kWillHideMenuNotification}));
     center->removeObserver(this);
+}
+
+// The menu belongs to the responder it was shown for: once that one is no longer first (a
+// text field took over, or it resigned), the menu must not stay over the screen.
+TEST_F(MenuControllerTest, GoesWhenItsResponderIsNoLongerFirst) {
+    struct Case {
+        const char* what;
+        std::function<void(ui::TableViewCell& owner, ui::TableViewCell& other)> act;
+        bool staysUp;
+    };
+    const Case cases[] = {
+        {"another becomes first", [](auto&, auto& other) { ASSERT_TRUE(other.becomeFirstResponder()); }, false},
+        {"the owner resigns", [](auto& owner, auto&) { ASSERT_TRUE(owner.resignFirstResponder()); }, false},
+        {"the owner asks again", [](auto& owner, auto&) { ASSERT_TRUE(owner.becomeFirstResponder()); }, true},
+    };
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owner = std::make_shared<ui::TableViewCell>();
+        auto other = std::make_shared<ui::TableViewCell>();
+        for (auto& cell : {owner, other}) {
+            cell->setCanBecomeFirstResponder(true);
+            window->addSubview(cell);
+        }
+        int hidden = 0;
+        auto center = fnd::NotificationCenter::defaultCenter();
+        center->addObserver(this, ui::MenuController::kDidHideMenuNotification, [&](const fnd::Notification&) { ++hidden; });
+        auto menu = ui::MenuController::sharedMenuController();
+        menu->setMenuItems({{"复制", [] {}}});
+        menu->setTargetRect(owner->bounds(), owner);
+        ASSERT_TRUE(owner->becomeFirstResponder());
+        menu->setMenuVisible(true);
+        ASSERT_TRUE(menu->isMenuVisible());
+
+        c.act(*owner, *other);
+        EXPECT_EQ(menu->isMenuVisible(), c.staysUp);
+        EXPECT_EQ(menu->menuView() != nullptr && menu->menuView()->window() != nullptr, c.staysUp);
+        EXPECT_EQ(hidden, c.staysUp ? 0 : 1);
+        center->removeObserver(this);
+        menu->setMenuVisible(false);
+        owner->resignFirstResponder();
+        other->resignFirstResponder();
+        owner->removeFromSuperview();
+        other->removeFromSuperview();
+    }
 }
 
 }  // namespace
