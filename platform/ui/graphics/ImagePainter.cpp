@@ -47,6 +47,17 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
     cairo_surface_destroy(part);
 }
 
+// A point moved onto the nearest device pixel corner. The seams between an image's parts go
+// there: two parts that both half-covered one pixel would leave it lighter than either.
+Point onDevicePixel(cairo_t* cr, Point p) {
+    double x = p.x, y = p.y;
+    cairo_user_to_device(cr, &x, &y);
+    x = std::round(x);
+    y = std::round(y);
+    cairo_device_to_user(cr, &x, &y);
+    return {x, y};
+}
+
 }  // namespace
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& r, double alpha) {
@@ -67,8 +78,12 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& r, double alpha) {
     double st = std::min(ph, caps.top * scale), sb = std::min(ph - st, caps.bottom * scale);
     double sxs[3] = {0, sl, pw - sr}, sws[3] = {sl, pw - sl - sr, sr};
     double sys[3] = {0, st, ph - sb}, shs[3] = {st, ph - st - sb, sb};
-    double dxs[3] = {r.x(), r.x() + dl, r.maxX() - dr}, dws[3] = {dl, r.width() - dl - dr, dr};
-    double dys[3] = {r.y(), r.y() + dt, r.maxY() - db}, dhs[3] = {dt, r.height() - dt - db, db};
+    const Point a = onDevicePixel(cr, {r.x() + dl, r.y() + dt});
+    const Point b = onDevicePixel(cr, {r.maxX() - dr, r.maxY() - db});
+    const double x1 = std::clamp(a.x, r.x(), r.maxX()), x2 = std::clamp(b.x, x1, r.maxX());
+    const double y1 = std::clamp(a.y, r.y(), r.maxY()), y2 = std::clamp(b.y, y1, r.maxY());
+    double dxs[3] = {r.x(), x1, x2}, dws[3] = {x1 - r.x(), x2 - x1, r.maxX() - x2};
+    double dys[3] = {r.y(), y1, y2}, dhs[3] = {y1 - r.y(), y2 - y1, r.maxY() - y2};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             bool middle = row == 1 || col == 1;

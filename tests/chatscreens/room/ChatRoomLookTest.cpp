@@ -8,6 +8,7 @@
 #include "platform/backend/messaging/TextMessage.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/render/Renderer.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 
 namespace {
@@ -114,6 +115,44 @@ TEST_F(ChatRoomLookTest, NoBandWithoutAnActivityHeader) {
     ASSERT_TRUE(withActivity->sourceImageView());
     EXPECT_TRUE(withActivity->sourceImageView()->superview() == withActivity->headerContainerView());
     paint("chat_with_activity.png");
+}
+
+// A drag leaves the chat at a half point or less: the bubbles still paint as one piece, with no
+// lighter line where the parts of their picture meet.
+TEST_F(ChatRoomLookTest, DraggedBubblesShowNoSeams) {
+    auto conv = conversation(plainChat());
+    const int64_t t = static_cast<int64_t>(fnd::Clock::shared().now()) * 1000 - 600 * 1000;
+    for (int i = 0; i < 10; ++i)
+        stored(conv, backend::TextMessage::messageWithText("第" + std::to_string(i) + "条"), "o" + std::to_string(i),
+               t + i * 1000, me->objectId());
+    auto screen = open(conv);
+    auto table = screen->messageTableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(ui::TouchSimulator::drag(window, {{160, 200}, {160, 260.3}, {160, 297.3}}, 0.5));
+    settle(screen, 2);
+    const double pixels = table->contentOffset().y * kScale;
+    ASSERT_GT(std::abs(pixels - std::round(pixels)), 0.01) << "the drag left the table on a whole pixel";
+
+    auto image = paint("chat_dragged.png");
+    ASSERT_TRUE(image);
+    ui::Rect visible = table->convertRectToView(table->bounds(), nullptr);
+    int checked = 0;
+    for (long row = 0; row < 10; ++row) {
+        auto cell = cellAt(screen, row);
+        if (!cell || !cell->window()) continue;
+        auto bubble = cell->messageBubbleView()->bubbleImageView();
+        ui::Rect b = bubble->convertRectToView(bubble->bounds(), nullptr);
+        if (b.minY() < visible.minY() || b.maxY() > visible.maxY()) continue;
+        // Down the bubble's left side, clear of its rounded corners and its text.
+        const int x = static_cast<int>((b.x() + 4) * kScale);
+        const ui::Color fill = image->colorAt(x, static_cast<int>(b.midY() * kScale));
+        int off = 0;
+        for (int y = static_cast<int>((b.minY() + 14) * kScale); y < static_cast<int>((b.maxY() - 14) * kScale); ++y)
+            if (distance(image->colorAt(x, y), fill) > 0.03) ++off;
+        EXPECT_EQ(off, 0) << "row " << row;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 }  // namespace

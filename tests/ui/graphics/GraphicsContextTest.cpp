@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
 #include "platform/ui/text/Font.h"
@@ -52,6 +54,32 @@ TEST_F(GraphicsContextTest, ResizableImagesKeepTheirCapsWhenStretchedOrTiled) {
     // A plain image stretches as a whole.
     ImagePtr plain = Image::draw({100, 40}, 1, [&](ui::GraphicsContext& g) { g.drawImage(*source, Rect(0, 0, 100, 40)); });
     EXPECT_COLOR(plain->colorAt(20, 5), Color::green());
+}
+
+// A resizable image is one surface however its parts fall on the pixels: a scrolled bubble
+// lies at half points, and the parts' seams must not show as lighter lines across it.
+TEST_F(GraphicsContextTest, ResizableImagesShowNoSeamsAtFractionalPlaces) {
+    ImagePtr solid = Image::draw({30, 30}, 2, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::blue());
+        g.fillRect(Rect(0, 0, 30, 30));
+    });
+    const Rect places[] = {Rect(0.25, 0.25, 60, 41.3), Rect(3.5, 7.75, 47.25, 33.5), Rect(1.1, 2.6, 52.3, 44.9)};
+    for (auto mode : {ui::ImageResizingMode::Stretch, ui::ImageResizingMode::Tile})
+        for (const auto& place : places) {
+            SCOPED_TRACE(::testing::Message() << "at " << place.x() << "," << place.y() << " tiled " << (mode == ui::ImageResizingMode::Tile));
+            ImagePtr resizable = solid->resizable({10, 10, 10, 10}, mode);
+            ImagePtr painted = Image::draw({60, 60}, 2, [&](ui::GraphicsContext& g) {
+                g.setFillColor(Color::whiteColor());
+                g.fillRect(Rect(0, 0, 60, 60));
+                g.drawImage(*resizable, place);
+            });
+            // Every pixel wholly inside the destination is the image's own blue.
+            int lighter = 0;
+            for (int y = int(std::ceil(place.y() * 2)); y < int(std::floor(place.maxY() * 2)); ++y)
+                for (int x = int(std::ceil(place.x() * 2)); x < int(std::floor(place.maxX() * 2)); ++x)
+                    if (painted->colorAt(x, y).r > 0.02) ++lighter;
+            EXPECT_EQ(lighter, 0);
+        }
 }
 
 TEST_F(GraphicsContextTest, BlendModesAlphaShadowsAndStateStack) {
