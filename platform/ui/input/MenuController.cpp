@@ -80,6 +80,15 @@ void MenuController::firstResponderDidChange() {
     if (!owner || owner != Responder::currentFirstResponder()) menu->hide();
 }
 
+void MenuController::touchBeganInWindow(const View& window, Point point) {
+    if (!fnd::Singletons::exists<MenuController>()) return;
+    auto menu = sharedMenuController();
+    if (!menu->isMenuVisible()) return;
+    const auto& bar = menu->menuView_;
+    if (bar->window().get() == &window && bar->frame().contains(point)) return;
+    menu->hide();
+}
+
 bool MenuController::tapItemWithTitle(const std::string& title) {
     if (!isMenuVisible()) return false;
     for (auto& item : items_)

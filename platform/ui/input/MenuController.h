@@ -20,7 +20,8 @@ struct MenuItem {
 
 // The shared edit menu: a bar of items over a target rect in a view. It only shows while
 // something is first responder (a cell that became first responder, typically), and it
-// belongs to that responder: it goes as soon as another becomes first or that one resigns.
+// belongs to that responder: it goes as soon as another becomes first or that one resigns,
+// and when a finger lands anywhere off it.
 class MenuController {
 public:
     static constexpr const char* kWillShowMenuNotification = "UIMenuControllerWillShowMenuNotification";
@@ -41,6 +42,9 @@ public:
 
     // Called by the responders whenever the first responder changes.
     static void firstResponderDidChange();
+    // Called by a window for every finger that lands on it: one that lands off the menu puts
+    // it away (and goes on to what it touched).
+    static void touchBeganInWindow(const View& window, Point point);
 
     // Test helper: runs the item with that title as a tap would, hiding the menu.
     bool tapItemWithTitle(const std::string& title);

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/Screen.h"
+#include "platform/ui/input/MenuController.h"
 #include "platform/ui/touch/Event.h"
 #include "platform/ui/touch/GestureRecognizer.h"
 
@@ -84,7 +85,10 @@ void Window::sendEvent(const Event& event) {
     auto keep = shared_from_this();
     for (auto& touch : event.allTouches()) {
         if (touch->phase() == TouchPhase::Stationary) continue;
-        if (touch->phase() == TouchPhase::Began) TouchDispatch::begin(*this, touch, event);
+        if (touch->phase() == TouchPhase::Began) {
+            MenuController::touchBeganInWindow(*this, touch->locationInWindow());
+            TouchDispatch::begin(*this, touch, event);
+        }
         TouchList one{touch};
         auto recognizers = touch->gestureRecognizers();
         for (auto& g : recognizers) {

@@ -8,6 +8,7 @@
 #include "platform/ui/input/MenuController.h"
 #include "platform/ui/input/Pasteboard.h"
 #include "platform/ui/scroll/TableViewCell.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -88,6 +89,38 @@ TEST_F(MenuControllerTest, GoesWhenItsResponderIsNoLongerFirst) {
         owner->removeFromSuperview();
         other->removeFromSuperview();
     }
+}
+
+// A finger that lands off the menu puts it away, wherever it lands (a blank under the rows,
+// another view); a tap on one of its items runs the item.
+TEST_F(MenuControllerTest, AFingerOffTheMenuPutsItAwayOneOnItRunsTheItem) {
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->setFrame(ui::Rect(0, 200, 320, 60));
+    cell->setCanBecomeFirstResponder(true);
+    window->addSubview(cell);
+    int copied = 0;
+    auto menu = ui::MenuController::sharedMenuController();
+    auto show = [&] {
+        menu->setMenuItems({{"复制", [&] { ++copied; }}});
+        menu->setTargetRect(cell->bounds(), cell);
+        ASSERT_TRUE(cell->becomeFirstResponder());
+        menu->setMenuVisible(true);
+        ASSERT_TRUE(menu->isMenuVisible());
+    };
+    for (ui::Point off : {ui::Point{160, 450}, ui::Point{160, 230}, ui::Point{5, 5}}) {
+        SCOPED_TRACE(::testing::Message() << off.x << "," << off.y);
+        show();
+        ui::TouchSimulator::tap(window, off);
+        EXPECT_FALSE(menu->isMenuVisible());
+        EXPECT_EQ(copied, 0);
+    }
+    show();
+    ui::Rect bar = menu->menuView()->frame();
+    ASSERT_TRUE(ui::TouchSimulator::tap(window, {bar.midX(), bar.midY()}));
+    EXPECT_EQ(copied, 1);
+    EXPECT_FALSE(menu->isMenuVisible());
 }
 
 }  // namespace
