@@ -5,6 +5,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "tests/backend/LoginServiceFixture.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,33 +15,13 @@ namespace {
 using backend::Json;
 namespace errc = backend::errc;
 
-class LoginLimitTest : public testenv::Test {
+class LoginLimitTest : public LoginServiceTest {
 protected:
     void SetUp() override {
-        config.databasePath = fnd::paths::join(env.root(), "logins.sqlite");
         config.login.failuresPerAccount = 3;
         config.login.failuresPerAddress = 5;
         config.login.windowSeconds = 600;
-        open();
-        for (const char* name : {"alice", "bob"}) {
-            auto made = service->handleAsOperator(
-                "users.signUp", {{"fields", {{"username", name}, {"password", std::string("right-") + name},
-                                             {"mobilePhoneNumber", std::string(name) == "alice" ? "13800000001" : "13800000002"}}}});
-            ASSERT_TRUE(made.ok()) << made.message;
-        }
-    }
-    void TearDown() override {
-        if (service) service->stop();
-    }
-    void open() {
-        auto [opened, error] = backend::Service::open(config);
-        ASSERT_FALSE(error) << error->description;
-        service = opened;
-    }
-    void restart() {
-        service->stop();
-        service.reset();
-        open();
+        start({{"mobilePhoneNumber", "13800000001"}}, {{"mobilePhoneNumber", "13800000002"}});
     }
     int64_t logIn(const std::string& name, const std::string& password, const std::string& address = "10.0.0.1") {
         backend::Request request;
@@ -55,8 +36,6 @@ protected:
         return service->handle(request, address).code;
     }
 
-    backend::ServiceConfig config;
-    std::shared_ptr<backend::Service> service;
 };
 
 TEST_F(LoginLimitTest, AccountPastLimitRefusedAfterRestartUntilWindowEnds) {

@@ -10,6 +10,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "tests/backend/LoginServiceFixture.h"
 #include "tests/backend/RawConnection.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -30,35 +31,16 @@ struct Origin {
 const Origin kAlicePhone{"alice-phone", "secret-of-alice-phone", kHome};
 const Origin kAliceTablet{"alice-tablet", "secret-of-alice-tablet", kHome};
 
-class LoginOwnDevices : public testenv::Test {
+class LoginOwnDevices : public LoginServiceTest {
 protected:
     void SetUp() override {
-        config.databasePath = fnd::paths::join(env.root(), "logins.sqlite");
         config.login.failuresPerAccountAndAddress = 3;
         config.login.failuresPerAddress = 8;
         config.login.failuresPerAccount = 6;
         config.login.windowSeconds = 600;
-        open();
-        for (const char* name : {"alice", "bob"}) {
-            auto made = service->handleAsOperator(
-                "users.signUp", {{"fields", {{"username", name}, {"password", std::string("right-") + name}}}});
-            ASSERT_TRUE(made.ok()) << made.message;
-        }
+        start();
         // Alice's phone and tablet signed into her account before: they are her own.
         for (const auto& device : {kAlicePhone, kAliceTablet}) ASSERT_EQ(logIn("alice", "right-alice", device), 0);
-    }
-    void TearDown() override {
-        if (service) service->stop();
-    }
-    void open() {
-        auto [opened, error] = backend::Service::open(config);
-        ASSERT_FALSE(error) << error->description;
-        service = opened;
-    }
-    void restart() {
-        service->stop();
-        service.reset();
-        open();
     }
     int64_t logIn(const std::string& name, const std::string& password, const Origin& from) {
         backend::Request request;
@@ -75,8 +57,6 @@ protected:
         for (int i = 0; i < n; ++i) ASSERT_EQ(logIn(name, "guess" + std::to_string(i), from), answer) << "guess " << i;
     }
 
-    backend::ServiceConfig config;
-    std::shared_ptr<backend::Service> service;
 };
 
 struct AfterGuessesCase {
