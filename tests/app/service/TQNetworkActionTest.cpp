@@ -89,6 +89,15 @@ protected:
         return result.value_or(std::pair<bool, fnd::MaybeError>{false, std::nullopt});
     }
 
+    // The app's comment on `activity`, waited for: the comment (null when it failed) and the error.
+    std::pair<std::shared_ptr<TQComment>, fnd::MaybeError> comment(const std::shared_ptr<TQActivity>& activity,
+                                                                   const std::string& text) {
+        std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> result;
+        action.commentToUser(nullptr, std::nullopt, activity, text, [&](auto c, auto e) { result = {c, e}; });
+        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 10));
+        return result.value_or(std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>{});
+    }
+
     // The activity as the backend stores it now.
     std::shared_ptr<TQActivity> stored(const std::shared_ptr<TQActivity>& activity) {
         auto query = backend::BackendQuery::forSubclass<TQActivity>();
@@ -533,15 +542,9 @@ TEST_F(TQNetworkActionTest, WritesWithoutUserOrPictureAnswerCodesStoreNothing) {
 TEST_F(TQNetworkActionTest, BothCommentFailuresAnswerTheirError) {
     auto activity = post("评论失败");
     ASSERT_TRUE(activity);
-    auto comment = [&](const std::string& text) {
-        std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> result;
-        action.commentToUser(nullptr, std::nullopt, activity, text, [&](auto c, auto e) { result = {c, e}; });
-        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 10));
-        return result.value_or(std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>{});
-    };
     // The comment's own save fails: nothing stored, the activity untouched.
     service->faults().failNext(backend::errc::kInternal, "records.save");
-    auto [none, saveError] = comment("第一");
+    auto [none, saveError] = comment(activity, "第一");
     EXPECT_FALSE(none);
     ASSERT_TRUE(saveError);
     EXPECT_EQ(saveError->code, backend::errc::kInternal);
@@ -550,7 +553,7 @@ TEST_F(TQNetworkActionTest, BothCommentFailuresAnswerTheirError) {
 
     // The comment is stored, the activity's save fails: the comment stays outside its list.
     activity->set("bad key", fnd::Value(1));
-    auto [orphan, activityError] = comment("第二");
+    auto [orphan, activityError] = comment(activity, "第二");
     EXPECT_FALSE(orphan);
     ASSERT_TRUE(activityError);
     EXPECT_EQ(activityError->code, backend::errc::kInvalidKeyName);
@@ -572,15 +575,9 @@ TEST_F(TQNetworkActionTest, ACommentWhoseAttachFailedGoesWithTheNext) {
     signUp("commenter");
     auto activity = stored(posted);  // as the commenter's feed loads it
     ASSERT_TRUE(activity);
-    auto comment = [&](const std::string& text) {
-        std::optional<std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>> result;
-        action.commentToUser(nullptr, std::nullopt, activity, text, [&](auto c, auto e) { result = {c, e}; });
-        EXPECT_TRUE(runUntil([&] { return result.has_value(); }, 10));
-        return result.value_or(std::pair<std::shared_ptr<TQComment>, fnd::MaybeError>{});
-    };
     // The comment's own save goes through; the attach after it fails.
     service->faults().failNext(backend::errc::kInternal, "records.save", "injected failure", 1);
-    auto [lost, attachError] = comment("第一");
+    auto [lost, attachError] = comment(activity, "第一");
     EXPECT_FALSE(lost);
     ASSERT_TRUE(attachError);
     EXPECT_EQ(attachError->code, backend::errc::kInternal);
@@ -588,7 +585,7 @@ TEST_F(TQNetworkActionTest, ACommentWhoseAttachFailedGoesWithTheNext) {
     EXPECT_TRUE(stored(activity)->comments().empty());
     EXPECT_TRUE(activity->isDirty()) << "what the attach did not send is kept for the next save";
 
-    auto [second, secondError] = comment("第二");
+    auto [second, secondError] = comment(activity, "第二");
     ASSERT_TRUE(second) << (secondError ? secondError->description : "");
     auto saved = stored(activity);
     ASSERT_EQ(saved->comments().size(), 2u);
