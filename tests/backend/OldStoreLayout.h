@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,28 @@ inline std::string wholeDocumentSql(sqlite3* db, const std::string& className) {
         doc = "CASE WHEN json_type(doc, '$." + f + "') = 'array' THEN json_set(" + doc + ", '$." + f + "', " +
               listFromRows(table, rows, f) + ") ELSE " + doc + " END";
     return doc;
+}
+
+// Every record row of the classes as text (rowid, id, dates, document with its lists), in
+// stored order: what must not change across an open.
+inline std::string storedRows(const std::string& path, std::initializer_list<const char*> classes) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string out;
+    for (const char* cls : classes) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT rowid, id, createdAt, updatedAt, " + wholeDocumentSql(db, cls) + " FROM \"c_" +
+                                std::string(cls) + "\" ORDER BY rowid").c_str(), -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            for (int i = 0; i < 5; ++i) {
+                auto text = sqlite3_column_text(stmt, i);
+                out += std::string(text ? reinterpret_cast<const char*>(text) : "NULL") + "|";
+            }
+        sqlite3_finalize(stmt);
+        out += "\n";
+    }
+    sqlite3_close(db);
+    return out;
 }
 
 }  // namespace backendtest

@@ -148,23 +148,7 @@ protected:
         before = rows();
     }
 
-    // Every record row as text (rowid, id, dates, document with its lists), in stored order.
-    std::string rows() {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        std::string out;
-        for (const char* cls : {"TQActivity", "TQComment", "_User"}) {
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, ("SELECT rowid, id, createdAt, updatedAt, " + wholeDocumentSql(db, cls) + " FROM \"c_" +
-                                    std::string(cls) + "\" ORDER BY rowid").c_str(), -1, &stmt, nullptr);
-            while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-                for (int i = 0; i < 5; ++i) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))) + "|";
-            sqlite3_finalize(stmt);
-            out += "\n";
-        }
-        sqlite3_close(db);
-        return out;
-    }
+    std::string rows() { return storedRows(path, {"TQActivity", "TQComment", "_User"}); }
 
     std::vector<std::string> ids(const backend::Answer& answer) {
         std::vector<std::string> out;
