@@ -108,6 +108,14 @@ bool isPointer(const Json& value) {
            value.contains("objectId") && value.contains("className");
 }
 
+std::string pointedId(const Json& value, const char* className) {
+    if (!isPointer(value)) return {};
+    const auto& cls = value["className"];
+    const auto& id = value["objectId"];
+    if (!cls.is_string() || !sameClass(cls.get<std::string>(), className) || !id.is_string()) return {};
+    return id.get<std::string>();
+}
+
 bool sameValue(const Json& a, const Json& b) {
     if (isPointer(a) && isPointer(b)) return a["className"] == b["className"] && a["objectId"] == b["objectId"];
     return a == b;

@@ -1,16 +1,11 @@
 #include "platform/backend/service/RecordCounters.h"
 
-#include <vector>
-
-#include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/StorePass.h"
 
 namespace backend::counters {
 
 namespace {
-
-constexpr const char* kSettledKey = "counters_settled";
-constexpr int64_t kBatch = 500;
 
 bool isActivity(const std::string& className) { return fieldops::sameClass(className, "TQActivity"); }
 bool isChannel(const std::string& className) { return fieldops::sameClass(className, "TQChannel"); }
@@ -70,31 +65,6 @@ fnd::MaybeError settleRecord(RecordStore& store, StoredRecord& record, double no
     return std::nullopt;
 }
 
-// Every record of the class, in batches of ids, each batch in its own transaction.
-fnd::MaybeError settleClass(Database& db, RecordStore& store, const std::string& className, double now) {
-    if (!store.hasClass(className)) return std::nullopt;
-    std::string after;
-    for (;;) {
-        std::vector<std::string> ids;
-        {
-            auto stmt = db.prepare("SELECT id FROM " + QueryCompiler::table(className) + " WHERE id > ? ORDER BY id LIMIT ?");
-            stmt.bindAll({after, kBatch});
-            while (stmt.step()) ids.push_back(stmt.columnText(0));
-            if (!stmt.valid() || stmt.failed()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError());
-        }
-        if (ids.empty()) return std::nullopt;
-        after = ids.back();
-        Transaction tx(db);
-        if (!tx.began()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError());
-        for (const auto& id : ids) {
-            auto record = store.getWithoutLists(className, id);
-            if (!record) continue;
-            if (auto e = settleRecord(store, *record, now)) return e;
-        }
-        if (auto e = tx.commit()) return e;
-    }
-}
-
 }  // namespace
 
 bool isCounted(const std::string& className) { return isActivity(className) || isChannel(className); }
@@ -124,11 +94,7 @@ void prepare(const std::string& className, Json& changes, bool creating) {
 
 std::string channelOf(const Json& fields) {
     auto it = fields.find("channel");
-    if (it == fields.end() || !fieldops::isPointer(*it)) return {};
-    const auto& cls = (*it)["className"];
-    const auto& id = (*it)["objectId"];
-    if (!cls.is_string() || !isChannel(cls.get<std::string>()) || !id.is_string()) return {};
-    return id.get<std::string>();
+    return it == fields.end() ? std::string() : fieldops::pointedId(*it, "TQChannel");
 }
 
 fnd::MaybeError settleChannel(RecordStore& store, const std::string& channelId, double now) {
@@ -148,14 +114,16 @@ fnd::MaybeError settle(RecordStore& store, StoredRecord& saved, const std::strin
 }
 
 fnd::MaybeError settleStore(Database& db, RecordStore& store, double now) {
-    {
-        auto stmt = db.prepare("SELECT 1 FROM meta WHERE key = ?");
-        stmt.bind(1, std::string(kSettledKey));
-        if (stmt.step()) return std::nullopt;
-    }
-    for (const char* className : {"TQActivity", "TQChannel"})
-        if (auto e = settleClass(db, store, className, now)) return e;
-    return db.exec("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)", {std::string(kSettledKey), now});
+    return storepass::once(db, "counters_settled", now, [&]() -> fnd::MaybeError {
+        for (const char* className : {"TQActivity", "TQChannel"}) {
+            auto settleOne = [&](const std::string& id) -> fnd::MaybeError {
+                auto record = store.getWithoutLists(className, id);
+                return record ? settleRecord(store, *record, now) : std::nullopt;
+            };
+            if (auto e = storepass::eachRecord(db, store, className, {}, settleOne)) return e;
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace backend::counters

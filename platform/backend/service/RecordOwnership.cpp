@@ -13,15 +13,6 @@ fnd::Error forbidden(const std::string& text) { return fnd::Error(errc::kOperati
 
 bool is(const std::string& className, const char* name) { return fieldops::sameClass(className, name); }
 
-// The id a pointer to a record of `className` names; empty for anything else.
-std::string pointedId(const Json& value, const char* className) {
-    if (!fieldops::isPointer(value)) return {};
-    const auto& cls = value["className"];
-    const auto& id = value["objectId"];
-    if (!cls.is_string() || !is(cls.get<std::string>(), className) || !id.is_string()) return {};
-    return id.get<std::string>();
-}
-
 // The counters every signed-in user moves: likes and comments of a post, posts of a channel.
 bool isSharedCounter(const std::string& className, const std::string& key) {
     if (is(className, "TQActivity")) return key == "likeNum" || key == "hotNum" || key == "commentNum";
@@ -73,7 +64,7 @@ fnd::MaybeError checkLikes(const std::vector<const Json*>& ops, const std::strin
         const auto& name = (*op)["__op"];
         const Json* objects = objectsOf(*op);
         if ((name != "AddUnique" && name != "Remove") || !objects || objects->size() != 1 ||
-            pointedId((*objects)[0], "_User") != userId)
+            fieldops::pointedId((*objects)[0], "_User") != userId)
             return forbidden("a user adds or removes only his own like");
     }
     return std::nullopt;
@@ -88,12 +79,12 @@ fnd::MaybeError checkComments(const StoredRecord& activity, const std::vector<co
         if ((name != "Add" && name != "AddUnique" && name != "Remove") || !objects) return refused();
         // A retry sends the comments an earlier save did not attach along with the new one.
         for (const auto& object : *objects) {
-            std::string commentId = pointedId(object, "TQComment");
+            std::string commentId = fieldops::pointedId(object, "TQComment");
             if (commentId.empty()) return refused();
             auto comment = store.getWithoutLists("TQComment", commentId);
             if (!comment || ownerOf(*comment) != userId) return refused();
             auto on = comment->fields.find("activity");
-            if (on == comment->fields.end() || pointedId(*on, "TQActivity") != activity.objectId) return refused();
+            if (on == comment->fields.end() || fieldops::pointedId(*on, "TQActivity") != activity.objectId) return refused();
         }
     }
     return std::nullopt;
@@ -121,7 +112,7 @@ std::string ownerOf(const StoredRecord& record) {
     const char* field = ownerField(record.className);
     if (!field) return {};
     auto it = record.fields.find(field);
-    return it == record.fields.end() ? std::string() : pointedId(*it, "_User");
+    return it == record.fields.end() ? std::string() : fieldops::pointedId(*it, "_User");
 }
 
 bool namesUser(const Json& value, const std::string& userId) {
