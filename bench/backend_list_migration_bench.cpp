@@ -1,8 +1,8 @@
 // Opening a store whose activities keep their likes and comments in the documents (the layout
 // before the lists had rows of their own): the open moves every list to its rows. Measured at
-// 10k, 100k and 1M activities (the last opened once), each with 3 likes and a comment, against the open of the same store
-// already brought over (the baseline). The older store's open also settles every post's
-// counters against its lists, once. "peak_MB": how far the process's resident memory rose
+// 10k, 100k and 1M activities (the last opened once), each with 3 likes and a comment, against
+// the open of the same store already brought over (the baseline). The older store's open also
+// settles every post's counters against its lists, once. "peak_MB": how far the process's resident memory rose
 // above where it stood before the open: documents read a batch at a time keep it to SQLite's
 // caches and one batch, not the whole store's text.
 #include <benchmark/benchmark.h>

@@ -50,9 +50,9 @@ std::vector<MakeCase> makeCases() {
     }
     auto byBob = [](const Ids& i) { return pointer("_User", i.bob); };
     out.push_back({"post that starts with a like", "TQActivity", byBob, refused,
-                   Json{{"likes", Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "x"}}})}}});
+                   Json{{"likes", Json::array({pointer("_User", "x")})}}});
     out.push_back({"post that starts with a comment", "TQActivity", byBob, refused,
-                   Json{{"comments", Json::array({Json{{"__type", "Pointer"}, {"className", "TQComment"}, {"objectId", "x"}}})}}});
+                   Json{{"comments", Json::array({pointer("TQComment", "x")})}}});
     out.push_back({"post whose likes are a text", "TQActivity", byBob, refused, Json{{"likes", "many"}}});
     out.push_back({"post with empty lists", "TQActivity", byBob, ok, Json{{"likes", Json::array()}, {"comments", Json::array()}}});
     return out;

@@ -5,14 +5,11 @@
 namespace backend::installationowners {
 
 fnd::MaybeError clearUnverified(Database& db, RecordStore& store, double now) {
-    return storepass::once(db, "installation_owners_cleared", now, [&]() -> fnd::MaybeError {
-        const Json removal{{"owner", Json{{"__op", "Delete"}}}};
+    const Json removal{{"owner", Json{{"__op", "Delete"}}}};
+    auto clear = [&](const std::string& id) -> fnd::MaybeError { return store.update("_Installation", id, removal, now).error; };
+    return storepass::once(db, "installation_owners_cleared", now, [&] {
         return storepass::eachRecord(db, store, "_Installation",
-                                     "CASE WHEN json_valid(doc) THEN json_type(doc, '$.owner') END IS NOT NULL",
-                                     [&](const std::string& id) -> fnd::MaybeError {
-                                         if (auto out = store.update("_Installation", id, removal, now); out.error) return out.error;
-                                         return std::nullopt;
-                                     });
+                                     "CASE WHEN json_valid(doc) THEN json_type(doc, '$.owner') END IS NOT NULL", clear);
     });
 }
 
