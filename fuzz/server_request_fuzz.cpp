@@ -2,7 +2,9 @@
 // POST to the protocol's path) parsed, routed and answered by a service opened fresh for this
 // run in a temporary folder. Whatever comes in, the answer is a response, never a crash.
 // So that the handlers behind the session check are reached too, "@session@" in a JSON body
-// stands for the session of an account signed up when the run starts.
+// stands for the session of an account signed up when the run starts. That account signs in
+// from an installation of its own, as a phone does: the inputs' wrong passwords for it are a
+// guesser's elsewhere and never lock the harness out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +69,8 @@ struct Served {
         request.kind = kind;
         request.appId = "fuzz-app";
         request.clientKey = "fuzz-key";
+        request.installationId = "fuzz-harness-installation";
+        request.installationSecret = "fuzz-harness-secret";
         backend::Json account{{"username", "fuzz"}, {"password", "fuzz-password"}};
         request.body = request.kind == "users.signUp" ? backend::Json{{"fields", account}} : account;
         auto answer = service->handle(request);
