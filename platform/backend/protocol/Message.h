@@ -44,6 +44,9 @@ struct Answer {
     // (SharedRecords). Only the transports take answers this way (Service::handleShared):
     // they write or decode each record once. Anyone else gets the body expanded.
     std::shared_ptr<const SharedRecords> shared;
+    // What the answer holds of the service's memory for answers, given back when the last copy
+    // of it goes: whoever writes its text keeps the answer (or this) until the text is sent.
+    std::shared_ptr<const void> held;
 
     bool ok() const { return code == 0; }
     // The body with every place showing its record, the shared records let go.

@@ -29,7 +29,8 @@ HttpResponse jsonResponse(http::status status, const Answer& answer, unsigned ve
 // Text and parsed tree are not held at once longer than the parse itself.
 void releaseBody(HttpRequest& request) { std::string().swap(request.body()); }
 
-HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::string& clientAddress) {
+HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::string& clientAddress,
+                            std::shared_ptr<const void>* held) {
     std::string why;
     auto parsed = parseRequest(request.body(), &why);
     releaseBody(request);
@@ -42,7 +43,9 @@ HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::s
                        request.version(), request.keep_alive());
     // Exactly the checks of a device in process: the session token names the caller.
     Answer answer = service.handleShared(*parsed, clientAddress);
-    return jsonResponse(http::status::ok, answer, request.version(), request.keep_alive());
+    auto response = jsonResponse(http::status::ok, answer, request.version(), request.keep_alive());
+    if (held) *held = std::move(answer.held);
+    return response;
 }
 
 bool sameKey(std::string_view given, const std::string& key) {
@@ -107,7 +110,8 @@ HttpResponse refusal(http::status status, const Answer& answer, unsigned version
     return jsonResponse(status, answer, version, keepAlive);
 }
 
-HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress) {
+HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress,
+                    std::shared_ptr<const void>* held) {
     Service& service = state.service();
     std::string path = pathOf(std::string_view(request.target().data(), request.target().size()));
     if (path == kApiPath) {
@@ -118,7 +122,7 @@ HttpResponse answer(ServerState& state, HttpRequest& request, const std::string&
             r.set(http::field::allow, "POST");
             return r;
         }
-        return protocolAnswer(service, request, clientAddress);
+        return protocolAnswer(service, request, clientAddress, held);
     }
     if (path == kOperatorPath) return operatorCommand(state, request);
     if (path == kPushPath)

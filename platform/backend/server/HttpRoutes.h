@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/beast/http.hpp>
@@ -28,7 +29,10 @@ inline constexpr const char* kOperatorPath = "/operator";  // POST {"args"} with
 // "Authorization: Bearer KEY".
 // `clientAddress` is the peer's address, handed to the service with each protocol request.
 // A request's body is let go once parsed (it may be large), so `request` is left without it.
-HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress = {});
+// `held` (when given) takes what the answer holds of the service's memory for answers, for the
+// caller to keep until the response is written.
+HttpResponse answer(ServerState& state, HttpRequest& request, const std::string& clientAddress = {},
+                    std::shared_ptr<const void>* held = nullptr);
 
 // A refusal as the protocol's answer in a response of `status`.
 HttpResponse refusal(http::status status, const Answer& answer, unsigned version, bool keepAlive);

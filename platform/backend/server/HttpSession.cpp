@@ -109,10 +109,13 @@ void HttpSession::answerOnWorker() {
         // The peer's address as admitted: the service counts failed logins by it. Taken once
         // per connection: asking the socket is a system call, and finds nothing once the peer
         // has gone.
+        std::shared_ptr<const void> held;
         auto response = std::make_shared<http_routes::HttpResponse>(
-            http_routes::answer(self->slot_->state(), *request, self->slot_->address()));
+            http_routes::answer(self->slot_->state(), *request, self->slot_->address(), &held));
         request.reset();
-        asio::post(self->executor_, [self, response] { self->write(std::move(*response)); });
+        // The answer's text counts in the service's memory for answers until it is sent.
+        asio::post(self->executor_,
+                   [self, response, held = std::move(held)] { self->write(std::move(*response), held); });
     });
     if (!taken) close();
 }
@@ -142,13 +145,13 @@ void HttpSession::respondToBroken(beast::error_code ec) {
                                false));
 }
 
-void HttpSession::write(http::response<http::string_body> response) {
+void HttpSession::write(http::response<http::string_body> response, std::shared_ptr<const void> held) {
     if (closeAfterWrite_ || slot_->state().stopping()) response.keep_alive(false);
     bool keepAlive = response.keep_alive();
     auto shared = std::make_shared<http::response<http::string_body>>(std::move(response));
     // A client that does not take its answer is cut off like one that does not send.
     stream_.expires_after(seconds(slot_->state().options().requestSeconds));
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared, keepAlive](beast::error_code ec, size_t) {
+    http::async_write(stream_, *shared, [self = shared_from_this(), shared, keepAlive, held = std::move(held)](beast::error_code ec, size_t) {
         if (!ec && self->refused_) return self->lingerThenClose();
         // A stop that came while this answer was being made ends the connection here.
         if (ec || !keepAlive || self->closeAfterWrite_ || self->slot_->state().stopping()) return self->close();

@@ -32,7 +32,9 @@ private:
     void onRequest(boost::beast::error_code ec);
     void answerOnWorker();
     void respondToBroken(boost::beast::error_code ec);
-    void write(boost::beast::http::response<boost::beast::http::string_body> response);
+    // `held`: what the answer holds of the service's memory for answers, kept until it is sent.
+    void write(boost::beast::http::response<boost::beast::http::string_body> response,
+               std::shared_ptr<const void> held = {});
     void close();
     // After a refusal: stops sending, then takes (and drops) what the client still sends for
     // a short while, so it reads the refusal instead of a reset.

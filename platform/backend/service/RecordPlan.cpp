@@ -91,6 +91,8 @@ Result<std::vector<std::string>> queryPlan(Database& db, const QuerySpec& query,
     std::vector<std::string> out;
     auto [select, error] = selectStatement(query, extra, recordcolumns::present(db, query.className));
     if (error) return {out, error};
+    // As find runs it: a class with its lists aside reads them from their rows.
+    if (recordarrays::present(db, query.className)) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
     auto stmt = db.prepare("EXPLAIN QUERY PLAN " + select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db.lastError())};
     stmt.bindAll(select.params);

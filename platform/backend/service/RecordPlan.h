@@ -44,7 +44,8 @@ private:
     std::string key_;                              // kept between calls: no allocation per query
 };
 
-// How SQLite runs that SELECT on `db`: one line per step of EXPLAIN QUERY PLAN.
+// How SQLite runs that SELECT on `db` (its lists read from their rows when the class keeps them
+// aside, as find reads them): one line per step of EXPLAIN QUERY PLAN.
 Result<std::vector<std::string>> queryPlan(Database& db, const QuerySpec& query, const SqlCondition& extra = {});
 
 }  // namespace backend::recordplan

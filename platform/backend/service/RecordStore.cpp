@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/protocol/JsonWriter.h"
 #include "platform/backend/protocol/StoredJsonReader.h"
 #include "platform/backend/protocol/WrittenJson.h"
@@ -25,6 +26,11 @@ namespace backend {
 namespace {
 
 fnd::Error error(int64_t code, const std::string& text) { return fnd::Error(code, kBackendErrorDomain, text); }
+
+// About the bytes of a record's wire text: its fields, and the keys and values the wire adds.
+size_t wireBytes(const StoredRecord& r) {
+    return jsonTextBytes(r.fields) + r.className.size() + r.objectId.size() + 120;
+}
 
 }  // namespace
 
@@ -428,7 +434,8 @@ fnd::MaybeError RecordStore::remove(const std::string& className, const std::str
     return arraysAside(className) ? recordarrays::removeAll(db_, className, objectId) : std::nullopt;
 }
 
-Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra) {
+Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra,
+                                                    AnswerReservation* answer) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
     auto [select, error] = selects_.statement(query, extra, columnsOf(query.className), arraysAside(query.className));
@@ -444,8 +451,13 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
                 asRows.push_back(field);
                 break;
             }
-    while (stmt.step())
-        if (auto r = readRow(query.className, stmt, true, asRows)) out.push_back(std::move(*r));
+    while (stmt.step()) {
+        auto r = readRow(query.className, stmt, true, asRows);
+        if (!r) continue;
+        // Counted before the next row is read: an answer too large stops at the row that passes.
+        if (answer && !answer->add(wireBytes(*r))) return {{}, answer->error()};
+        out.push_back(std::move(*r));
+    }
     if (stmt.failed()) return {{}, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
     return {std::move(out), std::nullopt};
 }
@@ -516,7 +528,8 @@ bool pointerKey(const Json& value, std::string_view& cls, std::string_view& id) 
 SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                            const std::function<bool(const std::string&)>& readable,
                                            const std::function<void(Json&)>& prepare,
-                                           const std::function<bool(std::string_view)>& leavesAsStored) {
+                                           const std::function<bool(std::string_view)>& leavesAsStored,
+                                           AnswerReservation* answer) {
     SharedRecords shared;
     const std::function<bool(std::string_view)> always = [](std::string_view) { return true; };
     const auto* asText = !prepare ? &always : leavesAsStored ? &leavesAsStored : nullptr;
@@ -612,14 +625,17 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                 cls, group.ids,
                 [&](size_t position, Json record, std::string text) {
                     auto& w = wanted[of[position]];
-                    if (w.index) return;
+                    if (w.index) return true;
                     if (!text.empty()) {
+                        if (answer && !answer->add(text.size())) return false;
                         w.index = shared.addText(std::move(text));
                     } else {
                         if (prepare) prepare(record);
+                        if (answer && !answer->add(jsonTextBytes(record))) return false;
                         w.index = shared.add(std::move(record));
                     }
                     next.shared.push_back(*w.index);
+                    return true;
                 },
                 node.children.empty() ? asText : nullptr);
         }
@@ -631,16 +647,20 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         }
         for (auto [place, w] : places)
             if (wanted[w].index) *place = SharedRecords::marker(*wanted[w].index);
+        if (answer && answer->refused()) return;  // nothing more is read for an answer refused
         for (const auto& child : node.children) step(child, next);
     };
     Holders top;
     for (auto& r : records) top.values.push_back(&r);
-    for (const auto& child : tree.children) step(child, top);
+    for (const auto& child : tree.children) {
+        if (answer && answer->refused()) break;
+        step(child, top);
+    }
     return shared;
 }
 
 void RecordStore::readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                               const std::function<void(size_t, Json, std::string)>& take,
+                               const std::function<bool(size_t, Json, std::string)>& take,
                                const std::function<bool(std::string_view)>* asText) {
     if (ids.empty() || !hasClass(className)) return;
     const std::string table = QueryCompiler::table(className);
@@ -681,15 +701,16 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
         return std::string(out);
     };
     // Each row's first column is its id's position in `positions`; the id matched is that one.
+    bool taking = true;
     auto readAll = [&](Statement& stmt, const std::vector<size_t>& positions) {
-        while (stmt.step()) {
+        while (taking && stmt.step()) {
             const int64_t at = stmt.columnInt(0);
             if (at < 0 || size_t(at) >= positions.size()) continue;
             const size_t position = positions[size_t(at)];
             const std::string& id = ids[position];
             if (asText)
                 if (auto text = wireText(stmt, id)) {
-                    take(position, Json(), std::move(*text));
+                    taking = take(position, Json(), std::move(*text));
                     continue;
                 }
             // Built as takeWire builds it from the record readRow makes, without the record between.
@@ -705,7 +726,7 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             // Only a list's placeholder (an array) has rows to read.
             if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); }))
                 recordarrays::fill(db_, className, id, wire);
-            take(position, std::move(wire), std::string());
+            taking = take(position, std::move(wire), std::string());
         }
     };
     // json_each gives a text up to its first NUL, and the list's text has bytes that are not
@@ -724,7 +745,7 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
         stmt.bind(1, std::move(list));
         readAll(stmt, listedAt);
     }
-    for (size_t i = 0; i < ids.size(); ++i) {
+    for (size_t i = 0; i < ids.size() && taking; ++i) {
         if (listable(ids[i])) continue;
         auto stmt = db_.prepare("SELECT 0, createdAt, updatedAt, doc FROM " + table + " WHERE id = ?");
         stmt.bind(1, ids[i]);

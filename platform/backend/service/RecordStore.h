@@ -11,6 +11,7 @@
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/protocol/SharedRecords.h"
 #include "platform/backend/sdk/Result.h"
+#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/QueryCompiler.h"
@@ -69,7 +70,10 @@ public:
     // `extra` narrows the query further (access rules); it is ANDed with the query's conditions.
     // The lists kept aside that an include path starts with are held as their rows (listrows)
     // until resolveIncludes makes them: a caller giving includes resolves them.
-    Result<std::vector<StoredRecord>> find(const QuerySpec& query, const SqlCondition& extra = {});
+    // Each record read is counted in `answer` (when given) as it is read: past its limits the
+    // rows stop there and the reservation's error is answered.
+    Result<std::vector<StoredRecord>> find(const QuerySpec& query, const SqlCondition& extra = {},
+                                           AnswerReservation* answer = nullptr);
     Result<int64_t> count(const QuerySpec& query, const SqlCondition& extra = {});
 
     // Replaces pointers along each include path by markers of the records they point to
@@ -79,10 +83,13 @@ public:
     // A record no path goes on from whose stored document is already written as the writer
     // writes it is held as its text when prepare would leave it as it is: always without
     // prepare, else when `leavesAsStored` says so of the document's text.
+    // Each record read is counted in `answer` (when given); once it is refused nothing more is
+    // read, and what was made is incomplete (the caller answers the reservation's error).
     SharedRecords resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                   const std::function<bool(const std::string&)>& readable,
                                   const std::function<void(Json&)>& prepare = {},
-                                  const std::function<bool(std::string_view)>& leavesAsStored = {});
+                                  const std::function<bool(std::string_view)>& leavesAsStored = {},
+                                  AnswerReservation* answer = nullptr);
 
 private:
     // `asRows`: lists read as their rows (listrows), for resolveIncludes to make.
@@ -92,9 +99,10 @@ private:
     // Each stored record of `ids` as its wire form with its lists (toWire of get()), handed to
     // `take` with its id's position in `ids`, in no given order. With `asText`, a record whose
     // document is written as the writer writes it, holds no list's placeholder and passes
-    // `asText` is handed as that form's text instead (the tree then empty).
+    // `asText` is handed as that form's text instead (the tree then empty). Stops when `take`
+    // answers false.
     void readIncluded(const std::string& className, const std::vector<std::string>& ids,
-                      const std::function<void(size_t, Json, std::string)>& take,
+                      const std::function<bool(size_t, Json, std::string)>& take,
                       const std::function<bool(std::string_view)>* asText = nullptr);
     // update() on a record whose lists are aside, inside the caller's savepoint.
     Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);

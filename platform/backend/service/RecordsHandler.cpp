@@ -4,9 +4,11 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/ListFieldQueries.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
@@ -188,13 +190,16 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     if (auto e = store.checkClassName(query.className)) return fail(*e);
     if (auto e = rules.checkRead(query.className, context)) return fail(*e);
     if (auto e = rules.checkQueryFields(query, context)) return fail(*e);
+    if (auto e = listqueries::check(query)) return fail(*e);
     auto restriction = rules.readRestriction(query.className, context);
     if (count) {
         auto n = store.count(query, restriction);
         if (n.error) return fail(*n.error);
         return Answer::success(Json{{"count", n.value}});
     }
-    auto found = store.find(query, restriction);
+    // The records read, those included and the answer's text are counted as they are made.
+    auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+    auto found = store.find(query, restriction, held.get());
     if (found.error) return fail(*found.error);
     std::vector<Json> wire;
     wire.reserve(found.value.size());
@@ -212,10 +217,14 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
             wire, query.include, [&](const std::string& c) { return rules.mayInclude(c, context); },
             hide ? std::function<void(Json&)>([&](Json& record) { hideOthersPhoneNumbers(record, context.userId); })
                  : std::function<void(Json&)>(),
-            [&](std::string_view document) { return std::search(document.begin(), document.end(), numberKey) == document.end(); });
+            [&](std::string_view document) { return std::search(document.begin(), document.end(), numberKey) == document.end(); },
+            held.get());
+    if (auto e = held->error()) return fail(*e);
+    if (!held->add(expandedTextBytes(wire, shared))) return fail(*held->error());
     Answer answer;
     answer.body["results"] = Json(std::move(wire));  // the list itself moves in
     if (!shared.empty()) answer.shared = std::make_shared<const SharedRecords>(std::move(shared));
+    answer.held = std::move(held);
     return answer;
 }
 

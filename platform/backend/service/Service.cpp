@@ -121,6 +121,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.sms = SmsLimits::fromSettings(*settings);
     config.login = LoginLimits::fromSettings(*settings);
     config.push = PushLimits::fromSettings(*settings);
+    config.answers = AnswerLimits::fromSettings(*settings);
     return config;
 }
 
@@ -129,7 +130,7 @@ std::string httpDate(double seconds) {
     return formatter.string(fnd::Date{std::floor(seconds)});
 }
 
-Service::Service(ServiceConfig config) : config_(std::move(config)) {
+Service::Service(ServiceConfig config) : config_(std::move(config)), answers_(config_.answers) {
     while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Faults.h"
 #include "platform/backend/service/Handler.h"
+#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/LoginLimits.h"
 #include "platform/backend/service/PushLimits.h"
 #include "platform/backend/service/ReaderPool.h"
@@ -47,6 +48,7 @@ struct ServiceConfig {
     SmsLimits sms;
     LoginLimits login;
     PushLimits push;
+    AnswerLimits answers;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -138,6 +140,8 @@ public:
     AccessRules& rules() { return *rules_; }
     LoginGuard& logins() { return *logins_; }
     ClientPushLog& pushLog() { return *pushLog_; }
+    // What the answers being made or written hold of memory, shared by every thread.
+    const AnswerBudget& answers() const { return answers_; }
 
 private:
     explicit Service(ServiceConfig config);
@@ -153,6 +157,7 @@ private:
     std::optional<Answer> answerQuery(const Request& request, const std::string& clientAddress);
 
     ServiceConfig config_;
+    AnswerBudget answers_;
     WriterMutex mutex_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<ReaderPool> readers_;  // none for a database that is not a file

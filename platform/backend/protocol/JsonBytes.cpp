@@ -1,0 +1,50 @@
+#include "platform/backend/protocol/JsonBytes.h"
+
+#include <optional>
+
+namespace backend {
+
+size_t jsonTextBytes(const Json& value, const std::function<size_t(size_t)>& markerBytes) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            size_t n = 2;
+            for (const auto& [key, item] : value.get_ref<const Json::object_t&>())
+                n += key.size() + 4 + jsonTextBytes(item, markerBytes);
+            return n;
+        }
+        case Json::value_t::array: {
+            size_t n = 2;
+            for (const auto& item : value.get_ref<const Json::array_t&>()) n += 1 + jsonTextBytes(item, markerBytes);
+            return n;
+        }
+        case Json::value_t::string: return value.get_ref<const std::string&>().size() + 2;
+        case Json::value_t::binary: return value.get_binary().size();
+        case Json::value_t::number_float:
+            if (auto index = SharedRecords::markerIndex(value)) return markerBytes ? markerBytes(*index) : 0;
+            return 24;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return 20;
+        default: return 5;
+    }
+}
+
+size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& shared) {
+    // Each record's expanded size is found once; its markers name only later records, so
+    // this ends, as deep as the include paths go.
+    std::vector<std::optional<size_t>> sizes(shared.size());
+    std::function<size_t(size_t, std::optional<size_t>)> sizeOf = [&](size_t index, std::optional<size_t> holder) -> size_t {
+        if (!shared.valid(index, holder)) return 4;  // written as null
+        if (sizes[index]) return *sizes[index];
+        size_t n = 0;
+        if (const auto* text = shared.textAt(index)) n = text->size();
+        else n = jsonTextBytes(shared.at(index), [&](size_t inner) { return sizeOf(inner, index); });
+        sizes[index] = n;
+        return n;
+    };
+    size_t total = 2;
+    for (const auto& record : records)
+        total += 1 + jsonTextBytes(record, [&](size_t index) { return sizeOf(index, std::nullopt); });
+    return total;
+}
+
+}  // namespace backend

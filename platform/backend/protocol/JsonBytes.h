@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/protocol/SharedRecords.h"
+
+namespace backend {
+
+// About how many bytes `value` takes as JSON text (escapes not counted), without writing it:
+// what an answer's size is judged by before its text is made. A shared record's marker
+// (SharedRecords) counts what `markerBytes` says of its index, or nothing without it.
+size_t jsonTextBytes(const Json& value, const std::function<size_t(size_t)>& markerBytes = {});
+
+// The same for the array of `records` as SharedRecords::write makes it: each place showing a
+// shared record counts that record's text (with the records it shows) again.
+size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& shared);
+
+}  // namespace backend

@@ -1,0 +1,174 @@
+// Answers are bounded in memory, over the network and in process: a find whose records (or the
+// records it includes, in every place that shows them) would pass one answer's cap gets a clear
+// error, as does any answer while all answers together hold the service's budget; the server
+// keeps answering, gives everything back once answers are sent, and the app's own pages pass.
+#include "platform/backend/sdk/BackendQuery.h"
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/Service.h"
+#include "platform/foundation/Settings.h"
+#include "tests/backend/ServedFixture.h"
+#include "tests/backend/WireJson.h"
+
+namespace backendtest {
+namespace {
+
+using backend::Json;
+
+constexpr size_t kCap = 2 << 20;       // one answer
+constexpr size_t kBudget = 8 << 20;    // all answers at once
+constexpr size_t kText = 30 * 1024;    // two of them in a post: 60 KB, within every record limit
+
+class AnswerBudgetTest : public ServedTest {
+protected:
+    void SetUp() override {
+        fnd::Settings::shared()->set("backend_max_answer_bytes", std::to_string(kCap));
+        fnd::Settings::shared()->set("backend_max_answers_in_flight_bytes", std::to_string(kBudget));
+        ServedTest::SetUp();
+        alice = remote("alice");
+        bob = remote("bob");
+        aliceId = signUp(alice, "alice")->objectId();
+        bobId = signUp(bob, "bob")->objectId();
+    }
+    std::string made(const std::shared_ptr<backend::Client>& by, const std::string& className, Json changes) {
+        auto answer = by->send(by->makeRequest("records.save", {{"className", className}, {"changes", std::move(changes)}}));
+        EXPECT_TRUE(answer.ok()) << answer.message;
+        return answer.body["record"].value("objectId", "");
+    }
+    // Alice's posts, each with two texts of `text` bytes.
+    void posts(int n, size_t text) {
+        for (int i = 0; i < n; ++i)
+            made(alice, "TQActivity",
+                 {{"creator", pointer("_User", aliceId)}, {"isDel", 0}, {"activityContent", std::string(text, char('a' + i % 26))},
+                  {"activityTitle", std::string(text, 'z')}, {"likes", Json::array()}, {"comments", Json::array()}});
+    }
+    backend::Answer find(const std::shared_ptr<backend::Client>& by, int64_t limit, Json include = Json::array()) {
+        return by->send(by->makeRequest("records.find", {{"className", "TQActivity"},
+                                                         {"where", {{"isDel", 0}}},
+                                                         {"order", "-createdAt"},
+                                                         {"limit", limit},
+                                                         {"include", std::move(include)}}));
+    }
+    // Every answer sent gives back what it held.
+    void expectAllGivenBack() {
+        auto svc = service();
+        EXPECT_TRUE(arrives([&] { return svc->answers().inFlight() == 0; })) << svc->answers().inFlight();
+    }
+
+    std::shared_ptr<backend::Client> alice, bob;
+    std::string aliceId, bobId;
+};
+
+TEST_F(AnswerBudgetTest, FindPastTheCapIsRefusedAndTheServerGoesOn) {
+    posts(40, kText);  // 2.4 MB of texts
+    auto big = find(bob, 1000);
+    EXPECT_EQ(big.code, backend::errc::kObjectTooLarge) << big.message;
+    EXPECT_NE(big.message.find("the answer would pass"), std::string::npos) << big.message;
+    EXPECT_TRUE(big.body.value("results", Json::array()).empty());
+    // In process the same.
+    auto local = device("local");
+    signUp(local, "carol");
+    auto inProcess = find(local, 1000);
+    EXPECT_EQ(inProcess.code, backend::errc::kObjectTooLarge) << inProcess.message;
+    // A page of them passes, whole, and the server answers again and again.
+    for (int round = 0; round < 3; ++round) {
+        auto page = find(bob, 10);
+        ASSERT_TRUE(page.ok()) << page.message;
+        ASSERT_EQ(page.body["results"].size(), 10u);
+        EXPECT_EQ(page.body["results"][0].value("activityTitle", "").size(), kText);
+    }
+    expectAllGivenBack();
+}
+
+TEST_F(AnswerBudgetTest, EachPlaceShowingAnIncludedRecordCounts) {
+    // Alice's own record is large; her posts are small, each naming her as creator.
+    auto me = alice->send(alice->makeRequest(
+        "records.save", {{"className", "_User"}, {"objectId", aliceId}, {"changes", {{"signature", std::string(60 * 1024, 's')}}}}));
+    ASSERT_TRUE(me.ok()) << me.message;
+    posts(40, 10);
+    // 40 places show her 60 KB record: 2.4 MB of text from records read once.
+    auto shown = find(bob, 40, Json::array({"creator"}));
+    EXPECT_EQ(shown.code, backend::errc::kObjectTooLarge) << shown.message;
+    auto plain = find(bob, 40);
+    ASSERT_TRUE(plain.ok()) << plain.message;
+    EXPECT_EQ(plain.body["results"].size(), 40u);
+    auto fewer = find(bob, 20, Json::array({"creator"}));
+    ASSERT_TRUE(fewer.ok()) << fewer.message;
+    EXPECT_EQ(fewer.body["results"][0]["creator"].value("signature", "").size(), 60u * 1024);
+    expectAllGivenBack();
+}
+
+TEST_F(AnswerBudgetTest, AllAnswersTogetherStayWithinTheBudget) {
+    posts(10, kText);  // 600 KB
+    auto svc = service();
+    {
+        // Other answers being made or sent hold nearly all of it.
+        auto others = svc->answers().open();
+        ASSERT_TRUE(others.add(kBudget - 256 * 1024));
+        auto refused = find(bob, 10);
+        EXPECT_EQ(refused.code, backend::errc::kObjectTooLarge) << refused.message;
+        EXPECT_NE(refused.message.find("try again"), std::string::npos) << refused.message;
+        EXPECT_EQ(svc->answers().inFlight(), kBudget - 256 * 1024);  // the refused one took nothing
+        // A small answer still fits beside them.
+        auto small = find(bob, 1);
+        EXPECT_TRUE(small.ok()) << small.message;
+    }
+    auto page = find(bob, 10);
+    ASSERT_TRUE(page.ok()) << page.message;
+    EXPECT_EQ(page.body["results"].size(), 10u);
+    expectAllGivenBack();
+}
+
+// The app's own pages pass under the default limits, includes and all: the feed (5 posts with
+// their likes, comments and who wrote them), a channel's page, the channel list, a user's posts.
+class AppPagesTest : public ServedTest {};
+
+TEST_F(AppPagesTest, TheAppsPagesPassUnderTheDefaultLimits) {
+    auto alice = remote("alice"), bob = remote("bob");
+    const std::string aliceId = signUp(alice, "alice")->objectId(), bobId = signUp(bob, "bob")->objectId();
+    auto save = [&](const std::shared_ptr<backend::Client>& by, const std::string& className, Json changes) {
+        auto answer = by->send(by->makeRequest("records.save", {{"className", className}, {"changes", std::move(changes)}}));
+        EXPECT_TRUE(answer.ok()) << answer.message;
+        return answer.body["record"].value("objectId", "");
+    };
+    const std::string channel = save(alice, "TQChannel", {{"channelName", "c"}, {"creator", pointer("_User", aliceId)}});
+    for (int i = 0; i < 8; ++i) {
+        const std::string post = save(alice, "TQActivity",
+                                      {{"creator", pointer("_User", aliceId)}, {"isDel", 0}, {"activityContent", std::string(2000, 'p')},
+                                       {"channel", pointer("TQChannel", channel)}, {"likes", Json::array({pointer("_User", bobId)})},
+                                       {"comments", Json::array()}});
+        const std::string comment = save(bob, "TQComment", {{"commentCreator", pointer("_User", bobId)}, {"activity", pointer("TQActivity", post)},
+                                                            {"toUser", pointer("_User", aliceId)}, {"commentContent", "nice"}});
+        auto attached = bob->send(bob->makeRequest(
+            "records.save", {{"className", "TQActivity"}, {"objectId", post},
+                             {"changes", {{"comments", {{"__op", "Add"}, {"objects", Json::array({pointer("TQComment", comment)})}}}}}}));
+        ASSERT_TRUE(attached.ok()) << attached.message;
+    }
+    auto page = [&](const std::string& className, Json where, const char* order, int64_t limit, Json include) {
+        auto answer = bob->send(bob->makeRequest("records.find", {{"className", className}, {"where", std::move(where)},
+                                                                  {"order", order}, {"limit", limit}, {"include", std::move(include)}}));
+        EXPECT_TRUE(answer.ok()) << className << ": " << answer.message;
+        return answer;
+    };
+    auto feed = page("TQActivity", {{"isDel", 0}}, "-createdAt", 5,
+                     {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser", "channel"});
+    ASSERT_EQ(feed.body["results"].size(), 5u);
+    const Json& first = feed.body["results"][0];
+    EXPECT_EQ(first["likes"][0].value("objectId", ""), bobId);
+    EXPECT_EQ(first["likes"][0].value("__type", ""), "Object");
+    EXPECT_EQ(first["comments"][0]["commentCreator"].value("username", ""), "bob");
+    EXPECT_EQ(first["comments"][0]["toUser"].value("username", ""), "alice");
+    auto channelPage = page("TQActivity", {{"isDel", 0}, {"channel", pointer("TQChannel", channel)}}, "-hotNum", 5,
+                            {"channel", "likes", "creator", "comments"});
+    EXPECT_EQ(channelPage.body["results"].size(), 5u);
+    auto channels = page("TQChannel", Json::object(), "-createdAt", 20, Json::array());
+    EXPECT_EQ(channels.body["results"].size(), 1u);
+    auto cards = page("TQConfig_Card", Json::object(), "cardNo", 1000, Json::array());
+    EXPECT_TRUE(cards.ok());
+    auto users = page("_User", {{"objectId", {{"$in", Json::array({aliceId, bobId})}}}}, "createdAt", 100,
+                      Json::array({"activityArray", "activityArray.creator"}));
+    EXPECT_EQ(users.body["results"].size(), 2u);
+    EXPECT_TRUE(arrives([&] { return service()->answers().inFlight() == 0; }));
+}
+
+}  // namespace
+}  // namespace backendtest
