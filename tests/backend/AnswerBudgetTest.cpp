@@ -118,6 +118,25 @@ TEST_F(AnswerBudgetTest, AllAnswersTogetherStayWithinTheBudget) {
     expectAllGivenBack();
 }
 
+// The include walk goes one step per key of a path: a path of a hundred thousand keys (or
+// thousands of paths) is refused before any walk, and the server goes on.
+TEST_F(AnswerBudgetTest, IncludePathsTooDeepOrTooManyAreRefused) {
+    posts(2, 10);
+    std::string deep = "creator";
+    for (int i = 0; i < 100000; ++i) deep += ".creator";
+    Json many = Json::array();
+    for (int i = 0; i < 5000; ++i) many.push_back("k" + std::to_string(i));
+    Json sixteen = "creator";
+    for (int i = 0; i < 15; ++i) sixteen = sixteen.get<std::string>() + ".creator";
+    for (const Json& include : {Json::array({deep}), many, Json::array({sixteen.get<std::string>() + ".creator"})}) {
+        auto refused = find(bob, 10, include);
+        EXPECT_EQ(refused.code, backend::errc::kInvalidQuery) << refused.message;
+    }
+    auto taken = find(bob, 10, Json::array({sixteen}));
+    ASSERT_TRUE(taken.ok()) << taken.message;
+    EXPECT_EQ(taken.body["results"][0]["creator"].value("username", ""), "alice");
+}
+
 // The app's own pages pass under the default limits, includes and all: the feed (5 posts with
 // their likes, comments and who wrote them), a channel's page, the channel list, a user's posts.
 class AppPagesTest : public ServedTest {};

@@ -1,5 +1,6 @@
 #include "platform/backend/service/QueryCompiler.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -251,6 +252,14 @@ std::pair<QuerySpec, fnd::MaybeError> QuerySpec::fromJson(const Json& json) {
             q.include.push_back(*it);
         }
     }
+    // The include walk goes one step per key of a path (and frees its tree as deep): the app's
+    // paths are two keys long.
+    constexpr size_t kMaxIncludePaths = 64, kMaxIncludeKeys = 16;
+    if (q.include.size() > kMaxIncludePaths)
+        return {q, invalid("at most " + std::to_string(kMaxIncludePaths) + " include paths")};
+    for (const auto& path : q.include)
+        if (size_t(std::count(path.begin(), path.end(), '.')) >= kMaxIncludeKeys)
+            return {q, invalid("an include path has at most " + std::to_string(kMaxIncludeKeys) + " keys")};
     return {std::move(q), std::nullopt};
 }
 
