@@ -102,8 +102,13 @@ TEST_F(AnswerBudgetTest, AllAnswersTogetherStayWithinTheBudget) {
     auto svc = service();
     {
         // Other answers being made or sent hold nearly all of it.
-        auto others = svc->answers().open();
-        ASSERT_TRUE(others.add(kBudget - 256 * 1024));
+        std::vector<backend::AnswerReservation> others;
+        for (size_t left = kBudget - 256 * 1024; left > 0;) {
+            others.push_back(svc->answers().open());
+            const size_t part = std::min(left, kCap);
+            ASSERT_TRUE(others.back().add(part));
+            left -= part;
+        }
         auto refused = find(bob, 10);
         EXPECT_EQ(refused.code, backend::errc::kObjectTooLarge) << refused.message;
         EXPECT_NE(refused.message.find("try again"), std::string::npos) << refused.message;
@@ -153,8 +158,12 @@ TEST_F(AppPagesTest, TheAppsPagesPassUnderTheDefaultLimits) {
     for (int i = 0; i < 8; ++i) {
         const std::string post = save(alice, "TQActivity",
                                       {{"creator", pointer("_User", aliceId)}, {"isDel", 0}, {"activityContent", std::string(2000, 'p')},
-                                       {"channel", pointer("TQChannel", channel)}, {"likes", Json::array({pointer("_User", bobId)})},
+                                       {"channel", pointer("TQChannel", channel)}, {"likes", Json::array()},
                                        {"comments", Json::array()}});
+        auto liked = bob->send(bob->makeRequest(
+            "records.save", {{"className", "TQActivity"}, {"objectId", post},
+                             {"changes", {{"likes", {{"__op", "AddUnique"}, {"objects", Json::array({pointer("_User", bobId)})}}}}}}));
+        ASSERT_TRUE(liked.ok()) << liked.message;
         const std::string comment = save(bob, "TQComment", {{"commentCreator", pointer("_User", bobId)}, {"activity", pointer("TQActivity", post)},
                                                             {"toUser", pointer("_User", aliceId)}, {"commentContent", "nice"}});
         auto attached = bob->send(bob->makeRequest(

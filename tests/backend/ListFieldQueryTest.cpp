@@ -29,7 +29,11 @@ protected:
         aliceId = signUp(alice, "alice")->objectId();
         bobId = signUp(bob, "bob")->objectId();
         post = made(alice, {{"creator", pointer("_User", aliceId)}, {"activityContent", "hello"}, {"isDel", 0},
-                            {"likes", Json::array({pointer("_User", aliceId)})}, {"comments", Json::array()}});
+                            {"likes", Json::array()}, {"comments", Json::array()}});
+        auto liked = alice->send(alice->makeRequest(
+            "records.save", {{"className", "TQActivity"}, {"objectId", post},
+                             {"changes", {{"likes", {{"__op", "AddUnique"}, {"objects", Json::array({pointer("_User", aliceId)})}}}}}}));
+        EXPECT_TRUE(liked.ok()) << liked.message;
     }
     std::string made(const std::shared_ptr<backend::Client>& by, Json changes) {
         auto answer = by->send(by->makeRequest("records.save", {{"className", "TQActivity"}, {"changes", std::move(changes)}}));
@@ -121,15 +125,15 @@ TEST_F(ListFieldQueryTest, OtherConditionsAndOrdersOnListsAreRefused) {
             EXPECT_NE(answer.message.find("is queried only for the records it holds"), std::string::npos) << answer.message;
         }
     }
-    // Refused as a save's condition too, and the post stays as it was.
+    // Refused as a save's condition too (Bob's own like), and the post stays as it was.
     Json body{{"className", "TQActivity"},
               {"objectId", post},
-              {"changes", {{"activityContent", "changed"}}},
+              {"changes", {{"likes", {{"__op", "AddUnique"}, {"objects", Json::array({pointer("_User", bobId)})}}}}},
               {"where", {{"likes", regex("x")}}}};
     auto saved = bob->send(bob->makeRequest("records.save", body));
     EXPECT_EQ(saved.code, backend::errc::kInvalidQuery) << saved.message;
     auto stored = service()->handleAsOperator("records.fetch", {{"className", "TQActivity"}, {"objectId", post}});
-    EXPECT_EQ(stored.body["record"].value("activityContent", ""), "hello");
+    EXPECT_EQ(stored.body["record"]["likes"], Json::array({pointer("_User", aliceId)}));
     // The server still answers the app's own queries.
     auto page = query("records.find", {"feed", "TQActivity", {{"isDel", 0}}, "-createdAt"});
     ASSERT_TRUE(page.ok()) << page.message;
