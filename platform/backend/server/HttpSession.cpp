@@ -151,12 +151,13 @@ void HttpSession::write(http::response<http::string_body> response, std::shared_
     auto shared = std::make_shared<http::response<http::string_body>>(std::move(response));
     // A client that does not take its answer is cut off like one that does not send.
     stream_.expires_after(seconds(slot_->state().options().requestSeconds));
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared, keepAlive, held = std::move(held)](beast::error_code ec, size_t) {
+    auto done = [self = shared_from_this(), shared, keepAlive, held = std::move(held)](beast::error_code ec, size_t) {
         if (!ec && self->refused_) return self->lingerThenClose();
         // A stop that came while this answer was being made ends the connection here.
         if (ec || !keepAlive || self->closeAfterWrite_ || self->slot_->state().stopping()) return self->close();
         self->awaitRequest();
-    });
+    };
+    http::async_write(stream_, *shared, std::move(done));
 }
 
 void HttpSession::lingerThenClose() {
