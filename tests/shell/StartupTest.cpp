@@ -169,8 +169,9 @@ TEST_F(StartupTest, TheWelcomeChatIsListedAfterAFirstChatFromAPost) {
     chat->goToChatView(tabs);
     runFor(3);
     ASSERT_TRUE(tabs->presentedViewController()) << "the chat from the post is shown";
-    const std::string postConv = chat->conversationId();
-    ASSERT_FALSE(postConv.empty());
+    auto after = TQCustomUser(backend::BackendUser::currentUser()).convArray();
+    ASSERT_EQ(after.size(), 2u);
+    const std::string postConv = after[1].asString();
     tabs->dismissViewControllerAnimated(false);
     runFor(1);
 
