@@ -232,6 +232,22 @@ void XHMessageTableViewController::setTableViewInsetsWithBottomValue(double bott
     ui::EdgeInsets insets = tableViewInsetsWithBottomValue(bottom);
     table->setContentInset(insets);
     table->setScrollIndicatorInsets(insets);
+    keepOffsetWithinContent(*table);
+}
+
+void XHMessageTableViewController::keepOffsetWithinContent(ui::TableView& table) {
+    // A smaller bottom inset (the keyboard or a panel gone, the bar shrunk) would leave the list
+    // where the larger one let it be: its end over a blank band above the bar until the user
+    // drags. It comes back to the new end instead, so a list that ended on the bar still does.
+    // A drag under way is left alone: its release settles within the content by itself.
+    if (table.isDragging()) return;
+    ui::Point offset = table.contentOffset();
+    const double end = table.maximumContentOffset().y;
+    if (offset.y <= end) return;
+    table.setContentOffset({offset.x, end}, false);
+    // An edit menu over a row that just moved follows it.
+    auto menu = ui::MenuController::sharedMenuController();
+    if (menu->isMenuVisible()) menu->update();
 }
 
 double XHMessageTableViewController::calculateCellHeightWithMessage(const XHMessagePtr& message,

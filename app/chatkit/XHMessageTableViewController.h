@@ -213,6 +213,8 @@ private:
     using Apply = std::function<void(XHMessageTableViewController&)>;
     void setup();
     void installKeyboardHandlers();
+    // Brings the table's offset back within its content after the bottom inset shrank.
+    void keepOffsetWithinContent(ui::TableView& table);
     // Closes a panel still in its open place once the keyboard that covered it goes down.
     void closePanelsLeftUnderTheKeyboard();
     // Prepares an update of the list on the update queue, from the list the previous update

@@ -2,6 +2,7 @@
 
 #include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDIM.h"
+#include "app/service/chat/CDStorage.h"
 #include "app/shell/TQConversationScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -103,6 +104,7 @@ void TQChat::lookUp(int retriesLeft, ChatBlock block) {
             }
             if (auto screen = std::dynamic_pointer_cast<TQConversationScreen>(nav->topViewController())) screen->setConv(conv);
             saveUserConv(conv->conversationId());
+            self->conversationId_ = conv->conversationId();
             self->chatNaviController_ = nav;
             block(nav, std::nullopt);
         });
@@ -130,9 +132,19 @@ void TQChat::goToChatView(const std::shared_ptr<ui::ViewController>& controller,
     std::shared_ptr<ui::View> overlayOn = show && controller ? controller->view() : nullptr;
     if (overlayOn) kinds::ProgressHud::show(overlayOn, true);
     std::weak_ptr<ui::ViewController> presenter = controller;
-    chatVCInitWithBlock([overlayOn, presenter, show](std::shared_ptr<ui::NavigationController> nav, fnd::MaybeError error) {
+    auto self = shared_from_this();
+    chatVCInitWithBlock([self, overlayOn, presenter, show](std::shared_ptr<ui::NavigationController> nav,
+                                                           fnd::MaybeError error) {
         if (overlayOn) kinds::ProgressHud::hide(overlayOn, true);
-        if (!show || error || !nav) return;
+        if (error || !nav) return;
+        // A chat prepared without being shown (the welcome chat) is listed in the chat tab as
+        // a shown one lists itself: as a room. The list rebuilds from the user's conversations
+        // only while the device has no room at all, so a chat opened first elsewhere would
+        // otherwise hide this one for good.
+        if (!show) {
+            CDStorage::sharedInstance()->insertRoomWithConvid(self->conversationId_);
+            return;
+        }
         if (auto from = presenter.lock()) from->presentViewController(nav, true);
     });
 }

@@ -32,6 +32,8 @@ public:
     void setToChatUserId(std::string id) { toChatUserId_ = std::move(id); }
     const std::optional<fnd::Dictionary>& convDic() const { return convDic_; }
     const std::shared_ptr<ui::NavigationController>& chatNaviController() const { return chatNaviController_; }
+    // The conversation found or made by the last successful look-up.
+    const std::string& conversationId() const { return conversationId_; }
 
     // Sets the partner (the given user, else the activity's author) and the attributes.
     void chatDicInitToUser(std::shared_ptr<backend::BackendUser> user);
@@ -52,4 +54,5 @@ private:
     std::optional<std::string> toChatUserId_;
     std::optional<fnd::Dictionary> convDic_;
     std::shared_ptr<ui::NavigationController> chatNaviController_;
+    std::string conversationId_;
 };

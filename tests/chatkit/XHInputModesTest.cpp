@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/chatkit/XHMessageBubbleView.h"
 #include "app/chatkit/XHMessageTableViewCell.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/input/MenuController.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatkit/MessageListFixture.h"
 
@@ -160,6 +163,87 @@ TEST_F(XHInputModesTest, APanelUnderTheKeyboardGoesDownWithIt) {
         EXPECT_TRUE(hit->isDescendantOfView(bar));
         ui::TouchSimulator::tap(window, {160, 300});  // the copy menu away
         runFor(0.5);
+    }
+}
+
+// Every way the keyboard or a panel goes down shrinks the list's bottom inset. The list then
+// ends on the lowered bar, newest message last, with no blank band above the bar, also when
+// the user never touches the list afterwards; a list the user had scrolled up stays put.
+TEST_F(XHInputModesTest, WhenTheBottomGoesDownTheListEndsOnTheBar) {
+    struct Case {
+        const char* name;
+        const char* open;  // "keyboard", "share", "emotion", "share+keyboard"
+        const char* down;  // "long press", "voice", "drag"
+        bool scrolledUp;   // the list shown from its top before going down
+    };
+    const Case cases[] = {
+        {"keyboard, long press on a bubble", "keyboard", "long press", false},
+        {"keyboard, voice toggle", "keyboard", "voice", false},
+        {"keyboard over the share panel, long press", "share+keyboard", "long press", false},
+        {"keyboard, long press, list scrolled up", "keyboard", "long press", true},
+        {"share panel, voice toggle", "share", "voice", false},
+        {"share panel, drag on the list", "share", "drag", false},
+        {"emotion panel, voice toggle", "emotion", "voice", false},
+        {"emotion panel, drag on the list", "emotion", "drag", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chat = chatWithMessages();
+        auto bar = chat->messageInputView();
+        auto table = chat->messageTableView();
+        const std::string open = c.open, down = c.down;
+        if (open == "share" || open == "share+keyboard") {
+            ASSERT_TRUE(ui::TouchSimulator::tap(bar->multiMediaSendButton()));
+        } else if (open == "emotion") {
+            ASSERT_TRUE(ui::TouchSimulator::tap(bar->faceSendButton()));
+        }
+        runFor(0.6);
+        if (open == "keyboard" || open == "share+keyboard") {
+            ASSERT_TRUE(ui::TouchSimulator::tap(bar->inputTextView()));
+            runFor(0.6);
+            ASSERT_TRUE(ui::Keyboard::shared()->isVisible());
+        }
+        ASSERT_EQ(bar->frame().origin.y, 307);
+        if (c.scrolledUp) table->setContentOffset(table->minimumContentOffset());
+        const ui::Point before = table->contentOffset();
+
+        if (down == "long press") {
+            const long row = c.scrolledUp ? 2 : 19;
+            auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, row}));
+            ASSERT_TRUE(cell);
+            auto bubble = cell->messageBubbleView();
+            ASSERT_TRUE(ui::TouchSimulator::longPress(bubble->bubbleImageView(), 1.0));
+            runFor(0.6);
+            auto menu = ui::MenuController::sharedMenuController();
+            ASSERT_TRUE(menu->isMenuVisible());
+            // The copy menu stays right over (or under) the bubble it belongs to, wherever
+            // the bubble went.
+            ui::Rect target = bubble->convertRectToView(bubble->bubbleFrame(), nullptr).insetBy(0, 4);
+            ui::Rect shown = menu->menuView()->frame();
+            EXPECT_TRUE(std::abs(shown.maxY() + 6 - target.minY()) < 0.5 || std::abs(shown.minY() - 6 - target.maxY()) < 0.5)
+                << "menu " << shown.minY() << "…" << shown.maxY() << ", bubble " << target.minY() << "…" << target.maxY();
+            ui::TouchSimulator::tap(window, {160, 40});  // the menu away
+        } else if (down == "voice") {
+            ASSERT_TRUE(ui::TouchSimulator::tap(bar->voiceChangeButton()));
+        } else {
+            ASSERT_TRUE(ui::TouchSimulator::drag(window, {{160, 150}, {160, 170}, {160, 190}}, 0.2));
+        }
+        runFor(3);
+        ASSERT_FALSE(ui::MenuController::sharedMenuController()->isMenuVisible());
+        ASSERT_FALSE(ui::Keyboard::shared()->isVisible());
+        ASSERT_EQ(bar->frame().origin.y, 523);
+        ASSERT_EQ(table->contentInset().bottom, 45);
+        const ui::Point now = table->contentOffset();
+        EXPECT_LE(now.y, table->maximumContentOffset().y) << "a blank band above the bar";
+        EXPECT_GE(now.y, table->minimumContentOffset().y);
+        if (c.scrolledUp) {
+            EXPECT_EQ(now, before) << "a list scrolled up stays where it was";
+        } else if (down != "drag") {
+            ui::Rect last = table->rectForRowAtIndexPath({0, 19});
+            EXPECT_NEAR(last.maxY() - now.y, 523, 0.5) << "the newest message sits on the bar";
+        }
+        // What the screen shows agrees: no table background between the last row and the bar.
+        EXPECT_EQ(table->presentation().bounds.origin.y, now.y);
     }
 }
 

@@ -1,4 +1,12 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "app/chat/ChatStoryboards.h"
+#include "app/chat/list/TQChatListCell.h"
+#include "app/chat/list/TQMainChatViewController.h"
+#include "app/model/TQActivity.h"
+#include "app/shell/TQChat.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
 
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDNotify.h"
@@ -132,6 +140,60 @@ TEST_F(StartupTest, FirstRunPreparesTheWelcomeConversationOnceSecondRunNot) {
     auto user = std::dynamic_pointer_cast<backend::BackendUser>(stored.value);
     ASSERT_TRUE(user);
     EXPECT_EQ(TQCustomUser(user).convArray().size(), 1u);
+}
+
+// The welcome chat is prepared at the first start without being shown. When the new user's
+// first chat then starts from a post, before the chat tab was ever opened, that chat stores
+// its room first; the chat tab still lists the welcome chat, as a room without messages.
+TEST_F(StartupTest, TheWelcomeChatIsListedAfterAFirstChatFromAPost) {
+    std::string welcome = fnd::Settings::shared()->get("welcome_account_id");
+    ASSERT_FALSE(welcome.empty());
+    auto author = signUp("author", backend::makeEmbeddedClient("author.json"));
+    registerChatStoryboards();  // the real chat tab, chat room and notifications
+    launch();
+    deviceAccount(false);
+    delegate->toMain();
+    runFor(2);
+    auto convs = TQCustomUser(backend::BackendUser::currentUser()).convArray();
+    ASSERT_EQ(convs.size(), 1u);
+    const std::string welcomeConv = convs[0].asString();
+
+    // Step one: a chat from a post of another user, shown over the main screens and closed.
+    auto post = std::make_shared<TQActivity>();
+    post->setObjectId("post1");
+    post->setCreator(author);
+    post->setActivityContent(std::string("有人一起看星星吗"));
+    auto chat = TQChat::initWithActivity(post);
+    auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(delegate->window()->rootViewController());
+    ASSERT_TRUE(tabs);
+    chat->goToChatView(tabs);
+    runFor(3);
+    ASSERT_TRUE(tabs->presentedViewController()) << "the chat from the post is shown";
+    auto after = TQCustomUser(backend::BackendUser::currentUser()).convArray();
+    ASSERT_EQ(after.size(), 2u);
+    const std::string postConv = after[1].asString();
+    tabs->dismissViewControllerAnimated(false);
+    runFor(1);
+
+    // Step two: the chat tab (the simulator script of the chat screens touches its button).
+    tabs->setSelectedIndex(2);
+    runFor(2);
+    ASSERT_EQ(tabs->selectedIndex(), 2);
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
+    auto list = nav ? std::dynamic_pointer_cast<TQMainChatViewController>(nav->topViewController()) : nullptr;
+    ASSERT_TRUE(list);
+    std::vector<std::string> listed;
+    for (const auto& room : list->rooms()) listed.push_back(room->convid);
+    EXPECT_THAT(listed, ::testing::UnorderedElementsAre(postConv, welcomeConv));
+    for (size_t row = 0; row < list->rooms().size(); ++row) {
+        if (list->rooms()[row]->convid != welcomeConv) continue;
+        auto cell = std::dynamic_pointer_cast<TQChatListCell>(list->cellForRowAtIndexPath(
+            *list->chatViewTableView(), ui::IndexPath::forRow(static_cast<long>(row), 1)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->cellHeadView()->userNameLabel()->text(), "小助手");
+        EXPECT_EQ(cell->cellFootLabel()->text(), "") << "no message yet";
+        EXPECT_EQ(cell->cellTimeLabel()->text(), "") << "no time";
+    }
 }
 
 TEST_F(StartupTest, FirstRunFlagIsSetEvenWhenTheWelcomeChatFails) {

@@ -42,10 +42,8 @@ void MenuController::show() {
         widths.push_back(textSize(item.title, font).width + 24);
         width += widths.back();
     }
-    double h = 36;
-    double x = std::clamp(inWindow.midX() - width / 2, 4.0, std::max(4.0, window->bounds().width() - width - 4));
-    double y = inWindow.minY() - h - 6 >= 20 ? inWindow.minY() - h - 6 : inWindow.maxY() + 6;
-    menuView_ = std::make_shared<View>(Rect(x, y, width, h));
+    menuView_ = std::make_shared<View>(frameOver(inWindow, width, window->bounds().width()));
+    const double h = menuView_->frame().height();
     menuView_->setBackgroundColor(Color::white(0.1, 0.9));
     menuView_->layer().setCornerRadius(6);
     double bx = 0;
@@ -61,6 +59,21 @@ void MenuController::show() {
     }
     window->addSubview(menuView_);
     center->post(kDidShowMenuNotification);
+}
+
+Rect MenuController::frameOver(Rect target, double width, double windowWidth) {
+    const double h = kMenuHeight;
+    double x = std::clamp(target.midX() - width / 2, 4.0, std::max(4.0, windowWidth - width - 4));
+    double y = target.minY() - h - 6 >= 20 ? target.minY() - h - 6 : target.maxY() + 6;
+    return Rect(x, y, width, h);
+}
+
+void MenuController::update() {
+    auto target = targetView_.lock();
+    auto window = target ? target->window() : nullptr;
+    if (!menuView_ || !window) return;
+    Rect inWindow = target->convertRectToView(targetRect_, nullptr);
+    menuView_->setFrame(frameOver(inWindow, menuView_->frame().width(), window->bounds().width()));
 }
 
 void MenuController::hide() {

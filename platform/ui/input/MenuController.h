@@ -39,6 +39,8 @@ public:
     // Showing needs a first responder; without one the menu stays hidden.
     void setMenuVisible(bool visible, bool animated = false);
     const std::shared_ptr<View>& menuView() const { return menuView_; }
+    // Places the visible menu over its target again, after the target moved.
+    void update();
 
     // Called by the responders whenever the first responder changes.
     static void firstResponderDidChange();
@@ -52,6 +54,9 @@ public:
     ~MenuController();
 
 private:
+    static constexpr double kMenuHeight = 36;
+    // Above the target where there is room below the status bar, else below it.
+    static Rect frameOver(Rect target, double width, double windowWidth);
     void show();
     void hide();
 

@@ -45,6 +45,45 @@ TEST_F(MenuControllerTest, ShowsOnlyOnceTheTargetIsFirstResponderAndCopies) {
     center->removeObserver(this);
 }
 
+// A target that moves after the menu showed (its list scrolled) takes the menu along on an
+// update: above it where there is room under the status bar, else below it.
+TEST_F(MenuControllerTest, AnUpdateFollowsTheTargetAndSaysNothing) {
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->setFrame(ui::Rect(0, 100, 320, 60));
+    cell->setCanBecomeFirstResponder(true);
+    window->addSubview(cell);
+    int notes = 0;
+    auto center = fnd::NotificationCenter::defaultCenter();
+    auto menu = ui::MenuController::sharedMenuController();
+    menu->setMenuItems({{"复制", [] {}}, {"更多", [] {}}});
+    menu->setTargetRect(ui::Rect(20, 10, 200, 40), cell);
+    ASSERT_TRUE(cell->becomeFirstResponder());
+    menu->setMenuVisible(true);
+    ASSERT_TRUE(menu->isMenuVisible());
+    const ui::Rect first = menu->menuView()->frame();
+    EXPECT_EQ(first.maxY(), 110 - 6);
+    for (auto name : {ui::MenuController::kWillShowMenuNotification, ui::MenuController::kWillHideMenuNotification})
+        center->addObserver(this, name, [&](const fnd::Notification&) { ++notes; });
+    struct Case {
+        double cellY;
+        double menuY;
+    };
+    for (const Case& c : {Case{316, 326 - 6 - 36}, Case{0, 50 + 6}, Case{100, 110 - 6 - 36}}) {
+        SCOPED_TRACE(c.cellY);
+        cell->setFrame(ui::Rect(0, c.cellY, 320, 60));
+        menu->update();
+        ASSERT_TRUE(menu->isMenuVisible());
+        EXPECT_EQ(menu->menuView()->frame(), ui::Rect(first.origin.x, c.menuY, first.width(), first.height()));
+    }
+    EXPECT_EQ(notes, 0) << "an update neither hides nor shows";
+    center->removeObserver(this);
+    menu->setMenuVisible(false);
+    menu->update();  // hidden: nothing to place
+    EXPECT_FALSE(menu->isMenuVisible());
+}
+
 // The menu belongs to the responder it was shown for: once that one is no longer first (a
 // text field took over, or it resigned), the menu must not stay over the screen.
 TEST_F(MenuControllerTest, GoesWhenItsResponderIsNoLongerFirst) {
