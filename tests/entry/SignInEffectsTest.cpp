@@ -6,6 +6,7 @@
 #include "app/entry/TQEntryQuickViewController.h"
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
+#include "app/profile/ProfileStoryboards.h"
 #include "app/profile/TQProfileViewController.h"
 #include "app/service/TQDeviceIdentifier.h"
 #include "app/shell/TQAccountPassword.h"
@@ -29,6 +30,11 @@ constexpr const char* kLongAfter = "2030-01-01 00:00:00";
 // the own profile (the tab 我的) shows both at once, without a restart.
 class SignInEffectsTest : public EntryTest {
 protected:
+    void SetUp() override {
+        EntryTest::SetUp();
+        registerProfileStoryboards();
+    }
+
     // The account, with a password the keychain holds and a verified number, signed out.
     void makeAccount(const std::string& name) {
         auto user = signUp(name);
@@ -58,6 +64,7 @@ protected:
         delegate.reset();
         restartApp();
         registerEntryStoryboard();
+        registerProfileStoryboards();
         launchApp();
     }
 
