@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/activity/TQDetailsLineFit.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/kinds/image/RemoteImageView.h"
@@ -17,6 +18,7 @@ constexpr double kAvatar = 46;
 constexpr double kNameX = 64, kNameY = 12, kLineHeight = 18;
 constexpr double kPhotoTop = 62, kPhotoHeight = 196;
 constexpr double kPillPadding = 6;
+constexpr double kChatButtonInset = 46;
 
 ui::Color textGrey() { return ui::Color::rgb(140, 140, 140); }
 
@@ -86,12 +88,14 @@ void TQActivityTableViewCell::registerNib() {
         auto location = std::make_shared<ui::ImageView>(ui::Rect(kNameX + 16, 37, 12, 12));
         location->setContentMode(ui::ContentMode::ScaleAspectFit);
         card->addSubview(location);
-        auto info = std::make_shared<ui::Label>(ui::Rect(kNameX + 32, 34, card->bounds().width() - kNameX - 32 - 50, 18));
+        // The details line runs up to the chat button.
+        const double infoX = kNameX + 32;
+        auto info = std::make_shared<ui::Label>(ui::Rect(infoX, 34, card->bounds().width() - kChatButtonInset - infoX, 18));
         info->setFont(ui::Font::systemFont(11));
         info->setTextColor(textGrey());
         card->addSubview(info);
 
-        auto chat = std::make_shared<ui::Button>(ui::Rect(card->bounds().width() - 46, 12, 36, 36));
+        auto chat = std::make_shared<ui::Button>(ui::Rect(card->bounds().width() - kChatButtonInset, 12, 36, 36));
         chat->setImage(ui::Image::named("chat_icon_message"));
         card->addSubview(chat);
 
@@ -242,7 +246,8 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     layoutUserNameLabel(m.nickname());
     layoutUserTitleLabel(m.title());
     if (auto text = activityText()) text->setText(m.activityContent().value_or(""));
-    if (auto info = someActivityInfo()) info->setText(m.details());
+    if (auto info = someActivityInfo())
+        info->setText(TQDetailsLineFit::fit(m.details(), m.commentNumStr(), info->font(), info->bounds().width()));
     if (auto likes = activityLike()) {
         long count = std::atol(m.likeNumStr().c_str());
         likes->setText(count >= 1 ? m.likeNumStr() : std::string());

@@ -4,6 +4,7 @@
 #include "app/entry/TQEntryStyle.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TQSkillPropertyLoad.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/TQAccountPassword.h"
 #include "app/shell/TQBaseVC.h"
@@ -89,6 +90,10 @@ void TQEntryLoginViewController::loginAction(const std::shared_ptr<ui::Button>&)
     if (!fields.skillProperty()) {
         fields.setSkillProperty(newSkillProperty());
         if (user->save().error) fnd::Log::line("login: the user with a new skill property was not saved");
+    } else {
+        // The log-in brings the record as a bare pointer: read it, or the own profile has no
+        // title or headwear until the next start.
+        TQSkillPropertyLoad::forSignedInUser(user);
     }
     kinds::ProgressHud::hideAll(root, true);
     TQShareFunction::showHUDText("登录成功", root);

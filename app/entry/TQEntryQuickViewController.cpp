@@ -6,6 +6,7 @@
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
 #include "app/service/TQSkill.h"
+#include "app/service/TQSkillPropertyLoad.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/TQAccountPassword.h"
 #include "app/shell/TQErrorText.h"
@@ -350,6 +351,7 @@ void TQEntryQuickViewController::enterExistingDeviceAccount(const std::string& u
         signUpFailed("这台设备已有账号，但无法自动登录，请用手机号登录");
         return;
     }
+    TQSkillPropertyLoad::forSignedInUser(backend::BackendUser::currentUser());
     signedIn("这台设备已有账号，已为你登录");
 }
 

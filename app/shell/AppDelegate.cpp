@@ -5,6 +5,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQRecordClasses.h"
 #include "app/model/TQSkillProperty.h"
+#include "app/service/TQSkillPropertyLoad.h"
 #include "app/service/TQDeviceIdentifier.h"
 #include "app/service/TQInstallationOwner.h"
 #include "app/service/TQLocationManager.h"
@@ -106,18 +107,7 @@ void AppDelegate::signInCurrentUser() {
 
     auto current = backend::BackendUser::currentUser();
     if (!current) return toLogin();
-    TQCustomUser fields(current);
-    auto property = fields.skillProperty();
-    if (property && !property->isNew()) {
-        auto read = backend::BackendQuery::forSubclass<TQSkillProperty>()
-                        .whereKeyEqualTo("objectId", fnd::Value(property->objectId()))
-                        .getFirstObject();
-        if (auto fresh = std::dynamic_pointer_cast<TQSkillProperty>(read.value)) fields.setSkillProperty(fresh);
-    } else {
-        fields.setSkillProperty(TQShareFunction::newSkillProperty());
-        auto saved = current->save();
-        if (saved.error) fnd::Log::line("start-up: the user with a new skill property was not saved");
-    }
+    TQSkillPropertyLoad::forSignedInUser(current);
     toMain();
 }
 
@@ -130,6 +120,8 @@ void AppDelegate::signInDeviceAccount() {
                      .getFirstObject();
     auto user = std::dynamic_pointer_cast<backend::BackendUser>(found.value);
     if (!user || !logInWithKeychainPassword(user->username())) return toLogin();
+    // The log-in's user is not the one looked up: its effects record is read as on every sign-in.
+    TQSkillPropertyLoad::forSignedInUser(backend::BackendUser::currentUser());
     toMain();
 }
 

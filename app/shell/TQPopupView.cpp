@@ -3,6 +3,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TextCleaning.h"
+#include "app/shell/TQChannelNameTextField.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kinds/image/RemoteImageView.h"
@@ -208,7 +209,7 @@ void TQPopupView::buildChannelContent() {
     contentView_->addSubview(channelBackgroundImageView_);
     chooseThemeImage();
 
-    channelNmaeTextField_ = std::make_shared<ui::TextField>(ui::Rect(30, 0, W - 60, 60));
+    channelNmaeTextField_ = std::make_shared<TQChannelNameTextField>(ui::Rect(30, 0, W - 60, 60));
     channelNmaeTextField_->setTextColor(ui::Color::whiteColor());
     channelNmaeTextField_->setFont(ui::Font::boldSystemFont(18));
     channelNmaeTextField_->setTextAlignment(ui::TextAlignment::Center);

@@ -78,14 +78,13 @@ TEST_P(SignInDecision, ShowsMainOrEntryAndSaves) {
     ASSERT_TRUE(current);
     ASSERT_TRUE(delegate->thirdTabBarVC()) << "the chat tab's stack is kept";
     auto property = TQCustomUser(current).skillProperty();
-    // The path without a current user signs in only; it neither re-reads nor creates.
-    EXPECT_EQ(property != nullptr, c.currentUser || c.skillProperty);
-    if (!property) return;
-    if (c.currentUser && c.skillProperty) {
+    // Both paths read the skill property the profile shows: re-read when the user has one,
+    // made and saved with the user when not.
+    ASSERT_TRUE(property);
+    if (c.skillProperty) {
         EXPECT_EQ(property->objectId(), propertyId);
         EXPECT_EQ(property->userTitle(), "乙") << "re-read at start-up";
-    }
-    if (c.currentUser && !c.skillProperty) {
+    } else {
         EXPECT_FALSE(property->isNew());
         auto stored = backend::BackendQuery::userQuery().getObjectWithId(current->objectId());
         ASSERT_TRUE(stored.value);

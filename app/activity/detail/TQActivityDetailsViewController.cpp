@@ -5,6 +5,7 @@
 #include "app/activity/TQActivityCommentSelfTableViewCell.h"
 #include "app/activity/TQActivityCommentTableViewCell.h"
 #include "app/activity/TQCommentRowMeasure.h"
+#include "app/activity/TQDetailsLineFit.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQCustom.h"
 #include "app/shell/TQProfileScreen.h"
@@ -342,12 +343,17 @@ void TQActivityDetailsViewController::buildHeader() {
         userTitle_->setFrame(ui::Rect(x + 4, 26, userTitleWidth_->constant(), 16));
     }
     isSpecial_->setImage(model.specialImage());
-    details_->setText(model.details());
+    showDetails(model);
+}
+
+void TQActivityDetailsViewController::showDetails(const TQActivityViewModel& model) {
+    details_->setText(TQDetailsLineFit::fit(model.details(), model.commentNumStr(), details_->font(),
+                                            details_->bounds().width()));
 }
 
 void TQActivityDetailsViewController::showConfirmedCounts() {
     if (!thisActivity_) return;
-    details_->setText(TQActivityViewModel::initWithModel(thisActivity_).details());
+    showDetails(TQActivityViewModel::initWithModel(thisActivity_));
     auto opener = openerActivity_;
     if (!opener || opener == thisActivity_ || opener->objectId() != thisActivity_->objectId()) return;
     // The stored values as they are now, not changes of the opener's own to be saved later.

@@ -15,6 +15,7 @@
 #include "app/shell/UILabel_Custom.h"
 #include "app/shell/YcKeyBoardView.h"
 #include "app/viewmodel/TQActivityCommentViewModel.h"
+#include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/Result.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -154,6 +155,8 @@ private:
     // After the backend took a comment or a like: the header's details line and the opener's
     // row show the new counts.
     void showConfirmedCounts();
+    // The details line cut to the label's width, its time whole.
+    void showDetails(const TQActivityViewModel& model);
     bool isAuthor() const;
     std::shared_ptr<TQComment> commentAtRow(long row) const;
     std::shared_ptr<TQActivityDetailsViewController> self();
