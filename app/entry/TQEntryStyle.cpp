@@ -54,6 +54,7 @@ std::shared_ptr<TQTextField> formField(const std::shared_ptr<ui::View>& parent, 
 void showToastBelow(const std::string& text, const std::shared_ptr<ui::View>& root,
                     const std::shared_ptr<ui::View>& control) {
     constexpr double kGap = 12;
+    if (root) root->endEditing(true);
     auto toast = TQShareFunction::showHUDText(text, root);
     if (!toast || !control) return;
     const double top = control->convertRectToView(control->bounds(), toast).maxY() + kGap;

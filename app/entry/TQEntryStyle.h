@@ -26,7 +26,8 @@ std::shared_ptr<ui::Button> textButton(ui::Rect frame, const std::string& title)
 std::shared_ptr<TQTextField> formField(const std::shared_ptr<ui::View>& parent, ui::Rect frame,
                                        const std::string& placeholder);
 // A toast on `root` just under `control` (the form's last control): in the middle of the
-// screen it would cover the controls of the form.
+// screen it would cover the controls of the form. The keyboard goes down first, since with
+// it up the form leaves no room for the toast.
 void showToastBelow(const std::string& text, const std::shared_ptr<ui::View>& root,
                     const std::shared_ptr<ui::View>& control);
 // An alert with the single button "确定".

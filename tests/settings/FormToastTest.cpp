@@ -70,7 +70,7 @@ TEST_F(FormToastTest, ToastsLeaveTheFormsControlsAndKeyboardInSight) {
              runFor(0.5);
              typeInto(phone->codeTextField(), service->latestSmsCode("13812345678").value_or(""));
              typeInto(phone->passwordTextField(), "12345");
-             EXPECT_TRUE(ui::Keyboard::shared()->isVisible()) << "the keyboard stays up";
+             EXPECT_TRUE(ui::Keyboard::shared()->isVisible()) << "typed on the keyboard";
              EXPECT_TRUE(ui::TouchSimulator::tap(phone->submitButton()));
              return std::pair{phone->view(), phone->submitButton()};
          }},
@@ -113,7 +113,7 @@ TEST_F(FormToastTest, ToastsLeaveTheFormsControlsAndKeyboardInSight) {
             EXPECT_FALSE(bezel.intersects(frame)) << "a control from y " << frame.minY() << " to " << frame.maxY();
         auto keyboard = ui::Keyboard::shared();
         if (keyboard->isVisible()) {
-            EXPECT_FALSE(bezel.intersects(keyboard->shownFrame())) << "under the keyboard";
+            EXPECT_FALSE(bezel.intersects(keyboard->shownFrame())) << "under the keyboard from " << keyboard->shownFrame().minY() << ", toast " << bezel.minY() << " to " << bezel.maxY();
         }
         EXPECT_TRUE(delegate->window()->bounds().intersection(bezel).size == bezel.size) << "on the screen";
         runFor(3);
