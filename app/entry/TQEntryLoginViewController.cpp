@@ -76,10 +76,11 @@ void TQEntryLoginViewController::loginAction(const std::shared_ptr<ui::Button>&)
     if (login.error || !login.value) {
         kinds::ProgressHud::hideAll(root, true);
         int64_t code = login.error ? login.error->code : backend::errc::kInternal;
-        if (code == backend::errc::kUserMobilePhoneNotFound) TQShareFunction::showHUDText("手机号未注册", root);
-        else if (code == backend::errc::kUsernamePasswordMismatch) TQShareFunction::showHUDText("密码错误", root);
+        std::string toast = login.error ? tq::errorText(*login.error) : std::string("登录失败");
+        if (code == backend::errc::kUserMobilePhoneNotFound) toast = "手机号未注册";
+        else if (code == backend::errc::kUsernamePasswordMismatch) toast = "密码错误";
         // Anything else (a network failure included) is said too, or the button looks dead.
-        else TQShareFunction::showHUDText(login.error ? tq::errorText(*login.error) : std::string("登录失败"), root);
+        tq::entry::showToastBelow(toast, root, helpButton());
         return;
     }
 
@@ -96,7 +97,7 @@ void TQEntryLoginViewController::loginAction(const std::shared_ptr<ui::Button>&)
         TQSkillPropertyLoad::forSignedInUser(user);
     }
     kinds::ProgressHud::hideAll(root, true);
-    TQShareFunction::showHUDText("登录成功", root);
+    tq::entry::showToastBelow("登录成功", root, helpButton());
     std::weak_ptr<TQEntryLoginViewController> weak = std::static_pointer_cast<TQEntryLoginViewController>(shared_from_this());
     TQBaseVC::runAfterSecs(static_cast<float>(kToMainDelay), [weak] {
         if (auto self = weak.lock()) self->toMain();

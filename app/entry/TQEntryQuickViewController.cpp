@@ -179,7 +179,7 @@ void TQEntryQuickViewController::nextAction(const std::shared_ptr<ui::Button>&) 
         std::static_pointer_cast<TQEntryQuickViewController>(shared_from_this());
     tq::entry::checkNicknameFree(view(), name->text(), [weak] {
         if (auto self = weak.lock()) self->startCardStepWhenCatalogueReady();
-    });
+    }, nextButton());
 }
 
 // ---- card step ----

@@ -3,7 +3,6 @@
 
 #include "app/entry/TQEntryStyle.h"
 #include "app/entry/TQPasswordRule.h"
-#include "app/service/TQShareFunction.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/controller/NavigationController.h"
@@ -78,7 +77,7 @@ void TQEntryResetPWDViewController::doColdDown() { coolDown_->tick(); }
 void TQEntryResetPWDViewController::doResetPasswordAction(const std::shared_ptr<ui::Button>&) {
     auto root = view();
     if (!tq::entry::isLongEnoughPassword(passwordTextField()->text())) {
-        TQShareFunction::showHUDText(tq::entry::kPasswordTooShortText, root);
+        tq::entry::showToastBelow(tq::entry::kPasswordTooShortText, root, submitButton());
         return;
     }
     kinds::ProgressHud::show(root, true);

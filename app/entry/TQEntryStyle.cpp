@@ -1,11 +1,20 @@
 #include "app/entry/TQEntryStyle.h"
 
+#include "app/service/TQShareFunction.h"
+#include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/image/Image.h"
 
 namespace tq::entry {
 
 ui::Color accentColor() { return ui::Color::rgb(35, 203, 54); }
+
+ui::BarButtonItemPtr backBarButtonItem() {
+    auto back = ui::BarButtonItem::withImage(ui::Image::named(kBackImage));
+    back->setTitle("返回");
+    back->setTintColor(accentColor());
+    return back;
+}
 
 ui::Color formBackgroundColor() { return ui::Color::rgb(240, 240, 242); }
 
@@ -40,6 +49,16 @@ std::shared_ptr<TQTextField> formField(const std::shared_ptr<ui::View>& parent, 
     field->setPlaceholder(placeholder);
     parent->addSubview(field);
     return field;
+}
+
+void showToastBelow(const std::string& text, const std::shared_ptr<ui::View>& root,
+                    const std::shared_ptr<ui::View>& control) {
+    constexpr double kGap = 12;
+    if (root) root->endEditing(true);
+    auto toast = TQShareFunction::showHUDText(text, root);
+    if (!toast || !control) return;
+    const double top = control->convertRectToView(control->bounds(), toast).maxY() + kGap;
+    toast->setYOffset(top - toast->bezelRect().y());
 }
 
 void showAlert(std::optional<std::string> title, const std::string& message) {

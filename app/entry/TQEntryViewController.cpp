@@ -50,11 +50,6 @@ void TQEntryViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<TQEntryViewController>(shared_from_this());
     if (auto quick = quickLoginButton()) quick->addTarget(self, &TQEntryViewController::quickStartAction, ui::ControlEvent::TouchUpInside);
     if (auto login = loginButton()) login->addTarget(self, &TQEntryViewController::loginAction, ui::ControlEvent::TouchUpInside);
-    // The screens after the menu come back to it with the green back arrow and a green title.
-    auto back = ui::BarButtonItem::withImage(ui::Image::named(kBackImage));
-    back->setTitle("返回");
-    back->setTintColor(tq::entry::accentColor());
-    navigationItem()->setBackBarButtonItem(back);
     addUnwindAction("unwindToMainMenu:");
 }
 

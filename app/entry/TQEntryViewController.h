@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/entry/TQEntryStyle.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/controller/ViewController.h"
 
@@ -12,7 +13,7 @@ public:
     std::string className() const override { return kClassName; }
     static constexpr const char* kQuickStartSegue = "showQuickStart";
     static constexpr const char* kLoginSegue = "showLogin";
-    static constexpr const char* kBackImage = "navi_icon_back_green";
+    static constexpr const char* kBackImage = tq::entry::kBackImage;
 
     void loadView() override;
     void viewDidLoad() override;

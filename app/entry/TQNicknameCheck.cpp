@@ -2,6 +2,7 @@
 #include "app/entry/TQNicknameCheck.h"
 
 #include "app/service/TQNetworkAction.h"
+#include "app/entry/TQEntryStyle.h"
 #include "app/service/TQShareFunction.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/kinds/hud/ProgressHud.h"
@@ -9,27 +10,27 @@
 namespace tq::entry {
 
 void checkNicknameFree(const std::shared_ptr<ui::View>& root, const std::string& nickname,
-                       std::function<void()> onFree) {
+                       std::function<void()> onFree, std::shared_ptr<ui::View> below) {
     kinds::ProgressHud::show(root, true);
     if (TQShareFunction::isAllSpaceString(nickname)) {
         kinds::ProgressHud::hide(root, true);
-        TQShareFunction::showHUDText("请输入昵称", root);
+        tq::entry::showToastBelow("请输入昵称", root, below);
         return;
     }
-    std::weak_ptr<ui::View> weakRoot = root;
+    std::weak_ptr<ui::View> weakRoot = root, weakBelow = below;
     auto action = std::make_shared<TQNetworkAction>();
-    action->isNicknameHasUsed(nickname, [weakRoot, action, onFree = std::move(onFree)](
+    action->isNicknameHasUsed(nickname, [weakRoot, weakBelow, action, onFree = std::move(onFree)](
                                             std::shared_ptr<backend::BackendUser> user, fnd::MaybeError error) {
         auto root = weakRoot.lock();
         if (!root) return;
         kinds::ProgressHud::hide(root, true);
         if (user) {
-            TQShareFunction::showHUDText("昵称已被占用", root);
+            tq::entry::showToastBelow("昵称已被占用", root, weakBelow.lock());
             return;
         }
         // Nobody found answers "not found"; any other failure leaves the name unchecked.
         if (error && error->code != backend::errc::kObjectNotFound) {
-            TQShareFunction::showHUDText(tq::errorText(*error), root);
+            tq::entry::showToastBelow(tq::errorText(*error), root, weakBelow.lock());
             return;
         }
         onFree();

@@ -166,7 +166,7 @@ void TQProfileBaseViewController::buildCardPage(double w, double pageHeight) {
     cardScrollViewHeightConstraint_ = std::make_shared<ui::LayoutConstraint>(
         cardScrollContentView_, ui::LayoutConstraint::Attribute::Height, contentHeight);
 
-    cardView_ = std::make_shared<TQCardView>(ui::Rect(32, 16, face.width, face.height));
+    cardView_ = std::make_shared<TQCardView>(ui::Rect(32, kCardTop, face.width, face.height));
     cardView_->awakeFromNib();
     cardScrollContentView_->addSubview(cardView_);
     cardViewHeightConstraint_ =
@@ -174,7 +174,7 @@ void TQProfileBaseViewController::buildCardPage(double w, double pageHeight) {
     cardViewWidthConstraint_ =
         std::make_shared<ui::LayoutConstraint>(cardView_, ui::LayoutConstraint::Attribute::Width, face.width);
 
-    const double buttonY = 16 + face.height + 16;
+    const double buttonY = kCardTop + face.height + 16;
     getCardButton_ = std::make_shared<ui::Button>(ui::Rect(w / 2 - 80, buttonY, 160, 40));
     getCardButton_->setTitle(std::string("抽卡"));
     getCardButton_->setTitleFont(ui::Font::boldSystemFont(16));

@@ -30,6 +30,10 @@ class TQProfileBaseViewController : public ui::ViewController,
 public:
     static constexpr double kRowHeight = 304;
     static constexpr double kTabRowHeight = 40;
+    // The card face's distance from the top of its page. With the head open on a 568-point
+    // screen the own profile's card page shows 236 points: the face's picture ends above its
+    // bottom and the face's text begins below it, so no line is cut in half there.
+    static constexpr double kCardTop = 27;
     static constexpr double kAvatarSide = 83;
     static constexpr double kBlurRadius = 5;
     static constexpr const char* kActivityDetailStoryboard = "TQActivityDetail";

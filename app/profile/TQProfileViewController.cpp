@@ -8,6 +8,7 @@
 #include "app/service/TQSkill.h"
 #include "app/service/YVTimeSystem.h"
 #include "app/service/chat/CDCache.h"
+#include "app/shell/TQMainTabBar.h"
 #include "app/shell/TQMainTabBarViewController.h"
 #include "app/viewmodel/TQCardCountdown.h"
 #include "platform/backend/sdk/BackendFile.h"
@@ -66,7 +67,9 @@ void TQProfileViewController::buildTitleBar(ui::View& bar) {
 
 void TQProfileViewController::loadView() {
     TQProfileBaseViewController::loadView();
-    bottomConstraint()->setConstant(49);  // the tab bar
+    // The pages end above the tab bar and its raised compose button, which would cover
+    // whatever of them showed there.
+    bottomConstraint()->setConstant(ui::TabBar::kHeight + TQMainTabBar::kComposeReach);
     viewLayoutIfNeeded();
     getCardButton()->setHidden(false);
     // The draw's two overlays belong to the screen for its whole life; a draw moves them onto

@@ -13,6 +13,10 @@
 #include "platform/ui/image/Image.h"
 #include "platform/ui/text/Font.h"
 
+namespace kinds {
+class ProgressHud;
+}
+
 namespace ui {
 class Label;
 class View;
@@ -72,7 +76,8 @@ public:
     // ---- waiting and toasts ----
     static void showDefaultWaitingAnimation(const std::shared_ptr<ui::View>& view);
     static bool hiddenDefaultWaitingAnimation(const std::shared_ptr<ui::View>& view);
-    static void showHUDText(const std::string& text, const std::shared_ptr<ui::View>& view);
+    // The toast, so that a screen can move it off its controls.
+    static std::shared_ptr<kinds::ProgressHud> showHUDText(const std::string& text, const std::shared_ptr<ui::View>& view);
 
     // ---- text ----
     static ui::Rect getLabelRectWith(const ui::Label& label, ui::Size maxSize);

@@ -16,6 +16,7 @@ bool TQShareFunction::hiddenDefaultWaitingAnimation(const std::shared_ptr<ui::Vi
     return kinds::ProgressHud::hide(view, true);
 }
 
-void TQShareFunction::showHUDText(const std::string& text, const std::shared_ptr<ui::View>& view) {
-    kinds::ProgressHud::showText(view, text, kToastMargin, kToastSeconds);
+std::shared_ptr<kinds::ProgressHud> TQShareFunction::showHUDText(const std::string& text,
+                                                                 const std::shared_ptr<ui::View>& view) {
+    return kinds::ProgressHud::showText(view, text, kToastMargin, kToastSeconds);
 }

@@ -78,12 +78,12 @@ void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::But
     auto root = view();
     auto phone = phoneTextField();
     if (!phone->validate()) {
-        TQShareFunction::showHUDText("请输入手机号", root);
+        tq::entry::showToastBelow("请输入手机号", root, submitButton());
         return;
     }
     std::string number = phone->text();
     if (number.size() != kPhoneLength) {
-        TQShareFunction::showHUDText("手机号码位数错误", root);
+        tq::entry::showToastBelow("手机号码位数错误", root, submitButton());
         return;
     }
     auto user = backend::BackendUser::currentUser();
@@ -96,7 +96,7 @@ void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::But
         // user would carry the refused number and fail again.
         if (old.empty()) user->removeObjectForKey("mobilePhoneNumber");
         else user->setMobilePhoneNumber(old);
-        if (saved.error->code == backend::errc::kMobilePhoneTaken) TQShareFunction::showHUDText("手机号已被使用", root);
+        if (saved.error->code == backend::errc::kMobilePhoneTaken) tq::entry::showToastBelow("手机号已被使用", root, submitButton());
         return;
     }
     std::weak_ptr<TQSettingPhoneViewController> weak =
@@ -105,7 +105,7 @@ void TQSettingPhoneViewController::fetchCodeAction(const std::shared_ptr<ui::But
         auto self = weak.lock();
         if (!self) return;
         if (error) {
-            TQShareFunction::showHUDText(tq::errorText(*error), self->view());
+            tq::entry::showToastBelow(tq::errorText(*error), self->view(), self->submitButton());
             return;
         }
         self->doCodeLabelColdDownAction();
@@ -122,7 +122,7 @@ void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::B
     // The password becomes the account's login password once the number is verified: a
     // too short one is refused before the code is spent on it.
     if (!tq::entry::isLongEnoughPassword(passwordTextField()->text())) {
-        TQShareFunction::showHUDText(tq::entry::kPasswordTooShortText, view());
+        tq::entry::showToastBelow(tq::entry::kPasswordTooShortText, view(), submitButton());
         return;
     }
     kinds::ProgressHud::show(view(), true);
@@ -134,7 +134,7 @@ void TQSettingPhoneViewController::doBindPhoneAction(const std::shared_ptr<ui::B
         auto root = self->view();
         if (error) {
             kinds::ProgressHud::hideAll(root, true);
-            TQShareFunction::showHUDText("绑定失败", root);
+            tq::entry::showToastBelow("绑定失败", root, self->submitButton());
             return;
         }
         bool passwordSet = self->setAccountPassword();

@@ -10,6 +10,8 @@ public:
     static constexpr double kSlots = 5;
     static constexpr double kComposeSize = 56;
     static constexpr double kComposeCenterY = 17;
+    // How far the compose button stands above the bar.
+    static constexpr double kComposeReach = kComposeSize / 2 - kComposeCenterY;
 
     using ui::TabBar::TabBar;
 

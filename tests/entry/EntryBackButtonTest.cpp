@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/entry/TQEntryLoginErrorTableViewController.h"
 #include "app/entry/TQEntryLoginViewController.h"
 #include "app/entry/TQEntryQuickViewController.h"
+#include "app/entry/TQEntryResetPWDViewController.h"
 #include "app/entry/TQEntryStyle.h"
+#include "app/entry/TQEntryUserAgreementViewController.h"
 #include "app/entry/TQEntryViewController.h"
 #include "platform/ui/image/Image.h"
 #include "platform/ui/render/Renderer.h"
@@ -15,8 +20,7 @@
 namespace entrytest {
 namespace {
 
-// The screens opened from the entry menu come back to it with the menu's green arrow image and
-// a green "返回", through real taps on the menu and on the bar.
+// The entry flow's screens, opened by real taps on the menu and on the screens after it.
 class EntryBackButtonTest : public EntryTest {
 protected:
     void SetUp() override {
@@ -31,24 +35,48 @@ protected:
     std::shared_ptr<TQEntryViewController> menu;
 };
 
-TEST_F(EntryBackButtonTest, MenuScreensShowTheGreenBackImage) {
+// Every screen of the entry flow, reached by real taps from the menu (each step taps a button
+// of the screen before it): each shows the menu's green arrow and a green "返回", and its back
+// button leads to the screen it came from.
+TEST_F(EntryBackButtonTest, EveryEntryScreenShowsTheGreenBackImage) {
+    using ButtonOf = std::function<std::shared_ptr<ui::Button>(const std::shared_ptr<ui::ViewController>&)>;
+    auto quick = [](const auto& vc) { return std::dynamic_pointer_cast<TQEntryQuickViewController>(vc); };
+    auto login = [](const auto& vc) { return std::dynamic_pointer_cast<TQEntryLoginViewController>(vc); };
+    const ButtonOf quickStart = [&](const auto&) { return menu->quickLoginButton(); };
+    const ButtonOf byNumber = [&](const auto&) { return menu->loginButton(); };
+    struct Step {
+        ButtonOf button;
+        const char* opens;  // the class name of the screen it opens
+    };
     struct Case {
         const char* name;
-        std::function<std::shared_ptr<ui::Button>()> button;
-        std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+        std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"quick start", [&] { return menu->quickLoginButton(); },
-         [](const auto& vc) { return std::dynamic_pointer_cast<TQEntryQuickViewController>(vc) != nullptr; }},
-        {"login by number", [&] { return menu->loginButton(); },
-         [](const auto& vc) { return std::dynamic_pointer_cast<TQEntryLoginViewController>(vc) != nullptr; }},
+        {"quick start", {{quickStart, TQEntryQuickViewController::kClassName}}},
+        {"user agreement",
+         {{quickStart, TQEntryQuickViewController::kClassName},
+          {[&](const auto& vc) { return quick(vc)->agreementButton(); }, TQEntryUserAgreementViewController::kClassName}}},
+        {"login by number", {{byNumber, TQEntryLoginViewController::kClassName}}},
+        {"password reset",
+         {{byNumber, TQEntryLoginViewController::kClassName},
+          {[&](const auto& vc) { return login(vc)->resetButton(); }, TQEntryResetPWDViewController::kClassName}}},
+        {"login help",
+         {{byNumber, TQEntryLoginViewController::kClassName},
+          {[&](const auto& vc) { return login(vc)->helpButton(); }, TQEntryLoginErrorTableViewController::kClassName}}},
     };
     const ui::Color green = tq::entry::accentColor();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ui::TouchSimulator::tap(c.button()));
-        runFor(1);
-        ASSERT_TRUE(c.opened(menuNav->topViewController()));
+        std::vector<std::shared_ptr<ui::ViewController>> path{menu};
+        for (const Step& step : c.steps) {
+            auto button = step.button(path.back());
+            ASSERT_TRUE(button);
+            ASSERT_TRUE(ui::TouchSimulator::tap(button));
+            runFor(1);
+            ASSERT_EQ(menuNav->topViewController()->className(), step.opens);
+            path.push_back(menuNav->topViewController());
+        }
         auto window = delegate->window();
         window->layoutIfNeeded();
         auto back = menuNav->navigationBar()->backButton();
@@ -75,10 +103,14 @@ TEST_F(EntryBackButtonTest, MenuScreensShowTheGreenBackImage) {
         EXPECT_GT(greenIn(image), 40) << "the arrow image";
         EXPECT_GT(greenIn(title), 20) << "the green title";
 
-        // A tap on it goes back to the menu.
-        ASSERT_TRUE(ui::TouchSimulator::tap(back));
-        runFor(1);
-        EXPECT_EQ(menuNav->topViewController(), menu);
+        // The back buttons lead the way it came, to the menu.
+        for (size_t i = path.size() - 1; i > 0; --i) {
+            back = menuNav->navigationBar()->backButton();
+            ASSERT_TRUE(back);
+            ASSERT_TRUE(ui::TouchSimulator::tap(back));
+            runFor(1);
+            EXPECT_EQ(menuNav->topViewController(), path[i - 1]);
+        }
     }
 }
 

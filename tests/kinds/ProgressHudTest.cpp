@@ -37,6 +37,27 @@ TEST_F(ProgressHudTest, TheToastGoesAwayAfterTwoSecondsAndLeavesTheView) {
     EXPECT_TRUE(kinds::ProgressHud::all(host).empty());
 }
 
+// A toast moved off the middle keeps its size and stays whole inside its view, however far
+// it is asked to go.
+TEST_F(ProgressHudTest, AnOffsetToastMovesButStaysInsideItsView) {
+    auto hud = kinds::ProgressHud::showText(host, "密码至少6位");
+    const ui::Rect middle = hud->bezelRect();
+    EXPECT_NEAR(middle.midY(), host->bounds().midY(), 0.5);
+    struct Case {
+        double offset, expectedTop;
+    };
+    const Case cases[] = {{40, middle.minY() + 40}, {-40, middle.minY() - 40},
+                          {10000, host->bounds().maxY() - middle.height()}, {-10000, host->bounds().minY()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        hud->setYOffset(c.offset);
+        const ui::Rect moved = hud->bezelRect();
+        EXPECT_EQ(moved.size, middle.size);
+        EXPECT_EQ(moved.minX(), middle.minX());
+        EXPECT_DOUBLE_EQ(moved.minY(), c.expectedTop);
+    }
+}
+
 TEST_F(ProgressHudTest, HidingAllSpinnersOfAViewRemovesEveryOne) {
     kinds::ProgressHud::show(host, true);
     kinds::ProgressHud::show(host, true);

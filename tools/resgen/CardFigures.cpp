@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "tools/resgen/AnimalShapes.h"
 #include "tools/resgen/EmojiArt.h"
 #include "tools/resgen/FigureShapes.h"
 
@@ -35,10 +36,6 @@ ui::Color tinted(Tint tint, const ui::Color& c) {
         }
         case Tint::Crimson:
             return s > 0.2 ? ui::Color::hsb(0.99, std::min(1.0, s * 1.1 + 0.1), b * 0.92) : c;
-        case Tint::Rust: {  // grey fur turns russet; the white face marks and black mask stay
-            double w = std::clamp(1 - std::fabs(b - 0.6) / 0.32, 0.0, 1.0) * (1 - s);
-            return mix(c, ui::Color::hsb(0.055, 0.8, std::min(1.0, b * 1.2)), w);
-        }
         case Tint::Koi: return ui::Color::hsb(hueTurned(h, 0.47), std::min(1.0, s * 1.15), b);
         case Tint::Jade: return ui::Color::hsb(hueTurned(h, 0.28), s * 0.75, b * 0.92);
         case Tint::Umber: return ui::Color::hsb(0.07, s * 0.55, b * 0.85);
@@ -76,7 +73,8 @@ const Recipes& recipes() {
         r["赤兔"] = {E("🐎", 0.5, 0.52, 0.84, Tint::Crimson)};
         r["玄武"] = {E("🐍", 0.6, 0.36, 0.46), E("🐢", 0.46, 0.6, 0.7)};
         r["九尾猫"] = {S(shapes::nineTails), E("🐱", 0.5, 0.7, 0.44)};
-        r["小熊猫"] = {E("🎋", 0.8, 0.42, 0.52), E("🦝", 0.44, 0.56, 0.7, Tint::Rust)};
+        r["小熊猫"] = {E("🎋", 0.8, 0.42, 0.52),
+                     S([](ui::GraphicsContext& g, double s) { shapes::redPandaFace(g, s, 0.44, 0.56, 0.7); })};
         r["兔爷"] = {S(shapes::bannerFlags), E("🐰", 0.5, 0.64, 0.6)};
         r["锦鲤"] = {E("🫧", 0.82, 0.2, 0.22), E("🐟", 0.46, 0.5, 0.78, Tint::Koi), E("🪷", 0.74, 0.8, 0.3)};
         r["火凤"] = {E("🐦‍🔥", 0.5, 0.5, 0.84)};
@@ -86,7 +84,7 @@ const Recipes& recipes() {
         r["喵星人"] = {E("⭐", 0.18, 0.22, 0.16), E("😺", 0.5, 0.38, 0.48), E("🛸", 0.5, 0.74, 0.8)};
         r["汪星人"] = {E("🪐", 0.24, 0.24, 0.32), E("🐶", 0.5, 0.56, 0.64), E("🚀", 0.8, 0.8, 0.3)};
         r["夜莺"] = {E("🌙", 0.22, 0.22, 0.3), E("🎶", 0.8, 0.22, 0.26), E("🐦", 0.5, 0.6, 0.64, Tint::Umber)};
-        r["驴大宝"] = {E("🫏", 0.5, 0.52, 0.82)};
+        r["驴大宝"] = {S([](ui::GraphicsContext& g, double s) { shapes::donkey(g, s, 0.52, 0.5, 0.8); })};
         r["月老"] = {E("🌙", 0.22, 0.24, 0.26), E("👴", 0.5, 0.44, 0.62),
                      S([](ui::GraphicsContext& g, double s) { shapes::redThread(g, s, 0.7, 0.8, 0.18, 0.86); }),
                      E("🧶", 0.74, 0.8, 0.34)};

@@ -10,12 +10,13 @@
 
 // What each card's character is made of, so that it shows the card's name: emoji from the
 // colour font for the creatures and figures it has (recoloured where the name asks, as the
-// white fox or the red horse), and shapes of our own for what it lacks (nine tails, banner
-// flags, a golden headband and staff, wind-and-fire wheels, a gold ingot).
+// white fox or the red horse), and shapes of our own for what it lacks or draws unfit for the
+// card (nine tails, banner flags, a golden headband and staff, wind-and-fire wheels, a gold
+// ingot, a standing donkey, a red panda's face).
 namespace resgen::figures {
 
 // How a sticker's colours are changed.
-enum class Tint { None, Snow, Ink, Crimson, Rust, Koi, Jade, Umber, Gold };
+enum class Tint { None, Snow, Ink, Crimson, Koi, Jade, Umber, Gold };
 
 // One emoji placed in the figure: centre and size in parts of the figure's side.
 struct Sticker {

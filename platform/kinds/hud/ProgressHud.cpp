@@ -173,6 +173,12 @@ void ProgressHud::setMargin(double m) {
     setNeedsDisplay();
 }
 
+void ProgressHud::setYOffset(double offset) {
+    yOffset_ = offset;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
 void ProgressHud::setCornerRadius(double r) {
     cornerRadius_ = r;
     setNeedsDisplay();
@@ -202,7 +208,8 @@ ui::Rect ProgressHud::bezelRect() const {
     double h = std::min(b.height(), content.height + 2 * margin_);
     // Spinners keep a square bezel at least as tall as it is wide.
     if (mode_ != Mode::Text) w = std::max(w, h);
-    return ui::Rect(b.midX() - w / 2, b.midY() - h / 2, w, h);
+    double y = std::clamp(b.midY() - h / 2 + yOffset_, b.y(), b.maxY() - h);
+    return ui::Rect(b.midX() - w / 2, y, w, h);
 }
 
 void ProgressHud::layoutSubviews() {

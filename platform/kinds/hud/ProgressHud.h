@@ -49,6 +49,10 @@ public:
     // Space between the bezel's edge and its content.
     double margin() const { return margin_; }
     void setMargin(double m);
+    // How far below the middle of the overlay the bezel's centre lies (negative: above); the
+    // bezel stays inside the overlay.
+    double yOffset() const { return yOffset_; }
+    void setYOffset(double offset);
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r);
     // Determinate mode, 0…1.
@@ -80,6 +84,7 @@ private:
     std::string labelText_;
     double margin_ = 20;
     double cornerRadius_ = 10;
+    double yOffset_ = 0;
     double progress_ = 0;
     bool removeOnHide_ = false;
     bool showing_ = false;
