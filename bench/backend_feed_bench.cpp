@@ -2,8 +2,8 @@
 // skip n×5) over 100k stored activities: through the SDK against the same statement written
 // by hand on the same database. Beside it, what grows with the data: a deep feed page with the
 // gender condition alone over 1M activities, the like toggle of an activity with 0 / 100 /
-// 1000 likes, and a feed page of 5 with the app's includes whose activities carry that many
-// likes each: answered by the service, written as served text, and decoded by the SDK.
+// 1000 / 10k likes, and a feed page of 5 with the app's includes whose activities carry that
+// many likes each: answered by the service, written as served text, and decoded by the SDK.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -302,8 +302,12 @@ backend::Json userPointer(int n) {
     return {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "liker" + std::to_string(n)}};
 }
 
-// Activities carrying 0, 100 or 1000 likes (each a pointer to a user record of its own), with
-// the app's includes: five per size, newest first, in a store of their own.
+// Activities carrying 0, 100, 1000 or 10k likes (each a pointer to a user record of its own),
+// with the app's includes: five per size, newest first, in a store of their own.
+constexpr int kLikeSizes[] = {0, 100, 1000, 10000};
+// The feed condition that picks the five activities of one size.
+int genderOf(int likes) { return likes == 0 ? 0 : likes == 100 ? 1 : likes == 1000 ? 2 : 3; }
+
 struct LikesWorld {
     std::shared_ptr<backend::Service> service;
     std::unique_ptr<Caller> caller;
@@ -313,18 +317,18 @@ struct LikesWorld {
         caller = std::make_unique<Caller>(*service);
         std::lock_guard lock(service->lock());
         backend::Transaction tx(service->db());
-        for (int n = 0; n < 1000; ++n)
+        for (int n = 0; n < 10000; ++n)
             if (service->records().create("_User", {{"username", "liker" + std::to_string(n)}, {"nickname", "用户" + std::to_string(n)},
                                                     {"gender", n % 2}, {"locationStr", "北京"}, {"cardNo", n % 24}},
                                           1449993600.0, "liker" + std::to_string(n)).error)
                 std::abort();
         double at = 1449993600.0;
-        for (int likes : {0, 100, 1000}) {
+        for (int likes : kLikeSizes) {
             for (int i = 0; i < 5; ++i) {
                 backend::Json list = backend::Json::array();
                 for (int n = 0; n < likes; ++n) list.push_back(userPointer(n));
                 backend::Json doc{{"creator", userPointer(i)}, {"activityContent", "likes " + std::to_string(likes)},
-                                  {"isDel", 0}, {"isSpecial", 0}, {"creatorGender", likes == 0 ? 0 : likes == 100 ? 1 : 2},
+                                  {"isDel", 0}, {"isSpecial", 0}, {"creatorGender", genderOf(likes)},
                                   {"creatorLocation", "北京"}, {"likes", list}, {"comments", backend::Json::array()},
                                   {"likeNum", likes}, {"hotNum", likes}, {"commentNum", 0}};
                 auto made = service->records().create("TQActivity", doc, at += 60);
@@ -455,7 +459,7 @@ void BM_LikesWrittenWhole(benchmark::State& state) {
 // The feed page of the five activities with that many likes, with the feed's includes.
 backend::BackendQuery likedPage(const std::shared_ptr<backend::Client>& client, int likes) {
     backend::BackendQuery q("TQActivity", client);
-    q.whereKeyEqualTo("creatorGender", likes == 0 ? 0 : likes == 100 ? 1 : 2);
+    q.whereKeyEqualTo("creatorGender", genderOf(likes));
     q.whereKeyEqualTo("isDel", 0);
     q.orderByDescending("createdAt");
     q.setLimit(5);
@@ -521,13 +525,13 @@ BENCHMARK(BM_FeedServiceOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedThroughSdkWithIncludes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FeedGenderOnlyPage1999At1M)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LikeToggle)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupedWrites)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ActivityDeleted)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikesWrittenWhole)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FeedPageWithIncludedLikesServedText)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FeedPageWithIncludedLikesThroughSdk)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikes)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikesServedText)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeedPageWithIncludedLikesThroughSdk)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

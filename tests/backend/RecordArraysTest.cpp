@@ -258,47 +258,53 @@ TEST_F(ListQueryTest, ConditionsFindWhatWholeDocumentsGave) {
     EXPECT_EQ(fromStore(conditions[0], {}).size(), 5u);
 }
 
-// The limits hold for the whole record, its lists counted in: a record exactly at the byte
-// limit is kept, one byte more is refused and nothing changes. A text added to a list counts as
-// a pointer does.
-TEST_F(BackendTest, ListsCountTowardsTheRecordLimits) {
+// The lists kept aside are bound by their number of entries, not by the record's size: a list
+// far longer than a record may be is kept, made whole or grown by a row. One entry past the
+// list's own limit is refused and nothing changes; a request's own list keeps the request's.
+TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
     auto svc = service();
     std::lock_guard lock(svc->lock());
     Json fields{{"activityContent", "限"}, {"likes", mixedList()}, {"comments", Json::array({pointer("TQComment", "c\t1")})}};
+    Json document = fields;
+    document["likes"] = Json::array({mixedList().size()});
+    document["comments"] = Json::array({1});
     for (const Json& added : {pointer("_User", "é\"9"), Json("é\"9\n\u0001")}) {
         SCOPED_TRACE(added.dump());
-        Json grown = fields;
-        ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("Add", {added})));
-        const int64_t whole = int64_t(grown.dump().size());
-
         backend::ServiceLimits limits;
-        limits.maxRecordBytes = whole;
-        backend::RecordStore exact(svc->db(), limits);
-        auto made = exact.create("TQActivity", fields, 1000.0);
+        limits.maxRecordBytes = int64_t(document.dump().size());
+        ASSERT_GT(int64_t(fields.dump().size()), limits.maxRecordBytes);
+        limits.maxArrayElements = 2;
+        limits.maxListEntries = int64_t(mixedList().size()) + 1;
+        backend::RecordStore store(svc->db(), limits);
+        auto made = store.create("TQActivity", fields, 1000.0);
         ASSERT_FALSE(made.error) << made.error->description;
-        auto saved = exact.update("TQActivity", made.value.objectId, {{"likes", op("Add", {added})}}, 1001.0);
+        auto saved = store.update("TQActivity", made.value.objectId, {{"likes", op("Add", {added})}}, 1001.0);
         ASSERT_FALSE(saved.error) << saved.error->description;
+        const Json full = store.get("TQActivity", made.value.objectId)->fields;
+        EXPECT_EQ(full["likes"].size(), mixedList().size() + 1);
 
-        limits.maxRecordBytes = whole - 1;
-        backend::RecordStore tight(svc->db(), limits);
-        auto refused = tight.create("TQActivity", grown, 1000.0);
+        // One entry more, by a row or by the list in memory, is refused and changes nothing.
+        for (const Json& change : {op("AddUnique", {"one more"}), Json{{"__op", "Batch"}, {"ops", {op("Add", {"one more"})}}}}) {
+            auto refused = store.update("TQActivity", made.value.objectId, {{"likes", change}}, 1002.0);
+            ASSERT_TRUE(refused.error) << change.dump();
+            EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
+            EXPECT_EQ(store.get("TQActivity", made.value.objectId)->fields.dump(), full.dump());
+        }
+        // A request's own list past the request's limit.
+        auto tooMany = store.update("TQActivity", made.value.objectId, {{"comments", op("Add", {"a", "b", "c"})}}, 1002.0);
+        ASSERT_TRUE(tooMany.error);
+        EXPECT_EQ(tooMany.error->code, backend::errc::kObjectTooLarge);
+        // The document itself still within the record's size.
+        auto tooLong = store.update("TQActivity", made.value.objectId, {{"activityContent", "限限"}}, 1002.0);
+        ASSERT_TRUE(tooLong.error);
+        EXPECT_EQ(tooLong.error->code, backend::errc::kObjectTooLarge);
+        EXPECT_EQ(store.get("TQActivity", made.value.objectId)->fields.dump(), full.dump());
+        // A new record with a list past its limit is refused too.
+        limits.maxListEntries = int64_t(mixedList().size()) - 1;
+        backend::RecordStore few(svc->db(), limits);
+        auto refused = few.create("TQActivity", fields, 1000.0);
         ASSERT_TRUE(refused.error);
         EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
-        auto made2 = exact.create("TQActivity", fields, 1000.0);
-        ASSERT_FALSE(made2.error);
-        auto refusedSave = tight.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {added})}}, 1001.0);
-        ASSERT_TRUE(refusedSave.error);
-        EXPECT_EQ(refusedSave.error->code, backend::errc::kObjectTooLarge);
-        EXPECT_EQ(exact.get("TQActivity", made2.value.objectId)->fields.dump(), made2.value.fields.dump());
-
-        limits = {};
-        limits.maxArrayElements = int64_t(mixedList().size());
-        backend::RecordStore few(svc->db(), limits);
-        auto full = few.update("TQActivity", made2.value.objectId, {{"likes", op("AddUnique", {added})}}, 1002.0);
-        ASSERT_TRUE(full.error);
-        EXPECT_EQ(full.error->code, backend::errc::kObjectTooLarge);
-        EXPECT_EQ(count(svc->db(), "SELECT count(*) FROM \"a_TQActivity\" WHERE id = ? AND field = 'likes'", {made2.value.objectId}),
-                  int64_t(mixedList().size()));
     }
 
     // A text past the longest a value may be is refused before anything is written.
@@ -446,7 +452,7 @@ TEST_F(LikeToggleTest, ListOperationOnTextIsRefused) {
 }
 
 // A store written before the totals were kept gains them on open, counted from its rows, and
-// its lists go on counting towards the size limit.
+// its lists go on counting towards their limit.
 TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     const std::string path = fnd::paths::join(env.root(), "totals.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
@@ -481,16 +487,16 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
             EXPECT_EQ(totals[field].textBytes(), int64_t(fields[field].dump().size())) << field;
         }
     }
-    // A like past the limit by one byte is refused; at the limit it is kept.
+    // A like past the list's limit by one is refused; at the limit it is kept.
     Json grown = made.back().second;
     ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("AddUnique", {pointer("_User", "new")})));
     backend::ServiceLimits limits;
-    limits.maxRecordBytes = int64_t(grown.dump().size()) - 1;
+    limits.maxListEntries = int64_t(grown["likes"].size()) - 1;
     backend::RecordStore tight(svc->db(), limits);
     auto refused = tight.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
-    limits.maxRecordBytes += 1;
+    limits.maxListEntries += 1;
     backend::RecordStore exact(svc->db(), limits);
     auto kept = exact.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_FALSE(kept.error) << kept.error->description;
@@ -498,7 +504,7 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
 }
 
 // Totals gone while the service runs (the writer read them before, so its statement for them is
-// kept): the lists are counted from their rows, and the size limit still holds.
+// kept): the lists are counted from their rows, and their limit still holds.
 TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
     auto svc = service();
     std::lock_guard lock(svc->lock());
@@ -515,7 +521,7 @@ TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
     EXPECT_EQ(totals.textBytes(), int64_t(backend::fieldops::storedForm(likes).dump().size()));
     // One element more than the limit allows is refused; the list stays as it was.
     backend::ServiceLimits limits;
-    limits.maxArrayElements = int64_t(likes.size());
+    limits.maxListEntries = int64_t(likes.size());
     backend::RecordStore tight(svc->db(), limits);
     auto refused = tight.update("TQActivity", id, {{"likes", op("AddUnique", {pointer("_User", "b")})}}, 1002.0);
     ASSERT_TRUE(refused.error);

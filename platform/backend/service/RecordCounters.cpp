@@ -59,6 +59,19 @@ fnd::MaybeError settleChannelRecord(RecordStore& store, StoredRecord& channel, d
     return rewrite(store, channel, std::move(fix), now);
 }
 
+// The stored channel's count moved by `step` (nothing when there is no such channel): a post
+// joining or leaving moves it by one, without counting the channel's posts.
+fnd::MaybeError stepChannel(RecordStore& store, const std::string& channelId, int64_t step, double now) {
+    if (channelId.empty()) return std::nullopt;
+    auto channel = store.getWithoutLists("TQChannel", channelId);
+    if (!channel) return std::nullopt;
+    // A count the operator wrote as something else has nothing to step from: counted once.
+    auto count = channel->fields.find("channelContentSum");
+    if (count != channel->fields.end() && !count->is_number_integer()) return settleChannelRecord(store, *channel, now);
+    const Json increment{{"__op", "Increment"}, {"amount", step}};
+    return rewrite(store, *channel, Json{{"channelContentSum", increment}}, now);
+}
+
 fnd::MaybeError settleRecord(RecordStore& store, StoredRecord& record, double now) {
     if (isActivity(record.className)) return settleActivity(store, record, now);
     if (isChannel(record.className)) return settleChannelRecord(store, record, now);
@@ -97,20 +110,19 @@ std::string channelOf(const Json& fields) {
     return it == fields.end() ? std::string() : fieldops::pointedId(*it, "TQChannel");
 }
 
-fnd::MaybeError settleChannel(RecordStore& store, const std::string& channelId, double now) {
-    if (channelId.empty()) return std::nullopt;
-    auto channel = store.getWithoutLists("TQChannel", channelId);
-    if (!channel) return std::nullopt;
-    return settleChannelRecord(store, *channel, now);
+fnd::MaybeError removed(RecordStore& store, const StoredRecord& record, double now) {
+    if (!isActivity(record.className)) return std::nullopt;
+    return stepChannel(store, channelOf(record.fields), -1, now);
 }
 
 fnd::MaybeError settle(RecordStore& store, StoredRecord& saved, const std::string& channelBefore, double now) {
-    if (auto e = settleRecord(store, saved, now)) return e;
+    // A channel's own save keeps its stored count (prepare took the client's out of it).
     if (!isActivity(saved.className)) return std::nullopt;
+    if (auto e = settleActivity(store, saved, now)) return e;
     const std::string channelAfter = channelOf(saved.fields);
     if (channelAfter == channelBefore) return std::nullopt;
-    if (auto e = settleChannel(store, channelBefore, now)) return e;
-    return settleChannel(store, channelAfter, now);
+    if (auto e = stepChannel(store, channelBefore, -1, now)) return e;
+    return stepChannel(store, channelAfter, +1, now);
 }
 
 fnd::MaybeError settleStore(Database& db, RecordStore& store, double now) {

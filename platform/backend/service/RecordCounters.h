@@ -13,7 +13,10 @@ namespace backend::counters {
 // the two together; a channel's "channelContentSum" is the number of posts whose "channel"
 // points at it. A client's save is counted again in its own transaction, so an increment that
 // comes without its list change, or a value a creator sets, leaves nothing behind; the answer
-// carries the counted values. The operator's own writes are not counted again.
+// carries the counted values. The operator's own writes are not counted again. Nothing a save
+// counts grows with what is counted: a post's lists keep their lengths beside them, and a
+// channel's count moves by one for each post that joins or leaves it (only the once-per-store
+// pass counts a channel's posts).
 
 // Whether a client's saves of the class are counted again.
 bool isCounted(const std::string& className);
@@ -26,13 +29,14 @@ void prepare(const std::string& className, Json& changes, bool creating);
 // The channel an activity's fields point at; empty when none.
 std::string channelOf(const Json& fields);
 
-// After a client's save of `saved`, within its transaction: its counters set to what its lists
-// hold (written again only when they differ), and for a post, the channels it left
-// (`channelBefore`, empty for a new one) and joined counted again.
+// After a client's save of `saved`, within its transaction: a post's counters set to what its
+// lists hold (written again only when they differ), and the channel it left (`channelBefore`,
+// empty for a new one) stepped down by one, the one it joined up by one.
 fnd::MaybeError settle(RecordStore& store, StoredRecord& saved, const std::string& channelBefore, double now);
 
-// The stored channel's count set to its posts (nothing when there is no such channel).
-fnd::MaybeError settleChannel(RecordStore& store, const std::string& channelId, double now);
+// After a client deleted `record` (as it was stored), within the same transaction: a post's
+// channel stepped down by one.
+fnd::MaybeError removed(RecordStore& store, const StoredRecord& record, double now);
 
 // Once for a store: every post and channel whose counters disagree with what they count made
 // consistent, a batch at a time (the meta key "counters_settled" says it is done).

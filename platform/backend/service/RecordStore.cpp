@@ -266,7 +266,7 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
         if (auto e = fieldops::apply(r.fields, it.key(), it.value())) return {{}, e};
     size_t wholeBytes = 0;
     std::string doc = documentText(className, r.fields, wholeBytes);
-    if (auto e = limits_.checkRecord(r.fields, wholeBytes)) return {{}, e};
+    if (auto e = checkNew(className, r.fields, doc.size())) return {{}, e};
     auto stmt = db_.prepare(insertText(className));
     std::vector<SqlValue> values{r.objectId, r.createdAt, r.updatedAt, std::move(doc)};
     for (auto& v : columnValues(className, r.fields)) values.push_back(std::move(v));
@@ -341,6 +341,9 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
                 else if (stored->is_null()) *stored = Json::array();
                 // What it stores are the texts and the pointers' class and id texts (a removal
                 // stores nothing).
+                if (int64_t(op->elements.size()) > limits_.maxArrayElements)
+                    return {{}, error(errc::kObjectTooLarge, "a list has more than " +
+                                                                 std::to_string(limits_.maxArrayElements) + " elements")};
                 if (op->kind != recordarrays::RowOp::Kind::Remove)
                     for (const auto& e : op->elements)
                         if (int64_t(std::max({e.text.size(), e.cls.size(), e.oid.size()})) > limits_.maxStringBytes)
@@ -349,6 +352,8 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
                 rowOps.push_back(std::move(*op));
                 continue;
             }
+            // The request's own values keep the request's limits; the list it makes, the list's.
+            if (auto e = limits_.checkValues(it.value())) return {{}, e};
             recordarrays::fillField(db_, className, current.objectId, current.fields, key);
             listChanges.push_back(recordarrays::changeOf(current.fields, key, it.value()));
         }
@@ -357,28 +362,27 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     // The lists in memory within the limits before they are written.
     for (const auto& change : listChanges)
         if (auto it = current.fields.find(change.field); it != current.fields.end())
-            if (auto e = limits_.checkValues(*it)) return {{}, e};
+            if (auto e = limits_.checkList(*it)) return {{}, e};
     for (const auto& change : listChanges)
         if (auto e = recordarrays::write(db_, className, current.objectId, current.fields, change)) return {{}, e};
     for (const auto& op : rowOps)
         if (auto e = recordarrays::apply(db_, className, current.objectId, op)) return {{}, e};
-    // Every list aside now reads as its placeholder; the whole record's size counts its rows.
-    int64_t listBytes = 0;
+    // Every list aside now reads as its placeholder. Its rows are bound by their number alone, not
+    // by the record's size: a list that grows with use (likes, comments) stays open to everyone.
     if (aside) {
         auto totals = recordarrays::totals(db_, className, current.objectId);
         for (const auto& field : asideFields) {
             auto it = current.fields.find(field);
             if (it == current.fields.end() || !it->is_array()) continue;
             const auto& t = totals[field];
-            if (t.n > limits_.maxArrayElements)
-                return {{}, error(errc::kObjectTooLarge, "a list has more than " + std::to_string(limits_.maxArrayElements) +
-                                                             " elements")};
+            if (t.n > limits_.maxListEntries)
+                return {{}, error(errc::kObjectTooLarge, "a list has more than " + std::to_string(limits_.maxListEntries) +
+                                                             " entries")};
             *it = recordarrays::placeholder(size_t(t.n));
-            listBytes += t.textBytes() - int64_t(it->dump().size());
         }
     }
     std::string doc = current.fields.dump();
-    if (auto e = limits_.checkRecord(current.fields, size_t(int64_t(doc.size()) + listBytes))) return {{}, e};
+    if (auto e = limits_.checkRecord(current.fields, doc.size())) return {{}, e};
     // Strictly later than before, so that every save is seen to move updatedAt.
     current.updatedAt = std::max(now, current.updatedAt + 0.001);
     // Only the columns whose values change: the indexes on the others stay untouched. A column
@@ -395,6 +399,18 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     if (db_.changes() == 0) return {{}, error(errc::kObjectNotFound, "object not found for update")};
     current.listsAside = aside;
     return {std::move(current), std::nullopt};
+}
+
+fnd::MaybeError RecordStore::checkNew(const std::string& className, const Json& fields, size_t documentBytes) {
+    if (!arraysAside(className)) return limits_.checkRecord(fields, documentBytes);
+    // The lists kept aside by their own limit, the other values by theirs, the document (the lists
+    // as their placeholders) by the record's size.
+    const auto& names = recordarrays::fieldsOf(className);
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const bool isList = it->is_array() && std::find(names.begin(), names.end(), it.key()) != names.end();
+        if (auto e = isList ? limits_.checkList(*it) : limits_.checkValues(*it)) return e;
+    }
+    return limits_.checkRecord(Json::object(), documentBytes);
 }
 
 std::string RecordStore::documentText(const std::string& className, Json& fields, size_t& wholeBytes) {

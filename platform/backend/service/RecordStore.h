@@ -112,6 +112,9 @@ private:
     // Moves the lists kept aside out of the documents of a table written before (RecordArrays).
     void addArrayRows(const std::string& className);
     bool arraysAside(const std::string& className);
+    // A new record within the limits: its lists kept aside by their own, the rest by the
+    // document's (`documentBytes` long).
+    fnd::MaybeError checkNew(const std::string& className, const Json& fields, size_t documentBytes);
     // The document's stored text, and the length of the whole record's text.
     std::string documentText(const std::string& className, Json& fields, size_t& wholeBytes);
     static std::string tableDefinition(const std::string& className);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/backend/protocol/JsonBytes.h"
@@ -9,6 +10,7 @@
 #include "platform/backend/service/AccessRules.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
+#include "platform/backend/service/ListShares.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
@@ -121,6 +123,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     // A client's save of what is counted is counted again before it commits.
     const bool counted = !context.master && counters::isCounted(className);
     std::string channelBefore;
+    std::optional<listshares::Share> share;  // the saver's part of the post's lists
     Result<StoredRecord> saved;
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
@@ -145,6 +148,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             channelBefore = counters::channelOf(current->fields);
         }
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
+        if (!context.master) share.emplace(*current, context.userId);
         if (isUser) {
             if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
             auto phone = changes.find("mobilePhoneNumber");
@@ -157,6 +161,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         saved = records.update(std::move(*current), changes, service_.now());
     }
     if (saved.error) return fail(*saved.error);
+    if (share)
+        if (auto e = share->settle(service_.db(), saved.value, service_.config().limits.maxUserCommentsPerPost)) return fail(*e);
     if (counted)
         if (auto e = counters::settle(records, saved.value, channelBefore, service_.now())) return fail(*e);
     if (auto e = tx.commit()) return fail(*e);
@@ -251,8 +257,8 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
         if (auto e = service_.records().remove(className, objectId)) return fail(*e);
         // A post taken out of its channel is no longer counted there.
         if (!context.master && counters::isCounted(className))
-            if (auto e = counters::settleChannel(service_.records(), counters::channelOf(current->fields), service_.now()))
-                return fail(*e);
+            if (auto e = counters::removed(service_.records(), *current, service_.now())) return fail(*e);
+        if (auto e = listshares::forget(service_.db(), *current)) return fail(*e);
         if (AccessRules::isUserClass(className))
             if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
         if (AccessRules::isNotificationClass(className))

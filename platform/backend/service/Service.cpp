@@ -17,6 +17,7 @@
 #include "platform/backend/service/GroupCommit.h"
 #include "platform/backend/service/InstallationOwners.h"
 #include "platform/backend/service/InstallationSecrets.h"
+#include "platform/backend/service/ListShares.h"
 #include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
@@ -189,6 +190,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
+    if (auto e = listshares::createSchema(*service->db_)) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));

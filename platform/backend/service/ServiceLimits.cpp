@@ -21,6 +21,8 @@ ServiceLimits ServiceLimits::fromSettings(const fnd::Settings& settings) {
     l.maxRecordBytes = setting(settings, "backend_max_record_bytes", l.maxRecordBytes);
     l.maxStringBytes = setting(settings, "backend_max_string_bytes", l.maxStringBytes);
     l.maxArrayElements = setting(settings, "backend_max_array_elements", l.maxArrayElements);
+    l.maxListEntries = setting(settings, "backend_max_list_entries", l.maxListEntries);
+    l.maxUserCommentsPerPost = setting(settings, "backend_max_comments_per_user_per_post", l.maxUserCommentsPerPost);
     l.maxChatMessageBytes = setting(settings, "backend_max_chat_message_bytes", l.maxChatMessageBytes);
     l.maxFileBytes = setting(settings, "backend_max_file_bytes", l.maxFileBytes);
     return l;
@@ -41,6 +43,15 @@ fnd::MaybeError ServiceLimits::checkValues(const Json& value) const {
         if (node->is_structured())
             for (const auto& child : *node) stack.push_back(&child);
     }
+    return std::nullopt;
+}
+
+fnd::MaybeError ServiceLimits::checkList(const Json& list) const {
+    if (!list.is_array()) return checkValues(list);
+    if (int64_t(list.size()) > maxListEntries)
+        return tooLarge("a list has more than " + std::to_string(maxListEntries) + " entries");
+    for (const auto& element : list)
+        if (auto e = checkValues(element)) return e;
     return std::nullopt;
 }
 

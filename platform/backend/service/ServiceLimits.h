@@ -16,16 +16,26 @@ namespace backend {
 struct ServiceLimits {
     int64_t maxRecordBytes = 128 * 1024;        // a record's stored JSON
     int64_t maxStringBytes = 64 * 1024;         // one string value in a record
-    int64_t maxArrayElements = 10000;           // one array in a record
+    int64_t maxArrayElements = 10000;           // one array in a record or a request
+    // One of the lists kept one element a row (a post's likes and comments): not counted in the
+    // record's size, so a popular post is bound by this alone. It also bounds what a page of
+    // posts read with their lists carries.
+    int64_t maxListEntries = 100000;
+    // The comments one user attaches to one post (ListShares): no single account fills a list.
+    int64_t maxUserCommentsPerPost = 500;
     int64_t maxChatMessageBytes = 64 * 1024;    // a chat message's content
     int64_t maxFileBytes = 10 * 1024 * 1024;    // an uploaded file
 
     // "backend_max_record_bytes", "backend_max_string_bytes", "backend_max_array_elements",
+    // "backend_max_list_entries", "backend_max_comments_per_user_per_post",
     // "backend_max_chat_message_bytes", "backend_max_file_bytes"; absent ones keep the defaults.
     static ServiceLimits fromSettings(const fnd::Settings& settings);
 
     // Every string and array inside `value` (walked without recursion) within the limits.
     fnd::MaybeError checkValues(const Json& value) const;
+    // A list kept one element a row, whole in memory: its length within maxListEntries, its
+    // elements within the other limits.
+    fnd::MaybeError checkList(const Json& list) const;
     // A whole stored document: its values and its size.
     fnd::MaybeError checkRecord(const Json& doc) const;
     // The same when the document's text is at hand (`dumpedBytes` long).
