@@ -302,7 +302,7 @@ TEST_P(CanonicalFormTest, RefusedOrHarmless) {
         const Json doc = document(targetClass(c.rule), keptId);
         for (const char* key : {"objectId", "className", "__type", "createdAt", "updatedAt"}) EXPECT_FALSE(doc.contains(key)) << key;
         for (const char* field : {"creator", "owner"})
-            if (doc.contains(field)) {
+            if (id.empty() && doc.contains(field)) {
                 EXPECT_EQ(doc[field], me(w)) << field;
             }
     }

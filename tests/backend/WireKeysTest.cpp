@@ -145,7 +145,8 @@ TEST_F(WireKeysTest, AnAnswerWritesNoKeyTwice) {
     EXPECT_EQ(posts[0]["creator"]["objectId"], oldId);
     EXPECT_EQ(posts[0]["creator"]["className"], "_User");
     size_t seen = 0;
-    for (const auto& user : Json::parse(aliceReads(alice)[1])["body"]["results"]) {
+    const Json users = Json::parse(aliceReads(alice)[1])["body"]["results"];
+    for (const auto& user : users) {
         if (user.value("username", "") != "old") continue;
         ++seen;
         EXPECT_EQ(user["objectId"], oldId);

@@ -65,8 +65,7 @@ public:
             if (auto e = operation(item, op)) return e;
             list.push_back(std::move(op));
         }
-        if (list.size() == 1) out = std::move(list[0]);
-        else out = Json{{"__op", "Batch"}, {"ops", std::move(list)}};
+        out = Json{{"__op", "Batch"}, {"ops", std::move(list)}};
         return std::nullopt;
     }
 

@@ -20,7 +20,7 @@ bool isReservedKey(std::string_view key);
 //   letter case of a stored class (refused, never matched case-blind);
 // - an operation is one of Increment (a number), Add, AddUnique, Remove (a list of values),
 //   Delete, or a Batch of those, one level deep as devices send it (a Batch inside a Batch is
-//   refused; a Batch of one operation is that operation); what else it carries is dropped.
+//   refused); what else it carries is dropped.
 // A body that is not an object holds no changes.
 Result<Json> changes(const Json& given, RecordStore& store);
 
