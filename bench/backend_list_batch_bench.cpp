@@ -99,3 +99,5 @@ BENCHMARK(BM_ListChange)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
