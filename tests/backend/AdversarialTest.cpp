@@ -168,12 +168,21 @@ TEST_F(AdversarialTest, EachRequestIsRefusedAndChangesNothing) {
 }
 
 TEST_F(AdversarialTest, PointersSpelledInAnotherCaseLoadNothing) {
-    auto save = b->send(fromBob("records.save", {{"className", "TQActivity"},
-                                                 {"changes", {{"target", pointer("_installation", aliceInstallation)},
-                                                              {"creator", pointer("_User", bob->objectId())}}}}));
-    ASSERT_TRUE(save.ok()) << save.message;
+    // Refused when written; one an older store holds loads nothing.
+    const Json changes{{"target", pointer("_installation", aliceInstallation)}, {"creator", pointer("_User", bob->objectId())}};
+    auto before = databaseSnapshot(*service());
+    auto refused = b->send(fromBob("records.save", {{"className", "TQActivity"}, {"changes", changes}}));
+    EXPECT_EQ(refused.code, errc::kOperationForbidden) << refused.message;
+    EXPECT_EQ(databaseSnapshot(*service()), before);
+    std::string stored;
+    {
+        std::lock_guard lock(service()->lock());
+        auto made = service()->records().create("TQActivity", changes, service()->now());
+        ASSERT_FALSE(made.error);
+        stored = made.value.objectId;
+    }
     auto found = b->send(fromBob("records.fetch", {{"className", "TQActivity"},
-                                                   {"objectId", save.body["record"]["objectId"]},
+                                                   {"objectId", stored},
                                                    {"include", "target"}}));
     ASSERT_TRUE(found.ok()) << found.message;
     EXPECT_EQ(found.body["record"]["target"]["__type"], "Pointer");

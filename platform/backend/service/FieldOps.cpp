@@ -112,7 +112,9 @@ std::string pointedId(const Json& value, const char* className) {
     if (!isPointer(value)) return {};
     const auto& cls = value["className"];
     const auto& id = value["objectId"];
-    if (!cls.is_string() || !sameClass(cls.get<std::string>(), className) || !id.is_string()) return {};
+    // Exactly the class: a pointer's class is kept as written, so another letter case would be
+    // another list entry that a rule matched as this one.
+    if (!cls.is_string() || cls != className || !id.is_string()) return {};
     return id.get<std::string>();
 }
 

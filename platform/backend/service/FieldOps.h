@@ -15,8 +15,7 @@ std::string canonicalClassName(const std::string& name);
 bool sameClass(const std::string& a, const std::string& b);
 
 bool isPointer(const Json& value);  // {"__type":"Pointer"|"Object", "className", "objectId"}
-// The id a pointer to a record of `className` names (classes compared as sameClass does);
-// empty for anything else.
+// The id a pointer to a record of exactly `className` names; empty for anything else.
 std::string pointedId(const Json& value, const char* className);
 // Equality of stored values: pointers by class and objectId, the rest as JSON.
 bool sameValue(const Json& a, const Json& b);

@@ -628,6 +628,26 @@ std::optional<RowOp> rowOpOf(const std::string& field, const Json& change) {
     return out;
 }
 
+std::optional<std::vector<RowOp>> rowOpsOf(const std::string& field, const Json& change) {
+    std::vector<RowOp> out;
+    auto op = change.is_object() ? change.find("__op") : change.end();
+    if (op == change.end() || *op != "Batch") {
+        auto one = rowOpOf(field, change);
+        if (!one) return std::nullopt;
+        out.push_back(std::move(*one));
+        return out;
+    }
+    auto ops = change.find("ops");
+    if (ops == change.end() || !ops->is_array()) return std::nullopt;
+    out.reserve(ops->size());
+    for (const auto& item : *ops) {
+        auto one = rowOpOf(field, item);
+        if (!one) return std::nullopt;
+        out.push_back(std::move(*one));
+    }
+    return out;
+}
+
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op) {
     if (op.kind == RowOp::Kind::Remove) {
         for (const auto& e : op.elements) {

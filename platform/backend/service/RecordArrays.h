@@ -114,6 +114,9 @@ struct RowOp {
 };
 // The row operation `change` is; none when it needs the list in memory.
 std::optional<RowOp> rowOpOf(const std::string& field, const Json& change);
+// The same for a change that may be a Batch: its operations in order, each a row operation
+// (what a device sends when two changes to one list are pending); none when one is not.
+std::optional<std::vector<RowOp>> rowOpsOf(const std::string& field, const Json& change);
 // Makes it: AddUnique appends only what neither the rows nor an earlier object hold, Remove
 // takes every element that is a pointer of that class and id, or that text.
 fnd::MaybeError apply(Database& db, const std::string& className, const std::string& id, const RowOp& op);

@@ -50,9 +50,27 @@ Json StoredRecord::takeWire() {
     list.emplace_back("createdAt", createdAt);
     list.emplace_back("updatedAt", updatedAt);
     if (fields.is_object())
-        for (auto& [key, value] : fields.get_ref<Json::object_t&>()) list.emplace_back(key, std::move(value));
+        for (auto& [key, value] : fields.get_ref<Json::object_t&>())
+            if (!isWireKey(key)) list.emplace_back(key, std::move(value));
     fields = Json::object();
     return out;
+}
+
+bool StoredRecord::isWireKey(std::string_view key) {
+    return key == "__type" || key == "className" || key == "objectId" || key == "createdAt" || key == "updatedAt";
+}
+
+void StoredRecord::dropWireKeys(Json& wire, size_t from) {
+    auto& entries = wire.get_ref<Json::object_t&>();
+    if (from >= entries.size()) return;
+    auto first = entries.begin() + long(from);
+    // Cheap when none is there, as in every document written since they were refused.
+    if (std::none_of(first, entries.end(), [](const auto& e) { return isWireKey(e.first); })) return;
+    Json::object_t kept;
+    kept.reserve(entries.size());
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it < first || !isWireKey(it->first)) kept.emplace_back(it->first, std::move(it->second));
+    entries = std::move(kept);
 }
 
 std::string RecordStore::existingName(const std::string& className) {
@@ -335,21 +353,24 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
         if (isAside(key)) {
             auto stored = current.fields.find(key);
             const bool asRows = stored == current.fields.end() || stored->is_null() || stored->is_array();
-            if (auto op = recordarrays::rowOpOf(key, it.value()); op && asRows) {
+            // A Batch of such changes too: made on the rows one after the other, as in memory.
+            if (auto ops = asRows ? recordarrays::rowOpsOf(key, it.value()) : std::nullopt) {
                 // In the list's place, as the change in memory leaves it; its length comes below.
                 if (stored == current.fields.end()) current.fields.emplace(key, Json::array());
                 else if (stored->is_null()) *stored = Json::array();
-                // What it stores are the texts and the pointers' class and id texts (a removal
-                // stores nothing).
-                if (int64_t(op->elements.size()) > limits_.maxArrayElements)
-                    return {{}, error(errc::kObjectTooLarge, "a list has more than " +
-                                                                 std::to_string(limits_.maxArrayElements) + " elements")};
-                if (op->kind != recordarrays::RowOp::Kind::Remove)
-                    for (const auto& e : op->elements)
-                        if (int64_t(std::max({e.text.size(), e.cls.size(), e.oid.size()})) > limits_.maxStringBytes)
-                            return {{}, error(errc::kObjectTooLarge, "a text is longer than " +
-                                                                         std::to_string(limits_.maxStringBytes) + " bytes")};
-                rowOps.push_back(std::move(*op));
+                for (auto& op : *ops) {
+                    // What it stores are the texts and the pointers' class and id texts (a removal
+                    // stores nothing).
+                    if (int64_t(op.elements.size()) > limits_.maxArrayElements)
+                        return {{}, error(errc::kObjectTooLarge, "a list has more than " +
+                                                                     std::to_string(limits_.maxArrayElements) + " elements")};
+                    if (op.kind != recordarrays::RowOp::Kind::Remove)
+                        for (const auto& e : op.elements)
+                            if (int64_t(std::max({e.text.size(), e.cls.size(), e.oid.size()})) > limits_.maxStringBytes)
+                                return {{}, error(errc::kObjectTooLarge, "a text is longer than " +
+                                                                             std::to_string(limits_.maxStringBytes) + " bytes")};
+                    rowOps.push_back(std::move(op));
+                }
                 continue;
             }
             // The request's own values keep the request's limits; the list it makes, the list's.
@@ -739,6 +760,7 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             entries.emplace_back("createdAt", stmt.columnDouble(1));
             entries.emplace_back("updatedAt", stmt.columnDouble(2));
             appendStoredFields(stmt.columnTextView(3), wire);
+            StoredRecord::dropWireKeys(wire, 5);
             // Only a list's placeholder (an array) has rows to read.
             if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); }))
                 recordarrays::fill(db_, className, id, wire);

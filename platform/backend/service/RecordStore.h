@@ -31,9 +31,13 @@ struct StoredRecord {
     bool listsAside = false;
 
     // {"__type":"Object","className","objectId","createdAt","updatedAt", fields...}; the two
-    // dates as seconds since 1970.
+    // dates as seconds since 1970. A field named as one of the wire form's own keys (a document
+    // stored before they were refused) is left out: no key is written twice.
     Json toWire() const;
     Json takeWire();  // the same, moving the fields out
+    static bool isWireKey(std::string_view key);
+    // Takes the entries from `from` on out of `wire` whose keys are the wire form's own.
+    static void dropWireKeys(Json& wire, size_t from);
 };
 
 // Records of every class, one table per class: id, createdAt, updatedAt and the fields as a

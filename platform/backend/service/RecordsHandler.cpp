@@ -8,6 +8,7 @@
 #include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
+#include "platform/backend/service/CanonicalChanges.h"
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
 #include "platform/backend/service/ListShares.h"
@@ -23,10 +24,6 @@ namespace backend {
 namespace {
 using request::fail;
 using request::text;
-
-bool isReserved(const std::string& key) {
-    return key == "objectId" || key == "createdAt" || key == "updatedAt" || key == "className" || key == "__type";
-}
 
 bool isPlainValue(const Json& change) { return !(change.is_object() && change.contains("__op")); }
 
@@ -84,14 +81,10 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     const std::string className = text(body, "className");
     std::string objectId = text(body, "objectId");
     if (auto e = service_.records().checkClassName(className)) return fail(*e);
-    Json changes = Json::object();
-    if (auto it = body.find("changes"); it != body.end() && it->is_object()) {
-        for (auto c = it->begin(); c != it->end(); ++c) {
-            if (isReserved(c.key())) continue;
-            if (!fieldops::validKey(c.key())) return Answer::failure(errc::kInvalidKeyName, "invalid key " + c.key());
-            changes[c.key()] = c.value();
-        }
-    }
+    // The rules, the counters and the store all see the changes in their one form.
+    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records());
+    if (canonicalChanges.error) return fail(*canonicalChanges.error);
+    Json changes = std::move(canonicalChanges.value);
     auto& rules = service_.rules();
     auto& records = service_.records();
     Transaction tx(service_.db());

@@ -26,6 +26,7 @@
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
+#include "platform/backend/service/StoredWireKeys.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
 #include "platform/backend/service/messaging/MessagingHandler.h"
@@ -202,9 +203,10 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     for (const char* cls : kClasses)
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
     // What a store written under looser rules may hold: owners no sign-in stands behind, counters
-    // apart from their lists.
+    // apart from their lists, fields named as the wire form's own keys.
     if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = counters::settleStore(*service->db_, *service->records_, service->now())) return {nullptr, e};
+    if (auto e = storedwirekeys::clear(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))

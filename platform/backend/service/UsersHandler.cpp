@@ -1,6 +1,7 @@
 #include "platform/backend/service/UsersHandler.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/CanonicalChanges.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
@@ -20,8 +21,10 @@ Answer sessionAnswer(const Result<UserAccounts::Session>& session) {
 Answer UsersHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     auto& users = service_.users();
     if (operation == "signUp") {
-        Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
-        return sessionAnswer(users.signUp(fields, {}, context.newPassword.get(), context.installationId));
+        // A new account's fields are judged and stored in the one form a save's are.
+        auto fields = canonical::changes(body.contains("fields") ? body["fields"] : Json(), service_.records());
+        if (fields.error) return fail(*fields.error);
+        return sessionAnswer(users.signUp(fields.value, {}, context.newPassword.get(), context.installationId));
     }
     const UserAccounts::Origin origin{context.clientAddress, context.installationId};
     if (operation == "logIn")

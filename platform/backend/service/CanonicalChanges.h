@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/backend/protocol/Message.h"
+#include "platform/backend/sdk/Result.h"
+#include "platform/backend/service/RecordStore.h"
+
+namespace backend::canonical {
+
+// The keys of a record's wire form that are the service's own (StoredRecord::toWire): no
+// document carries them.
+bool isReservedKey(std::string_view key);
+
+// A client's fields (a save's changes, a sign-up's fields) brought to the one form the rules
+// judge and the store keeps, before anything else looks at them:
+// - the reserved keys are dropped, any other key must be a valid one;
+// - a pointer ({"__type":"Pointer"|"Object"}) names its class and id as texts and becomes
+//   {"__type":"Pointer","className","objectId"}; its class is a valid name and not another
+//   letter case of a stored class (refused, never matched case-blind);
+// - an operation is one of Increment (a number), Add, AddUnique, Remove (a list of values),
+//   Delete, or a Batch of those, one level deep as devices send it (a Batch inside a Batch is
+//   refused); what else it carries is dropped.
+// A body that is not an object holds no changes.
+Result<Json> changes(const Json& given, RecordStore& store);
+
+}  // namespace backend::canonical
