@@ -25,6 +25,7 @@
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
+#include "platform/backend/service/SignUpGuard.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
 #include "platform/backend/service/messaging/MessagingHandler.h"
@@ -121,6 +122,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.sms = SmsLimits::fromSettings(*settings);
     config.login = LoginLimits::fromSettings(*settings);
     config.push = PushLimits::fromSettings(*settings);
+    config.signUps = SignUpLimits::fromSettings(*settings);
     return config;
 }
 
@@ -188,6 +190,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
+    service->signUps_ = std::make_unique<SignUpGuard>(*service->db_, service->config_.signUps);
+    if (auto e = service->signUps_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));

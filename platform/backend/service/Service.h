@@ -19,6 +19,7 @@
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
+#include "platform/backend/service/SignUpLimits.h"
 #include "platform/backend/service/SmsLimits.h"
 #include "platform/backend/service/WriterMutex.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -31,6 +32,7 @@ class ClientPushLog;
 class GroupCommit;
 class InstallationSecrets;
 class LoginGuard;
+class SignUpGuard;
 class UserAccounts;
 
 struct ServiceConfig {
@@ -47,6 +49,7 @@ struct ServiceConfig {
     SmsLimits sms;
     LoginLimits login;
     PushLimits push;
+    SignUpLimits signUps;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -138,6 +141,7 @@ public:
     AccessRules& rules() { return *rules_; }
     LoginGuard& logins() { return *logins_; }
     ClientPushLog& pushLog() { return *pushLog_; }
+    SignUpGuard& signUps() { return *signUps_; }
 
 private:
     explicit Service(ServiceConfig config);
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<InstallationSecrets> installations_;
     std::unique_ptr<LoginGuard> logins_;
     std::unique_ptr<ClientPushLog> pushLog_;
+    std::unique_ptr<SignUpGuard> signUps_;
     std::mutex handlersMutex_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;

@@ -21,7 +21,8 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
     auto& users = service_.users();
     if (operation == "signUp") {
         Json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : Json::object();
-        return sessionAnswer(users.signUp(fields, {}, context.newPassword.get(), context.installationId));
+        return sessionAnswer(
+            users.signUp(fields, {}, context.newPassword.get(), context.installationId, context.clientAddress));
     }
     const UserAccounts::Origin origin{context.clientAddress, context.installationId};
     if (operation == "logIn")
