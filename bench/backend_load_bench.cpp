@@ -73,6 +73,8 @@ struct Bed {
         server = std::move(bound);
         auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
         config.baseUrl = server->url();
+        // Every simulated device signs up from loopback too.
+        config.signUps.perAddress = 1'000'000;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;

@@ -35,6 +35,7 @@ constexpr CodeText kBackendTexts[] = {
     {errc::kMobilePhoneTaken, "手机号已被使用"},
     {errc::kTooManyFailedLogins, "尝试次数过多，请稍后再试"},
     {errc::kTooManySmsRequests, "操作太频繁，请稍后再试"},
+    {errc::kTooManySignUps, "操作太频繁，请稍后再试"},
     {errc::kInvalidSmsCode, "验证码错误"},
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/Service.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -28,6 +29,12 @@ protected:
         auto r = user->signUp();
         EXPECT_TRUE(r.ok()) << (r.error ? r.error->description : "");
         return user;
+    }
+    // Devices write only the classes the store has: the operator makes one a test writes.
+    void operatorMakesClass(const std::string& className) {
+        auto svc = service();
+        std::lock_guard lock(svc->lock());
+        ASSERT_FALSE(svc->records().ensureClass(className)) << className;
     }
     // Waits for a background call's callback on the main loop.
     template <class F>

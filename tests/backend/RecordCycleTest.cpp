@@ -12,6 +12,10 @@ using backend::BackendObjectPtr;
 // alive. The records are of plain classes: how the SDK holds them does not depend on the class.
 class RecordCycleTest : public TwoUserTest {
 protected:
+    void SetUp() override {
+        TwoUserTest::SetUp();
+        for (const char* className : {"TQCreator", "TQPost", "TQPostNote", "TQThing"}) operatorMakesClass(className);
+    }
     BackendObjectPtr saved(const std::string& className, const fnd::Dictionary& fields = {}) {
         auto record = BackendObject::create(className, a);
         for (const auto& [key, value] : fields) record->set(key, value);

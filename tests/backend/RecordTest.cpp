@@ -11,7 +11,13 @@ namespace {
 using backend::BackendObject;
 using backend::BackendQuery;
 
-class RecordTest : public TwoUserTest {};
+class RecordTest : public TwoUserTest {
+protected:
+    void SetUp() override {
+        TwoUserTest::SetUp();
+        for (const char* className : {"TQMisc", "TQMiscPart"}) operatorMakesClass(className);
+    }
+};
 
 TEST_F(RecordTest, AtomicOperationsFromTwoDevicesBothCount) {
     auto activity = BackendObject::create("TQMisc", a);

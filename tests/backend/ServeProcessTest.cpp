@@ -104,8 +104,9 @@ TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
         EXPECT_TRUE(first.firstLine().starts_with("backend: listening on http://127.0.0.1:")) << first.firstLine();
         auto phone = device(first.url(), "phone");
         signUp(phone, "alice");
-        auto post = BackendObject::create("TQPost", phone);
-        post->set("content", "kept");
+        auto post = BackendObject::create("TQActivity", phone);
+        post->set("creator", backend::BackendUser::currentUser(phone));
+        post->set("activityContent", "kept");
         ASSERT_TRUE(post->save().ok());
         id = post->objectId();
         EXPECT_EQ(first.kill(SIGKILL), 128 + SIGKILL);
@@ -113,9 +114,9 @@ TEST_F(ServeProcessTest, AKilledServerLosesNothingAndAStopEndsItCleanly) {
     ServerProcess second(folder);
     ASSERT_FALSE(second.url().empty()) << second.firstLine();
     auto phone = device(second.url(), "phone");  // the same device, still signed in
-    auto again = BackendObject::withoutData("TQPost", id, phone);
+    auto again = BackendObject::withoutData("TQActivity", id, phone);
     ASSERT_TRUE(again->fetch().ok());
-    EXPECT_EQ(again->getString("content"), "kept");
+    EXPECT_EQ(again->getString("activityContent"), "kept");
     EXPECT_EQ(second.kill(SIGTERM), 0);
     EXPECT_EQ(second.line(), "backend: stopping (SIGTERM)\n");
     EXPECT_EQ(second.line(), "backend: stopped\n");
@@ -161,10 +162,11 @@ TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices
         std::atomic<bool> stop{false};
         std::vector<std::thread> writers;
         for (auto& phone : phones)
-            writers.emplace_back([&, phone] {
+            writers.emplace_back([&, phone, me = backend::BackendUser::currentUser(phone)] {
                 while (!stop) {
-                    auto post = BackendObject::create("TQPost", phone);
-                    post->set("content", "burst");
+                    auto post = BackendObject::create("TQActivity", phone);
+                    post->set("creator", me);
+                    post->set("activityContent", "burst");
                     if (!post->save().ok()) return;  // the server is gone
                     std::lock_guard lock(mutex);
                     answered.push_back(post->objectId());
@@ -186,7 +188,7 @@ TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices
     auto phone = device(second.url(), "phone0");
     std::vector<std::string> missing;
     for (const auto& id : answered)
-        if (!BackendObject::withoutData("TQPost", id, phone)->fetch().ok()) missing.push_back(id);
+        if (!BackendObject::withoutData("TQActivity", id, phone)->fetch().ok()) missing.push_back(id);
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << answered.size() << " answered writes lost";
     EXPECT_EQ(second.kill(SIGTERM), 0);
 }

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UsernameTaken", service(errc::kUsernameTaken), "这台设备已有账号"},
         ErrorCase{"PasswordMissing", service(errc::kPasswordMissing), "请输入密码"},
         ErrorCase{"TooManySms", service(errc::kTooManySmsRequests), "操作太频繁，请稍后再试"},
+        ErrorCase{"TooManySignUps", service(errc::kTooManySignUps), "操作太频繁，请稍后再试"},
         ErrorCase{"TooManyWrongPasswords", service(errc::kTooManyFailedLogins), "尝试次数过多，请稍后再试"},
         ErrorCase{"WrongSmsCode", service(errc::kInvalidSmsCode), "验证码错误"},
         ErrorCase{"SessionEnded", service(errc::kInvalidSession), "登录已失效，请重新登录"},

@@ -36,6 +36,7 @@ inline constexpr int64_t kUserMobilePhoneNotFound = 211;  // no account has that
 inline constexpr int64_t kUserMobilePhoneMissing = 212;
 inline constexpr int64_t kMobilePhoneTaken = 214;
 inline constexpr int64_t kTooManyFailedLogins = 219;  // too many wrong passwords: logins refused for a while
+inline constexpr int64_t kTooManySignUps = 220;       // too many accounts made from one address for a while
 inline constexpr int64_t kTooManySmsRequests = 601;  // SMS codes asked for or checked too often
 inline constexpr int64_t kInvalidSmsCode = 603;
 inline constexpr int64_t kInvalidSession = 209;

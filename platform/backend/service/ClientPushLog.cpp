@@ -17,7 +17,8 @@ fnd::MaybeError ClientPushLog::createSchema() {
         "targetId TEXT NOT NULL, at REAL NOT NULL);"
         "CREATE INDEX IF NOT EXISTS client_pushes_sender ON client_pushes (senderId, at);"
         "CREATE INDEX IF NOT EXISTS client_pushes_pair ON client_pushes (senderId, targetId, at);"
-        "CREATE INDEX IF NOT EXISTS client_pushes_target ON client_pushes (targetId);");
+        "CREATE INDEX IF NOT EXISTS client_pushes_target ON client_pushes (targetId);"
+        "CREATE INDEX IF NOT EXISTS client_pushes_target_at ON client_pushes (targetId, at);");
 }
 
 std::optional<int64_t> ClientPushLog::count(const char* sql, const std::vector<SqlValue>& params) {
@@ -32,13 +33,17 @@ fnd::MaybeError ClientPushLog::check(const std::string& sender, const std::strin
     auto all = count("SELECT count(*) FROM client_pushes WHERE senderId = ? AND at > ?", {sender, since});
     auto toTarget =
         count("SELECT count(*) FROM client_pushes WHERE senderId = ? AND targetId = ? AND at > ?", {sender, target, since});
+    auto fromAll = count("SELECT count(*) FROM client_pushes WHERE targetId = ? AND at > ?", {target, since});
     // A count the store could not make lets nothing through.
-    if (!all || !toTarget) return fnd::Error(errc::kInternal, kBackendErrorDomain, "the pushes sent could not be counted");
+    if (!all || !toTarget || !fromAll) return fnd::Error(errc::kInternal, kBackendErrorDomain, "the pushes sent could not be counted");
     if (*all >= limits_.perSenderPerMinute)
         return tooMany("too many pushes: at most " + std::to_string(limits_.perSenderPerMinute) + " a minute");
     if (*toTarget >= limits_.perSenderAndTargetPerMinute)
         return tooMany("too many pushes to this user: at most " + std::to_string(limits_.perSenderAndTargetPerMinute) +
                        " a minute");
+    if (*fromAll >= limits_.perTargetPerMinute)
+        return tooMany("this user has been pushed to too often: at most " + std::to_string(limits_.perTargetPerMinute) +
+                       " a minute from everyone");
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@ namespace backend {
 class RecordStore;
 
 // The pushes devices sent, kept in the database (so a restart forgets none): who pushed to
-// whom, when, and under which push-log row. It refuses a sender past the rates of PushLimits
+// whom, when, and under which push-log row. It refuses a push past the rates of PushLimits
 // and keeps each user's logged device pushes within the limit. Under the service's write
 // lock, inside the push's own transaction.
 class ClientPushLog {

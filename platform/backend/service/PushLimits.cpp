@@ -9,6 +9,7 @@ PushLimits PushLimits::fromSettings(const fnd::Settings& settings) {
     l.perSenderPerMinute = limitSetting(settings, "push_per_sender_per_minute", l.perSenderPerMinute);
     l.perSenderAndTargetPerMinute =
         limitSetting(settings, "push_per_sender_per_target_per_minute", l.perSenderAndTargetPerMinute);
+    l.perTargetPerMinute = limitSetting(settings, "push_per_target_per_minute", l.perTargetPerMinute);
     l.loggedPerUser = limitSetting(settings, "push_log_rows_per_user", l.loggedPerUser);
     return l;
 }

@@ -9,15 +9,19 @@ class Settings;
 namespace backend {
 
 // How much a signed-in device may push (the operator is not limited): pushes are counted per
-// sender over the last minute, in all and to each user, and refused past either (155); each
+// sender over the last minute, in all and to each user, and refused past either (155); the
+// pushes that reach one user from all senders together are counted too, so that many fresh
+// accounts cannot flood him either (155 past it); each
 // user keeps the newest `loggedPerUser` rows of devices' pushes to him in the push log, older
 // ones going as new ones come, so no flood grows the log without bound.
 struct PushLimits {
     int64_t perSenderPerMinute = 60;
     int64_t perSenderAndTargetPerMinute = 30;
+    int64_t perTargetPerMinute = 60;
     int64_t loggedPerUser = 1000;
 
-    // "push_per_sender_per_minute", "push_per_sender_per_target_per_minute", "push_log_rows_per_user".
+    // "push_per_sender_per_minute", "push_per_sender_per_target_per_minute",
+    // "push_per_target_per_minute", "push_log_rows_per_user".
     static PushLimits fromSettings(const fnd::Settings& settings);
 };
 

@@ -81,6 +81,9 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     const std::string className = text(body, "className");
     std::string objectId = text(body, "objectId");
     if (auto e = service_.records().checkClassName(className)) return fail(*e);
+    // Devices write the classes the store has; a new class is the operator's to make.
+    if (!context.master && !service_.records().hasClass(className))
+        return Answer::failure(errc::kOperationForbidden, "no class " + className + ": classes are made by the operator");
     // The rules, the counters and the store all see the changes in their one form.
     auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records());
     if (canonicalChanges.error) return fail(*canonicalChanges.error);
@@ -147,8 +150,10 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
             auto phone = changes.find("mobilePhoneNumber");
             if (phone != changes.end() && isPlainValue(*phone) && current->fields.value("mobilePhoneNumber", Json()) != *phone)
                 changes["mobilePhoneVerified"] = false;
+            // Sessions opened with the old password end; the caller's own stays.
+            const std::string kept = context.userId == objectId ? context.sessionToken : std::string();
             if (!newPassword.empty())
-                if (auto e = service_.users().setPassword(objectId, newPassword, context.newPassword.get()))
+                if (auto e = service_.users().changePassword(objectId, newPassword, kept, context.newPassword.get()))
                     return fail(*e);
         }
         saved = records.update(std::move(*current), changes, service_.now());

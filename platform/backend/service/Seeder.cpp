@@ -124,7 +124,7 @@ Result<Seeder::Welcome> Seeder::createWelcomeAccount(Service& service, const std
         if (auto e = giveEffectsRecord(service, existing->objectId)) return {{}, e};
         if (auto e = service.setWelcomeAccountId(existing->objectId)) return {{}, e};
         if (password.empty()) return {{existing->objectId, false, false}, std::nullopt};
-        if (auto e = service.users().setPassword(existing->objectId, password)) return {{}, e};
+        if (auto e = service.users().changePassword(existing->objectId, password, {})) return {{}, e};
         return {{existing->objectId, false, true}, std::nullopt};
     }
     std::string objectId = account.value("objectId", std::string());

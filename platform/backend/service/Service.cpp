@@ -26,6 +26,7 @@
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
+#include "platform/backend/service/SignUpGuard.h"
 #include "platform/backend/service/StoredWireKeys.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
@@ -124,6 +125,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.login = LoginLimits::fromSettings(*settings);
     config.push = PushLimits::fromSettings(*settings);
     config.answers = AnswerLimits::fromSettings(*settings);
+    config.signUps = SignUpLimits::fromSettings(*settings);
     return config;
 }
 
@@ -192,6 +194,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
     if (auto e = listshares::createSchema(*service->db_)) return {nullptr, e};
+    service->signUps_ = std::make_unique<SignUpGuard>(*service->db_, service->config_.signUps);
+    if (auto e = service->signUps_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
     service->addHandler("users", std::make_shared<UsersHandler>(*service));
     service->addHandler("files", std::make_shared<FilesHandler>(*service));

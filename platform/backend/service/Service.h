@@ -20,6 +20,7 @@
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
+#include "platform/backend/service/SignUpLimits.h"
 #include "platform/backend/service/SmsLimits.h"
 #include "platform/backend/service/WriterMutex.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -32,6 +33,7 @@ class ClientPushLog;
 class GroupCommit;
 class InstallationSecrets;
 class LoginGuard;
+class SignUpGuard;
 class UserAccounts;
 
 struct ServiceConfig {
@@ -49,6 +51,7 @@ struct ServiceConfig {
     LoginLimits login;
     PushLimits push;
     AnswerLimits answers;
+    SignUpLimits signUps;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -142,6 +145,7 @@ public:
     ClientPushLog& pushLog() { return *pushLog_; }
     // What the answers being made or written hold of memory, shared by every thread.
     const AnswerBudget& answers() const { return answers_; }
+    SignUpGuard& signUps() { return *signUps_; }
 
 private:
     explicit Service(ServiceConfig config);
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<InstallationSecrets> installations_;
     std::unique_ptr<LoginGuard> logins_;
     std::unique_ptr<ClientPushLog> pushLog_;
+    std::unique_ptr<SignUpGuard> signUps_;
     std::mutex handlersMutex_;
     std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, Function> functions_;

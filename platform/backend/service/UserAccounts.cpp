@@ -9,6 +9,7 @@
 #include "platform/backend/service/PasswordHasher.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/SignUpGuard.h"
 
 namespace backend {
 
@@ -122,8 +123,15 @@ fnd::MaybeError UserAccounts::setPassword(const std::string& userId, const std::
         {userId, h.salt, int64_t{h.iterations}, h.hash});
 }
 
+fnd::MaybeError UserAccounts::changePassword(const std::string& userId, const std::string& password,
+                                             const std::string& keptToken, const HashedPassword* ahead) {
+    if (auto e = setPassword(userId, password, ahead)) return e;
+    return endOtherSessions(userId, keptToken);
+}
+
 Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std::string& objectId,
-                                                   const HashedPassword* ahead, const std::string& device) {
+                                                   const HashedPassword* ahead, const std::string& device,
+                                                   const std::string& address) {
     std::string username = stringField(input, "username");
     std::string password = stringField(input, "password");
     if (username.empty()) return {{}, error(errc::kUsernameMissing, "username is missing")};
@@ -133,6 +141,7 @@ Result<UserAccounts::Session> UserAccounts::signUp(const Json& input, const std:
     fields.erase("sessionToken");
     fields["mobilePhoneVerified"] = false;
     Transaction tx(service_.db());
+    if (auto e = service_.signUps().admit(address, service_.now())) return {{}, e};
     if (auto e = checkUnique(fields, "")) return {{}, e};
     auto made = service_.records().create("_User", fields, service_.now(), objectId);
     if (made.error) return {{}, made.error};
@@ -215,13 +224,17 @@ fnd::MaybeError UserAccounts::endSession(const std::string& token) {
     return service_.db().exec("DELETE FROM sessions WHERE tokenDigest = ?", {digest(token)});
 }
 
-fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) {
+fnd::MaybeError UserAccounts::endAllSessions(const std::string& userId) { return endOtherSessions(userId, {}); }
+
+fnd::MaybeError UserAccounts::endOtherSessions(const std::string& userId, const std::string& keptToken) {
+    // No token digests to the empty text: with nothing kept, every session goes.
+    const std::string kept = keptToken.empty() ? std::string() : digest(keptToken);
     {
         std::lock_guard lock(sessionMutex_);
-        std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId; });
+        std::erase_if(sessionCache_, [&](const auto& entry) { return entry.second == userId && entry.first != kept; });
     }
     ++sessionsEnded_;
-    return service_.db().exec("DELETE FROM sessions WHERE userId = ?", {userId});
+    return service_.db().exec("DELETE FROM sessions WHERE userId = ? AND tokenDigest <> ?", {userId, kept});
 }
 
 fnd::MaybeError UserAccounts::forgetAccount(const std::string& userId) {

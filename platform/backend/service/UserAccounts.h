@@ -39,8 +39,9 @@ public:
     // `objectId` fixes the new record's id (the operator's seed); empty: a random one.
     // `ahead`: the password hashed before the write lock, used when it is the one signed up with.
     // `device`: the proven installation signing up (empty: none), the account's own from now on.
+    // `address`: the client's address, whose sign-ups are limited (SignUpGuard); empty: in process.
     Result<Session> signUp(const Json& fields, const std::string& objectId = {}, const HashedPassword* ahead = nullptr,
-                           const std::string& device = {});
+                           const std::string& device = {}, const std::string& address = {});
     // Where the login comes from: the client's address (empty when unknown) and the proven
     // installation (empty when none), which failed logins are counted by (LoginGuard).
     struct Origin {
@@ -69,6 +70,8 @@ public:
     fnd::MaybeError endSession(const std::string& token);
     // Every session of the user ends (a password reset, the account's deletion).
     fnd::MaybeError endAllSessions(const std::string& userId);
+    // Every session of the user but the one of `keptToken` ends (empty: every one).
+    fnd::MaybeError endOtherSessions(const std::string& userId, const std::string& keptToken);
     // The account's record is gone: its password and sessions go with it.
     fnd::MaybeError forgetAccount(const std::string& userId);
 
@@ -76,6 +79,10 @@ public:
     fnd::MaybeError checkUnique(const Json& changes, const std::string& selfId);
     fnd::MaybeError setPassword(const std::string& userId, const std::string& password,
                                 const HashedPassword* ahead = nullptr);
+    // A new password for an existing account: whoever signed in with the old one elsewhere is
+    // signed out; the session of `keptToken` (the caller's own, empty: none) stays.
+    fnd::MaybeError changePassword(const std::string& userId, const std::string& password, const std::string& keptToken,
+                                   const HashedPassword* ahead = nullptr);
 
     // `device` is the asking installation (empty: none proven). Asking and checking too
     // often for a number or from a device answers 601.

@@ -24,7 +24,8 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         // A new account's fields are judged and stored in the one form a save's are.
         auto fields = canonical::changes(body.contains("fields") ? body["fields"] : Json(), service_.records());
         if (fields.error) return fail(*fields.error);
-        return sessionAnswer(users.signUp(fields.value, {}, context.newPassword.get(), context.installationId));
+        return sessionAnswer(
+            users.signUp(fields.value, {}, context.newPassword.get(), context.installationId, context.clientAddress));
     }
     const UserAccounts::Origin origin{context.clientAddress, context.installationId};
     if (operation == "logIn")

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "app/chat/notification/TQNotificationLogQuery.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/Service.h"
 #include "tests/chatscreens/notification/NotificationFixture.h"
 
 namespace {
@@ -37,6 +40,12 @@ TEST_F(NotificationTest, AUserIdIsMatchedLiterally) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string probe = "Probe" + std::to_string(&c - cases.data());
+        {
+            // Devices write only the classes the store has: the operator makes the probe's.
+            auto service = backend::embeddedService();
+            std::lock_guard lock(service->lock());
+            ASSERT_FALSE(service->records().ensureClass(probe));
+        }
         std::vector<std::string> all{c.id};
         all.insert(all.end(), c.others.begin(), c.others.end());
         for (const auto& id : all) {
