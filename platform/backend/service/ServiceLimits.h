@@ -20,7 +20,7 @@ struct ServiceLimits {
     // One of the lists kept one element a row (a post's likes and comments): not counted in the
     // record's size, so a popular post is bound by this alone. It also bounds what a page of
     // posts read with their lists carries.
-    int64_t maxListEntries = 100000;
+    int64_t maxListEntries = 20000;
     // The comments one user attaches to one post (ListShares): no single account fills a list.
     int64_t maxUserCommentsPerPost = 500;
     int64_t maxChatMessageBytes = 64 * 1024;    // a chat message's content
