@@ -21,9 +21,6 @@ namespace {
 
 using backend::Json;
 
-Json op(const char* name, Json objects) { return Json{{"__op", name}, {"objects", std::move(objects)}}; }
-Json increment(int64_t amount) { return Json{{"__op", "Increment"}, {"amount", amount}}; }
-Json batch(Json ops) { return Json{{"__op", "Batch"}, {"ops", std::move(ops)}}; }
 Json times(size_t n, const Json& value) { return Json(std::vector<Json>(n, value)); }
 
 // Alice's post and installation, Mallory's comment on the post (not attached yet), Alice's own

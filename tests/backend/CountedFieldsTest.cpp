@@ -14,9 +14,6 @@ namespace {
 
 using backend::Json;
 
-Json op(const char* name, Json objects) { return Json{{"__op", name}, {"objects", std::move(objects)}}; }
-Json increment(int64_t amount) { return Json{{"__op", "Increment"}, {"amount", amount}}; }
-Json batch(Json ops) { return Json{{"__op", "Batch"}, {"ops", std::move(ops)}}; }
 
 // Alice's post in her channel, Bob's two comments and Alice's one on it (none attached yet),
 // and a second channel of Alice's.

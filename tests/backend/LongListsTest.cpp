@@ -22,8 +22,6 @@ namespace errc = backend::errc;
 
 constexpr int kMany = 10000;
 
-Json op(const char* name, Json objects) { return Json{{"__op", name}, {"objects", std::move(objects)}}; }
-Json increment(int64_t amount) { return Json{{"__op", "Increment"}, {"amount", amount}}; }
 
 class LongListsTest : public ServedTest {
 protected:

@@ -19,7 +19,6 @@ namespace {
 
 using backend::Json;
 
-Json op(const char* name, Json objects) { return {{"__op", name}, {"objects", std::move(objects)}}; }
 
 // Each activity's likes as a query including them answers them (users left as pointers).
 std::map<std::string, Json> includedLikes(backend::RecordStore& store) {

@@ -16,8 +16,6 @@ namespace errc = backend::errc;
 
 constexpr int kPerTarget = 12, kSenders = 20;
 
-Json op(const char* name, Json objects) { return Json{{"__op", name}, {"objects", std::move(objects)}}; }
-Json increment(int64_t amount) { return Json{{"__op", "Increment"}, {"amount", amount}}; }
 
 class PushTargetFloodTest : public ServedTest {
 protected:

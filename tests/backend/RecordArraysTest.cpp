@@ -28,7 +28,6 @@ int64_t count(backend::Database& db, const std::string& sql, const std::vector<b
     return stmt.step() ? stmt.columnInt(0) : -1;
 }
 
-Json op(const char* name, Json objects) { return {{"__op", name}, {"objects", std::move(objects)}}; }
 
 // A list of every kind of element the rows keep: plain pointers, pointers in another form,
 // texts, numbers, objects with and without an id, a nested list, texts that need escapes.
