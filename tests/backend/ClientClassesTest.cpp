@@ -94,7 +94,7 @@ protected:
     Ids ids;
 };
 
-TEST_P(ClientClassesTest, NoClassIsMadeByADevice) {
+TEST_P(ClientClassesTest, NoDeviceMakesOne) {
     const ClassCase& c = GetParam();
     const auto tables = tablesOf(*service());
     const auto before = databaseSnapshot(*service());

@@ -70,7 +70,7 @@ protected:
     std::vector<fnd::Dictionary> got;
 };
 
-TEST_F(PushTargetFloodTest, TwentyFreshAccountsStopAtTheCapTheirLikesAndCommentsStay) {
+TEST_F(PushTargetFloodTest, FreshAccountsStopAtTheCapLikesAndCommentsStay) {
     int delivered = 0;
     backend::Answer refusal;
     for (int i = 0; i < kSenders; ++i) {
