@@ -16,6 +16,7 @@ using backend::Json;
 
 constexpr size_t kCap = 2 << 20;       // one answer
 constexpr size_t kBudget = 8 << 20;    // all answers at once
+constexpr size_t kSmall = kBudget / 64;  // a small answer: a 16th of the last quarter
 constexpr size_t kText = 30 * 1024;    // two of them in a post: 60 KB, within every record limit
 
 class AnswerBudgetTest : public ServedTest {
@@ -101,11 +102,18 @@ TEST_F(AnswerBudgetTest, AllAnswersTogetherStayWithinTheBudget) {
     posts(10, kText);  // 600 KB
     auto svc = service();
     {
-        // Other answers being made or sent hold nearly all of it.
+        // Other answers being made or sent hold nearly all of it: big ones the three quarters
+        // they may, small ones the rest.
         std::vector<backend::AnswerReservation> others;
-        for (size_t left = kBudget - 256 * 1024; left > 0;) {
+        for (size_t left = kBudget / 4 * 3; left > 0;) {
             others.push_back(svc->answers().open());
             const size_t part = std::min(left, kCap);
+            ASSERT_TRUE(others.back().add(part));
+            left -= part;
+        }
+        for (size_t left = kBudget / 4 - 256 * 1024; left > 0;) {
+            others.push_back(svc->answers().open());
+            const size_t part = std::min(left, kSmall);
             ASSERT_TRUE(others.back().add(part));
             left -= part;
         }
@@ -120,6 +128,23 @@ TEST_F(AnswerBudgetTest, AllAnswersTogetherStayWithinTheBudget) {
     auto page = find(bob, 10);
     ASSERT_TRUE(page.ok()) << page.message;
     EXPECT_EQ(page.body["results"].size(), 10u);
+    expectAllGivenBack();
+}
+
+// Clients reading big answers slowly hold at most three quarters of the budget: a big answer
+// past that is refused, a small one (a page of the app) still passes.
+TEST_F(AnswerBudgetTest, BigAnswersLeaveRoomForSmallOnes) {
+    posts(10, kText);  // 600 KB
+    auto svc = service();
+    std::vector<backend::AnswerReservation> big;
+    do big.push_back(svc->answers().open());
+    while (big.back().add(kCap));
+    EXPECT_EQ(svc->answers().inFlight(), kBudget / 4 * 3);
+    auto refused = find(bob, 10);
+    EXPECT_EQ(refused.code, backend::errc::kObjectTooLarge) << refused.message;
+    auto small = find(bob, 1);
+    EXPECT_TRUE(small.ok()) << small.message;
+    big.clear();
     expectAllGivenBack();
 }
 

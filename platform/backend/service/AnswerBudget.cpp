@@ -45,10 +45,14 @@ bool AnswerReservation::add(size_t bytes) {
         refusal_ = Refusal::answer;
         return false;
     }
-    // Taken only if all answers together stay within theirs: no answer ever pushes past it.
+    // Taken only if all answers together stay within theirs: no answer ever pushes past it. A
+    // big answer leaves a quarter of the budget to the small ones, so a few clients reading big
+    // answers slowly never hold up everyone's pages.
+    const size_t reserve = limits.maxInFlightBytes / 4;
+    const size_t ceiling = held_ + bytes > reserve / 16 ? limits.maxInFlightBytes - reserve : limits.maxInFlightBytes;
     size_t now = pool_->inFlight.load();
     do {
-        if (bytes > limits.maxInFlightBytes || now > limits.maxInFlightBytes - bytes) {
+        if (bytes > ceiling || now > ceiling - bytes) {
             refusal_ = Refusal::inFlight;
             return false;
         }

@@ -14,7 +14,8 @@ namespace backend {
 
 // How much memory answers may hold: one answer (its records, those it includes and its text,
 // each counted as the bytes of its JSON text) and all answers being made or written at once
-// together. A feed page of posts with thousands of likes and comments stays far below one.
+// together; answers past a sixteenth of a quarter of that budget (4 MB by default) share only
+// three quarters of it, the last quarter is kept for small ones. A feed page of posts with thousands of likes and comments stays far below one.
 struct AnswerLimits {
     size_t maxAnswerBytes = size_t(64) << 20;
     size_t maxInFlightBytes = size_t(256) << 20;
