@@ -166,11 +166,11 @@ TEST_F(ListFieldQueryTest, TheAppsLikeConditionIsAnsweredByTheIndex) {
         ASSERT_TRUE(counted.ok()) << counted.message;
         EXPECT_EQ(counted.body.value("count", int64_t(-1)), int64_t(expected));
         // Each pointer is looked up in the rows' index: the lists are never put together.
-        backend::QuerySpec spec;
-        spec.className = q.className;
-        spec.where = q.where;
+        backend::QuerySpec asked;
+        asked.className = q.className;
+        asked.where = q.where;
         std::lock_guard lock(svc->lock());
-        auto plan = backend::recordplan::queryPlan(svc->db(), spec);
+        auto plan = backend::recordplan::queryPlan(svc->db(), asked);
         ASSERT_FALSE(plan.error) << plan.error->description;
         const std::string text = ::testing::PrintToString(plan.value);
         EXPECT_NE(text.find("INDEX a_" + q.className + "_oid"), std::string::npos) << text;
