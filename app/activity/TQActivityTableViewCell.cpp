@@ -19,6 +19,7 @@ constexpr double kNameX = 64, kNameY = 12, kLineHeight = 18;
 constexpr double kPhotoTop = 62, kPhotoHeight = 196;
 constexpr double kPillPadding = 6;
 constexpr double kChatButtonInset = 46;
+constexpr double kDetailsFontSize = 11;
 
 ui::Color textGrey() { return ui::Color::rgb(140, 140, 140); }
 
@@ -91,7 +92,7 @@ void TQActivityTableViewCell::registerNib() {
         // The details line runs up to the chat button.
         const double infoX = kNameX + 32;
         auto info = std::make_shared<ui::Label>(ui::Rect(infoX, 34, card->bounds().width() - kChatButtonInset - infoX, 18));
-        info->setFont(ui::Font::systemFont(11));
+        info->setFont(ui::Font::systemFont(kDetailsFontSize));
         info->setTextColor(textGrey());
         card->addSubview(info);
 
@@ -246,8 +247,13 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     layoutUserNameLabel(m.nickname());
     layoutUserTitleLabel(m.title());
     if (auto text = activityText()) text->setText(m.activityContent().value_or(""));
-    if (auto info = someActivityInfo())
-        info->setText(TQDetailsLineFit::fit(m.details(), m.commentNumStr(), info->font(), info->bounds().width()));
+    if (auto info = someActivityInfo()) {
+        // From the row's own size each fill: a reused row may have shown a line made smaller.
+        auto line = TQDetailsLineFit::fit(m.details(), m.commentNumStr(), ui::Font::systemFont(kDetailsFontSize),
+                                          info->bounds().width());
+        info->setFont(line.font);
+        info->setText(line.text);
+    }
     if (auto likes = activityLike()) {
         long count = std::atol(m.likeNumStr().c_str());
         likes->setText(count >= 1 ? m.likeNumStr() : std::string());

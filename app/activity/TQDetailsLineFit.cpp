@@ -1,5 +1,6 @@
 #include "app/activity/TQDetailsLineFit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/text/TextLayout.h"
@@ -26,14 +27,14 @@ std::vector<size_t> cutPoints(const std::string& text) {
     return points;
 }
 
-// The longest start of `part` (at least none of it) that, cut with an ellipsis and set
-// between `before` and `after`, fits; the line with none of `part` kept when nothing fits.
-std::string longestFitting(const std::string& before, const std::string& part, const std::string& after,
-                           const ui::Font& font, double width) {
+// The longest start of `part`, of at least `atLeast` characters, that, cut with an ellipsis
+// and set before `after`, fits; the line with `atLeast` characters when nothing longer fits.
+std::string longestFitting(const std::string& part, size_t atLeast, const std::string& after, const ui::Font& font,
+                           double width) {
     auto points = cutPoints(part);
-    auto line = [&](size_t keep) { return before + part.substr(0, points[keep]) + kEllipsis + after; };
-    // Characters kept: 0 .. points.size() - 2 (keeping them all is no cut).
-    size_t low = 0, high = points.size() - 1;
+    auto line = [&](size_t keep) { return part.substr(0, points[keep]) + kEllipsis + after; };
+    // Characters kept: atLeast .. points.size() - 2 (keeping them all is no cut).
+    size_t low = std::min(atLeast, points.size() - 1), high = points.size() - 1;
     while (high - low > 1) {
         size_t mid = (low + high) / 2;
         if (fits(line(mid), font, width)) low = mid;
@@ -42,31 +43,64 @@ std::string longestFitting(const std::string& before, const std::string& part, c
     return line(low);
 }
 
+// The parts of a details line: the time after the last separator (no time text has one), the
+// count before it and a city, which may hold separators of its own, before that.
+struct Parts {
+    std::string city, count, time;  // count and time with their leading separator
+};
+
+Parts split(const std::string& details, const std::string& commentNumStr) {
+    Parts parts;
+    const size_t lastSeparator = details.rfind(kSeparator);
+    parts.time = details.substr(lastSeparator);
+    parts.count = details.substr(0, lastSeparator);
+    const std::string countWithSeparator = kSeparator + commentNumStr;
+    if (!commentNumStr.empty() && parts.count.size() > countWithSeparator.size() &&
+        endsWith(parts.count, countWithSeparator)) {
+        parts.city = parts.count.substr(0, parts.count.size() - countWithSeparator.size());
+        parts.count = countWithSeparator;
+    }
+    return parts;
+}
+
+// The line with the count and the time whole and the city as long as fits, never shorter
+// than its first characters; empty when that does not fit.
+std::string withCityKept(const Parts& parts, const ui::Font& font, double width) {
+    const std::string whole = parts.city + parts.count + parts.time;
+    if (fits(whole, font, width)) return whole;
+    if (parts.city.empty()) return {};
+    const size_t cityLength = cutPoints(parts.city).size() - 1;
+    if (cityLength <= TQDetailsLineFit::kCityKeeps) return {};
+    std::string cut = longestFitting(parts.city, TQDetailsLineFit::kCityKeeps, parts.count + parts.time, font, width);
+    return fits(cut, font, width) ? cut : std::string();
+}
+
 }  // namespace
 
-std::string TQDetailsLineFit::fit(const std::string& details, const std::string& commentNumStr, const ui::Font& font,
-                                  double width) {
-    if (fits(details, font, width)) return details;
-    const size_t lastSeparator = details.rfind(kSeparator);
-    if (lastSeparator == std::string::npos) return details;
-    // The time is the part after the last separator (no time text has one); the count ends
-    // what is before it, and a city, which may hold separators of its own, comes first.
-    const std::string time = details.substr(lastSeparator);
-    const std::string head = details.substr(0, lastSeparator);
-    std::string city, count = head;
-    const std::string countWithSeparator = kSeparator + commentNumStr;
-    if (!commentNumStr.empty() && head.size() > countWithSeparator.size() && endsWith(head, countWithSeparator)) {
-        city = head.substr(0, head.size() - countWithSeparator.size());
-        count = countWithSeparator;
+TQDetailsLineFit::Fitted TQDetailsLineFit::fit(const std::string& details, const std::string& commentNumStr,
+                                               const ui::Font& font, double width) {
+    if (fits(details, font, width) || details.rfind(kSeparator) == std::string::npos) return {details, font};
+    const Parts parts = split(details, commentNumStr);
+
+    // Smaller steps of the font until the line reads with its count, its time and the start
+    // of its city.
+    const double minimum = font.pointSize() * kMinimumScale;
+    for (double size = font.pointSize();; size -= kScaleStep) {
+        const ui::Font smaller = font.withSize(std::max(size, minimum));
+        if (auto line = withCityKept(parts, smaller, width); !line.empty()) return {line, smaller};
+        if (size <= minimum) break;
     }
 
-    if (!city.empty()) {
-        std::string cutCity = longestFitting("", city, count + time, font, width);
-        if (fits(cutCity, font, width)) return cutCity;
+    // Not even so: the city gives what it has left, then the count; the time stays whole.
+    const ui::Font smaller = font.withSize(minimum);
+    std::string count = parts.count;
+    if (!parts.city.empty()) {
+        std::string cutCity = longestFitting(parts.city, 0, count + parts.time, smaller, width);
+        if (fits(cutCity, smaller, width)) return {cutCity, smaller};
         // Not even an ellipsis for the city leaves room: the line goes on without it.
         count = commentNumStr;
     }
-    std::string cutCount = longestFitting("", count, time, font, width);
-    if (fits(cutCount, font, width)) return cutCount;
-    return time.substr(std::string(kSeparator).size());
+    std::string cutCount = longestFitting(count, 0, parts.time, smaller, width);
+    if (fits(cutCount, smaller, width)) return {cutCount, smaller};
+    return {parts.time.substr(std::string(kSeparator).size()), smaller};
 }

@@ -5,10 +5,22 @@
 #include "platform/ui/text/Font.h"
 
 // The details line "城市·N条评论·时间" of a feed row or the activity page, made to fit the
-// width its label has. The time always reads whole: when the line is too wide the city gives
-// first, then the comment count, each cut with an ellipsis.
+// width its label has. The time and the count always read whole and the city keeps at least
+// its first two characters: when the line is too wide the city gives first (cut with an
+// ellipsis), then the font gets smaller, down to three quarters of its size. Only a line
+// that does not fit even so (a count of many digits) gives more of the city, then the count.
 struct TQDetailsLineFit {
-    // `details` as the view model builds it; `commentNumStr` is its count part ("N条评论").
-    static std::string fit(const std::string& details, const std::string& commentNumStr, const ui::Font& font,
-                           double width);
+    static constexpr double kMinimumScale = 0.75;
+    static constexpr double kScaleStep = 0.5;  // points
+    static constexpr size_t kCityKeeps = 2;    // characters
+
+    struct Fitted {
+        std::string text;
+        ui::Font font;
+    };
+
+    // `details` as the view model builds it; `commentNumStr` is its count part ("N条评论");
+    // `font` is the label's own size, which the line keeps whenever it can.
+    static Fitted fit(const std::string& details, const std::string& commentNumStr, const ui::Font& font,
+                      double width);
 };

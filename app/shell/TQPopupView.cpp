@@ -3,6 +3,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/TextCleaning.h"
+#include "app/shell/TQComposerGuideCard.h"
 #include "app/shell/TQChannelNameTextField.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/UserDefaults.h"
@@ -150,6 +151,14 @@ void TQPopupView::buildPictureButtons() {
     auto make = [&](double x, const char* image, void (TQPopupView::*action)()) {
         auto button = std::make_shared<ui::Button>(ui::Rect(x, 10, 40, 40));
         button->setImage(ui::Image::named(image));
+        // The buttons straddle the picture and the dimmed screen: an opaque white disc with a
+        // soft shadow reads over every theme and hides whatever lies behind it.
+        button->setBackgroundColor(ui::Color::whiteColor());
+        button->layer().setCornerRadius(20);
+        button->layer().setShadowColor(ui::Color::black());
+        button->layer().setShadowOpacity(0.35);
+        button->layer().setShadowOffset(ui::Size(0, 1));
+        button->layer().setShadowRadius(3);
         button->addAction(image, [weak, action](const ui::ControlPtr&) {
             if (auto s = weak.lock()) ((*s).*action)();
         }, ui::ControlEvent::TouchUpInside);
@@ -437,6 +446,11 @@ void TQPopupView::firstGuideAction() {
     nug_ = std::make_shared<TQNewUserGuide>(ui::Image::named("guide_send"), headPhotoImage_);
     nug_->setDelegate(std::static_pointer_cast<TQNewUserGuideDelegate>(self()));
     nug_->guideActionViewInitWithButtonFrame(headPhotoButton_, true, keyboardView);
+    if (auto overlay = nug_->guideDialogView()) {
+        const ui::Rect frame = TQComposerGuideCard::frameBeside(headPhotoButton_->frame(), overlay->bounds().width());
+        guideCard_ = TQComposerGuideCard::make(frame, viewCategory_ == kChannelCategory);
+        overlay->addSubview(guideCard_);
+    }
 }
 
 void TQPopupView::afterClickButton() {

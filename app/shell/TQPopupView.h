@@ -98,6 +98,8 @@ public:
     const ui::ImagePtr& headPhotoImage() const { return headPhotoImage_; }
     const std::shared_ptr<ui::Button>& headPhotoButton() const { return headPhotoButton_; }
     const std::shared_ptr<TQNewUserGuide>& nug() const { return nug_; }
+    // The guide's card beside the coin, on the guide's overlay while the guide shows.
+    const std::shared_ptr<ui::View>& guideCard() const { return guideCard_; }
     const std::shared_ptr<ui::Button>& chooseThemeImageButton() const { return chooseThemeImageButton_; }
     const std::shared_ptr<ui::Button>& goPhotoLibraryButton() const { return goPhotoLibraryButton_; }
     const std::shared_ptr<ui::Button>& useCameraButton() const { return useCameraButton_; }
@@ -149,6 +151,7 @@ private:
     ui::ImagePtr headPhotoImage_;
     std::shared_ptr<ui::Button> headPhotoButton_;
     std::shared_ptr<TQNewUserGuide> nug_;
+    std::shared_ptr<ui::View> guideCard_;
     std::shared_ptr<ui::Button> chooseThemeImageButton_, goPhotoLibraryButton_, useCameraButton_;
     std::shared_ptr<ui::ImageView> activityBackgroundImageView_;
     std::shared_ptr<ui::TextView> activityContentsTextView_;

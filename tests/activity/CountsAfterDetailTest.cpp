@@ -46,12 +46,13 @@ protected:
 
 static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The header's details line runs from the location icon to the "more" button: a city, a
-// comment count and a time are read whole, not cut after the first minute.
+// The header's details line runs from the location icon to the margin, under the "more"
+// button's dots (DetailsLineTest checks they stay clear): a city, a comment count and a time are read whole, not cut after the first
+// minute.
 TEST_F(CountsAfterDetailTest, TheDetailsLineReachesTheMoreButton) {
     const auto& label = detail->details();
     const ui::Rect line = label->frame();
-    EXPECT_DOUBLE_EQ(line.maxX(), detail->more()->frame().minX());
+    EXPECT_DOUBLE_EQ(line.maxX(), window->bounds().width() - 10);
     for (const char* text : {"上海市·1条评论·3分钟前", "香港·99条评论·12小时前", "1条评论·刚刚"})
         EXPECT_LE(ui::textSize(text, label->font()).width, line.width()) << text;
 }

@@ -20,7 +20,7 @@ struct Moment {
 };
 
 // Posts of authors from cities of 2, 3 and 5 characters (and two a poster could write: one
-// that looks like a details line itself, one far too long), with 0 to 999 comments, read
+// that looks like a details line itself, one far too long), with 0 to 9999 comments, read
 // just after, minutes after, later that year and the year after.
 class DetailsLineTest : public FeedTest {
 protected:
@@ -71,22 +71,57 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The line as the label paints it: laid out by Pango in the label's width, nothing cut at
-// its end; the time whole at the end; the line whole wherever it fits, and otherwise the city
-// (then the count) shortened, never the time.
-void expectTimeWhole(const ui::Label& label, const std::string& full, const std::string& time, const std::string& where) {
-    SCOPED_TRACE(where + ": " + label.text());
+// The first `count` characters of a UTF-8 text (all of it when shorter).
+std::string firstCharacters(const std::string& text, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+    return text;
+}
+
+// The line as the label paints it: laid out by Pango in the label's width, nothing cut at its
+// end; the time and the count whole at the end and the city's first two characters before
+// them; the line whole, in the label's own size, wherever that fits; never smaller than three
+// quarters of that size.
+void expectLine(const ui::Label& label, const std::string& city, const std::string& count, const std::string& time,
+                const std::string& where) {
+    SCOPED_TRACE(where + ": " + label.text() + " at " + std::to_string(label.font().pointSize()));
+    const std::string full = city + "·" + count + "·" + time;
     ui::TextLayout painted(label.effectiveText(), label.bounds().width(), 0, 1);
     EXPECT_FALSE(painted.isTruncated());
     EXPECT_LE(painted.size().width, label.bounds().width());
-    EXPECT_TRUE(endsWith(label.text(), "·" + time) || label.text() == time);
-    if (ui::textSize(full, label.font()).width <= label.bounds().width()) EXPECT_EQ(label.text(), full);
-    else EXPECT_NE(label.text().find("…"), std::string::npos);
+    EXPECT_TRUE(endsWith(label.text(), "·" + count + "·" + time));
+    EXPECT_EQ(label.text().rfind(firstCharacters(city, 2), 0), 0u);
+    EXPECT_GE(label.font().pointSize(), 11 * 0.75);
+    if (ui::textSize(full, ui::Font::systemFont(11)).width <= label.bounds().width()) {
+        EXPECT_EQ(label.text(), full);
+        EXPECT_EQ(label.font().pointSize(), 11);
+    } else if (label.text() != full) {
+        EXPECT_NE(label.text().find("…"), std::string::npos);
+    }
 }
 
-TEST_F(DetailsLineTest, TheTimeReadsWholeInTheRowAndOnThePage) {
+// The page's line runs to the margin under the "more" button: its text starts below the
+// dots the button paints (its picture centred in it).
+void expectUnderTheMoreDots(TQActivityDetailsViewController& page) {
+    const ui::Label& label = *page.details();
+    const ui::Rect line = label.frame(), more = page.more()->frame();
+    EXPECT_DOUBLE_EQ(line.maxX(), page.view()->bounds().width() - 10);
+    auto dots = page.more()->currentImage();
+    ASSERT_TRUE(dots);
+    const double scale = dots->scale();
+    const ui::Size size = dots->size();
+    double inkBottom = 0;
+    for (int y = 0; y < int(size.height * scale); ++y)
+        for (int x = 0; x < int(size.width * scale); ++x)
+            if (dots->colorAt(x, y).a > 0.1) inkBottom = (y + 1) / scale;
+    const double textTop = line.minY() + label.textRectForBounds(label.bounds(), 1).minY();
+    EXPECT_GE(textTop, more.midY() - size.height / 2 + inkBottom);
+}
+
+TEST_F(DetailsLineTest, TimeCountAndCityStartReadInTheRowAndOnThePage) {
     const std::string cities[] = {"香港", "北京市", "乌鲁木齐市", "昨天·99条评论·刚刚", std::string(40 * 3, 'x')};
-    const int64_t counts[] = {0, 9, 10, 999};
+    const int64_t counts[] = {0, 9, 10, 999, 9999};
     const Moment moments[] = {
         {"刚刚", 10}, {"25分钟前", 25 * 60}, {"10月28日", 46 * 86400}, {"2015年10月28日", 100 * 86400}};
     double at = kPosted + 60;
@@ -99,10 +134,11 @@ TEST_F(DetailsLineTest, TheTimeReadsWholeInTheRowAndOnThePage) {
                 SCOPED_TRACE(full);
                 fnd::Clock::shared().setWall(at + moment.after);
 
+                const std::string countText = std::to_string(count) + "条评论";
                 auto cell = rowOf(activity->objectId());
                 ASSERT_TRUE(cell);
                 const auto& info = cell->someActivityInfo();
-                expectTimeWhole(*info, full, moment.time, "feed row");
+                expectLine(*info, city, countText, moment.time, "feed row");
                 // The line runs up to the chat button and not under it.
                 EXPECT_DOUBLE_EQ(info->frame().maxX(), cell->toChatButton()->frame().minX());
 
@@ -113,8 +149,8 @@ TEST_F(DetailsLineTest, TheTimeReadsWholeInTheRowAndOnThePage) {
                 detail->setThisActivity(row);
                 feed->presentViewController(detail, false);
                 runFor(2);
-                expectTimeWhole(*detail->details(), full, moment.time, "activity page");
-                EXPECT_DOUBLE_EQ(detail->details()->frame().maxX(), detail->more()->frame().minX());
+                expectLine(*detail->details(), city, countText, moment.time, "activity page");
+                expectUnderTheMoreDots(*detail);
                 ASSERT_TRUE(ui::TouchSimulator::tap(detail->back()));
                 runFor(2);
                 ASSERT_FALSE(feed->presentedViewController());

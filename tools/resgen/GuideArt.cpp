@@ -11,7 +11,7 @@ namespace {
 
 struct Guide {
     const char* name;
-    const char* title;
+    const char* title;  // none: the sheet alone
     const char* text;
     double hue;         // the skill family's colour (the cards' own), or the accent's
     bool pointsDown;    // an arrow towards the input bar's lower right
@@ -23,7 +23,7 @@ constexpr Guide kGuides[] = {
     {"guide_chat_1", "更多功能", "点右下角的加号，\n发照片、拍摄或者使用卡片技能", 0.35, true, 0.3},
     // The second step's hole is the skill item in the open share panel, with the hand over it.
     {"guide_chat_2", "使用技能", "点一下你的卡片技能，\n对聊天的对方施展", 0.35, false, 0.3},
-    {"guide_send", "变身发布", "点一下这枚硬币，\n用卡片的形象发布动态", 0.35, false, 0.3},
+    {"guide_send", nullptr, nullptr, 0.35, false, 0.3},
     {"guide_mine", "我的头像", "点一下头像，\n换一张属于你的照片", 0.35, false, 0.45},
 };
 
@@ -32,6 +32,7 @@ ui::ImagePtr guide(const Guide& guide) {
     return ui::Image::draw({w, h}, 2, [&](ui::GraphicsContext& g) {
         g.setFillColor(ui::Color::black().withAlpha(0.62));
         g.fillRect(ui::Rect(0, 0, w, h));
+        if (!guide.title) return;
         ui::Rect card(40, h * guide.cardTop, w - 80, 150);
         auto panel = ui::BezierPath::roundedRect(card, 14);
         // Deep tones of the family so the white text reads on every one of them.

@@ -6,7 +6,8 @@ namespace resgen {
 
 // First-use pictures: the chat screen's two steps ("guide_chat_1", "_2"), the composer's
 // ("guide_send") and the profile's ("guide_mine"): a full-screen dimmed sheet with a short
-// explanation; "guide_bg", the dimmed keyboard; and the buttons of the chat's second step, the
+// explanation (the composer's sheet without one: its coin sits higher or lower with the
+// composer's mode, so the composer sets its card beside the coin); "guide_bg", the dimmed keyboard; and the buttons of the chat's second step, the
 // lit skill item of each skill kind ("guide_chat_skill_clear", "_head", "_voice", "_name").
 void makeGuideArt(BundleWriter& out);
 

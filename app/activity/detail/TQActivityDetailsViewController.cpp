@@ -6,6 +6,7 @@
 #include "app/activity/TQActivityCommentTableViewCell.h"
 #include "app/activity/TQCommentRowMeasure.h"
 #include "app/activity/TQDetailsLineFit.h"
+#include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQCustom.h"
 #include "app/shell/TQProfileScreen.h"
@@ -16,6 +17,8 @@
 
 namespace {
 constexpr double kNavigationHeight = 64;
+constexpr double kDetailsFontSize = 11;
+constexpr double kDetailsMargin = 10;
 
 ui::ImagePtr bundleImage(const std::string& name) { return ui::Image::named(name); }
 }  // namespace
@@ -115,9 +118,10 @@ void TQActivityDetailsViewController::buildViews() {
     gender_ = std::make_shared<ui::ImageView>(ui::Rect(102, 48, 12, 12));
     genderLine_ = std::make_shared<ui::ImageView>(ui::Rect(116, 48, 1, 12));
     location_ = std::make_shared<ui::ImageView>(ui::Rect(120, 48, 12, 12));
-    // The line reaches the "more" button: a city, a comment count and a time read whole.
-    details_ = std::make_shared<ui::Label>(ui::Rect(136, 46, w - 45 - 136, 16));
-    details_->setFont(ui::Font::systemFont(11));
+    // The line runs on under the "more" button, below its dots, to the margin: with a time of
+    // an earlier year the count and the start of the city still read.
+    details_ = std::make_shared<ui::Label>(ui::Rect(136, 46, w - kDetailsMargin - 136, 16));
+    details_->setFont(ui::Font::systemFont(kDetailsFontSize));
     details_->setTextColor(ui::Color::whiteColor());
     userTitlebg_ = std::make_shared<ui::ImageView>(ui::Rect(0, 26, 0, 16));
     userTitle_ = std::make_shared<ui::Label>(ui::Rect(0, 26, 0, 16));
@@ -320,8 +324,10 @@ void TQActivityDetailsViewController::buildHeader() {
     if (model.isSpecial()) {
         headPhoto_->setImage(bundleImage(model.avatarImageUrl().value_or("")));
     } else {
-        std::string url = activityUser_ ? activityUser_->getString("avatarUrl") : model.avatarImageUrl().value_or("");
-        kinds::RemoteImageView::setImageWithURL(headPhoto_, url, model.avatarDefaultImage());
+        // A profile hands its user: the avatar as it is now, read from the user's avatar file.
+        std::optional<std::string> url = activityUser_ ? TQCustomUser(activityUser_).avatarUrl() : std::nullopt;
+        if (!url) url = model.avatarImageUrl();
+        kinds::RemoteImageView::setImageWithURL(headPhoto_, url.value_or(""), model.avatarDefaultImage());
     }
     if (model.avatarTagImageArray()) avatarTagStartAnimationWithImageArray(*avatarTagImageView_, *model.avatarTagImageArray());
     gender_->setImage(model.genderIcon());
@@ -347,8 +353,10 @@ void TQActivityDetailsViewController::buildHeader() {
 }
 
 void TQActivityDetailsViewController::showDetails(const TQActivityViewModel& model) {
-    details_->setText(TQDetailsLineFit::fit(model.details(), model.commentNumStr(), details_->font(),
-                                            details_->bounds().width()));
+    auto line = TQDetailsLineFit::fit(model.details(), model.commentNumStr(), ui::Font::systemFont(kDetailsFontSize),
+                                      details_->bounds().width());
+    details_->setFont(line.font);
+    details_->setText(line.text);
 }
 
 void TQActivityDetailsViewController::showConfirmedCounts() {

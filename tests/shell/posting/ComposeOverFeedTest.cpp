@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -71,6 +72,62 @@ TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedComposerPaintsOver) {
     ASSERT_FALSE(root->aavc()->activityArr().empty());
     EXPECT_EQ(root->aavc()->activityArr().front()->activityContent(), "画在动态上面的话");
     EXPECT_EQ(root->aavc()->activityArr().front()->imageType(), theme);
+}
+
+// The picture buttons straddle the theme and the dimmed feed: each is an opaque disc that
+// paints the same over every theme and whatever the feed shows behind it (its chat buttons
+// included), and stands out from the theme around it.
+TEST_F(PostingTest, PictureButtonsPaintTheSameOverEveryThemeAndTheFeed) {
+    std::ostringstream log;
+    backendcli::SampleContentReport sample;
+    ASSERT_FALSE(backendcli::makeSampleContent(service, 3, log, &sample));
+    registerActivityStoryboards();
+    registerShellStoryboards();
+    auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(
+        ui::Storyboard::named("Main").value->instantiateInitialViewController().value);
+    ASSERT_TRUE(tabs);
+    window->setRootViewController(tabs);
+    runFor(3);
+    auto touch = ui::TouchSimulator::touchDown(window, ui::Point(160, 568 - 49 - 5));
+    ui::TouchSimulator::touchUp(window, touch);
+    auto popup = tabs->activityPopupView();
+    ASSERT_TRUE(popup);
+    runFor(0.5);
+
+    const std::vector<std::shared_ptr<ui::Button>> buttons{popup->chooseThemeImageButton(), popup->goPhotoLibraryButton(),
+                                                           popup->useCameraButton()};
+    // Every point of a button's disc, short of its rim.
+    auto discs = [&](const ui::ImagePtr& screen) {
+        std::vector<ui::Color> colors;
+        const double scale = screen->scale();
+        for (const auto& button : buttons) {
+            const ui::Rect f = button->convertRectToView(button->bounds(), window);
+            for (double y = f.minY(); y < f.maxY(); y += 1)
+                for (double x = f.minX(); x < f.maxX(); x += 1)
+                    if (std::hypot(x + 0.5 - f.midX(), y + 0.5 - f.midY()) < f.width() / 2 - 1.5)
+                        colors.push_back(screen->colorAt(int(x * scale), int(y * scale)));
+        }
+        return colors;
+    };
+    auto first = ui::Renderer::renderScreen();
+    ASSERT_TRUE(first);
+    const auto expected = discs(first);
+    for (int step = 1; step <= 8; ++step) {
+        ASSERT_TRUE(ui::TouchSimulator::tap(popup->chooseThemeImageButton()));
+        runFor(0.2);
+        SCOPED_TRACE("theme " + std::to_string(popup->imageType()));
+        auto screen = ui::Renderer::renderScreen();
+        EXPECT_TRUE(discs(screen) == expected);
+        // The disc stands out from the theme right under it.
+        const ui::Rect f = popup->useCameraButton()->convertRectToView(popup->useCameraButton()->bounds(), window);
+        const ui::Color disc = screen->colorAt(int(f.midX() * screen->scale()), int((f.maxY() - 3) * screen->scale()));
+        const ui::Color theme = screen->colorAt(int(f.midX() * screen->scale()), int((f.maxY() + 8) * screen->scale()));
+        EXPECT_GT(std::abs(disc.r - theme.r) + std::abs(disc.g - theme.g) + std::abs(disc.b - theme.b), 0.3);
+    }
+    tabs->view()->setHidden(true);
+    EXPECT_TRUE(discs(ui::Renderer::renderScreen()) == expected) << "the feed behind shows through";
+    tabs->view()->setHidden(false);
+    popup->touchDown();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/input/RectValue.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/text/TextLayout.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/shell/posting/PostingFixture.h"
@@ -387,6 +388,62 @@ TEST_F(PostingTest, GuideShowsUntilItsHoleIsTouchedAndThatTouchFlipsTheCoin) {
 
     auto third = present(TQPopupView::kActivityCategory);
     EXPECT_FALSE(third->nug());
+}
+
+// The guide's card sits beside the coin the same way in both composers, on every screen
+// height: right of the hole, its lower edge level with the coin's, clear of the hole, the
+// nodding hand, the status bar and the keyboard. Over the composer's picture and text the
+// guide only dims: nothing of it is drawn there.
+TEST_F(PostingTest, TheGuidesCardSitsBesideTheCoinInBothComposers) {
+    auto defaults = fnd::UserDefaults::standard();
+    for (int64_t category : {TQPopupView::kActivityCategory, TQPopupView::kChannelCategory})
+        for (double H : {568.0, 480.0}) {
+            SCOPED_TRACE(std::to_string(category) + " on " + std::to_string(H));
+            ui::Screen::mainScreen()->setSize({320, H});
+            window->setFrame(ui::Rect(0, 0, 320, H));
+            defaults->remove(TQPopupView::kGuideShownKey);
+            auto popup = present(category);
+            ASSERT_TRUE(popup->nug() && popup->nug()->isShown());
+            const Rect hole = popup->headPhotoButton()->frame();
+            EXPECT_EQ(hole, popup->headPhotoView()->convertRectToView(popup->headPhotoView()->bounds(), window));
+            ASSERT_TRUE(popup->guideCard());
+            const Rect card = popup->guideCard()->frame();
+            EXPECT_EQ(popup->guideCard()->superview(), popup->nug()->guideDialogView());
+            EXPECT_EQ(card.minX(), hole.maxX() + 10);
+            EXPECT_EQ(card.maxY(), hole.maxY());
+            EXPECT_LE(card.maxX(), 320 - 10);
+            EXPECT_GE(card.minY(), 20);
+            EXPECT_LE(card.maxY(), H - ui::Keyboard::kPhoneHeight);
+            EXPECT_FALSE(card.intersects(hole));
+            const Rect hand = popup->nug()->arrowView()->frame().insetBy(0, -TQNewUserGuide::kNodDistance);
+            EXPECT_FALSE(card.intersects(hand));
+            const auto input = category == TQPopupView::kChannelCategory
+                                   ? std::static_pointer_cast<ui::View>(popup->channelBackgroundImageView())
+                                   : std::static_pointer_cast<ui::View>(popup->activityContentsTextView());
+            const Rect inputFrame = input->convertRectToView(input->bounds(), window);
+            EXPECT_FALSE(card.intersects(inputFrame));
+
+            auto withGuide = ui::Renderer::renderScreen();
+            popup->nug()->guideDialogView()->setHidden(true);
+            auto without = ui::Renderer::renderScreen();
+            popup->nug()->guideDialogView()->setHidden(false);
+            ASSERT_TRUE(withGuide && without);
+            const double scale = withGuide->scale();
+            int sampled = 0;
+            for (double y = inputFrame.minY() + 2; y < inputFrame.maxY() - 2; y += 9)
+                for (double x = inputFrame.minX() + 2; x < inputFrame.maxX() - 2; x += 9) {
+                    if (hand.insetBy(-2, -2).contains(ui::Point(x, y))) continue;
+                    const ui::Color a = withGuide->colorAt(int(x * scale), int(y * scale));
+                    const ui::Color b = without->colorAt(int(x * scale), int(y * scale));
+                    ++sampled;
+                    ASSERT_NEAR(a.g, b.g * 0.38, 0.03) << "drawn over at " << x << "," << y;
+                }
+            EXPECT_GT(sampled, 50);
+            popup->touchDown();
+            runFor(1);
+        }
+    ui::Screen::mainScreen()->setSize({320, 568});
+    window->setFrame(ui::Rect(0, 0, 320, 568));
 }
 
 // The guide lies over the whole window; a channel made with the return key closes the composer
