@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kBase = "https://photos.test";
+// Pictures are served from the backend's files folder, the only place the loader fetches from.
+constexpr const char* kBase = "https://backend.local/files";
 
 class XHBubblePhotoImageViewTest : public testenv::Test {
 protected:
