@@ -100,6 +100,16 @@ TEST_F(XHBubblePhotoImageViewTest, NewestDownloadShowsAFailureStopsTheSpinner) {
     EXPECT_EQ(view->messagePhoto(), kept);
     EXPECT_FALSE(view->activityIndicatorView()->isAnimating());
 
+    // With no picture before, a failure shows the placeholder: the bubble reads as failed.
+    for (const std::string& bad : {url("/missing.png"), std::string("https://photos.test/blue.png")}) {
+        SCOPED_TRACE(bad);
+        auto empty = std::make_shared<XHBubblePhotoImageView>(ui::Rect(0, 0, 120, 120));
+        empty->configureMessagePhoto(nullptr, bad, std::nullopt, 1);
+        ASSERT_TRUE(runUntil([&] { return empty->messagePhoto() != nullptr; }));
+        EXPECT_EQ(empty->messagePhoto(), ui::Image::named(XHBubblePhotoImageView::kFailedPicture));
+        EXPECT_FALSE(empty->activityIndicatorView()->isAnimating());
+    }
+
     // A picture that arrives before the view has a size shows once it gets one.
     auto later = std::make_shared<XHBubblePhotoImageView>();
     later->configureMessagePhoto(nullptr, url("/blue.png"), std::nullopt, 1);

@@ -4,6 +4,7 @@
 // backend's own files come into the attachment folder, each within its size cap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -18,6 +19,7 @@
 #include "platform/backend/server/Server.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/render/Renderer.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 #include "tests/support/CountingHost.h"
 #include "tests/support/PictureServer.h"
@@ -138,6 +140,24 @@ TEST_F(ServedAttachmentsTest, AStrangersOutsideURLsAreNeverFetchedAndTheChatOpen
         for (const auto& m : screen->messages()) {
             if (m->messageMediaType() != XHMessageMediaTypeVoice) continue;
             EXPECT_FALSE(fnd::paths::fileExists(m->voicePath()));
+        }
+        if (visit == 1) {
+            // A tap on his voice asks nothing of the outside host either: it says it failed.
+            screen->scrollToBottomAnimated(false);
+            runFor(0.5);
+            auto table = screen->messageTableView();
+            auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(ui::IndexPath{0, 5}));
+            ASSERT_TRUE(cell);
+            screen->multiMediaMessageDidSelectedOnMessage(screen->messages()[5], ui::IndexPath{0, 5}, *cell);
+            runFor(0.3);
+            EXPECT_EQ(toastText(screen), CDChatRoomVC::kVoiceFetchFailedText);
+            EXPECT_FALSE(XHAudioPlayerHelper::shareInstance()->isPlaying());
+            EXPECT_EQ(outside.connections(), 0);
+            window->layoutIfNeeded();
+            auto shot = ui::Renderer::renderScreen(2);
+            ASSERT_TRUE(shot);
+            const char* dir = std::getenv("CHATROOM_SHOTS");
+            EXPECT_TRUE(shot->writePNG((dir ? std::string(dir) : env.root()) + "/stranger_outside_files.png"));
         }
         root->dismissViewControllerAnimated(false);
         runFor(1);
