@@ -114,7 +114,7 @@ protected:
     testenv::CountingHost outside;
 };
 
-TEST_F(ServedAttachmentsTest, AStrangersOutsideURLsAreNeverFetchedAndTheChatOpensAtOnce) {
+TEST_F(ServedAttachmentsTest, OutsideURLsAreNeverFetchedAndTheChatOpensAtOnce) {
     // His avatar names the outside host too.
     TQCustomUser(other.user).setAvatar(
         backend::BackendFile::fromJson({{"__type", "File"}, {"name", "a.png"}, {"url", outside.url("/avatar.png")}, {"id", "x1"}},
