@@ -78,8 +78,10 @@ void XHBubblePhotoImageView::configureMessagePhoto(ui::ImagePtr photo, const std
                                            auto self = weak.lock();
                                            if (!self || pending->cancelled) return;
                                            if (!picture) {
-                                               // A failed download keeps the old picture but stops the spinner.
+                                               // A failed download keeps the old picture but stops the spinner;
+                                               // a bubble with none shows the placeholder, so it reads as failed.
                                                if (self->activityIndicatorView_) self->activityIndicatorView_->stopAnimating();
+                                               if (!self->messagePhoto()) self->setMessagePhoto(ui::Image::named(kFailedPicture));
                                                return;
                                            }
                                            if (self->bounds().width() > 0 && self->bounds().height() > 0)

@@ -14,6 +14,9 @@
 // sender's side, and loaded from its thumbnail URL when one is given.
 class XHBubblePhotoImageView : public ui::View {
 public:
+    // Shown when a picture could not be loaded and the view had none.
+    static constexpr const char* kFailedPicture = "placeholderImage";
+
     explicit XHBubblePhotoImageView(ui::Rect frame = {});
     ~XHBubblePhotoImageView() override;
 

@@ -1,8 +1,14 @@
 #include "app/chatkit/XHRemoteImage.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "app/chatkit/XHCacheManager.h"
 #include "app/chatkit/XHImageUtility.h"
 #include "app/chatkit/XHMessageAvatorFactory.h"
+#include "app/service/chat/CDFileUrls.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Settings.h"
@@ -25,10 +31,21 @@ struct ViewState {
     int64_t messageAvatorType = 0;
 };
 
-// The one cache queue and the download queue of the process.
+// One view (or caller) waiting for a URL's download.
+struct Waiter {
+    std::weak_ptr<ui::View> view;
+    int64_t shape = 0;
+    XHRemoteImage::Completion completion;
+};
+
+// The one cache queue and the download queue of the process, the downloads under way (one per
+// URL, however many views wait for it) and the URLs that failed lately, by the clock's time.
 struct Queues {
     std::shared_ptr<fnd::DispatchQueue> caching = fnd::DispatchQueue::serial("caching image and data");
     std::shared_ptr<fnd::OperationQueue> download = std::make_shared<fnd::OperationQueue>(3);
+    std::mutex mutex;
+    std::map<std::string, std::vector<Waiter>> inFlight;
+    std::map<std::string, double> failedAt;
 };
 
 std::shared_ptr<Queues> queues() { return fnd::Singletons::shared<Queues>(); }
@@ -49,6 +66,11 @@ size_t maxBodyBytes() {
     double configured = fnd::Settings::shared()->getDouble("remote_image_max_bytes",
                                                            static_cast<double>(XHRemoteImage::kDefaultMaxBytes));
     return configured >= 1 ? static_cast<size_t>(configured) : XHRemoteImage::kDefaultMaxBytes;
+}
+
+double failureMemorySeconds() {
+    double configured = fnd::Settings::shared()->getDouble("remote_image_failure_seconds", XHRemoteImage::kFailureMemory);
+    return configured >= 0 ? configured : XHRemoteImage::kFailureMemory;
 }
 
 ui::ImagePtr shaped(ui::ImagePtr image, int64_t type) {
@@ -169,13 +191,15 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
     auto q = queues();
     std::optional<std::string> url = s.url;
 
-    // Nothing to load: the failure at once, with the loading view hidden.
-    if (!url || !isLoadableURL(*url)) {
+    // Nothing to load: the failure at once, with the loading view hidden. Pictures come from
+    // the backend's file store only; a URL naming any other place is never asked for.
+    if (!url || !isLoadableURL(*url) || !CDFileUrls::isBackendFileUrl(*url)) {
         s.loadingState = kFailed;
         hideLoadingView(view);
         if (completion) {
-            fnd::Error error = url ? loadError(fnd::url_error::kBadUrl, "only http and https pictures are loaded")
-                                   : loadError(fnd::url_error::kBadUrl, "no URL");
+            fnd::Error error = !url                    ? loadError(fnd::url_error::kBadUrl, "no URL")
+                               : !isLoadableURL(*url) ? loadError(fnd::url_error::kBadUrl, "only http and https pictures are loaded")
+                                                      : loadError(fnd::url_error::kBadUrl, "not a file of the backend");
             q->caching->async([completion, url, error] { completion(nullptr, url, error); });
         }
         return;
@@ -195,7 +219,20 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
             if (completion) completion(image, u, std::nullopt);
             return;
         }
-        q->download->addOperation([weak, u, shape, cap, completion, q] {
+        // A URL that failed lately fails again at once; one already on its way is waited for.
+        {
+            std::lock_guard lock(q->mutex);
+            auto failed = q->failedAt.find(u);
+            if (failed != q->failedAt.end() && fnd::Clock::shared().now() - failed->second < failureMemorySeconds()) {
+                finish(weak, u, nullptr, true);
+                if (completion) completion(nullptr, u, loadError(fnd::url_error::kBadResponse, "failed lately"));
+                return;
+            }
+            auto& waiters = q->inFlight[u];
+            waiters.push_back({weak, shape, completion});
+            if (waiters.size() > 1) return;
+        }
+        q->download->addOperation([u, cap, q] {
             fnd::UrlRequest request;
             request.url = u;
             request.timeoutSeconds = kTimeout;
@@ -209,16 +246,26 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
                 if (!image) error = loadError(fnd::url_error::kBadResponse, "the answer is not a picture");
             }
             if (image) {
-                // Only a picture is kept: the bytes on disk, the decoded picture in memory.
-                q->caching->async([bytes = std::move(response->body), u, image] {
-                    auto cache = XHCacheManager::manager();
-                    cache->storeData(bytes, u, false);
-                    cache->storeMemoryCacheWithImage(image, u);
-                });
-                image = shaped(image, shape);
+                // Only a picture is kept: the decoded picture in memory now (so a load that comes
+                // after this download finds it), the bytes on disk from the cache queue.
+                XHCacheManager::manager()->storeMemoryCacheWithImage(image, u);
+                q->caching->async([bytes = std::move(response->body), u] { XHCacheManager::manager()->storeData(bytes, u, false); });
             }
-            finish(weak, u, image, error.has_value());
-            if (completion) completion(image, u, error);
+            std::vector<Waiter> waiters;
+            {
+                std::lock_guard lock(q->mutex);
+                waiters = std::move(q->inFlight[u]);
+                q->inFlight.erase(u);
+                if (error)
+                    q->failedAt[u] = fnd::Clock::shared().now();
+                else
+                    q->failedAt.erase(u);
+            }
+            for (const auto& w : waiters) {
+                ui::ImagePtr mine = image ? shaped(image, w.shape) : nullptr;
+                finish(w.view, u, mine, error.has_value());
+                if (w.completion) w.completion(mine, u, error);
+            }
         });
     });
 }

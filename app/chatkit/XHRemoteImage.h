@@ -16,9 +16,11 @@
 // download results on a queue that handles at most 3 at a time, and every change to a view on
 // the main thread; a result for a URL the view no longer shows leaves it alone.
 //
-// Only http and https URLs are loaded, a body longer than the setting
+// Only the backend's own file URLs are loaded (http or https), a body longer than the setting
 // "remote_image_max_bytes" (default 10 MB) is refused, and only a 2xx body that decodes as a
 // picture is cached and shown; otherwise the placeholder stays and the state is the failure.
+// A URL is asked for once at a time (every view waiting for it gets the one answer), and one
+// that failed is not asked for again for "remote_image_failure_seconds" (default 60).
 class XHRemoteImage {
 public:
     enum LoadingState : int64_t {
@@ -29,6 +31,7 @@ public:
         kFailed = 4,
     };
     static constexpr double kTimeout = 5;
+    static constexpr double kFailureMemory = 60;
     static constexpr size_t kDefaultMaxBytes = 10 * 1024 * 1024;
     static constexpr const char* kErrorDomain = "XHRemoteImage";
 

@@ -12,6 +12,7 @@
 #include "app/service/TQShareFunction.h"
 #include "app/service/TQShareParam.h"
 #include "app/service/YVTimeSystem.h"
+#include "app/service/chat/CDFileUrls.h"
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDIMConfig.h"
 #include "app/service/chat/CDIMService.h"
@@ -28,6 +29,7 @@
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/kinds/image/ImageDownloader.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -56,6 +58,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const fnd:
 
     // 1. The SDK's client takes the application id and client key from the settings.
     backend::Client::defaultClient();
+    // Pictures come from the backend's file store only: an avatar or photo URL that names any
+    // other host (anyone can set one) is never fetched.
+    kinds::ImageDownloader::shared()->setUrlFilter(CDFileUrls::isBackendFileUrl);
     // 2. The server clock starts asking for the time.
     YVTimeSystem::sharedInstance();
     // 3. The catalogue version the last fetch of the online parameters left on the device.

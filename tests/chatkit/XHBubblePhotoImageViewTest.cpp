@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kBase = "https://photos.test";
+// Pictures are served from the backend's files folder, the only place the loader fetches from.
+constexpr const char* kBase = "https://backend.local/files";
 
 class XHBubblePhotoImageViewTest : public testenv::Test {
 protected:
@@ -98,6 +99,16 @@ TEST_F(XHBubblePhotoImageViewTest, NewestDownloadShowsAFailureStopsTheSpinner) {
     runFor(2);
     EXPECT_EQ(view->messagePhoto(), kept);
     EXPECT_FALSE(view->activityIndicatorView()->isAnimating());
+
+    // With no picture before, a failure shows the placeholder: the bubble reads as failed.
+    for (const std::string& bad : {url("/missing.png"), std::string("https://photos.test/blue.png")}) {
+        SCOPED_TRACE(bad);
+        auto empty = std::make_shared<XHBubblePhotoImageView>(ui::Rect(0, 0, 120, 120));
+        empty->configureMessagePhoto(nullptr, bad, std::nullopt, 1);
+        ASSERT_TRUE(runUntil([&] { return empty->messagePhoto() != nullptr; }));
+        EXPECT_EQ(empty->messagePhoto(), ui::Image::named(XHBubblePhotoImageView::kFailedPicture));
+        EXPECT_FALSE(empty->activityIndicatorView()->isAnimating());
+    }
 
     // A picture that arrives before the view has a size shows once it gets one.
     auto later = std::make_shared<XHBubblePhotoImageView>();

@@ -3,6 +3,7 @@
 #include "app/chatkit/XHCacheManager.h"
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/chatkit/XHRemoteImage.h"
+#include "app/service/chat/CDFileUrls.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UrlSession.h"
@@ -18,20 +19,27 @@ using testenv::isColour;
 
 fnd::Data png(ui::Color colour) { return testenv::pngOf(colour); }
 
+// Pictures are served from the backend's files folder (the only place the loader fetches
+// from); `outside` is another host that counts what reaches it.
 class XHRemoteImageTest : public testenv::Test {
 protected:
     void SetUp() override {
+        ASSERT_EQ(CDFileUrls::filesPrefix(), std::string(kFiles) + "/");
         server.install();
+        outside.install();
         fnd::Settings::shared()->set("remote_image_max_bytes", "4000");
         placeholder = ui::Image::filled({8, 8}, 1, ui::Color::green());
     }
     void TearDown() override {
         server.release();
+        outside.release();
         runFor(1);
     }
-    static std::string url(const char* path) { return testenv::PictureServer::url(path); }
+    static constexpr const char* kFiles = "https://backend.local/files";
+    std::string url(const char* path) const { return server.at(path); }
 
-    testenv::PictureServer server;
+    testenv::PictureServer server{kFiles};
+    testenv::PictureServer outside;
     ui::ImagePtr placeholder;
 };
 
@@ -55,6 +63,11 @@ TEST_F(XHRemoteImageTest, LoadOutcomes) {
         {"no URL", std::nullopt, XHRemoteImage::kFailed, std::nullopt, false, 0},
         {"a file URL", std::string("file:///etc/passwd"), XHRemoteImage::kFailed, std::nullopt, false, 0},
         {"another scheme", std::string("ftp://img.test/red.png"), XHRemoteImage::kFailed, std::nullopt, false, 0},
+        {"an outside host", outside.at("/red.png"), XHRemoteImage::kFailed, std::nullopt, false, 0},
+        {"a host that starts like the backend", std::string("https://backend.local.img.test/files/red.png"),
+         XHRemoteImage::kFailed, std::nullopt, false, 0},
+        {"the backend but not its files", std::string("https://backend.local/red.png"), XHRemoteImage::kFailed,
+         std::nullopt, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +152,50 @@ TEST_F(XHRemoteImageTest, StatesOfURLsButtonsPlainViewsAndShapes) {
     ASSERT_TRUE(round->image());
     EXPECT_LT(round->image()->colorAt(0, 0).a, 0.05);  // the corner is cut away
     EXPECT_TRUE(isColour(round->image(), ui::Color::blue()));
+}
+
+// However many rows show one URL, it is asked for once at a time; a URL that failed is not
+// asked for again until a while has passed on the clock, so scrolling never refetches it.
+TEST_F(XHRemoteImageTest, OneRequestPerURLAndFailuresAreRemembered) {
+    std::vector<std::shared_ptr<ui::ImageView>> rows;
+    for (int i = 0; i < 5; ++i) {
+        rows.push_back(std::make_shared<ui::ImageView>(ui::Rect(0, 0, 40, 40)));
+        XHRemoteImage::setImageWithURL(rows.back(), url("/slow.png"), placeholder);
+    }
+    // The cache queue takes loads in order: once a later one is answered, all five wait.
+    std::atomic<bool> later{false};
+    XHRemoteImage::setImageWithURL(std::make_shared<ui::ImageView>(), url("/blue.png"), placeholder, false,
+                                   [&](ui::ImagePtr, std::optional<std::string>, fnd::MaybeError) { later = true; });
+    ASSERT_TRUE(runUntil([&] { return later.load(); }));
+    EXPECT_FALSE(isColour(rows.front()->image(), ui::Color::red()));
+    server.release();
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(rows.begin(), rows.end(), [](const auto& v) { return isColour(v->image(), ui::Color::red()); });
+    }));
+    EXPECT_EQ(server.requests.load(), 2) << "one for the five rows, one for the later picture";
+
+    struct Case {
+        const char* name;
+        double after;  // seconds on the clock since the first failure
+        int requests;  // in all, the first load's included
+    };
+    for (const Case& c : {Case{"again at once", 0, 1}, Case{"again soon", 30, 1}, Case{"again a while later", 61, 2}}) {
+        SCOPED_TRACE(c.name);
+        server.requests = 0;
+        XHCacheManager::manager()->removeCacheForURL(url("/gone.png"));
+        fnd::Settings::shared()->set("remote_image_failure_seconds", "60");
+        auto first = std::make_shared<ui::ImageView>();
+        XHRemoteImage::setImageWithURL(first, url("/gone.png"), placeholder);
+        ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(first) == XHRemoteImage::kFailed; }));
+        runFor(c.after);
+        auto again = std::make_shared<ui::ImageView>();
+        XHRemoteImage::setImageWithURL(again, url("/gone.png"), placeholder);
+        ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(again) == XHRemoteImage::kFailed; }));
+        EXPECT_EQ(again->image(), placeholder);
+        EXPECT_EQ(server.requests.load(), c.requests);
+        runFor(61);  // the next case starts with nothing remembered
+    }
+    EXPECT_EQ(outside.requests.load(), 0);
 }
 
 }  // namespace

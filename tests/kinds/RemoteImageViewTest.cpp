@@ -107,4 +107,56 @@ TEST_F(RemoteImageViewTest, DownloaderServesHighPriorityFirstOffTheMainThread) {
     EXPECT_FALSE(onMain.load());
 }
 
+// Many rows showing one picture ask for it once; a failure is not asked for again for a while;
+// a URL the owner's filter refuses never leaves; an answer past the size cap is refused.
+TEST_F(RemoteImageViewTest, OneRequestPerURLFailuresRememberedAndFilterHeld) {
+    std::vector<std::shared_ptr<ui::ImageView>> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(std::make_shared<ui::ImageView>());
+        kinds::RemoteImageView::setImageWithURL(rows.back(), url("/slow.png"), placeholder);
+    }
+    server.release();
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(rows.begin(), rows.end(), [](const auto& v) { return isColour(v->image(), ui::Color::red()); });
+    }));
+    EXPECT_EQ(server.requests.load(), 1);
+
+    fnd::Settings::shared()->set("remote_image_max_bytes", "4000");
+    auto downloader = kinds::ImageDownloader::shared();
+    downloader->setUrlFilter([](const std::string& u) { return u.find("/refused") == std::string::npos; });
+    auto attempt = [&](const char* path) {
+        fnd::MaybeError error;
+        bool done = false;
+        downloader->download(url(path), false, [&](ui::ImagePtr, fnd::Data, fnd::MaybeError e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; })) << path;
+        return error ? error->code : 0;
+    };
+    struct Case {
+        const char* name;
+        const char* path;
+        double after;  // seconds on the clock before the request
+        int64_t code;
+        int requests;  // reaching the server
+    };
+    const std::vector<Case> cases = {
+        {"refused by the filter", "/refused/red.png", 0, kinds::ImageDownloader::kRefused, 0},
+        {"too long", "/big.png", 0, fnd::url_error::kDataLengthExceedsMaximum, 1},
+        {"missing", "/missing.png", 0, 404, 1},
+        {"missing, again at once", "/missing.png", 0, kinds::ImageDownloader::kFailedLately, 0},
+        {"missing, again soon", "/missing.png", 30, kinds::ImageDownloader::kFailedLately, 0},
+        {"missing, a while later", "/missing.png", 31, 404, 1},
+        {"a picture", "/blue.png", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runFor(c.after);
+        server.requests = 0;
+        EXPECT_EQ(attempt(c.path), c.code);
+        EXPECT_EQ(server.requests.load(), c.requests);
+    }
+}
+
 }  // namespace

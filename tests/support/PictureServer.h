@@ -26,19 +26,24 @@ inline bool isColour(const ui::ImagePtr& image, ui::Color colour) {
 // Pictures served in process under kBase: /red.png, /blue.png; /gone.png answers 404 with a
 // picture body; /text answers 200 with text; /big.png is a blue picture padded 5000 bytes past
 // its size; /slow.png (red) answers only once released; anything else answers 404. Release it
-// before the test ends so that no downloader thread is left waiting.
+// before the test ends so that no downloader thread is left waiting. Another base (such as the
+// backend's files folder) serves the same paths under it.
 class PictureServer {
 public:
     static constexpr const char* kBase = "https://img.test";
 
     static std::string url(const char* path) { return std::string(kBase) + path; }
+    // The path under this server's own base.
+    std::string at(const char* path) const { return base_ + path; }
+
+    explicit PictureServer(std::string base = kBase) : base_(std::move(base)) {}
 
     void install() {
-        fnd::UrlSession::shared()->registerHandler(kBase, [this](const fnd::UrlRequest& r) {
+        fnd::UrlSession::shared()->registerHandler(base_, [this](const fnd::UrlRequest& r) {
             ++requests;
             fnd::UrlResponse response;
             response.status = 200;
-            std::string path = r.url.substr(std::string(kBase).size());
+            std::string path = r.url.substr(base_.size());
             if (path == "/slow.png") {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return released_; });
@@ -71,6 +76,7 @@ public:
     std::atomic<int> requests{0};
 
 private:
+    std::string base_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool released_ = false;

@@ -18,6 +18,7 @@
 #include "app/service/TQShareFunction.h"
 #include "app/service/TextCleaning.h"
 #include "app/service/YVTimeSystem.h"
+#include "app/service/chat/CDAttachmentFetcher.h"
 #include "app/service/chat/CDIMConfig.h"
 #include "app/service/chat/CDNotify.h"
 #include "app/service/chat/CDStorage.h"
@@ -294,17 +295,13 @@ void CDChatRoomVC::loadMsgsWithLoadMore(bool loadMore) {
     });
 }
 
+// The senders of the page are cached for the conversion. Attachments are not fetched here:
+// the page never waits for a download (fetchAttachments, once it is shown).
 void CDChatRoomVC::cacheMsgs(const std::vector<backend::TypedMessagePtr>& msgs, fnd::MaybeError& error) {
-    auto im = im_.lock();
     std::set<std::string> senders;
     for (const auto& msg : msgs) {
         if (!msg) continue;
         if (!msg->clientId().empty()) senders.insert(msg->clientId());
-        if (msg->mediaType() != backend::MediaType::Image && msg->mediaType() != backend::MediaType::Audio) continue;
-        auto path = im ? im->getPathByObjectId(msg->messageId()) : std::nullopt;
-        if (!path || fnd::paths::fileExists(*path) || msg->fileUrl().empty()) continue;
-        auto [data, downloadError] = msg->fileData();
-        if (data) fnd::paths::writeFileAtomically(*path, *data);
     }
     auto delegate = CDIMConfig::config()->userDelegate();
     if (!delegate || senders.empty()) return;
@@ -331,6 +328,7 @@ void CDChatRoomVC::applyPage(bool loadMore, std::vector<backend::TypedMessagePtr
         return;
     }
     auto converted = getXHMessages(page);
+    fetchAttachments(page);
     if (loadMore) {
         std::vector<backend::TypedMessagePtr> all = page;
         all.insert(all.end(), msgs_.begin(), msgs_.end());
@@ -358,6 +356,17 @@ void CDChatRoomVC::applyPage(bool loadMore, std::vector<backend::TypedMessagePtr
     }
     scrollToBottomAnimated(false);
     isLoadingMsg_ = false;
+}
+
+// Pictures and voice of received messages come to their files beside the page: a failure
+// is remembered, so the next page does not wait for it again; a tap on the voice retries.
+void CDChatRoomVC::fetchAttachments(const std::vector<backend::TypedMessagePtr>& page) {
+    auto fetcher = CDAttachmentFetcher::shared();
+    for (const auto& msg : page) {
+        if (!msg || msg->fileUrl().empty()) continue;
+        if (msg->mediaType() != backend::MediaType::Image && msg->mediaType() != backend::MediaType::Audio) continue;
+        fetcher->fetch(msg, false);
+    }
 }
 
 // ---- conversion ----
@@ -634,14 +643,39 @@ void CDChatRoomVC::multiMediaMessageDidSelectedOnMessage(const XHMessagePtr& mes
                 currentSelectedCell_.reset();
                 break;
             }
-            currentSelectedCell_ = std::static_pointer_cast<XHMessageTableViewCell>(cell.shared_from_this());
-            if (auto bubble = cell.messageBubbleView())
-                if (auto voice = bubble->animationVoiceImageView()) voice->startAnimating();
-            player->managerAudioWithFileName(message->voicePath(), true);
+            auto shownCell = std::static_pointer_cast<XHMessageTableViewCell>(cell.shared_from_this());
+            auto original = message->orginMessage();
+            if (!message->voicePath().empty() && !fnd::paths::fileExists(message->voicePath()) && original &&
+                !original->fileUrl().empty()) {
+                // Not here yet (or it failed before): the tap fetches it, and it plays once here.
+                currentSelectedCell_.reset();
+                player->stopAudio();
+                std::weak_ptr<CDChatRoomVC> weak = chatSelf();
+                std::weak_ptr<XHMessageTableViewCell> weakCell = shownCell;
+                CDAttachmentFetcher::shared()->fetch(original, true, [weak, weakCell, message](bool ok) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    if (!ok) return me->toast(kVoiceFetchFailedText);
+                    // Played only while its row still shows it and no other voice was chosen meanwhile.
+                    auto cellNow = weakCell.lock();
+                    auto bubble = cellNow ? cellNow->messageBubbleView() : nullptr;
+                    if (bubble && bubble->message() == message && me->currentSelectedCell_.expired())
+                        me->playVoice(message, cellNow);
+                });
+                break;
+            }
+            playVoice(message, shownCell);
             break;
         }
         default: break;
     }
+}
+
+void CDChatRoomVC::playVoice(const XHMessagePtr& message, const std::shared_ptr<XHMessageTableViewCell>& cell) {
+    currentSelectedCell_ = cell;
+    if (auto bubble = cell->messageBubbleView())
+        if (auto voice = bubble->animationVoiceImageView()) voice->startAnimating();
+    XHAudioPlayerHelper::shareInstance()->managerAudioWithFileName(message->voicePath(), true);
 }
 
 void CDChatRoomVC::didDoubleSelectedOnTextMessage(const XHMessagePtr& message, const ui::IndexPath&) {

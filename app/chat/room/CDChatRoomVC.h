@@ -36,6 +36,7 @@ public:
     static constexpr const char* kUnknownMessageText = "未知消息";
     static constexpr const char* kLocationUnsupportedText = "暂不支持发送位置";
     static constexpr const char* kWriteImageErrorText = "write image to file error";
+    static constexpr const char* kVoiceFetchFailedText = "语音加载失败";
 
     CDChatRoomVC();
     ~CDChatRoomVC() override;
@@ -145,6 +146,8 @@ private:
     void loadReceiveMsg(const fnd::Notification& note);
     void applyPage(bool loadMore, std::vector<backend::TypedMessagePtr> page, fnd::MaybeError error);
     void cacheMsgs(const std::vector<backend::TypedMessagePtr>& msgs, fnd::MaybeError& error);
+    void fetchAttachments(const std::vector<backend::TypedMessagePtr>& page);
+    void playVoice(const XHMessagePtr& message, const std::shared_ptr<XHMessageTableViewCell>& cell);
     bool isGoingAway();
     void startAutoReplyLookUp();
     void insertEmotionAlias(const std::string& alias);

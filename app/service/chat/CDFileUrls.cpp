@@ -1,0 +1,24 @@
+#include "app/service/chat/CDFileUrls.h"
+
+#include <algorithm>
+
+#include "platform/backend/sdk/Client.h"
+
+std::string CDFileUrls::filesPrefix() {
+    auto client = backend::Client::defaultClient();
+    auto transport = client ? client->transport() : nullptr;
+    std::string base = transport ? transport->baseUrl() : std::string();
+    if (base.empty()) return {};
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/files/";
+}
+
+bool CDFileUrls::isBackendFileUrl(const std::string& url) {
+    const std::string prefix = filesPrefix();
+    if (prefix.empty() || url.size() <= prefix.size() || url.compare(0, prefix.size(), prefix) != 0) return false;
+    // Spaces, control characters and backslashes have no place in the URLs the store makes.
+    return std::none_of(url.begin() + static_cast<std::ptrdiff_t>(prefix.size()), url.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f || c == '\\';
+    });
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Chat attachments and avatars come from the backend's own file store only: a URL that names
+// any other place is never fetched, so a stranger's message cannot make this device fetch
+// from a host of his choosing (and learn when it is read) or fill it with what he serves.
+class CDFileUrls {
+public:
+    // The backend's file URLs begin with this: the base URL the SDK's client speaks to (the
+    // embedded service's, or the served backend's) followed by "/files/".
+    static std::string filesPrefix();
+    // Whether the URL names a file of that store (and nothing that could read as more).
+    static bool isBackendFileUrl(const std::string& url);
+};
