@@ -159,7 +159,7 @@ TEST_F(CommentBarTest, ALongCommentShowsItsEndInsideTheGrownBar) {
     const ui::ImagePtr grown = paint();
     const std::string rest =
         "下次还想和朋友们一起来。服务员也很热情，上菜很快，环境干净又安静，"
-        "价格也不贵，推荐大家周末去试试看，记得提前订位哦";
+        "价格也不贵，推荐大家周末去试试看，记得提前订位哦，不然要排很久很久的队呢";
     ASSERT_TRUE(ui::KeyboardTester::type(rest));
     ASSERT_GE(ui::utf16Length(field->text()), 90);
     const ui::ImagePtr typed = paint();

@@ -2,7 +2,7 @@
 
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/render/Renderer.h"
-#include "platform/ui/text/TextRange.h"
+#include "platform/ui/input/TextRange.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/shell/posting/PostingFixture.h"
 #include "tests/ui/PaintedChangeSupport.h"
