@@ -130,7 +130,7 @@ void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
 
 class AlertKeysTest : public testenv::Test, public ::testing::WithParamInterface<CoverCase> {};
 
-TEST_P(AlertKeysTest, KeysTypedUnderAnAlertReachNoInput) {
+TEST_P(AlertKeysTest, KeysReachNoInput) {
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
     std::shared_ptr<ui::View> input;
