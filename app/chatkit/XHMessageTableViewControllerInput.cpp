@@ -150,14 +150,7 @@ void XHMessageTableViewController::layoutAndAnimateMessageInputTextView(const st
             previousTextViewContentHeight_ = std::min(content, max);
         }
     }
-    if (previousTextViewContentHeight_ == max) {
-        // Past the last line the bar can show, keep the newest line in sight.
-        std::weak_ptr<ui::TextView> weakField = textView;
-        fnd::DispatchQueue::main()->asyncAfter(0.01, [weakField, content] {
-            if (auto field = weakField.lock())
-                field->setContentOffset({0, content - field->frame().height()}, true);
-        });
-    }
+    // Past the last line the bar can show, the text view itself keeps the typing point in sight.
 }
 
 void XHMessageTableViewController::finishSendMessageWithBubbleMessageType(int64_t mediaType) {

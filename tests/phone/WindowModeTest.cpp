@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/media/device/ProximitySensor.h"
+#include "platform/ui/alert/AlertView.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/input/Keyboard.h"
@@ -94,6 +95,28 @@ TEST_F(WindowModeTest, TypedTextAndKeysReachTheFirstResponder) {
     EXPECT_EQ(field->text(), "你好abc");
     key(SDLK_BACKSPACE);
     EXPECT_EQ(field->text(), "你好ab");
+}
+
+// While an alert is up, typed text and keys reach no field; a click on its button dismisses it
+// and the field types again.
+TEST_F(WindowModeTest, AnAlertTakesTheKeysFromTheFieldBehindIt) {
+    click(160, 220);
+    ASSERT_TRUE(field->isFirstResponder());
+    text("13800138000");
+    auto alert = std::make_shared<ui::AlertView>("验证码获取失败", "手机号未注册", std::weak_ptr<ui::AlertViewDelegate>(),
+                                                 "确定");
+    alert->show();
+    text("123456");
+    key(SDLK_BACKSPACE);
+    key(SDLK_RETURN);
+    EXPECT_EQ(field->text(), "13800138000");
+    auto button = alert->buttonViewAtIndex(0);
+    ASSERT_TRUE(button);
+    const ui::Rect onScreen = button->convertRectToView(button->bounds(), nullptr);
+    click(onScreen.midX(), onScreen.midY());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    text("9");
+    EXPECT_EQ(field->text(), "138001380009");
 }
 
 TEST_F(WindowModeTest, F8HoldsThePhoneToTheEarAndTakesItAway) {

@@ -82,6 +82,9 @@ void AlertPresenter::show(const std::shared_ptr<void>& owner, Layout layout, con
     Size screen = Screen::mainScreen()->size();
     window_ = std::make_shared<Window>(Rect(0, 0, screen.width, screen.height));
     window_->setWindowLevel(WindowLevelAlert);
+    // Until it is dismissed the alert alone takes input: touches by covering the screen, and
+    // the keyboard's keys by being modal.
+    window_->setModal(true);
     window_->setOpaque(false);
     window_->setBackgroundColor(Color::white(0, 0.4));
 

@@ -92,7 +92,35 @@ std::shared_ptr<KeyboardKeysView> Keyboard::keysView() {
     return std::static_pointer_cast<KeyboardKeysView>(keys_);
 }
 
-std::shared_ptr<TextInput> Keyboard::currentInput() const { return visible_ ? input_.lock() : nullptr; }
+namespace {
+
+// Windows are ordered by level, then by showing order: a modal window after the input's own
+// takes its keys; an input on no window is behind any modal window.
+bool behindModalWindow(const std::shared_ptr<TextInput>& input) {
+    auto view = std::dynamic_pointer_cast<View>(input);
+    auto own = view ? view->window() : nullptr;
+    bool above = own == nullptr;
+    for (const auto& w : Application::shared()->windows()) {
+        if (w == own) {
+            above = true;
+            continue;
+        }
+        if (above && w->isModal() && !w->isHidden()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<TextInput> Keyboard::currentInput() const {
+    auto input = visible_ ? input_.lock() : nullptr;
+    return input && !behindModalWindow(input) ? input : nullptr;
+}
+
+bool Keyboard::isCoveredByModalWindow() const {
+    auto input = visible_ ? input_.lock() : nullptr;
+    return input && behindModalWindow(input);
+}
 
 void Keyboard::installContent(const std::shared_ptr<TextInput>& input) {
     if (content_ && content_ != keys_) content_->removeFromSuperview();

@@ -65,8 +65,11 @@ public:
     // as high as the letters, so the frames above do not depend on it).
     std::shared_ptr<KeyboardKeysView> keysView();
 
-    // The text input now typing (empty when none).
+    // The text input now typing (empty when none, and while a modal window such as an alert
+    // lies above the input's window: keys pressed then reach nothing).
     std::shared_ptr<TextInput> currentInput() const;
+    // The keyboard is up for an input, but a modal window above it takes the keys.
+    bool isCoveredByModalWindow() const;
 
     Keyboard() = default;
     ~Keyboard();

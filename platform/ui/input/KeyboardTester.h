@@ -5,7 +5,8 @@
 namespace ui {
 
 // Test helpers playing the keyboard into the text input that is first responder.
-// Each returns false when no keyboard is up (nothing would have been typed).
+// Each returns false when no keyboard is up (nothing would have been typed). Keys pressed while
+// a modal alert covers the input go nowhere, as on the phone, and count as pressed.
 class KeyboardTester {
 public:
     // One character at a time, like a person typing.

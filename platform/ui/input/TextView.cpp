@@ -1,5 +1,6 @@
 #include "platform/ui/input/TextView.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -39,6 +40,7 @@ void TextView::setText(std::string t) {
     attributed_.reset();
     selection_ = {utf16Length(text_), 0};
     textChanged();
+    if (isFirstResponder()) scrollCaretToVisible();
 }
 
 void TextView::setAttributedText(std::optional<AttributedString> t) {
@@ -46,6 +48,7 @@ void TextView::setAttributedText(std::optional<AttributedString> t) {
     text_ = attributed_ ? attributed_->string() : std::string();
     selection_ = {utf16Length(text_), 0};
     textChanged();
+    if (isFirstResponder()) scrollCaretToVisible();
 }
 
 void TextView::setSelectedRange(TextRange r) {
@@ -69,13 +72,15 @@ AttributedString TextView::displayText() const {
 
 double TextView::textHeight() const { return textHeightForWidth(bounds().width()); }
 
+double TextView::textWidthForWidth(double viewWidth) const {
+    return std::max(1.0, viewWidth - containerInset_.left - containerInset_.right - 2 * kLinePadding);
+}
+
 double TextView::textHeightForWidth(double viewWidth) const {
-    double width = viewWidth - containerInset_.left - containerInset_.right - 2 * kLinePadding;
     // Never less than one line of the font: a line of emoji alone measures shorter in the
     // fallback font, and the field must not shrink when one is typed.
     double h = text_.empty() ? font_.lineHeight()
-                             : std::max(font_.lineHeight(),
-                                        boundingRect(displayText(), {std::max(1.0, width), 0}).height());
+                             : std::max(font_.lineHeight(), boundingRect(displayText(), {textWidthForWidth(viewWidth), 0}).height());
     return h + containerInset_.top + containerInset_.bottom;
 }
 
@@ -89,22 +94,54 @@ void TextView::reloadInputViews() {
 // The content grows with the wrapped text; observers of the content size see it.
 void TextView::textChanged() {
     setContentSize({bounds().width(), textHeight()});
+    keepOffsetWithinContent();
     setNeedsDisplay();
 }
 
 void TextView::frameDidChange() {
     ScrollView::frameDidChange();
     setContentSize({bounds().width(), textHeight()});
+    // A view that grows or shrinks while the user types still shows where the typing goes.
+    if (isFirstResponder()) scrollCaretToVisible();
+    else keepOffsetWithinContent();
 }
 
-void TextView::scrollRangeToVisible(TextRange range) {
-    std::string head = text_.substr(0, byteOffsetOfUtf16(text_, range.location + range.length));
-    double width = bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
-    double y = containerInset_.top + (head.empty() ? font_.lineHeight()
-                                                   : textSize(head, font_, {std::max(1.0, width), 0}).height);
-    scrollRectToVisible(Rect(0, y - font_.lineHeight(), bounds().width(), font_.lineHeight() + containerInset_.bottom),
-                        false);
+void TextView::keepOffsetWithinContent() {
+    if (isDragging() || isDecelerating() || isScrollAnimating()) return;
+    Point offset = contentOffset();
+    Point hi = maximumContentOffset();
+    if (offset.y > hi.y || offset.x > hi.x) setContentOffset({std::min(offset.x, hi.x), std::min(offset.y, hi.y)});
 }
+
+Rect TextView::caretRectAt(long utf16Location) const {
+    TextLayout layout(displayText(), textWidthForWidth(bounds().width()));
+    Rect r = layout.caretRect(static_cast<long>(byteOffsetOfUtf16(text_, utf16Location)));
+    // An empty line measures in the fallback font at times; the caret is never shorter than a line.
+    double height = std::max(r.height(), text_.empty() ? font_.lineHeight() : 0.0);
+    return Rect(containerInset_.left + kLinePadding + r.x(), containerInset_.top + r.y(), 0, height);
+}
+
+Rect TextView::caretRect() const { return caretRectAt(selection_.location + selection_.length); }
+
+void TextView::showLine(Rect line) {
+    const double h = bounds().height();
+    const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    const double top = line.minY() - containerInset_.top, bottom = line.maxY() + containerInset_.bottom;
+    double y = contentOffset().y;
+    if (bottom - top <= h) {
+        // The least scrolling that shows the line with the insets around it.
+        y = std::clamp(y, bottom - h, top);
+    } else if (line.height() <= h) {
+        // A view lower than a line and its insets: the line whole, as near the start as can be.
+        y = std::clamp(lo.y, line.maxY() - h, line.minY());
+    } else {
+        y = line.minY();
+    }
+    Point offset{std::clamp(contentOffset().x, lo.x, hi.x), std::clamp(y, lo.y, hi.y)};
+    if (offset != contentOffset()) setContentOffset(offset);
+}
+
+void TextView::scrollRangeToVisible(TextRange range) { showLine(caretRectAt(range.location + range.length)); }
 
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -112,6 +149,7 @@ bool TextView::becomeFirstResponder() {
     auto d = textViewDelegate();
     if (d && !d->textViewShouldBeginEditing(*this)) return false;
     if (!ScrollView::becomeFirstResponder()) return false;
+    scrollCaretToVisible();
     if (d) d->textViewDidBeginEditing(*this);
     postNotification(kTextDidBeginEditingNotification);
     Keyboard::shared()->inputDidBecomeFirstResponder(std::dynamic_pointer_cast<TextInput>(keep));
@@ -138,6 +176,7 @@ void TextView::replace(TextRange range, const std::string& replacement) {
     attributed_.reset();
     selection_ = {range.location + utf16Length(replacement), 0};
     textChanged();
+    scrollCaretToVisible();
     if (auto d = textViewDelegate()) d->textViewDidChange(*this);
     postNotification(kTextDidChangeNotification);
 }
@@ -177,9 +216,8 @@ std::vector<TextView::DetectedData> TextView::detectedData() const {
 }
 
 void TextView::drawRect(GraphicsContext& context, Rect) {
-    Rect b = bounds();
     double x = containerInset_.left + kLinePadding;
-    double width = b.width() - containerInset_.left - containerInset_.right - 2 * kLinePadding;
+    double width = textWidthForWidth(bounds().width());
     context.drawText(displayText(), Rect(x, containerInset_.top, width, std::max(0.0, textHeight())));
 }
 

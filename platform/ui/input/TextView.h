@@ -34,8 +34,10 @@ public:
 };
 
 
-// Wrapping, scrollable text. Typing goes in at the cursor (replacing the selection); the
-// content size grows with the wrapped text and can be observed.
+// Wrapping, scrollable text, clipped to its bounds. Typing goes in at the cursor (replacing the
+// selection); the content size grows with the wrapped text and can be observed. The typing point
+// stays in sight: every edit, becoming first responder and, while editing, every change of the
+// frame scroll the caret's line into view; the user may still drag back through the text.
 class TextView : public ScrollView, public TextInput {
 public:
     static constexpr const char* kTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
@@ -68,7 +70,11 @@ public:
     void setSelectedRange(TextRange r);
     EdgeInsets textContainerInset() const { return containerInset_; }
     void setTextContainerInset(EdgeInsets e) { containerInset_ = e; textChanged(); }
+    // Scrolls the line of the range's end into view.
     void scrollRangeToVisible(TextRange range);
+    // The caret at the end of the selection, in content coordinates: its x, the top and the
+    // height of its line.
+    Rect caretRect() const;
     void setReturnKeyType(ReturnKeyType r) { returnKeyType_ = r; }
     ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setEnablesReturnKeyAutomatically(bool e) { autoReturn_ = e; }
@@ -113,6 +119,13 @@ protected:
 
 private:
     double textHeightForWidth(double width) const;
+    double textWidthForWidth(double viewWidth) const;
+    Rect caretRectAt(long utf16Location) const;
+    // Shows a line with the text's insets around it where they fit, else the line alone.
+    void showLine(Rect line);
+    void scrollCaretToVisible() { showLine(caretRect()); }
+    // Content that shrank (or a view that grew) leaves no offset past the end.
+    void keepOffsetWithinContent();
     void replace(TextRange range, const std::string& replacement);
     void textChanged();
     void postNotification(const char* name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/text/PangoSupport.h"
 
@@ -141,6 +142,16 @@ std::optional<std::string> TextLayout::linkAtPoint(Point p) const {
     long i = indexAtPoint(p);
     if (i < 0) return std::nullopt;
     return text_.linkAt(static_cast<size_t>(i));
+}
+
+Rect TextLayout::caretRect(long byteIndex) const {
+    int length = 0;
+    const char* text = pango_layout_get_text(layout_);
+    if (text) length = static_cast<int>(std::strlen(text));
+    int index = static_cast<int>(std::clamp<long>(byteIndex, 0, length));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout_, index, &strong, nullptr);
+    return Rect(units(strong.x), units(strong.y), 0, units(strong.height));
 }
 
 double TextLayout::firstBaseline() const { return units(pango_layout_get_baseline(layout_)); }

@@ -32,6 +32,10 @@ public:
     // Byte index of the character under a point (relative to the layout's origin), or -1.
     long indexAtPoint(Point p) const;
     std::optional<std::string> linkAtPoint(Point p) const;
+    // Where a caret before the character at a byte index stands: its x, the top and the height
+    // of its line (an index at the end stands after the last character, on an empty last line
+    // when the text ends in a line break).
+    Rect caretRect(long byteIndex) const;
     double firstBaseline() const;
 
     // Paints at `origin` (top-left) in the current source colour for unset colours.

@@ -35,6 +35,11 @@ public:
     // The view installed for the root controller (empty without one).
     std::shared_ptr<View> rootView() const { return rootView_.lock(); }
 
+    // A modal window (an alert) is the only one that takes input while it is on screen: the
+    // keyboard types into no text input of the windows below it.
+    bool isModal() const { return modal_; }
+    void setModal(bool modal) { modal_ = modal; }
+
     void makeKeyAndVisible();
     void makeKeyWindow();
     bool isKeyWindow() const;
@@ -50,6 +55,7 @@ private:
     void installRootView(const std::shared_ptr<View>& view);
 
     double level_ = WindowLevelNormal;
+    bool modal_ = false;
     std::shared_ptr<ViewController> rootViewController_;
     std::weak_ptr<View> rootView_;
 };

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "app/shell/YcKeyBoardView.h"
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/text/TextLayout.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -140,6 +144,46 @@ TEST_F(CommentBarTest, SendKeyRefusesTextsThatShowNothing) {
         EXPECT_EQ(owner->notices, before + 1) << text;
         EXPECT_TRUE(owner->sent.empty()) << text;
     }
+}
+
+// A comment of some ninety characters: the grown bar shows the two lines that end where the
+// user types, painted inside the text view and nowhere else; the user can drag back to the
+// start, and typing again shows the end.
+TEST_F(CommentBarTest, ALongCommentShowsItsEndInsideTheGrownBar) {
+    // Where the owner keeps the bar while the keyboard is up.
+    bar->setFrame(Rect(0, 568 - ui::Keyboard::shared()->keyboardHeight() - 44, 320, 44));
+    auto field = bar->textView();
+    auto paint = [&] { return ui::Renderer::render(*window); };
+    ASSERT_TRUE(ui::KeyboardTester::type("这家店的菜很好吃，我们点了六个菜全都吃完了，"));
+    ASSERT_TRUE(bar->isChange());
+    const ui::ImagePtr grown = paint();
+    const std::string rest =
+        "下次还想和朋友们一起来。服务员也很热情，上菜很快，环境干净又安静，"
+        "价格也不贵，推荐大家周末去试试看，记得提前订位哦，不然要排很久很久的队呢";
+    ASSERT_TRUE(ui::KeyboardTester::type(rest));
+    ASSERT_GE(ui::utf16Length(field->text()), 90);
+    const ui::ImagePtr typed = paint();
+    const ui::Rect shown = uitest::frameOnScreen(*field);
+
+    ASSERT_TRUE(ui::KeyboardTester::deleteBackward(2));
+    const uitest::PaintedChange end = uitest::paintedChange(typed, paint());
+    EXPECT_GT(end.pixels, 20) << "the last characters are out of sight";
+    EXPECT_TRUE(uitest::within(end.bounds, shown));
+    // The last line sits above the text view's lower border, the line before it wholly shown.
+    const ui::Rect caret = field->caretRect();
+    EXPECT_LE(caret.maxY(), field->bounds().maxY());
+    EXPECT_GE(caret.minY() - caret.height(), field->bounds().minY());
+    const uitest::PaintedChange more = uitest::paintedChange(grown, typed);
+    EXPECT_GT(more.pixels, 0);
+    EXPECT_TRUE(uitest::within(more.bounds, shown)) << "text painted outside the text view";
+
+    const ui::Point middle{shown.midX(), shown.midY()};
+    ASSERT_TRUE(ui::TouchSimulator::drag(window, {middle, {middle.x, middle.y + 200}}, 0.3));
+    runFor(1);
+    EXPECT_EQ(field->contentOffset().y, field->minimumContentOffset().y) << "back at the start";
+    ASSERT_TRUE(ui::KeyboardTester::type("好"));
+    EXPECT_LE(field->caretRect().maxY(), field->bounds().maxY());
+    EXPECT_GE(field->caretRect().minY(), field->bounds().minY());
 }
 
 }  // namespace

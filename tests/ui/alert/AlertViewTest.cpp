@@ -7,6 +7,10 @@
 #include "platform/ui/alert/AlertView.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/control/Button.h"
+#include "platform/ui/input/Keyboard.h"
+#include "platform/ui/input/KeyboardTester.h"
+#include "platform/ui/input/TextField.h"
+#include "platform/ui/input/TextView.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/CaseName.h"
@@ -112,5 +116,70 @@ TEST_F(AlertTest, ActionSheetPutsCancelLast) {
     EXPECT_EQ(screen->sheets[0].index, 1);
     EXPECT_TRUE(screen->alerts.empty());
 }
+
+// A modal alert or sheet is the only thing that takes input: keys typed while it is up reach no
+// text input behind it (the keyboard stays where it is), and the input types again once it is
+// dismissed by a tap.
+struct CoverCase {
+    const char* name;
+    bool textView;
+    bool sheet;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class AlertKeysTest : public testenv::Test, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(AlertKeysTest, KeysReachNoInput) {
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    std::shared_ptr<ui::View> input;
+    std::function<std::string()> text;
+    if (GetParam().textView) {
+        auto view = std::make_shared<ui::TextView>(ui::Rect(20, 100, 280, 80));
+        text = [view] { return view->text(); };
+        input = view;
+    } else {
+        auto field = std::make_shared<ui::TextField>(ui::Rect(20, 100, 280, 40));
+        text = [field] { return field->text(); };
+        input = field;
+    }
+    window->addSubview(input);
+    ASSERT_TRUE(input->becomeFirstResponder());
+    ASSERT_TRUE(ui::KeyboardTester::type("13800138000"));
+    runFor(0.5);
+
+    auto screen = std::make_shared<Screen>();
+    std::shared_ptr<ui::AlertView> alert;
+    std::shared_ptr<ui::ActionSheet> sheet;
+    if (GetParam().sheet) {
+        sheet = std::make_shared<ui::ActionSheet>(std::nullopt, screen, "取消", std::nullopt,
+                                                  std::vector<std::string>{"举报"});
+        sheet->showInView(window);
+    } else {
+        alert = std::make_shared<ui::AlertView>("验证码获取失败", "手机号未注册", screen, "确定");
+        alert->show();
+    }
+    // The keys are pressed (the keyboard is still up) and go nowhere.
+    EXPECT_TRUE(ui::KeyboardTester::type("123456"));
+    EXPECT_TRUE(ui::KeyboardTester::deleteBackward(3));
+    EXPECT_TRUE(ui::KeyboardTester::pressReturn());
+    EXPECT_EQ(text(), "13800138000");
+    EXPECT_EQ(ui::Keyboard::shared()->currentInput(), nullptr);
+    EXPECT_TRUE(ui::Keyboard::shared()->isVisible());
+    EXPECT_TRUE(input->isFirstResponder());
+
+    ASSERT_TRUE(ui::TouchSimulator::tap(sheet ? sheet->buttonViewAtIndex(0) : alert->buttonViewAtIndex(0)));
+    runFor(0.5);
+    ASSERT_TRUE(ui::KeyboardTester::type("9"));
+    EXPECT_EQ(text(), "138001380009");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, AlertKeysTest,
+                         ::testing::Values(CoverCase{"field under an alert", false, false},
+                                           CoverCase{"text view under an alert", true, false},
+                                           CoverCase{"field under a sheet", false, true},
+                                           CoverCase{"text view under a sheet", true, true}),
+                         [](const auto& info) { return testenv::caseName(info.index, info.param.name, 28); });
 
 }  // namespace

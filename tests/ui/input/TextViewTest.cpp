@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/input/TextView.h"
+#include "platform/ui/render/Renderer.h"
+#include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -80,5 +84,102 @@ TEST_F(TextViewTest, ReadOnlyTextFindsLinksPhonesAndDates) {
     view->setEditable(true);
     EXPECT_TRUE(view->detectedData().empty());  // editable text is not scanned
 }
+
+// The text views of a comment bar, a composer over a picture and a chat field: each kept typing
+// point is painted inside the view, and nothing of the text is painted outside it.
+struct FieldCase {
+    const char* name;
+    ui::Rect frame;
+    ui::Font font;
+    ui::TextAlignment alignment;
+    ui::Color background;
+    ui::EdgeInsets contentInset;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class LongTextTest : public testenv::Test, public ::testing::WithParamInterface<FieldCase> {
+protected:
+    void SetUp() override {
+        window->setBackgroundColor(ui::Color::rgb(40, 120, 90));
+        window->makeKeyAndVisible();
+        const FieldCase& c = GetParam();
+        view = std::make_shared<ui::TextView>(c.frame);
+        view->setFont(c.font);
+        view->setTextAlignment(c.alignment);
+        view->setBackgroundColor(c.background);
+        view->setTextColor(ui::Color::black());
+        view->setContentInset(c.contentInset);
+        window->addSubview(view);
+    }
+    ui::ImagePtr paint() { return ui::Renderer::render(*window); }
+    // The caret's line lies wholly within what the view shows.
+    void expectCaretInSight() {
+        ui::Rect caret = view->caretRect();
+        ui::Rect shown = view->bounds();
+        EXPECT_GE(caret.minY(), shown.minY() - 0.01);
+        EXPECT_LE(caret.maxY(), shown.maxY() + 0.01);
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 568));
+    std::shared_ptr<ui::TextView> view;
+};
+
+// About ninety characters, Chinese and Latin, ending on a line of its own words.
+const std::string kLongText =
+    "今天的活动真的很有意思，大家一起去公园里散步、拍照，还吃了好多好吃的东西。"
+    "We walked along the lake until sunset and talked about everything 最后的几个字";
+
+TEST_P(LongTextTest, TypedTextKeepsItsEndInSightInsideTheView) {
+    ASSERT_TRUE(view->becomeFirstResponder());
+    const ui::ImagePtr empty = paint();
+    ASSERT_TRUE(ui::KeyboardTester::type(kLongText));
+    ASSERT_GT(view->contentSize().height, view->bounds().height() * 1.5) << "the case needs text taller than its view";
+    expectCaretInSight();
+    const ui::ImagePtr typed = paint();
+
+    // The last characters are painted, within the view: taking two away changes pixels there.
+    ASSERT_TRUE(ui::KeyboardTester::deleteBackward(2));
+    const uitest::PaintedChange lastTwo = uitest::paintedChange(typed, paint());
+    const ui::Rect field = uitest::frameOnScreen(*view);
+    EXPECT_GT(lastTwo.pixels, 20) << "the end of the text is not painted";
+    EXPECT_TRUE(uitest::within(lastTwo.bounds, field));
+    // All the text is painted within the view's frame.
+    const uitest::PaintedChange all = uitest::paintedChange(empty, typed);
+    EXPECT_GT(all.pixels, 0);
+    EXPECT_TRUE(uitest::within(all.bounds, field));
+
+    // The user drags back to the start; typing again brings the caret back into sight.
+    const ui::Point middle{field.midX(), field.midY()};
+    ASSERT_TRUE(ui::TouchSimulator::drag(window, {middle, {middle.x, middle.y + 150}}, 0.3));
+    runFor(1);
+    EXPECT_EQ(view->contentOffset().y, view->minimumContentOffset().y);
+    EXPECT_TRUE(view->isFirstResponder());
+    ASSERT_TRUE(ui::KeyboardTester::type("字"));
+    expectCaretInSight();
+
+    // A view that grows while the user types shows the text from its start once it all fits,
+    // and its end again when it shrinks back; emptied, it shows its first line from as near
+    // the start as that line allows.
+    const ui::Rect small = view->frame();
+    view->setFrame(ui::Rect(small.x(), 20, small.width(), view->contentSize().height + 10));
+    EXPECT_EQ(view->contentOffset().y, view->minimumContentOffset().y);
+    view->setFrame(small);
+    expectCaretInSight();
+    view->setText("");
+    expectCaretInSight();
+    EXPECT_EQ(view->contentOffset().y,
+              std::max(view->minimumContentOffset().y, view->caretRect().maxY() - view->bounds().height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LongTextTest,
+    ::testing::Values(FieldCase{"bar", {10, 300, 300, 36}, ui::Font::systemFont(20), ui::TextAlignment::Left,
+                                ui::Color::whiteColor(), {}},
+                      FieldCase{"composer", {35, 100, 250, 110}, ui::Font::boldSystemFont(18),
+                                ui::TextAlignment::Center, ui::Color::clear(), {}},
+                      FieldCase{"chat", {50, 220, 184, 80}, ui::Font::systemFont(16), ui::TextAlignment::Left,
+                                ui::Color::whiteColor(), {4, 0, 4, 0}}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
