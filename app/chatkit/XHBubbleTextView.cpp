@@ -1,5 +1,8 @@
 #include "app/chatkit/XHBubbleTextView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/chatkit/XHMessageBubbleHelper.h"
 #include "app/chatkit/XHPixelGrid.h"
 #include "platform/ui/graphics/GraphicsContext.h"
@@ -9,16 +12,27 @@ void XHBubbleTextView::drawRect(ui::GraphicsContext& context, ui::Rect rect) {
     ui::Rect r = bounds().inset(textContainerInset());
     if (r.width() <= 0) return;
     ui::Rect area = r.insetBy(-kPictureMargin, -kPictureMargin);
-    if (r.height() <= 0 || !XHLandsOnWholePixels(context, area)) {
+    double scale = context.scale();
+    double bandPixels = kBandHeight * scale;
+    if (r.height() <= 0 || !XHLandsOnWholePixels(context, area) || std::fabs(bandPixels - std::round(bandPixels)) > 1e-6) {
         kinds::RichTextView::drawRect(context, rect);  // scaled, turned or between pixels: drawn afresh
         return;
     }
+    ui::Rect sight = context.clipBoundingBox().intersection(area);
+    if (sight.isEmpty()) return;
     ui::AttributedString text = effectiveText();
-    double scale = context.scale();
-    ui::ImagePtr picture = XHMessageBubbleHelper::sharedMessageBubbleHelper()->textPicture(text, r.size, scale, [&] {
-        return ui::Image::draw(area.size, scale, [&](ui::GraphicsContext& g) {
-            g.drawText(text, ui::Rect(kPictureMargin, kPictureMargin, r.width(), r.height()));
+    auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
+    const auto first = static_cast<long>(std::floor((sight.y() - area.y()) / kBandHeight));
+    const auto last = static_cast<long>(std::ceil((sight.maxY() - area.y()) / kBandHeight));
+    for (long band = std::max(0L, first); band < last; ++band) {
+        const double top = double(band) * kBandHeight;
+        if (top >= area.height()) break;
+        ui::Rect piece(area.x(), area.y() + top, area.width(), std::min(kBandHeight, area.height() - top));
+        ui::ImagePtr picture = helper->textPicture(text, r.size, scale, top, [&] {
+            return ui::Image::draw(piece.size, scale, [&](ui::GraphicsContext& g) {
+                g.drawText(text, ui::Rect(kPictureMargin, kPictureMargin - top, r.width(), r.height()));
+            });
         });
-    });
-    if (picture) context.drawImage(*picture, area);
+        if (picture) context.drawImage(*picture, piece);
+    }
 }

@@ -71,20 +71,20 @@ ui::Size XHMessageBubbleHelper::textSize(const std::string& text, const ui::Font
 }
 
 bool XHMessageBubbleHelper::PictureKey::operator==(const PictureKey& other) const {
-    return size == other.size && scale == other.scale && text.string() == other.text.string() &&
+    return size == other.size && scale == other.scale && bandTop == other.bandTop && text.string() == other.text.string() &&
            text.defaults() == other.text.defaults() && text.paragraphStyle() == other.text.paragraphStyle() &&
            sameRuns(text, other.text);
 }
 
 size_t XHMessageBubbleHelper::PictureKeyHash::operator()(const PictureKey& key) const {
     size_t h = std::hash<std::string>()(key.text.string());
-    for (double d : {key.size.width, key.size.height, key.scale}) h = h * 31 + std::hash<double>()(d);
+    for (double d : {key.size.width, key.size.height, key.scale, key.bandTop}) h = h * 31 + std::hash<double>()(d);
     return h;
 }
 
 ui::ImagePtr XHMessageBubbleHelper::textPicture(const ui::AttributedString& text, ui::Size size, double scale,
-                                                const std::function<ui::ImagePtr()>& draw) {
-    PictureKey key{text, size, scale};
+                                                double bandTop, const std::function<ui::ImagePtr()>& draw) {
+    PictureKey key{text, size, scale, bandTop};
     {
         std::lock_guard lock(mutex_);
         auto it = pictureIndex_.find(key);

@@ -35,9 +35,10 @@ public:
     // The size `measure` gives for a text in a font within a width, measured once.
     ui::Size textSize(const std::string& text, const ui::Font& font, double maxWidth,
                       const std::function<ui::Size()>& measure);
-    // The picture `draw` makes of a text laid out in `size` points at `scale`, made once for
-    // the same text, attributes, size and scale.
-    ui::ImagePtr textPicture(const ui::AttributedString& text, ui::Size size, double scale,
+    // The picture `draw` makes of a text laid out in `size` points at `scale` (of its band
+    // starting `bandTop` points down the text, for a text drawn in bands), made once for the
+    // same text, attributes, size, scale and band.
+    ui::ImagePtr textPicture(const ui::AttributedString& text, ui::Size size, double scale, double bandTop,
                              const std::function<ui::ImagePtr()>& draw);
     size_t cachedSizeCount() const;
     size_t cachedPictureCount() const;
@@ -52,6 +53,7 @@ private:
         ui::AttributedString text;
         ui::Size size;
         double scale = 0;
+        double bandTop = 0;
         bool operator==(const PictureKey& other) const;
     };
     struct PictureKeyHash {

@@ -31,14 +31,53 @@ void TQChatTitleView::load() {
 }
 
 double TQChatTitleView::layoutWithInfoWidth(double infoWidth, double locationWidth) {
+    infoWidth_ = infoWidth;
+    locationWidth_ = locationWidth;
+    auto info = userInfoView();
+    auto nameWidth = info ? info->userNameLabelWidth() : nullptr;
+    auto titleWidth = info ? info->userTitleLabelWidth() : nullptr;
+    nameWidth_ = nameWidth ? nameWidth->constant() : 0;
+    titleWidth_ = titleWidth ? titleWidth->constant() : 0;
+    auto location = locInfoView();
+    auto place = location ? location->infoLabel() : nullptr;
+    placeWidth_ = place ? place->frame().width() : 0;
+
     const double w = std::max(infoWidth, locationWidth);
     ui::Rect frame = this->frame();
     setFrame(ui::Rect(frame.x(), 0, w, kHeight));
-    titleView_->setFrame(ui::Rect(0, 0, w, kHeight));
+    fitPills(w);
+    return w;
+}
+
+void TQChatTitleView::layoutSubviews() { fitPills(bounds().width()); }
+
+void TQChatTitleView::fitPills(double width) {
+    if (!titleView_) return;
+    width = std::max(0.0, width);
+    titleView_->setFrame(ui::Rect(0, 0, width, kHeight));
     if (auto info = userInfoView()) {
-        info->setFrame(ui::Rect((w - infoWidth) / 2, 0, infoWidth, kRowHeight));
+        const double shown = std::min(infoWidth_, width);
+        // The name gives way first, down to a few characters, then the title, then the rest.
+        double cut = infoWidth_ - shown;
+        const double nameFloor = std::min(nameWidth_, kNameFloor);
+        const double fromName = std::min(cut, nameWidth_ - nameFloor);
+        cut -= fromName;
+        const double fromTitle = std::min(cut, titleWidth_);
+        cut -= fromTitle;
+        const double fromFloor = std::min(cut, nameFloor);
+        if (auto c = info->userNameLabelWidth()) c->setConstant(nameWidth_ - fromName - fromFloor);
+        if (auto c = info->userTitleLabelWidth()) c->setConstant(titleWidth_ - fromTitle);
+        info->setFrame(ui::Rect((width - shown) / 2, 0, shown, kRowHeight));
+        info->setNeedsLayout();
         info->layoutIfNeeded();
     }
-    if (auto location = locInfoView()) location->setFrame(ui::Rect((w - locationWidth) / 2, kRowHeight, locationWidth, kRowHeight));
-    return w;
+    if (auto location = locInfoView()) {
+        const double shown = std::min(locationWidth_, width);
+        if (auto label = location->infoLabel()) {
+            ui::Rect f = label->frame();
+            f.size.width = std::max(0.0, placeWidth_ - (locationWidth_ - shown));
+            label->setFrame(f);
+        }
+        location->setFrame(ui::Rect((width - shown) / 2, kRowHeight, shown, kRowHeight));
+    }
 }

@@ -22,11 +22,22 @@ public:
     std::shared_ptr<TQUserInfoView> userInfoView() const { return userInfoView_.lock(); }
     std::shared_ptr<TQActivityInfoView> locInfoView() const { return locInfoView_.lock(); }
 
-    // Places the pills for their widths and answers the title's width (the wider of both).
+    // Places the pills, once filled, for the widths their texts want and answers the title's
+    // width (the wider of both).
     double layoutWithInfoWidth(double infoWidth, double locationWidth);
+    // Fits the pills into the width the title has: a navigation bar gives it no more than the
+    // room between its buttons, and a name, title or place too long for that is cut with "…".
+    void layoutSubviews() override;
+
+    // A name keeps at least this much while the title tag beside it gives way.
+    static constexpr double kNameFloor = 48;
 
 private:
     void load();
+    void fitPills(double width);
+
+    // What the filled pills want: the whole pills, the name, the title tag and the place.
+    double infoWidth_ = 0, locationWidth_ = 0, nameWidth_ = 0, titleWidth_ = 0, placeWidth_ = 0;
 
     std::shared_ptr<ui::View> titleView_;
     std::weak_ptr<TQUserInfoView> userInfoView_;

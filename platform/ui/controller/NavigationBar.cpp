@@ -42,6 +42,7 @@ void NavigationBar::rebuild() {
     itemViews_.clear();
     if (backButton_) backButton_->removeFromSuperview();
     backButton_.reset();
+    auto previousTitle = titleView_;
     if (titleView_) titleView_->removeFromSuperview();
     titleView_.reset();
     if (top_) {
@@ -64,15 +65,19 @@ void NavigationBar::rebuild() {
             }, ControlEvent::TouchUpInside);
             addSubview(backButton_);
         }
+        // The title view goes under the buttons: whatever it draws, a tap on a button is the
+        // button's.
+        if (top_->titleView()) {
+            titleView_ = top_->titleView();
+            // The same view shown again keeps asking for what it asked before it was fitted.
+            if (titleView_ != previousTitle) titleFitted_.reset();
+            insertSubview(titleView_, 0);
+        }
         for (auto& item : top_->leftBarButtonItems()) itemViews_.push_back(viewForItem(item, Font::systemFont(16)));
         size_t leftCount = itemViews_.size();
         for (auto& item : top_->rightBarButtonItems()) itemViews_.push_back(viewForItem(item, Font::systemFont(16)));
         for (size_t i = 0; i < itemViews_.size(); ++i) {
             addSubview(itemViews_[i]);
-        }
-        if (top_->titleView()) {
-            titleView_ = top_->titleView();
-            addSubview(titleView_);
         }
         leftCount_ = leftCount;
     }
@@ -101,11 +106,23 @@ void NavigationBar::layoutSubviews() {
             v->setFrame(Rect(right, y, f.width(), f.height()));
         }
     }
-    if (titleView_) {
-        Rect f = titleView_->frame();
-        titleView_->setCenter(Point{b.midX(), b.midY()});
-        (void)f;
-    }
+    titleRoom_ = Rect(left + kTitleGap, 0, std::max(0.0, right - left - 2 * kTitleGap), b.height());
+    if (titleView_) titleView_->setFrame(fittedTitleFrame());
+}
+
+Rect NavigationBar::fittedTitleFrame() {
+    // The size the title view asks for: the one it came with, or what its owner set since.
+    Size now = titleView_->frame().size;
+    if (!titleFitted_ || !(now == *titleFitted_)) titleWanted_ = now;
+    const Rect room = *titleRoom_;
+    Size size(std::max(0.0, std::min(titleWanted_.width, room.width())),
+              std::max(0.0, std::min(titleWanted_.height, room.height())));
+    // Centred on the bar where it fits, else pushed into the room beside the buttons.
+    double x = std::clamp(bounds().midX() - size.width / 2, room.x(), room.maxX() - size.width);
+    titleFitted_ = size;
+    // Clipped, so nothing it holds reaches over the buttons, however it lays itself out.
+    titleView_->setClipsToBounds(true);
+    return Rect(x, (bounds().height() - size.height) / 2, size.width, size.height);
 }
 
 void NavigationBar::drawRect(GraphicsContext& context, Rect) {
@@ -119,8 +136,11 @@ void NavigationBar::drawRect(GraphicsContext& context, Rect) {
         context.setFillColor(Color::white(0, 0.3));
         context.fillRect(Rect(0, b.height() - 0.5, b.width(), 0.5));
     }
-    if (top_ && !titleView_ && !top_->title().empty())
-        context.drawText(top_->title(), Rect(70, (b.height() - titleFont_.lineHeight()) / 2, b.width() - 140,
+    // The title text, centred on the bar and clear of the buttons on both sides.
+    double inset = kTitleTextInset;
+    if (titleRoom_) inset = std::max({inset, titleRoom_->x(), b.width() - titleRoom_->maxX()});
+    if (top_ && !titleView_ && !top_->title().empty() && b.width() > 2 * inset)
+        context.drawText(top_->title(), Rect(inset, (b.height() - titleFont_.lineHeight()) / 2, b.width() - 2 * inset,
                                              titleFont_.lineHeight()),
                          titleFont_, titleColor_, TextAlignment::Center, LineBreakMode::TruncateTail, 1);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,21 @@ public:
     std::shared_ptr<Button> backButton() const { return backButton_; }
     const std::vector<std::shared_ptr<View>>& itemViews() const { return itemViews_; }
 
+    // Where a title may go: between the buttons on either side, a little clear of them. A
+    // title view wider than this is narrowed to it (and clipped), however wide it asks to be.
+    // Known once the bar has laid out its buttons.
+    std::optional<Rect> titleRoom() const { return titleRoom_; }
+
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, Rect rect) override;
     bool hasCustomDrawing() const override { return true; }
 
 private:
+    static constexpr double kTitleGap = 4;
+    static constexpr double kTitleTextInset = 70;
+
     void rebuild();
+    Rect fittedTitleFrame();
 
     Color barTint_ = Color::rgb(247, 247, 247);
     std::shared_ptr<const Image> background_;
@@ -69,6 +79,9 @@ private:
     std::shared_ptr<Button> backButton_;
     std::vector<std::shared_ptr<View>> itemViews_;
     std::shared_ptr<View> titleView_;
+    Size titleWanted_;                 // what the title view asked for
+    std::optional<Size> titleFitted_;  // what the bar last gave it
+    std::optional<Rect> titleRoom_;
     size_t leftCount_ = 0;
 };
 
