@@ -1,5 +1,7 @@
 #include "app/viewmodel/TQUserInfoView.h"
 
+#include <algorithm>
+
 #include "app/viewmodel/TQInfoLabelWidth.h"
 #include "platform/ui/controller/Nib.h"
 
@@ -140,10 +142,27 @@ double TQUserInfoView::getWidthForInfoViewFromNameWidth(double nameWidth, double
 
 void TQUserInfoView::layoutSubviews() { layoutRow(); }
 
+double TQUserInfoView::rowWidthAfterName() const {
+    double end = kGap + kIconSide;
+    const double titleWidth = userTitleLabelWidth() ? userTitleLabelWidth()->constant() : 0;
+    if (titleWidth > 0) end += kGap + titleWidth;
+    const bool voice = userVoiceIcon() && userVoiceIcon()->image();
+    if (voice) end += kGap + kIconSide;
+    if (auto special = userSpecialIcon(); special && !special->isHidden()) {
+        const double leading = userSpecialIconLeadingConstraint() ? userSpecialIconLeadingConstraint()->constant() : kGap;
+        end = std::max(end, (end - (voice ? kGap + kIconSide : 0)) + leading + kSpecialIconWidth);
+    }
+    return end;
+}
+
 void TQUserInfoView::layoutRow() {
     auto name = userNameLabel();
     if (!name) return;
     double nameWidth = userNameLabelWidth() ? userNameLabelWidth()->constant() : 0;
+    // A name longer than the row's room (anyone picks his nickname) gives way, cut with "…", so
+    // the icons and tags after it stay inside the row and off whatever lies beside it.
+    const double room = bounds().width() - rowWidthAfterName();
+    if (bounds().width() > 0 && nameWidth > room + 0.5) nameWidth = std::max(0.0, room);
     name->setFrame(ui::Rect(0, 0, nameWidth, kRowHeight));
     double x = nameWidth + kGap;
     if (auto gender = userGenderImageView()) gender->setFrame(ui::Rect(x, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide));

@@ -71,6 +71,8 @@ public:
 private:
     // Places the row's elements from the constraints' constants.
     void layoutRow();
+    // What the row shows after the name: gender icon, title tag, voice and shapeshift icons.
+    double rowWidthAfterName() const;
 
     std::shared_ptr<ui::View> infoView_;
     std::weak_ptr<ui::Label> userNameLabel_;

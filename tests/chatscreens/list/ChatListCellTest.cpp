@@ -77,4 +77,52 @@ TEST_F(ChatListCellTest, PreviewByMessageKind) {
     }
 }
 
+// Anyone picks his nickname: a long one is cut in the row and leaves the time, the gender icon
+// and the tags whole and apart.
+TEST_F(ChatListCellTest, ALongNameGivesWayToTheTimeAndTheIcons) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<std::string> title;
+        bool shapeshifted;
+    };
+    std::string latin(300, 'W');
+    std::string chinese;
+    for (int i = 0; i < 120; ++i) chinese += "长";
+    const std::vector<Case> cases = {
+        {"latin", latin, std::nullopt, false},
+        {"chinese with a title", chinese, std::string("夜行者"), false},
+        {"override shapeshifted", "\u202e" + chinese, std::string("夜行者"), true},
+        {"short", "小明", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cell = TQChatListCell::make();
+        auto head = cell->cellHeadView();
+        ASSERT_TRUE(head);
+        const double nameWidth = head->layoutUserNameLabel(c.name);
+        const double titleWidth = head->layoutTitleLabel(c.title, nullptr);
+        head->userGenderImageView()->setImage(ui::Image::named("icon_site_male"));
+        cell->cellHeadViewWidthConstraint()->setConstant(
+            head->getWidthForInfoViewFromNameWidth(nameWidth, titleWidth, c.shapeshifted, 2));
+        cell->layoutCellBadgeView(1, std::string("刚刚"));
+        cell->layoutIfNeeded();
+        head->layoutIfNeeded();
+
+        const double timeLeft = cell->cellTimeLabel()->frame().minX();
+        const auto content = cell->contentView();
+        for (const auto& part : std::vector<std::shared_ptr<ui::View>>{
+                 head->userNameLabel(), head->userGenderImageView(), head->userTitleLabel(), head->userSpecialIcon()}) {
+            if (!part || part->isHidden() || part->frame().width() <= 0) continue;
+            const ui::Rect r = part->convertRectToView(part->bounds(), content);
+            EXPECT_LE(r.maxX(), timeLeft + 0.01);
+        }
+        const ui::Rect name = head->userNameLabel()->frame();
+        EXPECT_LE(name.maxX(), head->userGenderImageView()->frame().minX());
+        if (c.name == "小明") {
+            EXPECT_DOUBLE_EQ(name.width(), nameWidth);
+        }
+    }
+}
+
 }  // namespace
