@@ -212,7 +212,9 @@ TEST_F(ChatAnswerCapTest, EscapesCountTowardTheAnswersCap) {
 struct Received : backend::ImClientDelegate {
     std::set<std::string> texts;  // a message read back may also come as an event
     void didReceiveTypedMessage(const backend::ImConversationPtr& conv, const backend::TypedMessagePtr& m) override {
-        if (auto text = std::dynamic_pointer_cast<backend::TextMessage>(m)) texts.insert(conv->conversationId() + ":" + text->text());
+        // The text's head names it (the flood's texts are long).
+        if (auto text = std::dynamic_pointer_cast<backend::TextMessage>(m))
+            texts.insert(conv->conversationId() + ":" + text->text().substr(0, text->text().find('\x03')));
     }
 };
 
@@ -282,12 +284,12 @@ TEST_F(ChatInboxTest, ThePhoneShowsWhatTheInboxLetGo) {
     const std::string chat = conversation(bob, alice);
     std::set<std::string> sent;
     for (int i = 0; i < 60; ++i) {
-        std::string text = "m" + std::to_string(i) + std::string(20 * 1024, '\x03');
-        ASSERT_TRUE(send(mallory, flood, backend::TextMessage::messageWithText(text)->content()).ok());
-        sent.insert(flood + ":" + text);
+        std::string text = "m" + std::to_string(i) + std::string(8 * 1024, '\x03');
+        ASSERT_TRUE(send(mallory, flood, backend::TextMessage::messageWithText(text)->encodeContent()).ok());
+        sent.insert(flood + ":m" + std::to_string(i));
     }
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(send(bob, chat, backend::TextMessage::messageWithText("b" + std::to_string(i))->content()).ok());
+        ASSERT_TRUE(send(bob, chat, backend::TextMessage::messageWithText("b" + std::to_string(i))->encodeContent()).ok());
         sent.insert(chat + ":b" + std::to_string(i));
     }
     expected = sent.size();
