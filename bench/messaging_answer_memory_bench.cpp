@@ -132,7 +132,7 @@ void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cle
 
 // One device's page of a thousand over its own connection; the answer's body is read and let
 // go as it comes. Answers whether it was answered (else refused), and its bytes.
-bool historyPage(uint16_t port, const std::string& token, size_t& bytes) {
+bool historyPage(uint16_t port, const std::string& token, size_t& answerBytes) {
     namespace asio = boost::asio;
     auto settings = fnd::Settings::shared();
     Json request{{"kind", "messaging.history"},
@@ -167,7 +167,7 @@ bool historyPage(uint16_t port, const std::string& token, size_t& bytes) {
         if (start.size() < 64) start.append(chunk.data(), std::min(n, 64 - start.size()));
         have += n;
     }
-    bytes = length;
+    answerBytes = length;
     return start.starts_with("{\"code\":0,");
 }
 
