@@ -95,7 +95,7 @@ void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cle
         signUp.body = {{"fields", {{"username", names[i]}, {"password", "secret"}}}};
         auto made = service->handle(signUp);
         if (!made.ok()) ::_exit(5);
-        ids[i] = made.body["objectId"].get<std::string>();
+        ids[i] = made.body["record"]["objectId"].get<std::string>();
         tokens[i] = made.body["sessionToken"].get<std::string>();
         Request open = device(names[i], tokens[i]);
         open.kind = "messaging.open";

@@ -51,7 +51,7 @@ struct Bed {
         Device d{"", "", "inst-" + name};
         auto made = ask(d, "users.signUp", {{"fields", {{"username", name}, {"password", "secret"}}}});
         if (!made.ok()) std::abort();
-        d.userId = made.body["objectId"].get<std::string>();
+        d.userId = made.body["record"]["objectId"].get<std::string>();
         d.token = made.body["sessionToken"].get<std::string>();
         if (!ask(d, "messaging.open", {{"clientId", d.userId}}).ok()) std::abort();
         return d;
