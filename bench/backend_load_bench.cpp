@@ -75,6 +75,9 @@ struct Bed {
         config.baseUrl = server->url();
         // Every simulated device signs up from loopback too.
         config.signUps.perAddress = 1'000'000;
+        // Each simulated device messages its partner far faster than a person types (the
+        // limiter still counts every message).
+        config.push.chatPerSenderAndTargetPerMinute = config.push.chatPerTargetPerMinute = 1'000'000;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;

@@ -100,14 +100,14 @@ std::vector<StoreFailure> failures() {
                  return t.a->send(t.a->makeRequest("users.logOut", Json::object()));
              }},
             // A message whose event for an offline member cannot be queued is not kept.
-            {"message_event", "INSERT ON im_inbox",
+            {"message_event", "INSERT ON im_pending",
              [](StoreFailureTest& t) {
                  const std::string conv = t.conversation();
                  t.refuse();
                  return t.sendToBob(conv);
              }},
             // A receipt that cannot be queued leaves the message undelivered.
-            {"receipt_event", "INSERT ON im_inbox",
+            {"receipt_event", "INSERT ON im_pending",
              [](StoreFailureTest& t) {
                  const std::string conv = t.conversation();
                  auto sent = t.sendToBob(conv, true);
@@ -117,7 +117,7 @@ std::vector<StoreFailure> failures() {
                  return t.b->send(t.b->makeRequest("messaging.ack", {{"id", sent.body.value("id", "")}}));
              }},
             // Events the inbox cannot give up stay in it, and the open fails.
-            {"inbox_taken", "DELETE ON im_inbox",
+            {"inbox_taken", "DELETE ON im_pending",
              [](StoreFailureTest& t) {
                  auto sent = t.sendToBob(t.conversation());
                  EXPECT_TRUE(sent.ok()) << sent.message;
@@ -153,7 +153,7 @@ TEST_F(TwoUserTest, EventsAnOpenCouldNotTakeComeWithTheNextOpen) {
     {
         std::lock_guard lock(service()->lock());
         ASSERT_FALSE(service()->db().exec(
-            "CREATE TRIGGER refuse BEFORE DELETE ON im_inbox BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+            "CREATE TRIGGER refuse BEFORE DELETE ON im_pending BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
     }
     EXPECT_EQ(openBob().code, backend::errc::kInternal);
     auto query = b->send(b->makeRequest("messaging.queryConversations", {{"where", Json::object()}}));

@@ -88,14 +88,50 @@ void ImClient::connect(const std::string& clientId, std::function<void(fnd::Mayb
             self->clientId_ = clientId;
             self->status_ = kOpened;
             done(std::nullopt);
-            // What waited on the service first, then what came while opening.
-            std::vector<Json> events;
-            if (answer.body.contains("pending") && answer.body["pending"].is_array())
-                for (const auto& e : answer.body["pending"]) events.push_back(e);
-            for (auto& e : self->held_) events.push_back(std::move(e));
-            self->held_.clear();
-            for (const auto& e : events) self->handleEvent(e);
+            self->takePage(answer.body);
         });
+}
+
+void ImClient::takePage(const Json& page) {
+    // What waited on the service first, then what came while opening.
+    std::vector<Json> events;
+    if (page.contains("pending") && page["pending"].is_array())
+        for (const auto& e : page["pending"]) events.push_back(e);
+    for (auto& e : held_) events.push_back(std::move(e));
+    held_.clear();
+    if (page.contains("missed") && page["missed"].is_array())
+        for (const auto& missed : page["missed"])
+            if (missed.is_object() && missed.contains("conv") && missed["conv"].is_string())
+                readBack(missed["conv"].get<std::string>(), missed.value("since", int64_t{0}), "", INT64_MAX);
+    for (const auto& e : events) handleEvent(e);
+    if (!page.value("more", false)) return;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    call("messaging.pending", Json::object(), [weak](Answer answer) {
+        auto self = weak.lock();
+        // A page not answered stays on the service for the next open.
+        if (self && answer.ok()) self->takePage(answer.body);
+    });
+}
+
+void ImClient::readBack(const std::string& convId, int64_t since, const std::string& beforeId, int64_t beforeTimestamp) {
+    static constexpr int64_t kPage = 100;
+    Json body{{"conv", convId}, {"beforeTimestamp", beforeTimestamp}, {"limit", kPage}};
+    if (!beforeId.empty()) body["beforeId"] = beforeId;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    call("messaging.history", std::move(body), [weak, convId, since](Answer answer) {
+        auto self = weak.lock();
+        if (!self || !answer.ok() || !answer.body.contains("messages") || !answer.body["messages"].is_array()) return;
+        const auto& messages = answer.body["messages"];  // oldest first
+        for (const auto& m : messages) {
+            if (!m.is_object() || m.value("timestamp", int64_t{0}) < since || m.value("from", std::string()) == self->clientId_)
+                continue;
+            self->handleEvent(Json{{"type", "message"}, {"message", m}, {"conv", convId}});
+        }
+        if (messages.empty() || !messages.front().is_object()) return;
+        const auto& oldest = messages.front();
+        if (oldest.value("timestamp", int64_t{0}) >= since)
+            self->readBack(convId, since, oldest.value("id", std::string()), oldest.value("timestamp", int64_t{0}));
+    });
 }
 
 void ImClient::openWithClientId(const std::string& clientId, BoolCallback callback) {
@@ -244,8 +280,11 @@ void ImClient::takeEvent(const Json& event) {
 }
 
 void ImClient::handleEvent(const Json& event) {
-    if (!event.is_object() || !event.contains("message") || !event.contains("conv")) return;
-    auto conversation = conversationFromJson(event["conv"]);
+    if (!event.is_object() || !event.contains("message") || !event["message"].is_object() || !event.contains("conv")) return;
+    // Events name their conversation (older ones carried a copy of it).
+    const Json& conv = event["conv"];
+    if (!conv.is_string() && !conv.is_object()) return;
+    auto conversation = conversationFromJson(conv.is_string() ? Json{{"objectId", conv}} : conv);
     auto message = messageFromJson(event["message"]);
     auto d = delegate();
     if (event.value("type", std::string()) == "receipt") {

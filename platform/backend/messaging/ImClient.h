@@ -86,6 +86,13 @@ private:
     void lineChanged(bool up);
     void takeEvent(const Json& event);
     void handleEvent(const Json& event);
+    // One page of what waited on the service (open's answer, then "pending"'s): its events,
+    // the conversations whose older events the inbox let go (read back from their history),
+    // and the next page while there is more.
+    void takePage(const Json& page);
+    // The messages of `convId` from `since` on (ms), read back page by page from the newest
+    // and handed on as received ones (the store keeps each message once).
+    void readBack(const std::string& convId, int64_t since, const std::string& beforeId, int64_t beforeTimestamp);
     // Puts the data source's signature of the action into a request body.
     void sign(Json& body, const std::string& clientId, const std::vector<std::string>& targetIds,
               const std::string& action) const;

@@ -7,11 +7,8 @@
 
 namespace backend {
 
-namespace {
-fnd::Error tooMany(const std::string& text) { return fnd::Error(errc::kTooManyPushes, kBackendErrorDomain, text); }
-}  // namespace
-
 fnd::MaybeError ClientPushLog::createSchema() {
+    if (auto e = reaches_.createSchema()) return e;
     return db_.exec(
         "CREATE TABLE IF NOT EXISTS client_pushes (notificationId TEXT NOT NULL, senderId TEXT NOT NULL, "
         "targetId TEXT NOT NULL, at REAL NOT NULL);"
@@ -21,30 +18,8 @@ fnd::MaybeError ClientPushLog::createSchema() {
         "CREATE INDEX IF NOT EXISTS client_pushes_target_at ON client_pushes (targetId, at);");
 }
 
-std::optional<int64_t> ClientPushLog::count(const char* sql, const std::vector<SqlValue>& params) {
-    auto stmt = db_.prepare(sql);
-    stmt.bindAll(params);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.columnInt(0);
-}
-
 fnd::MaybeError ClientPushLog::check(const std::string& sender, const std::string& target, double now) {
-    const double since = now - kWindowSeconds;
-    auto all = count("SELECT count(*) FROM client_pushes WHERE senderId = ? AND at > ?", {sender, since});
-    auto toTarget =
-        count("SELECT count(*) FROM client_pushes WHERE senderId = ? AND targetId = ? AND at > ?", {sender, target, since});
-    auto fromAll = count("SELECT count(*) FROM client_pushes WHERE targetId = ? AND at > ?", {target, since});
-    // A count the store could not make lets nothing through.
-    if (!all || !toTarget || !fromAll) return fnd::Error(errc::kInternal, kBackendErrorDomain, "the pushes sent could not be counted");
-    if (*all >= limits_.perSenderPerMinute)
-        return tooMany("too many pushes: at most " + std::to_string(limits_.perSenderPerMinute) + " a minute");
-    if (*toTarget >= limits_.perSenderAndTargetPerMinute)
-        return tooMany("too many pushes to this user: at most " + std::to_string(limits_.perSenderAndTargetPerMinute) +
-                       " a minute");
-    if (*fromAll >= limits_.perTargetPerMinute)
-        return tooMany("this user has been pushed to too often: at most " + std::to_string(limits_.perTargetPerMinute) +
-                       " a minute from everyone");
-    return std::nullopt;
+    return reaches_.check("push", sender, target, now, limits_.pushRates(), "pushes");
 }
 
 fnd::MaybeError ClientPushLog::note(const std::string& notificationId, const std::string& sender,
@@ -52,6 +27,7 @@ fnd::MaybeError ClientPushLog::note(const std::string& notificationId, const std
     if (auto e = db_.exec("INSERT INTO client_pushes (notificationId, senderId, targetId, at) VALUES (?, ?, ?, ?)",
                           {notificationId, sender, target, now}))
         return e;
+    if (auto e = reaches_.note("push", sender, target, now)) return e;
     return prune(target, now, records);
 }
 

@@ -4,20 +4,22 @@
 
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/PushLimits.h"
+#include "platform/backend/service/ReachLimiter.h"
 
 namespace backend {
 
 class RecordStore;
 
 // The pushes devices sent, kept in the database (so a restart forgets none): who pushed to
-// whom, when, and under which push-log row. It refuses a push past the rates of PushLimits
-// and keeps each user's logged device pushes within the limit. Under the service's write
+// whom, when, and under which push-log row. Pushes pass the service's one per-target limiter
+// (which chat messages pass too) at the rates of PushLimits, and each user's logged device
+// pushes are kept within the limit. Under the service's write
 // lock, inside the push's own transaction.
 class ClientPushLog {
 public:
     static constexpr double kWindowSeconds = 60;
 
-    ClientPushLog(Database& db, PushLimits limits) : db_(db), limits_(limits) {}
+    ClientPushLog(Database& db, PushLimits limits) : db_(db), limits_(limits), reaches_(db) {}
     fnd::MaybeError createSchema();
 
     // The refusal (155) when `sender` pushing to `target` at `now` is past a rate.
@@ -27,13 +29,15 @@ public:
     // longer needed of the counts.
     fnd::MaybeError note(const std::string& notificationId, const std::string& sender, const std::string& target,
                          double now, RecordStore& records);
+    // What reaches a user, pushes and chat messages alike.
+    ReachLimiter& reaches() { return reaches_; }
+    const PushLimits& limits() const { return limits_; }
 
 private:
-    // The number counted by `sql` (its parameters `params`); empty when the store failed.
-    std::optional<int64_t> count(const char* sql, const std::vector<SqlValue>& params);
     fnd::MaybeError prune(const std::string& target, double now, RecordStore& records);
     Database& db_;
     PushLimits limits_;
+    ReachLimiter reaches_;
 };
 
 }  // namespace backend

@@ -11,6 +11,9 @@ PushLimits PushLimits::fromSettings(const fnd::Settings& settings) {
         limitSetting(settings, "push_per_sender_per_target_per_minute", l.perSenderAndTargetPerMinute);
     l.perTargetPerMinute = limitSetting(settings, "push_per_target_per_minute", l.perTargetPerMinute);
     l.loggedPerUser = limitSetting(settings, "push_log_rows_per_user", l.loggedPerUser);
+    l.chatPerSenderAndTargetPerMinute =
+        limitSetting(settings, "chat_per_sender_per_target_per_minute", l.chatPerSenderAndTargetPerMinute);
+    l.chatPerTargetPerMinute = limitSetting(settings, "chat_per_target_per_minute", l.chatPerTargetPerMinute);
     return l;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/backend/service/ReachLimiter.h"
+
 namespace fnd {
 class Settings;
 }
@@ -13,15 +15,23 @@ namespace backend {
 // pushes that reach one user from all senders together are counted too, so that many fresh
 // accounts cannot flood him either (155 past it); each
 // user keeps the newest `loggedPerUser` rows of devices' pushes to him in the push log, older
-// ones going as new ones come, so no flood grows the log without bound.
+// ones going as new ones come, so no flood grows the log without bound. Chat messages pass the
+// same limiter with their own rates, per sender and target and per target, far above what a
+// person types.
 struct PushLimits {
     int64_t perSenderPerMinute = 60;
     int64_t perSenderAndTargetPerMinute = 30;
     int64_t perTargetPerMinute = 60;
     int64_t loggedPerUser = 1000;
+    int64_t chatPerSenderAndTargetPerMinute = 120;
+    int64_t chatPerTargetPerMinute = 600;
+
+    ReachRates pushRates() const { return {perSenderPerMinute, perSenderAndTargetPerMinute, perTargetPerMinute}; }
+    ReachRates chatRates() const { return {0, chatPerSenderAndTargetPerMinute, chatPerTargetPerMinute}; }
 
     // "push_per_sender_per_minute", "push_per_sender_per_target_per_minute",
-    // "push_per_target_per_minute", "push_log_rows_per_user".
+    // "push_per_target_per_minute", "push_log_rows_per_user", "chat_per_sender_per_target_per_minute",
+    // "chat_per_target_per_minute".
     static PushLimits fromSettings(const fnd::Settings& settings);
 };
 

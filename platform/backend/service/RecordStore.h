@@ -46,6 +46,8 @@ struct StoredRecord {
 class RecordStore {
 public:
     RecordStore(Database& db, ServiceLimits limits = {}) : db_(db), limits_(limits) {}
+    // The connection it reads (a reader's, or the writer's), for the other tables beside it.
+    Database& database() { return db_; }
 
     // A valid name that is not another spelling of an existing class (table names ignore
     // case, so "_user" would be the users' table under a name no rule knows).

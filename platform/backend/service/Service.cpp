@@ -126,6 +126,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.push = PushLimits::fromSettings(*settings);
     config.answers = AnswerLimits::fromSettings(*settings);
     config.signUps = SignUpLimits::fromSettings(*settings);
+    config.messaging = MessagingLimits::fromSettings(*settings);
     return config;
 }
 

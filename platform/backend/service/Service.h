@@ -17,6 +17,7 @@
 #include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/LoginLimits.h"
 #include "platform/backend/service/PushLimits.h"
+#include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/ServiceLimits.h"
@@ -52,6 +53,7 @@ struct ServiceConfig {
     PushLimits push;
     AnswerLimits answers;
     SignUpLimits signUps;
+    MessagingLimits messaging;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,

@@ -10,6 +10,10 @@
 #include "app/service/chat/CDIMService.h"
 #include "platform/backend/messaging/ImClient.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/MessagingStore.h"
+#include "platform/foundation/Clock.h"
 #include "tests/app/AppTest.h"
 
 namespace chatcore {
@@ -72,6 +76,19 @@ protected:
         });
         EXPECT_TRUE(runUntil([&] { return done; }));
         return conv;
+    }
+
+    // A conversation the service no longer makes (a third party in a chat of two), as an older
+    // store may hold it, as the peer sees it.
+    backend::ImConversationPtr plantedBy(Peer& p, std::vector<std::string> members, fnd::Dictionary attrs) {
+        static int planted = 0;
+        const double now = fnd::Clock::shared().now();
+        backend::Json c{{"objectId", "planted" + std::to_string(++planted)}, {"name", nullptr}, {"m", members},
+                        {"attr", fnd::Value(attrs).toJson()}, {"c", p.id()}, {"createdAt", now}, {"updatedAt", now}};
+        auto service = backend::embeddedService();
+        std::lock_guard lock(service->lock());
+        EXPECT_FALSE(backend::MessagingStore(service->db()).insertConversation(c));
+        return p.im->conversationFromJson(c);
     }
 
     struct ConvAnswer {

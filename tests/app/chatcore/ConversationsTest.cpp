@@ -35,7 +35,7 @@ TEST_P(FindOrCreateTest, MatchesExactly) {
         third = makePeer("third");
         members.push_back(third.id());
     }
-    auto existing = createBy(c.withThirdMember ? third : other, members, c.existingAttrs);
+    auto existing = c.withThirdMember ? plantedBy(third, members, c.existingAttrs) : createBy(other, members, c.existingAttrs);
     ASSERT_TRUE(existing);
 
     auto found = findOrCreate(other.id(), c.askedAttrs);

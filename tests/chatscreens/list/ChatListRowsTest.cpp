@@ -3,7 +3,10 @@
 #include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDCache.h"
 #include "app/service/chat/CDStorage.h"
+#include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/MessagingStore.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/image/Image.h"
 #include "tests/chatscreens/list/ChatListFixture.h"
@@ -20,6 +23,16 @@ protected:
         im->storage()->insertRoomWithConvid(conv->conversationId());
         refresh();
         return conv;
+    }
+    // A conversation the service no longer makes (a partner who is no user, oneself alone), as
+    // an older store may hold it.
+    backend::ImConversationPtr planted(const std::string& id, std::vector<std::string> members) {
+        backend::Json c{{"objectId", id}, {"name", nullptr}, {"m", members}, {"attr", {{"type", 0}}},
+                        {"c", me->objectId()}, {"createdAt", 1.0}, {"updatedAt", 1.0}};
+        auto service = backend::embeddedService();
+        std::lock_guard lock(service->lock());
+        EXPECT_FALSE(backend::MessagingStore(service->db()).insertConversation(c));
+        return im->imClient()->conversationFromJson(c);
     }
     fnd::Array ids(std::vector<std::string> v) {
         fnd::Array a;
@@ -115,15 +128,7 @@ TEST_F(ChatListRowsTest, HostileRoomsShowARowAndOpenWithoutCrashing) {
     }
 
     // A partner that does not exist.
-    backend::ImConversationPtr ghost;
-    bool done = false;
-    im->imClient()->createConversationWithName(std::nullopt, {me->objectId(), "ghostUser0001"}, {{"type", 0}}, 0,
-                                               [&](backend::ImConversationPtr c, fnd::MaybeError) {
-                                                   ghost = c;
-                                                   done = true;
-                                               });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-    ASSERT_TRUE(ghost);
+    auto ghost = planted("ghostConv", {me->objectId(), "ghostUser0001"});
     im->storage()->insertRoomWithConvid(ghost->conversationId());
     refresh();
     ASSERT_GE(rowOf(ghost->conversationId()), 0);
@@ -133,15 +138,7 @@ TEST_F(ChatListRowsTest, HostileRoomsShowARowAndOpenWithoutCrashing) {
 }
 
 TEST_F(ChatListRowsTest, AChatWithOneselfIsRefused) {
-    backend::ImConversationPtr mine;
-    bool done = false;
-    im->imClient()->createConversationWithName(std::nullopt, {me->objectId(), me->objectId()}, {{"type", 0}}, 0,
-                                               [&](backend::ImConversationPtr c, fnd::MaybeError) {
-                                                   mine = c;
-                                                   done = true;
-                                               });
-    ASSERT_TRUE(runUntil([&] { return done; }));
-    ASSERT_TRUE(mine);
+    auto mine = planted("selfConv", {me->objectId()});
     im->storage()->insertRoomWithConvid(mine->conversationId());
     setBadge(2);
     refresh();

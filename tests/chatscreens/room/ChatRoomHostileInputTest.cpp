@@ -85,7 +85,7 @@ TEST_F(ChatRoomTest, ConversationsWithoutAPartnerOrWithoutMeGiveClearResults) {
     EXPECT_TRUE(error);
 
     // A "one-to-one" conversation of three: no single partner whose auto-reply to look up.
-    auto alone = createBy(other, {other.id(), me->objectId(), third.id()},
+    auto alone = plantedBy(other, {other.id(), me->objectId(), third.id()},
                           {{"type", fnd::Value(int64_t(0))}, {"isNew", fnd::Value(true)}});
     backend::ImConversationPtr mine;
     done = false;

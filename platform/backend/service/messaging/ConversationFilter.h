@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/service/Database.h"
 
 namespace backend {
 
@@ -14,6 +18,10 @@ public:
     bool valid() const;
     // `conversation` is the wire form {"objectId","name","m","attr","c",...}.
     bool matches(const Json& conversation) const;
+    // The conditions as SQL over `im_conversations c` (members through their index, attributes
+    // through json_each), appending their parameters: every conversation that matches passes
+    // it, and matches() decides the few forms it lets through (values of other types).
+    std::string sql(std::vector<SqlValue>& params) const;
 
 private:
     static const Json* field(const Json& conversation, const std::string& key);

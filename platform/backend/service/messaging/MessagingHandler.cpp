@@ -1,13 +1,18 @@
 #include "platform/backend/service/messaging/MessagingHandler.h"
 
 #include <cmath>
+#include <memory>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AnswerBudget.h"
+#include "platform/backend/service/ClientPushLog.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
+#include "platform/backend/service/messaging/WrittenBytes.h"
 
 namespace backend {
 
@@ -19,16 +24,68 @@ std::string stringOf(const Json& body, const char* key) {
 }
 
 Answer notMember() { return Answer::failure(errc::kOperationForbidden, "only members may do this in a conversation"); }
+Answer failed(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
+
+// An answer's items counted as written: into the answer budget, and against the page's size
+// (the first item always fits, so every page moves on).
+class Page {
+public:
+    Page(const Service& service, int64_t pageBytes)
+        : held_(std::make_shared<AnswerReservation>(service.answers().open())), pageBytes_(size_t(pageBytes)) {}
+    enum class Fit { taken, full, refused };
+    Fit add(const Json& item) {
+        const size_t bytes = writtenBytes(item) + 1;  // and its comma
+        if (items_ > 0 && pageBytes_ > 0 && bytes_ + bytes > pageBytes_) return Fit::full;
+        if (!held_->add(bytes)) return Fit::refused;
+        bytes_ += bytes;
+        ++items_;
+        return Fit::taken;
+    }
+    // The answer with what the page holds, or the budget's refusal.
+    Answer answer(Json body) {
+        if (auto e = held_->error()) return failed(*e);
+        Answer a = Answer::success(std::move(body));
+        a.held = held_;
+        return a;
+    }
+
+private:
+    std::shared_ptr<AnswerReservation> held_;
+    size_t pageBytes_;
+    size_t bytes_ = 0;
+    size_t items_ = 0;
+};
+
+bool isTypeZero(const Json& attr) {
+    auto type = attr.find("type");
+    return type == attr.end() || type->is_null() || (type->is_number() && type->get<double>() == 0);
+}
 
 }  // namespace
 
-MessagingHandler::MessagingHandler(Service& service) : service_(service), store_(service.db()) { store_.createSchema(); }
+MessagingHandler::MessagingHandler(Service& service)
+    : service_(service), store_(service.db()), limits_(service.config().messaging) {
+    store_.createSchema();
+}
 
 int64_t MessagingHandler::nowMillis() const { return static_cast<int64_t>(std::floor(service_.now() * 1000)); }
 
 bool MessagingHandler::isOpen(const Context& context) const {
+    std::lock_guard lock(connectionsMutex_);
     auto it = connections_.find(context.userId);
     return it != connections_.end() && it->second.count(context.installationId) > 0;
+}
+
+bool MessagingHandler::onlyReads(const std::string& operation) const {
+    return operation == "queryConversations" || operation == "history";
+}
+
+Answer MessagingHandler::read(const std::string& operation, const Json& body, const Context& context, RecordStore& store) {
+    if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
+    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    MessagingStore reader(store.database());
+    if (operation == "queryConversations") return queryConversations(body, context, reader);
+    return history(body, context, reader);
 }
 
 Answer MessagingHandler::handle(const std::string& operation, const Json& body, const Context& context) {
@@ -37,13 +94,22 @@ Answer MessagingHandler::handle(const std::string& operation, const Json& body, 
     if (operation == "close") return close(context);
     // Every other operation needs this device's client opened.
     if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    if (operation == "pending") return pendingPage(context.userId);
     if (operation == "createConversation") return createConversation(body, context);
-    if (operation == "queryConversations") return queryConversations(body, context);
+    if (operation == "queryConversations") return queryConversations(body, context, store_);
     if (operation == "updateConversation") return updateConversation(body, context);
     if (operation == "send") return send(body, context);
     if (operation == "ack") return ack(body, context);
-    if (operation == "history") return history(body, context);
+    if (operation == "history") return history(body, context, store_);
     return Answer::failure(errc::kCommandUnavailable, "unknown operation messaging." + operation);
+}
+
+Answer MessagingHandler::counted(Answer answer) const {
+    if (!answer.ok()) return answer;
+    auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+    if (!held->add(writtenBytes(answer.body))) return failed(*held->error());
+    answer.held = std::move(held);
+    return answer;
 }
 
 Answer MessagingHandler::open(const Json& body, const Context& context) {
@@ -55,27 +121,42 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
     if (context.installationId.empty())
         return Answer::failure(errc::kOperationForbidden, "the messaging client opens only from this device's installation");
     if (auto e = ConversationSigner::verify(service_, clientId, "", {}, "", body.value("signature", Json())))
-        return Answer::failure(e->code, e->description);
+        return failed(*e);
     // Events the store could not take out of the inbox stay there for the next open; this one
     // fails and the client stays as it was.
-    Json pending = Json::array();
-    {
-        Transaction tx(service_.db());
-        auto events = store_.takeEvents(clientId);
-        if (!events.error) events.error = tx.commit();
-        if (events.error) return Answer::failure(events.error->code, events.error->description);
-        for (auto& event : events.value) pending.push_back(std::move(event));
-    }
+    Answer page = pendingPage(clientId);
+    if (!page.ok()) return page;
+    std::lock_guard lock(connectionsMutex_);
     // A device has one messaging user: another user's connection from it ends here.
     for (auto it = connections_.begin(); it != connections_.end();) {
         it->second.erase(context.installationId);
         it = it->second.empty() ? connections_.erase(it) : std::next(it);
     }
     connections_[clientId].insert(context.installationId);
-    return Answer::success(Json{{"pending", pending}});
+    return page;
+}
+
+Answer MessagingHandler::pendingPage(const std::string& clientId) {
+    Page page(service_, limits_.pageBytes);
+    bool refused = false;
+    Transaction tx(service_.db());
+    auto taken = store_.takeEvents(clientId, limits_.maxInboxPage, [&](const Json& item) {
+        auto fit = page.add(item);
+        refused = refused || fit == Page::Fit::refused;
+        return fit == Page::Fit::taken;
+    });
+    if (taken.error) return failed(*taken.error);
+    // Past the budget nothing is taken: the events wait for an answer that can hold them.
+    if (refused) return page.answer(Json::object());
+    if (auto e = tx.commit()) return failed(*e);
+    Json body{{"pending", Json(std::move(taken.value.events))}};
+    if (!taken.value.missed.empty()) body["missed"] = Json(std::move(taken.value.missed));
+    if (taken.value.more) body["more"] = true;
+    return page.answer(std::move(body));
 }
 
 Answer MessagingHandler::close(const Context& context) {
+    std::lock_guard lock(connectionsMutex_);
     auto it = connections_.find(context.userId);
     if (it != connections_.end()) {
         it->second.erase(context.installationId);
@@ -84,9 +165,36 @@ Answer MessagingHandler::close(const Context& context) {
     return Answer::success();
 }
 
+fnd::MaybeError MessagingHandler::checkShape(const Json& c, const std::string& maker, bool newMembers) {
+    auto refuse = [](const std::string& text) { return fnd::Error(errc::kOperationForbidden, kBackendErrorDomain, text); };
+    auto tooLarge = [](const std::string& text) { return fnd::Error(errc::kObjectTooLarge, kBackendErrorDomain, text); };
+    const Json& attr = c["attr"];
+    const Json& members = c["m"];
+    if (c["name"].is_string() && int64_t(c["name"].get_ref<const std::string&>().size()) > limits_.maxNameBytes)
+        return tooLarge("a conversation's name is at most " + std::to_string(limits_.maxNameBytes) + " bytes");
+    if (int64_t(attr.size()) > limits_.maxAttributeKeys || int64_t(writtenBytes(attr)) > limits_.maxAttributeBytes)
+        return tooLarge("a conversation's attributes are at most " + std::to_string(limits_.maxAttributeKeys) + " keys in " +
+                        std::to_string(limits_.maxAttributeBytes) + " bytes");
+    // A one-to-one conversation holds its two people only: a third one in it would be handed
+    // their chat, and would split the look-up of the two.
+    if (isTypeZero(attr) && members.size() != 2)
+        return refuse("a one-to-one conversation has exactly two members: its maker and one other user");
+    if (members.size() < 2 || int64_t(members.size()) > limits_.maxGroupMembers)
+        return refuse("a conversation has from 2 to " + std::to_string(limits_.maxGroupMembers) + " members");
+    for (const auto& member : newMembers ? members : Json::array()) {
+        const auto& id = member.get_ref<const std::string&>();
+        if (id != maker && !service_.records().getWithoutLists("_User", id))
+            return fnd::Error(errc::kObjectNotFound, kBackendErrorDomain, "no user " + id.substr(0, 64));
+    }
+    return std::nullopt;
+}
+
 Answer MessagingHandler::createConversation(const Json& body, const Context& context) {
     auto members = body.find("m");
     if (members == body.end() || !members->is_array()) return Answer::failure(errc::kInvalidJson, "members missing");
+    if (int64_t(members->size()) > limits_.maxGroupMembers + 1)
+        return Answer::failure(errc::kOperationForbidden,
+                               "a conversation has at most " + std::to_string(limits_.maxGroupMembers) + " members");
     // Members keep the given order; the creator is always one of them (first when not named).
     Json m = Json::array();
     bool creatorNamed = std::find(members->begin(), members->end(), Json(context.userId)) != members->end();
@@ -98,13 +206,13 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
     auto attr = body.find("attr");
     if (attr != body.end() && !attr->is_object() && !attr->is_null())
         return Answer::failure(errc::kInvalidJson, "attributes are a dictionary");
+    if (body.contains("name") && !body["name"].is_string() && !body["name"].is_null())
+        return Answer::failure(errc::kInvalidJson, "bad name");
     // The client signs the member list as it sends it.
     std::vector<std::string> targets;
     for (const auto& member : *members) targets.push_back(member.get<std::string>());
     if (auto e = ConversationSigner::verify(service_, context.userId, "", targets, "", body.value("signature", Json())))
-        return Answer::failure(e->code, e->description);
-    if (auto e = service_.config().limits.checkRecord(Json{{"m", m}, {"attr", attr != body.end() ? *attr : Json()}}))
-        return Answer::failure(e->code, e->description);
+        return failed(*e);
     double now = service_.now();
     Json c{{"objectId", random::objectId(ids_)},
            {"name", body.contains("name") && body["name"].is_string() ? body["name"] : Json(nullptr)},
@@ -113,25 +221,31 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
            {"c", context.userId},
            {"createdAt", now},
            {"updatedAt", now}};
+    if (auto e = checkShape(c, context.userId, true)) return failed(*e);
     Transaction tx(service_.db());
-    if (auto e = store_.insertConversation(c)) return Answer::failure(e->code, e->description);
-    if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
-    return Answer::success(c);
+    if (auto e = store_.insertConversation(c)) return failed(*e);
+    if (auto e = tx.commit()) return failed(*e);
+    return counted(Answer::success(c));
 }
 
-Answer MessagingHandler::queryConversations(const Json& body, const Context& context) {
+Answer MessagingHandler::queryConversations(const Json& body, const Context& context, MessagingStore& store) {
     ConversationFilter filter(body.contains("where") ? body["where"] : Json::object());
     if (!filter.valid()) return Answer::failure(errc::kInvalidQuery, "invalid conversation conditions");
     int64_t limit = kDefaultLimit;
     if (body.contains("limit") && body["limit"].is_number_integer()) limit = body["limit"].get<int64_t>();
     limit = std::clamp<int64_t>(limit, 1, kMaxLimit);
+    // A query's page is whole (the app asks for its conversations by id, a thousand at a time):
+    // its size is bounded by the conversations' own bounds, and the budget refuses the rest.
+    Page page(service_, 0);
     Json results = Json::array();
     // Only the caller's own conversations are visible to it.
-    for (auto& c : store_.conversationsOf(context.userId)) {
-        if (static_cast<int64_t>(results.size()) >= limit) break;
-        if (filter.matches(c)) results.push_back(std::move(c));
-    }
-    return Answer::success(Json{{"results", results}});
+    auto e = store.findConversations(context.userId, filter, limit, [&](Json c) {
+        if (page.add(c) != Page::Fit::taken) return false;
+        results.push_back(std::move(c));
+        return true;
+    });
+    if (e) return failed(*e);
+    return page.answer(Json{{"results", std::move(results)}});
 }
 
 Answer MessagingHandler::updateConversation(const Json& body, const Context& context) {
@@ -146,10 +260,10 @@ Answer MessagingHandler::updateConversation(const Json& body, const Context& con
         if (!body["attr"].is_object()) return Answer::failure(errc::kInvalidJson, "attributes are a dictionary");
         (*c)["attr"] = body["attr"];  // the whole dictionary is replaced
     }
-    if (auto e = service_.config().limits.checkRecord(*c)) return Answer::failure(e->code, e->description);
+    if (auto e = checkShape(*c, context.userId, false)) return failed(*e);
     (*c)["updatedAt"] = service_.now();
-    if (auto e = store_.updateConversation(*c)) return Answer::failure(e->code, e->description);
-    return Answer::success(*c);
+    if (auto e = store_.updateConversation(*c)) return failed(*e);
+    return counted(Answer::success(*c));
 }
 
 Answer MessagingHandler::send(const Json& body, const Context& context) {
@@ -161,6 +275,15 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     const int64_t maxBytes = service_.config().limits.maxChatMessageBytes;
     if (int64_t(content->get_ref<const std::string&>().size()) > maxBytes)
         return Answer::failure(errc::kObjectTooLarge, "a message is at most " + std::to_string(maxBytes) + " bytes");
+    std::vector<std::string> receivers;
+    for (const auto& member : (*c)["m"])
+        if (member != context.userId) receivers.push_back(member.get<std::string>());
+    // What reaches each receiver passes the one per-target limiter, before anything is stored.
+    auto& reaches = service_.pushLog().reaches();
+    const auto rates = service_.pushLog().limits().chatRates();
+    const double now = service_.now();
+    for (const auto& receiver : receivers)
+        if (auto e = reaches.check("chat", context.userId, receiver, now, rates, "messages")) return failed(*e);
     Json message{{"id", random::token(ids_, 12)},
                  {"conv", (*c)["objectId"]},
                  {"from", context.userId},
@@ -169,52 +292,60 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
                  {"receipt", body.value("receipt", false)}};
     // A message some member would never receive is not kept: the sender is told it failed.
     Transaction tx(service_.db());
-    if (auto e = store_.insertMessage(message)) return Answer::failure(e->code, e->description);
-    std::vector<std::string> receivers;
-    for (const auto& member : (*c)["m"])
-        if (member != context.userId) receivers.push_back(member.get<std::string>());
-    if (auto e = deliver(receivers, Json{{"type", "message"}, {"message", message}, {"conv", *c}}))
-        return Answer::failure(e->code, e->description);
-    if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
+    if (auto e = store_.insertMessage(message)) return failed(*e);
+    for (const auto& receiver : receivers)
+        if (auto e = reaches.note("chat", context.userId, receiver, now)) return failed(*e);
+    if (auto e = deliver(receivers, "message", message, 0)) return failed(*e);
+    if (auto e = tx.commit()) return failed(*e);
     return Answer::success(Json{{"id", message["id"]}, {"timestamp", message["timestamp"]}});
 }
 
 Answer MessagingHandler::ack(const Json& body, const Context& context) {
     auto message = store_.message(stringOf(body, "id"));
     if (!message) return Answer::failure(errc::kObjectNotFound, "no such message");
-    auto c = store_.conversation((*message)["conv"]);
-    if (!c || !store_.isMember((*c)["objectId"], context.userId) || (*message)["from"] == context.userId)
-        return notMember();
+    if (!store_.isMember((*message)["conv"], context.userId) || (*message)["from"] == context.userId) return notMember();
     if (!(*message)["receipt"].get<bool>()) return Answer::success();
     // A receipt the sender would never receive leaves the message undelivered, so the next ack
     // sends it again.
     int64_t at = nowMillis();
     Transaction tx(service_.db());
     auto first = store_.markDelivered((*message)["id"], at);
-    if (first.error) return Answer::failure(first.error->code, first.error->description);
+    if (first.error) return failed(*first.error);
     if (first.value)
-        if (auto e = deliver({(*message)["from"].get<std::string>()},
-                             Json{{"type", "receipt"}, {"message", *message}, {"conv", *c}, {"deliveredAt", at}}))
-            return Answer::failure(e->code, e->description);
-    if (auto e = tx.commit()) return Answer::failure(e->code, e->description);
+        if (auto e = deliver({(*message)["from"].get<std::string>()}, "receipt", *message, at)) return failed(*e);
+    if (auto e = tx.commit()) return failed(*e);
     return Answer::success();
 }
 
-Answer MessagingHandler::history(const Json& body, const Context& context) {
+Answer MessagingHandler::history(const Json& body, const Context& context, MessagingStore& store) {
     std::string convId = stringOf(body, "conv");
-    if (!store_.isMember(convId, context.userId)) return notMember();
+    if (!store.isMember(convId, context.userId)) return notMember();
     int64_t before = body.contains("beforeTimestamp") && body["beforeTimestamp"].is_number_integer()
                          ? body["beforeTimestamp"].get<int64_t>()
                          : INT64_MAX;
     int64_t limit = body.contains("limit") && body["limit"].is_number_integer() ? body["limit"].get<int64_t>() : 20;
-    limit = std::clamp<int64_t>(limit, 1, kMaxLimit);
+    limit = std::clamp<int64_t>(limit, 1, limits_.maxHistoryPage);
+    Page page(service_, limits_.pageBytes);
+    std::vector<Json> newestFirst;
+    bool more = false;
+    store.historyNewestFirst(convId, before, stringOf(body, "beforeId"), limit, [&](Json m) {
+        if (page.add(m) != Page::Fit::taken) {
+            more = true;
+            return false;
+        }
+        newestFirst.push_back(std::move(m));
+        return true;
+    });
     Json messages = Json::array();
-    for (auto& m : store_.history(convId, before, stringOf(body, "beforeId"), limit)) messages.push_back(std::move(m));
-    return Answer::success(Json{{"messages", messages}});
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) messages.push_back(std::move(*it));
+    Json answer{{"messages", std::move(messages)}};
+    if (more) answer["more"] = true;
+    return page.answer(std::move(answer));
 }
 
 std::vector<std::string> MessagingHandler::linesOf(const std::string& clientId) const {
     std::vector<std::string> out;
+    std::lock_guard lock(connectionsMutex_);
     auto it = connections_.find(clientId);
     if (it == connections_.end()) return out;
     for (const auto& installationId : it->second)
@@ -222,7 +353,14 @@ std::vector<std::string> MessagingHandler::linesOf(const std::string& clientId) 
     return out;
 }
 
-fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& clientIds, const Json& event) {
+fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& clientIds, const std::string& type,
+                                          const Json& message, int64_t deliveredAt) {
+    // The event names its conversation; the client reads the conversation when it needs it.
+    Json event{{"type", type}, {"message", message}, {"conv", message["conv"]}};
+    if (type == "receipt") event["deliveredAt"] = deliveredAt;
+    auto queue = [&](const std::string& clientId) {
+        return store_.queueEvent(clientId, type, message, deliveredAt, limits_.inboxEventsPerClient);
+    };
     // What waits in inboxes is written first: should the store fail one, nothing has gone out
     // yet, and the caller takes its write back. (A client not open, or open with its line down,
     // as a server's lost WebSocket, gets it with its next open.)
@@ -230,14 +368,14 @@ fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& client
     for (const auto& clientId : clientIds) {
         auto lines = linesOf(clientId);
         if (!lines.empty()) online.emplace_back(clientId, std::move(lines));
-        else if (auto e = store_.queueEvent(clientId, event)) return e;
+        else if (auto e = queue(clientId)) return e;
     }
     for (const auto& [clientId, lines] : online) {
         bool taken = false;
         for (const auto& line : lines) taken = service_.deliverPush(line, event) || taken;
         // Its lines went down since they were looked at.
         if (!taken)
-            if (auto e = store_.queueEvent(clientId, event)) return e;
+            if (auto e = queue(clientId)) return e;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Database.h"
+#include "platform/backend/service/messaging/ConversationFilter.h"
 
 namespace backend {
 
@@ -15,6 +16,10 @@ CREATE TABLE IF NOT EXISTS im_messages (seq INTEGER PRIMARY KEY AUTOINCREMENT, i
 CREATE INDEX IF NOT EXISTS im_messages_conv_time ON im_messages (convId, timestamp, seq);
 CREATE TABLE IF NOT EXISTS im_inbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, clientId TEXT NOT NULL, event TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS im_inbox_client ON im_inbox (clientId, seq);
+CREATE TABLE IF NOT EXISTS im_pending (seq INTEGER PRIMARY KEY AUTOINCREMENT, clientId TEXT NOT NULL, type TEXT NOT NULL, messageId TEXT NOT NULL, deliveredAt INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS im_pending_client ON im_pending (clientId, seq);
+CREATE TABLE IF NOT EXISTS im_pending_sizes (clientId TEXT PRIMARY KEY, events INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS im_missed (clientId TEXT NOT NULL, convId TEXT NOT NULL, since INTEGER NOT NULL, PRIMARY KEY (clientId, convId));
 )SQL";
 
 Json parsedOr(const std::string& text, Json fallback) {
@@ -29,6 +34,8 @@ Json messageFrom(Statement& st) {
 
 }  // namespace
 
+// One row-value bound: the walk down (convId, timestamp, seq) starts at the given place, where
+// the same condition spelled with OR gave no range and read the conversation from its newest.
 const char* const MessagingStore::kHistoryPage =
     "SELECT id, convId, fromId, content, timestamp, receipt FROM im_messages WHERE convId = ? AND "
     "(timestamp, seq) < (?, ?) ORDER BY timestamp DESC, seq DESC LIMIT ?";
@@ -85,6 +92,27 @@ std::vector<Json> MessagingStore::conversationsOf(const std::string& member) {
     return out;
 }
 
+fnd::MaybeError MessagingStore::findConversations(const std::string& member, const ConversationFilter& filter,
+                                                  int64_t limit, const std::function<bool(Json)>& take) {
+    std::vector<SqlValue> params{member};
+    const std::string conditions = filter.sql(params);
+    // Only ids are sorted; each conversation is read once it is next.
+    auto st = db_.prepare(
+        "SELECT c.id FROM im_conversations c WHERE c.id IN (SELECT convId FROM im_members WHERE memberId = ?) AND " +
+        conditions + " ORDER BY (SELECT count(*) FROM im_members n WHERE n.convId = c.id), c.createdAt, c.rowid");
+    if (!st.valid()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError());
+    st.bindAll(params);
+    int64_t taken = 0;
+    while (taken < limit && st.step()) {
+        auto c = conversation(st.columnText(0));
+        if (!c || !filter.matches(*c)) continue;
+        if (!take(std::move(*c))) break;
+        ++taken;
+    }
+    if (st.failed()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError());
+    return std::nullopt;
+}
+
 fnd::MaybeError MessagingStore::updateConversation(const Json& c) {
     SqlValue name = c["name"].is_string() ? SqlValue(c["name"].get<std::string>()) : SqlValue(nullptr);
     return db_.exec("UPDATE im_conversations SET name = ?, attrs = ?, updatedAt = ? WHERE id = ?",
@@ -112,19 +140,26 @@ std::optional<Json> MessagingStore::message(const std::string& id) {
 
 std::vector<Json> MessagingStore::history(const std::string& convId, int64_t beforeTimestamp, const std::string& beforeId,
                                           int64_t limit) {
+    std::vector<Json> newestFirst;
+    historyNewestFirst(convId, beforeTimestamp, beforeId, limit, [&](Json m) {
+        newestFirst.push_back(std::move(m));
+        return true;
+    });
+    return std::vector<Json>(newestFirst.rbegin(), newestFirst.rend());
+}
+
+void MessagingStore::historyNewestFirst(const std::string& convId, int64_t beforeTimestamp, const std::string& beforeId,
+                                        int64_t limit, const std::function<bool(Json)>& take) {
     int64_t beforeSeq = INT64_MAX;
     if (!beforeId.empty()) {
         auto st = db_.prepare("SELECT seq FROM im_messages WHERE id = ? AND convId = ?");
         st.bindAll({beforeId, convId});
         if (st.step()) beforeSeq = st.columnInt(0);
     }
-    std::vector<Json> newestFirst;
-    // One row-value bound: the walk down (convId, timestamp, seq) starts at the given place, where
-    // the same condition spelled with OR gave no range and read the conversation from its newest.
     auto st = db_.prepare(kHistoryPage);
     st.bindAll({convId, beforeTimestamp, beforeSeq, limit});
-    while (st.step()) newestFirst.push_back(messageFrom(st));
-    return std::vector<Json>(newestFirst.rbegin(), newestFirst.rend());
+    while (st.step())
+        if (!take(messageFrom(st))) break;
 }
 
 Result<bool> MessagingStore::markDelivered(const std::string& id, int64_t at) {
@@ -132,24 +167,125 @@ Result<bool> MessagingStore::markDelivered(const std::string& id, int64_t at) {
     return {db_.changes() > 0, std::nullopt};
 }
 
-fnd::MaybeError MessagingStore::queueEvent(const std::string& clientId, const Json& event) {
-    return db_.exec("INSERT INTO im_inbox (clientId, event) VALUES (?, ?)", {clientId, event.dump()});
+fnd::MaybeError MessagingStore::queueEvent(const std::string& clientId, const std::string& type, const Json& message,
+                                           int64_t deliveredAt, int64_t bound) {
+    if (auto e = db_.exec("INSERT INTO im_pending (clientId, type, messageId, deliveredAt) VALUES (?, ?, ?, ?)",
+                          {clientId, type, message["id"].get<std::string>(), deliveredAt}))
+        return e;
+    if (auto e = db_.exec("INSERT INTO im_pending_sizes (clientId, events) VALUES (?, 1) ON CONFLICT (clientId) DO "
+                          "UPDATE SET events = events + 1",
+                          {clientId}))
+        return e;
+    auto st = db_.prepare("SELECT events FROM im_pending_sizes WHERE clientId = ?");
+    st.bindAll({clientId});
+    if (!st.step()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError());
+    const int64_t events = st.columnInt(0);
+    return events > bound ? letOldestGo(clientId) : std::nullopt;
 }
 
-Result<std::vector<Json>> MessagingStore::takeEvents(const std::string& clientId) {
-    Result<std::vector<Json>> out;
+fnd::MaybeError MessagingStore::letOldestGo(const std::string& clientId) {
+    int64_t seq = 0;
+    std::string convId;
+    int64_t since = 0;
     {
-        auto st = db_.prepare("SELECT event FROM im_inbox WHERE clientId = ? ORDER BY seq");
-        if (!st.valid()) return {{}, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())};
+        auto st = db_.prepare(
+            "SELECT p.seq, m.convId, m.timestamp FROM im_pending p LEFT JOIN im_messages m ON m.id = p.messageId "
+            "WHERE p.clientId = ? ORDER BY p.seq LIMIT 1");
         st.bindAll({clientId});
+        if (!st.step()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError());
+        seq = st.columnInt(0);
+        convId = st.columnIsNull(1) ? std::string() : st.columnText(1);
+        since = st.columnInt(2);
+    }
+    if (auto e = db_.exec("DELETE FROM im_pending WHERE seq = ?", {seq})) return e;
+    if (auto e = db_.exec("UPDATE im_pending_sizes SET events = events - 1 WHERE clientId = ?", {clientId})) return e;
+    if (convId.empty()) return std::nullopt;
+    return db_.exec("INSERT INTO im_missed (clientId, convId, since) VALUES (?, ?, ?) ON CONFLICT (clientId, convId) DO "
+                    "UPDATE SET since = min(since, excluded.since)",
+                    {clientId, convId, since});
+}
+
+Result<MessagingStore::Taken> MessagingStore::takeEvents(const std::string& clientId, int64_t limit,
+                                                         const std::function<bool(const Json&)>& take) {
+    auto failed = [&] { return Result<Taken>{{}, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())}; };
+    Result<Taken> out;
+    auto& taken = out.value;
+    // What was missed first: the client reads those conversations back before newer events.
+    {
+        std::vector<std::string> rows;
+        auto st = db_.prepare("SELECT convId, since FROM im_missed WHERE clientId = ? ORDER BY convId LIMIT ?");
+        st.bindAll({clientId, limit});
+        while (st.step()) {
+            Json missed{{"conv", st.columnText(0)}, {"since", st.columnInt(1)}};
+            if (!take(missed)) {
+                taken.more = true;
+                return out;
+            }
+            rows.push_back(missed["conv"].get<std::string>());
+            taken.missed.push_back(std::move(missed));
+        }
+        if (st.failed()) return failed();
+        for (const auto& convId : rows)
+            if (auto e = db_.exec("DELETE FROM im_missed WHERE clientId = ? AND convId = ?", {clientId, convId}))
+                return {{}, e};
+        if (int64_t(rows.size()) == limit) {
+            taken.more = true;
+            return out;
+        }
+    }
+    // Events an older store kept whole.
+    {
+        int64_t last = -1;
+        auto st = db_.prepare("SELECT seq, event FROM im_inbox WHERE clientId = ? ORDER BY seq LIMIT ?");
+        st.bindAll({clientId, limit});
         while (st.step()) {
             // Written by this store: one that does not read back could never be delivered.
-            Json e = Json::parse(st.columnText(0), nullptr, false);
-            if (!e.is_discarded()) out.value.push_back(std::move(e));
+            Json e = Json::parse(st.columnText(1), nullptr, false);
+            if (!e.is_discarded() && !take(e)) {
+                taken.more = true;
+                break;
+            }
+            last = st.columnInt(0);
+            if (!e.is_discarded()) taken.events.push_back(std::move(e));
         }
-        if (st.failed()) return {{}, fnd::Error(errc::kInternal, kBackendErrorDomain, db_.lastError())};
+        if (st.failed()) return failed();
+        if (last >= 0)
+            if (auto e = db_.exec("DELETE FROM im_inbox WHERE clientId = ? AND seq <= ?", {clientId, last})) return {{}, e};
+        if (taken.more || int64_t(taken.events.size()) >= limit) {
+            taken.more = true;
+            return out;
+        }
     }
-    if (auto e = db_.exec("DELETE FROM im_inbox WHERE clientId = ?", {clientId})) return {{}, e};
+    int64_t last = -1;
+    {
+        auto st = db_.prepare(
+            "SELECT p.seq, p.type, p.deliveredAt, m.id, m.convId, m.fromId, m.content, m.timestamp, m.receipt "
+            "FROM im_pending p JOIN im_messages m ON m.id = p.messageId WHERE p.clientId = ? ORDER BY p.seq LIMIT ?");
+        st.bindAll({clientId, limit - int64_t(taken.events.size()) + 1});
+        while (st.step()) {
+            if (int64_t(taken.events.size()) >= limit) {
+                taken.more = true;
+                break;
+            }
+            Json message{{"id", st.columnText(3)},      {"conv", st.columnText(4)},      {"from", st.columnText(5)},
+                         {"content", st.columnText(6)}, {"timestamp", st.columnInt(7)}, {"receipt", st.columnInt(8) != 0}};
+            Json event{{"type", st.columnText(1)}, {"message", std::move(message)}, {"conv", st.columnText(4)}};
+            if (event["type"] == "receipt") event["deliveredAt"] = st.columnInt(2);
+            if (!take(event)) {
+                taken.more = true;
+                break;
+            }
+            last = st.columnInt(0);
+            taken.events.push_back(std::move(event));
+        }
+        if (st.failed()) return failed();
+    }
+    if (last < 0) return out;
+    // Rows whose message is gone are let go with those taken.
+    if (auto e = db_.exec("DELETE FROM im_pending WHERE clientId = ? AND seq <= ?", {clientId, last})) return {{}, e};
+    if (auto e = db_.exec("UPDATE im_pending_sizes SET events = max(0, events - ?) WHERE clientId = ?",
+                          {int64_t(db_.changes()), clientId}))
+        return {{}, e};
     return out;
 }
 

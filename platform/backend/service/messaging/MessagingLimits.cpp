@@ -1,0 +1,16 @@
+#include "platform/backend/service/messaging/MessagingLimits.h"
+
+#include "platform/backend/service/LimitSetting.h"
+
+namespace backend {
+
+MessagingLimits MessagingLimits::fromSettings(const fnd::Settings& settings) {
+    MessagingLimits l;
+    l.maxAttributeBytes = limitSetting(settings, "messaging_max_attribute_bytes", l.maxAttributeBytes);
+    l.maxGroupMembers = limitSetting(settings, "messaging_max_group_members", l.maxGroupMembers);
+    l.inboxEventsPerClient = limitSetting(settings, "messaging_inbox_events_per_client", l.inboxEventsPerClient);
+    l.pageBytes = limitSetting(settings, "messaging_page_bytes", l.pageBytes);
+    return l;
+}
+
+}  // namespace backend
