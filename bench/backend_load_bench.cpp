@@ -68,6 +68,7 @@ struct Bed {
         options.port = 0;
         // Every simulated device comes from loopback: the one address may hold every place.
         options.maxConnectionsPerAddress = options.maxConnections;
+        options.maxPushLinesPerAddress = options.maxPushLines;
         auto [bound, error] = Server::bind(options);
         if (error) std::abort();
         server = std::move(bound);
@@ -75,6 +76,7 @@ struct Bed {
         config.baseUrl = server->url();
         // Every simulated device signs up from loopback too.
         config.signUps.perAddress = 1'000'000;
+        config.installations.perAddress = 1'000'000;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;
