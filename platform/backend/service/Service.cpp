@@ -358,10 +358,11 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
         auto& [context, refusal] = caller;
         if (refusal) return *refusal;
         // A request naming an installation not bound yet makes one: an address makes only so many.
-        const bool fresh = !trusted && !context.installationId.empty() &&
+        // In process nothing has an address, and nothing is counted.
+        const bool fresh = !trusted && !clientAddress.empty() && !context.installationId.empty() &&
                            installations_->standing(context.installationId, request.installationSecret) ==
                                InstallationSecrets::Standing::kUnbound;
-        if (fresh && !clientAddress.empty())
+        if (fresh)
             if (auto e = newinstallations::check(*db_, config_.installations, clientAddress, now()))
                 return Answer::failure(e->code, e->description);
         context.newPassword = newPassword;
@@ -370,7 +371,7 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
         // An installation's first answered request binds its secret; one refused binds nothing.
         // One proven from what was known here is bound already.
         if (answer.ok() && !context.installationId.empty() && !trusted &&
-            installations_->verify(context.installationId, request.installationSecret) && fresh && !clientAddress.empty())
+            installations_->verify(context.installationId, request.installationSecret) && fresh)
             newinstallations::count(*db_, config_.installations, clientAddress, now());
         return answer;
     });
