@@ -2,10 +2,12 @@
 // the largest size a file may have (10 MB, a 13 MB request) at once. The server runs in a child
 // process; the counters are its resident memory when idle and its high-water mark while the 32
 // uploads are read, decoded and stored, with the bodies in flight bounded as by default and, as
-// the baseline in the same run, without a bound; and how many uploads were stored or refused.
+// the baseline in the same run, without a bound; and how many uploads were stored or refused
+// (503 at once, before their bodies are read). Each upload has all the time it needs to arrive.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +65,8 @@ void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cle
     options.port = 0;
     options.maxConnectionsPerAddress = options.maxConnections;
     options.maxBodiesInFlightBytes = bodiesInFlight;
+    // Every upload may take its time to come in whole: what is held is what the budget lets in.
+    options.requestSeconds = 300;
     auto [server, bindError] = Server::bind(options);
     if (bindError) ::_exit(3);
     auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
@@ -128,6 +132,8 @@ void BM_ThirtyTwoUploadsInFlight(benchmark::State& state) {
         state.SkipWithError("no pipe");
         return;
     }
+    // What an earlier run let go is not handed to the child as its own resident memory.
+    ::malloc_trim(0);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(toChild[1]);
