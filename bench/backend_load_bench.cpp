@@ -68,6 +68,7 @@ struct Bed {
         options.port = 0;
         // Every simulated device comes from loopback: the one address may hold every place.
         options.maxConnectionsPerAddress = options.maxConnections;
+        options.maxPushLinesPerAddress = options.maxPushLines;
         auto [bound, error] = Server::bind(options);
         if (error) std::abort();
         server = std::move(bound);
@@ -78,6 +79,7 @@ struct Bed {
         // Each simulated device messages its partner far faster than a person types (the
         // limiter still counts every message).
         config.push.chatPerSenderAndTargetPerMinute = config.push.chatPerTargetPerMinute = 1'000'000;
+        config.installations.perAddress = 1'000'000;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;

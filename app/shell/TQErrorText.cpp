@@ -36,6 +36,9 @@ constexpr CodeText kBackendTexts[] = {
     {errc::kTooManyFailedLogins, "尝试次数过多，请稍后再试"},
     {errc::kTooManySmsRequests, "操作太频繁，请稍后再试"},
     {errc::kTooManySignUps, "操作太频繁，请稍后再试"},
+    {errc::kTooManyNumberProbes, "操作太频繁，请稍后再试"},
+    {errc::kTooManyInstallations, "操作太频繁，请稍后再试"},
+    {errc::kUploadQuotaExceeded, "上传太多，请稍后再试"},
     {errc::kInvalidSmsCode, "验证码错误"},
 };
 

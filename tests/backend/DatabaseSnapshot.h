@@ -25,7 +25,7 @@ inline std::string databaseSnapshot(backend::Service& service) {
     }
     std::string out;
     for (const auto& table : tables) {
-        if (table == "sms_attempts" || table == "sms_wrong_tries" || table == "login_failures" || table.starts_with("sqlite_"))
+        if (table == "sms_attempts" || table == "window_counts" || table == "sms_wrong_tries" || table == "login_failures" || table.starts_with("sqlite_"))
             continue;
         out += "[" + table + "]\n";
         sqlite3_stmt* rows = nullptr;

@@ -79,13 +79,43 @@ void HttpSession::onHeader(beast::error_code ec) {
                                               Answer::failure(errc::kCommandUnavailable, "no WebSocket at " + target),
                                               parser_->get().version(), false));
         }
+        // A push line takes a place of the push lines' own and gives the request's back.
+        auto& state = slot_->state();
+        auto admission = state.admit(slot_->address(), ServerState::Place::pushLine);
+        if (admission != ServerState::Admission::admitted) {
+            closeAfterWrite_ = true;
+            refused_ = true;
+            return write(http_routes::refusal(
+                http::status::service_unavailable,
+                Answer::unreachable(admission == ServerState::Admission::addressFull
+                                        ? "too many push lines from this address"
+                                        : "the server has too many push lines"),
+                parser_->get().version(), false));
+        }
+        auto pushSlot = std::make_shared<ConnectionSlot>(slot_->shared(), slot_->address(), ServerState::Place::pushLine);
         stream_.expires_never();
         handedOver_ = true;
-        slot_->state().delist(listing_);
+        state.delist(listing_);
         listing_ = 0;
-        auto push = std::make_shared<PushSession>(std::move(stream_), slot_);
+        auto push = std::make_shared<PushSession>(std::move(stream_), std::move(pushSlot));
         push->start(parser_->release(), std::move(buffer_));
         return;
+    }
+    // The body is held in memory from now until its answer is made: a request comes in only
+    // while the bodies in flight leave room for it (one of unknown length counts as the most).
+    {
+        const size_t most = slot_->state().options().maxBodyBytes;
+        auto length = parser_->content_length();
+        const size_t expected = length ? size_t(std::min<uint64_t>(*length, most)) : parser_->chunked() ? most : 0;
+        body_ = slot_->state().reserveBody();
+        if (!body_.add(expected)) {
+            closeAfterWrite_ = true;
+            refused_ = true;
+            return write(http_routes::refusal(
+                http::status::service_unavailable,
+                Answer::unreachable("the server is reading as many requests as it may at once; try again shortly"),
+                parser_->get().version(), false));
+        }
     }
     // The rest of the request (its body) must come without dawdling.
     stream_.expires_after(seconds(slot_->state().options().requestSeconds));
@@ -105,7 +135,8 @@ void HttpSession::answerOnWorker() {
     stream_.expires_never();
     answeredOne_ = true;
     // The I/O thread goes back to other connections; the answer comes back to this strand.
-    bool taken = slot_->state().work([self = shared_from_this(), request]() mutable {
+    auto body = std::make_shared<AnswerReservation>(std::move(body_));
+    bool taken = slot_->state().work([self = shared_from_this(), request, body]() mutable {
         // The peer's address as admitted: the service counts failed logins by it. Taken once
         // per connection: asking the socket is a system call, and finds nothing once the peer
         // has gone.
@@ -113,6 +144,7 @@ void HttpSession::answerOnWorker() {
         auto response = std::make_shared<http_routes::HttpResponse>(
             http_routes::answer(self->slot_->state(), *request, self->slot_->address(), &held));
         request.reset();
+        body.reset();  // the body and what was made of it are gone
         // The answer's text counts in the service's memory for answers until it is sent.
         asio::post(self->executor_,
                    [self, response, held = std::move(held)] { self->write(std::move(*response), held); });

@@ -45,6 +45,7 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::shared_ptr<ConnectionSlot> slot_;
+    AnswerReservation body_;  // what the request being read holds of the bodies in flight
     uint64_t listing_ = 0;
     bool reading_ = false;       // waiting for (the rest of) a request
     bool answeredOne_ = false;   // a request was answered: the connection may wait idle

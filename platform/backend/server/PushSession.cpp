@@ -24,7 +24,11 @@ std::string errorFrame(int64_t code, const std::string& message) {
 }  // namespace
 
 PushSession::PushSession(beast::tcp_stream stream, std::shared_ptr<ConnectionSlot> slot)
-    : ws_(std::move(stream)), executor_(ws_.get_executor()), helloDeadline_(executor_), slot_(std::move(slot)) {}
+    : ws_(std::move(stream)),
+      executor_(ws_.get_executor()),
+      helloDeadline_(executor_),
+      userDeadline_(executor_),
+      slot_(std::move(slot)) {}
 
 PushSession::~PushSession() {
     unregister();
@@ -87,21 +91,23 @@ void PushSession::onHello(beast::error_code ec) {
                 self->sendLast(errorFrame(errc::kInvalidJson, "the first message is a \"push.listen\" request"),
                                websocket::close_code::policy_error, "bad hello");
             });
-        Answer accepted = self->slot_->state().service().authorizeDevice(*hello);
+        Answer accepted = self->slot_->state().service().authorizeDevice(*hello, self->slot_->address());
         if (!accepted.ok())
             return answerOnStrand([self, accepted] {
                 self->sendLast(errorFrame(accepted.code, accepted.message), websocket::close_code::policy_error,
                                "refused");
             });
-        answerOnStrand([self, id = hello->installationId] { self->listen(id); });
+        const bool signedIn = accepted.body.value("signedIn", false);
+        answerOnStrand([self, id = hello->installationId, signedIn] { self->listen(id, signedIn); });
     });
     if (!taken) closeWith(websocket::close_code::going_away, "the server is stopping");
 }
 
-void PushSession::listen(const std::string& installationId) {
+void PushSession::listen(const std::string& installationId, bool signedIn) {
     if (closing_ || closeAfterQueue_) return;
     helloDeadline_.cancel();
     installationId_ = installationId;
+    if (!signedIn) awaitUser();
     std::weak_ptr<PushSession> weak = weak_from_this();
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
         // Called by the service: for an event a device's write made, on that request's thread
@@ -121,6 +127,24 @@ void PushSession::listen(const std::string& installationId) {
     ws_.set_option(live);
     send(Json{{"type", "ready"}, {"installationId", installationId_}}.dump());
     readOn();
+}
+
+void PushSession::awaitUser() {
+    userDeadline_.expires_after(seconds(slot_->state().options().userlessPushLineSeconds));
+    userDeadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closing_ || self->installationId_.empty()) return;
+        // Asked again on a worker: a user may have come in meanwhile, and then the line stays.
+        bool taken = self->slot_->state().work([self, id = self->installationId_] {
+            const bool signedIn = self->slot_->state().service().installationSignedIn(id);
+            asio::post(self->executor_, [self, signedIn] {
+                if (!signedIn)
+                    self->sendLast(errorFrame(errc::kSessionMissing, "no account is signed in on this installation"),
+                                   websocket::close_code::try_again_later, "no user");
+            });
+        });
+        if (!taken) self->closeWith(websocket::close_code::going_away, "the server is stopping");
+    });
 }
 
 void PushSession::cutOff() {

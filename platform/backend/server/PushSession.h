@@ -23,7 +23,8 @@ namespace backend {
 //   {"type":"ready","installationId"}   {"type":"push","key","payload"}   {"type":"error","code","message"}
 // A reader that falls too far behind is cut off (what the service still has waits for it).
 // The hello must be in within the header deadline of the upgrade, however slowly it comes;
-// it is checked on a worker.
+// it is checked on a worker. A line holds a place of the push lines' own (ServerState); one
+// whose installation never had a user ends after a while.
 class PushSession : public Connection, public std::enable_shared_from_this<PushSession> {
 public:
     using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -40,7 +41,11 @@ public:
 private:
     void readHello();
     void onHello(boost::beast::error_code ec);
-    void listen(const std::string& installationId);  // on the strand, after the service took the hello
+    // On the strand, after the service took the hello; `signedIn`: an account was ever made or
+    // signed into on the installation.
+    void listen(const std::string& installationId, bool signedIn);
+    // A line whose installation has no user ends after a while, unless one came in meanwhile.
+    void awaitUser();
     void cutOff();  // no hello in time: closed without a goodbye
     void readOn();
     void send(std::string frame);      // on the strand
@@ -53,6 +58,7 @@ private:
     Stream ws_;
     Stream::executor_type executor_;
     boost::asio::steady_timer helloDeadline_;
+    boost::asio::steady_timer userDeadline_;
     boost::beast::flat_buffer buffer_;
     std::shared_ptr<ConnectionSlot> slot_;
     uint64_t listing_ = 0;

@@ -75,10 +75,15 @@ std::string Server::url() const { return options_.publicUrl.empty() ? options_.l
 void Server::serve(std::shared_ptr<Service> service) {
     if (state_ || stopped_) return;
     ServerOptions effective = options_;
-    effective.maxConnections = connectionCapForOpenFiles(options_.maxConnections);
-    if (effective.maxConnections < options_.maxConnections)
-        fnd::Log::line("backend server: at most " + std::to_string(effective.maxConnections) +
-                       " connections (the open-file limit)");
+    // Requests and push lines share the descriptors, each kind keeping its part of them.
+    const size_t wanted = options_.maxConnections + options_.maxPushLines;
+    const size_t usable = connectionCapForOpenFiles(wanted);
+    if (usable < wanted) {
+        effective.maxConnections = std::max<size_t>(1, options_.maxConnections * usable / wanted);
+        effective.maxPushLines = std::max<size_t>(1, usable - std::min(usable - 1, effective.maxConnections));
+        fnd::Log::line("backend server: at most " + std::to_string(effective.maxConnections) + " connections and " +
+                       std::to_string(effective.maxPushLines) + " push lines (the open-file limit)");
+    }
     workers_ = std::make_shared<WorkerPool>(options_.workers);
     state_ = std::make_shared<ServerState>(std::move(service), effective, operatorHandler_, workers_);
     listener_->run(state_);
@@ -117,5 +122,9 @@ void Server::stop(double graceSeconds) {
 }
 
 size_t Server::openConnections() const { return state_ ? state_->open() : 0; }
+
+size_t Server::openPushLines() const { return state_ ? state_->pushLines() : 0; }
+
+size_t Server::bodyBytesInFlight() const { return state_ ? state_->bodyBytesInFlight() : 0; }
 
 }  // namespace backend

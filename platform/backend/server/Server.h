@@ -45,7 +45,11 @@ public:
     // `graceSeconds`), closes the rest and joins the threads. The caller then stops the
     // service. Idempotent.
     void stop(double graceSeconds = 5);
+    // Connections of every kind open now, push lines among them.
     size_t openConnections() const;
+    size_t openPushLines() const;
+    // The bytes of the request bodies being read or answered now.
+    size_t bodyBytesInFlight() const;
 
 private:
     struct Io;

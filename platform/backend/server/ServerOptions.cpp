@@ -27,6 +27,13 @@ ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     o.maxConnections = size_t(setting(settings, "backend_server_max_connections", double(o.maxConnections), 1, 1e6));
     o.maxConnectionsPerAddress = size_t(setting(settings, "backend_server_max_connections_per_address",
                                                 double(o.maxConnectionsPerAddress), 1, 1e6));
+    o.maxPushLines = size_t(setting(settings, "backend_server_max_push_lines", double(o.maxPushLines), 1, 1e6));
+    o.maxPushLinesPerAddress = size_t(setting(settings, "backend_server_max_push_lines_per_address",
+                                              double(o.maxPushLinesPerAddress), 1, 1e6));
+    o.userlessPushLineSeconds =
+        setting(settings, "backend_server_userless_push_line_seconds", o.userlessPushLineSeconds, 0.01, 86400 * 30);
+    o.maxBodiesInFlightBytes = size_t(setting(settings, "backend_server_max_bodies_in_flight_bytes",
+                                              double(o.maxBodiesInFlightBytes), 1024, 1e12));
     o.idleSeconds = setting(settings, "backend_server_idle_seconds", o.idleSeconds, 0.01, 86400);
     o.headerSeconds = setting(settings, "backend_server_header_seconds", o.headerSeconds, 0.01, 86400);
     o.requestSeconds = setting(settings, "backend_server_request_seconds", o.requestSeconds, 0.01, 86400);

@@ -25,6 +25,17 @@ struct ServerOptions {
     // Connections one client address may hold at once (more are answered 503 and closed), so
     // one client cannot take every place.
     size_t maxConnectionsPerAddress = 64;
+    // Push lines (the WebSockets at "/push") have places of their own, so they never take a
+    // request's: at most this many in all, and few from one address (a device holds one).
+    size_t maxPushLines = 8192;
+    size_t maxPushLinesPerAddress = 8;
+    // A push line whose installation never had an account made or signed into on it ends
+    // after this long (the device opens it again, and keeps it once its user is in).
+    double userlessPushLineSeconds = 600;
+    // The request bodies being read or answered at once hold at most this many bytes
+    // together (a body past a 64th of a quarter of it takes only three quarters); past it a
+    // request is answered 503 before its body is read.
+    size_t maxBodiesInFlightBytes = size_t(128) << 20;
     double idleSeconds = 30;                 // a kept-alive connection waits this long for a request
     // A request's header must arrive whole this long after its first byte (a new connection's
     // first request: after the connection opened); a push line's hello this long after the upgrade.
@@ -44,7 +55,9 @@ struct ServerOptions {
     // "backend_server_max_body_bytes", "backend_server_max_connections",
     // "backend_server_max_connections_per_address", "backend_server_idle_seconds",
     // "backend_server_header_seconds", "backend_server_request_seconds",
-    // "backend_server_max_push_backlog_bytes", "backend_server_threads",
+    // "backend_server_max_push_backlog_bytes", "backend_server_max_push_lines",
+    // "backend_server_max_push_lines_per_address", "backend_server_userless_push_line_seconds",
+    // "backend_server_max_bodies_in_flight_bytes", "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.

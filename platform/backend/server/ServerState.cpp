@@ -5,36 +5,46 @@
 
 namespace backend {
 
-ServerState::Admission ServerState::admit(const std::string& address) {
+ServerState::Admission ServerState::admit(const std::string& address, Place place) {
     std::lock_guard lock(mutex_);
-    if (stopping_ || open_ >= options_.maxConnections) return Admission::full;
-    auto& fromAddress = openByAddress_[address];
-    if (fromAddress >= options_.maxConnectionsPerAddress) {
-        if (fromAddress == 0) openByAddress_.erase(address);
+    const bool push = place == Place::pushLine;
+    Places& places = push ? pushLines_ : requests_;
+    if (stopping_ || places.open >= (push ? options_.maxPushLines : options_.maxConnections)) return Admission::full;
+    auto& fromAddress = places.byAddress[address];
+    if (fromAddress >= (push ? options_.maxPushLinesPerAddress : options_.maxConnectionsPerAddress)) {
+        if (fromAddress == 0) places.byAddress.erase(address);
         return Admission::addressFull;
     }
     ++fromAddress;
-    ++open_;
+    ++places.open;
     return Admission::admitted;
 }
 
-void ServerState::release(const std::string& address) {
+void ServerState::release(const std::string& address, Place place) {
     std::lock_guard lock(mutex_);
-    if (auto it = openByAddress_.find(address); it != openByAddress_.end() && --it->second == 0)
-        openByAddress_.erase(it);
-    if (open_ > 0) --open_;
-    if (open_ == 0) allClosed_.notify_all();
+    Places& places = place == Place::pushLine ? pushLines_ : requests_;
+    if (auto it = places.byAddress.find(address); it != places.byAddress.end() && --it->second == 0)
+        places.byAddress.erase(it);
+    if (places.open > 0) --places.open;
+    if (requests_.open + pushLines_.open == 0) allClosed_.notify_all();
 }
 
 size_t ServerState::open() const {
     std::lock_guard lock(mutex_);
-    return open_;
+    return requests_.open + pushLines_.open;
 }
 
 size_t ServerState::openFrom(const std::string& address) const {
     std::lock_guard lock(mutex_);
-    auto it = openByAddress_.find(address);
-    return it == openByAddress_.end() ? 0 : it->second;
+    size_t n = 0;
+    for (const Places* places : {&requests_, &pushLines_})
+        if (auto it = places->byAddress.find(address); it != places->byAddress.end()) n += it->second;
+    return n;
+}
+
+size_t ServerState::pushLines() const {
+    std::lock_guard lock(mutex_);
+    return pushLines_.open;
 }
 
 uint64_t ServerState::enlist(std::weak_ptr<Connection> connection) {
@@ -60,7 +70,8 @@ bool ServerState::drain(double seconds) {
     for (auto& c : live) c->shutdown();
     live.clear();
     std::unique_lock lock(mutex_);
-    return allClosed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return open_ == 0; });
+    return allClosed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [this] { return requests_.open + pushLines_.open == 0; });
 }
 
 }  // namespace backend

@@ -12,6 +12,7 @@
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/server/ServerOptions.h"
+#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/server/WorkerPool.h"
 
 namespace backend {
@@ -27,7 +28,8 @@ public:
 };
 
 // What the listener and every connection share: the service, the options, the workers, the
-// open connections (counted against the caps, listed for the shutdown) and the stopping flag.
+// open connections (counted against the caps, listed for the shutdown), the request bodies in
+// memory and the stopping flag. Requests and push lines have places of their own.
 class ServerState {
 public:
     // Runs an operator's command line on the server: {"exit", "out", "err"}.
@@ -38,7 +40,8 @@ public:
         : service_(std::move(service)),
           options_(std::move(options)),
           operatorHandler_(std::move(operatorHandler)),
-          workers_(std::move(workers)) {}
+          workers_(std::move(workers)),
+          bodies_(AnswerLimits{options_.maxBodyBytes, options_.maxBodiesInFlightBytes}) {}
     const OperatorHandler& operatorHandler() const { return operatorHandler_; }
 
     Service& service() { return *service_; }
@@ -49,11 +52,19 @@ public:
     bool work(std::function<void()> job) { return workers_->post(std::move(job)); }
 
     enum class Admission { admitted, full, addressFull };
-    // A place for one more connection from `address`, unless a cap is reached.
-    Admission admit(const std::string& address);
-    void release(const std::string& address);
+    enum class Place { request, pushLine };
+    // A place for one more connection (or push line) from `address`, unless a cap is reached.
+    Admission admit(const std::string& address, Place place = Place::request);
+    void release(const std::string& address, Place place = Place::request);
+    // Connections of both kinds.
     size_t open() const;
     size_t openFrom(const std::string& address) const;
+    size_t pushLines() const;
+
+    // The request bodies being read or answered: one reservation per request, of its length,
+    // held until its answer is made (the same shape as the service's answers).
+    AnswerReservation reserveBody() const { return bodies_.open(); }
+    size_t bodyBytesInFlight() const { return bodies_.inFlight(); }
 
     // Listed connections hear shutdown() when the server stops.
     uint64_t enlist(std::weak_ptr<Connection> connection);
@@ -68,11 +79,15 @@ private:
     ServerOptions options_;
     OperatorHandler operatorHandler_;
     std::shared_ptr<WorkerPool> workers_;
+    AnswerBudget bodies_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::condition_variable allClosed_;
-    size_t open_ = 0;
-    std::map<std::string, size_t> openByAddress_;
+    struct Places {
+        size_t open = 0;
+        std::map<std::string, size_t> byAddress;
+    };
+    Places requests_, pushLines_;
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
 };
@@ -80,9 +95,10 @@ private:
 // One admitted connection's place, given back when the last holder lets go.
 class ConnectionSlot {
 public:
-    ConnectionSlot(std::shared_ptr<ServerState> state, std::string address)
-        : state_(std::move(state)), address_(std::move(address)) {}
-    ~ConnectionSlot() { state_->release(address_); }
+    ConnectionSlot(std::shared_ptr<ServerState> state, std::string address,
+                   ServerState::Place place = ServerState::Place::request)
+        : state_(std::move(state)), address_(std::move(address)), place_(place) {}
+    ~ConnectionSlot() { state_->release(address_, place_); }
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
     ServerState& state() { return *state_; }
@@ -92,6 +108,7 @@ public:
 private:
     std::shared_ptr<ServerState> state_;
     std::string address_;
+    ServerState::Place place_;
 };
 
 }  // namespace backend

@@ -1,9 +1,12 @@
 #include "platform/backend/service/FilesHandler.h"
 
+#include <algorithm>
+
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/UploadQuota.h"
 #include "platform/foundation/Value.h"
 
 namespace backend {
@@ -44,16 +47,24 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
             return Answer::failure(errc::kObjectTooLarge, "a file is at most " + std::to_string(maxBytes) + " bytes");
         };
         auto it = body.find("data");
-        // Judged on the text first, so an oversized upload is not decoded at all.
-        if (it != body.end() && it->is_string() && int64_t(it->get_ref<const std::string&>().size()) / 4 * 3 > maxBytes + 3)
-            return tooLarge();
-        auto data = fnd::base64Decode(text(body, "data"));
+        if (it == body.end() || !it->is_string()) return Answer::failure(errc::kInvalidJson, "file data is not base64");
+        const std::string& encoded = it->get_ref<const std::string&>();
+        // Judged on the text first, so an oversized upload, or one past the uploader's quota, is
+        // not decoded at all.
+        const int64_t atMost = int64_t(encoded.size()) / 4 * 3;
+        if (atMost > maxBytes + 3) return tooLarge();
+        if (auto e = uploadquota::check(service_, context, std::max<int64_t>(0, atMost - 2))) return fail(*e);
+        auto data = fnd::base64Decode(encoded);
         if (!data) return Answer::failure(errc::kInvalidJson, "file data is not base64");
         if (int64_t(data->size()) > maxBytes) return tooLarge();
         std::string id = random::token(12);
+        // The file and what it counts against its uploader's quota are stored together.
+        Transaction tx(db);
+        if (auto e = uploadquota::admit(service_, context, int64_t(data->size()))) return fail(*e);
         if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, ?, ?, ?)",
-                             {id, name, std::vector<uint8_t>(data->begin(), data->end()), context.userId, service_.now()}))
+                             {id, name, std::vector<uint8_t>(std::move(*data)), context.userId, service_.now()}))
             return fail(*e);
+        if (auto e = tx.commit()) return fail(*e);
         return Answer::success(
             Json{{"__type", "File"}, {"id", id}, {"name", name}, {"url", urlFor(service_.config().baseUrl, id, name)}});
     }

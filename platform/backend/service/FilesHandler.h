@@ -9,6 +9,8 @@ namespace backend {
 class Service;
 
 // "files.upload" / "get" / "delete". Files are served under <base URL>/files/<id>/<name>.
+// Every file belongs to its uploader and counts against his quota (UploadQuota); the server
+// bounds the upload bodies it holds at once.
 class FilesHandler : public Handler {
 public:
     explicit FilesHandler(Service& service) : service_(service) {}

@@ -25,13 +25,21 @@ fnd::MaybeError LoginGuard::createSchema() {
         "CREATE TABLE IF NOT EXISTS login_failures (subject TEXT NOT NULL, at REAL NOT NULL);"
         "CREATE INDEX IF NOT EXISTS login_failures_subject ON login_failures (subject, at);"
         "CREATE TABLE IF NOT EXISTS login_devices (userId TEXT NOT NULL, installationId TEXT NOT NULL, "
-        "PRIMARY KEY (userId, installationId)) WITHOUT ROWID;");
+        "PRIMARY KEY (userId, installationId)) WITHOUT ROWID;"
+        "CREATE INDEX IF NOT EXISTS login_devices_installation ON login_devices (installationId);");
 }
 
 bool LoginGuard::knownDevice(const std::string& account, const std::string& device) {
     if (device.empty()) return false;
     auto stmt = db_.prepare("SELECT 1 FROM login_devices WHERE userId = ? AND installationId = ?");
     stmt.bindAll({account, device});
+    return stmt.step();
+}
+
+bool LoginGuard::deviceHasAccount(const std::string& device) {
+    if (device.empty()) return false;
+    auto stmt = db_.prepare("SELECT 1 FROM login_devices WHERE installationId = ? LIMIT 1");
+    stmt.bind(1, device);
     return stmt.step();
 }
 

@@ -31,6 +31,8 @@ public:
     fnd::MaybeError noteSuccess(const std::string& account, const std::string& address, const std::string& device);
     // A device that made the account is its own.
     fnd::MaybeError rememberDevice(const std::string& account, const std::string& device);
+    // Whether any account was made or signed into on `device`.
+    bool deviceHasAccount(const std::string& device);
     // The account is gone: its devices go with it.
     fnd::MaybeError forgetAccount(const std::string& account);
 

@@ -12,6 +12,7 @@
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
 #include "platform/backend/service/ListShares.h"
+#include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
@@ -88,6 +89,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records());
     if (canonicalChanges.error) return fail(*canonicalChanges.error);
     Json changes = std::move(canonicalChanges.value);
+    // Whether a number is taken shows in the answer: asks are limited, and counted even when refused.
+    if (auto e = numberprobes::admitSave(service_, className, changes, context)) return fail(*e);
     auto& rules = service_.rules();
     auto& records = service_.records();
     Transaction tx(service_.db());

@@ -85,8 +85,6 @@ CREATE TABLE IF NOT EXISTS sms_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, pho
 CREATE INDEX IF NOT EXISTS sms_outbox_code ON sms_outbox (code, purpose);
 CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, purpose);
 CREATE TABLE IF NOT EXISTS sms_wrong_tries (outboxId INTEGER PRIMARY KEY, count INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sms_attempts (kind TEXT NOT NULL, subject TEXT NOT NULL, at REAL NOT NULL);
-CREATE INDEX IF NOT EXISTS sms_attempts_subject ON sms_attempts (kind, subject, at);
 CREATE TABLE IF NOT EXISTS files (id TEXT PRIMARY KEY, name TEXT NOT NULL, data BLOB NOT NULL, ownerId TEXT NOT NULL DEFAULT '', createdAt REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS params (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS notification_targets (notificationId TEXT NOT NULL, userId TEXT NOT NULL, PRIMARY KEY (notificationId, userId));
@@ -127,6 +125,9 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.answers = AnswerLimits::fromSettings(*settings);
     config.signUps = SignUpLimits::fromSettings(*settings);
     config.messaging = MessagingLimits::fromSettings(*settings);
+    config.numberProbes = NumberProbeLimits::fromSettings(*settings);
+    config.uploads = UploadLimits::fromSettings(*settings);
+    config.installations = InstallationLimits::fromSettings(*settings);
     return config;
 }
 
@@ -357,13 +358,22 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
         auto caller = trusted ? std::move(*known) : *contextFor(request, clientAddress, false);
         auto& [context, refusal] = caller;
         if (refusal) return *refusal;
+        // A request naming an installation not bound yet makes one: an address makes only so many.
+        // In process nothing has an address, and nothing is counted.
+        const bool fresh = !trusted && !clientAddress.empty() && !context.installationId.empty() &&
+                           installations_->standing(context.installationId, request.installationSecret) ==
+                               InstallationSecrets::Standing::kUnbound;
+        if (fresh)
+            if (auto e = newinstallations::check(*db_, config_.installations, clientAddress, now()))
+                return Answer::failure(e->code, e->description);
         context.newPassword = newPassword;
         context.passwordChecked = passwordChecked;
         auto answer = dispatch(request.kind, request.body, context);
         // An installation's first answered request binds its secret; one refused binds nothing.
         // One proven from what was known here is bound already.
-        if (answer.ok() && !context.installationId.empty() && !trusted)
-            installations_->verify(context.installationId, request.installationSecret);
+        if (answer.ok() && !context.installationId.empty() && !trusted &&
+            installations_->verify(context.installationId, request.installationSecret) && fresh)
+            newinstallations::count(*db_, config_.installations, clientAddress, now());
         return answer;
     });
 }
@@ -411,14 +421,28 @@ bool Service::deliverPush(const std::string& installationId, const Json& payload
     return true;
 }
 
-Answer Service::authorizeDevice(const Request& identity) {
+Answer Service::authorizeDevice(const Request& identity, const std::string& clientAddress) {
     std::lock_guard lock(mutex_);
     if ((!config_.appId.empty() && identity.appId != config_.appId) ||
         (!config_.clientKey.empty() && identity.clientKey != config_.clientKey))
         return Answer::failure(errc::kOperationForbidden, "unauthorized application");
+    const bool fresh = !clientAddress.empty() && installations_->standing(identity.installationId, identity.installationSecret) ==
+                                                     InstallationSecrets::Standing::kUnbound;
+    if (fresh)
+        if (auto e = newinstallations::check(*db_, config_.installations, clientAddress, now()))
+            return Answer::failure(e->code, e->description);
     if (!installations_->verify(identity.installationId, identity.installationSecret))
         return Answer::failure(errc::kOperationForbidden, "the installation's secret does not match");
-    return Answer::success(Json{{"installationId", identity.installationId}});
+    if (fresh)
+        if (auto e = newinstallations::count(*db_, config_.installations, clientAddress, now()))
+            return Answer::failure(e->code, e->description);
+    return Answer::success(Json{{"installationId", identity.installationId},
+                                {"signedIn", logins_->deviceHasAccount(identity.installationId)}});
+}
+
+bool Service::installationSignedIn(const std::string& installationId) {
+    std::lock_guard lock(mutex_);
+    return logins_->deviceHasAccount(installationId);
 }
 
 std::vector<SmsMessage> Service::smsOutbox() {

@@ -16,6 +16,8 @@
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/LoginLimits.h"
+#include "platform/backend/service/NewInstallations.h"
+#include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/PushLimits.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/ReaderPool.h"
@@ -23,6 +25,7 @@
 #include "platform/backend/service/ServiceLimits.h"
 #include "platform/backend/service/SignUpLimits.h"
 #include "platform/backend/service/SmsLimits.h"
+#include "platform/backend/service/UploadQuota.h"
 #include "platform/backend/service/WriterMutex.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UrlSession.h"
@@ -54,6 +57,9 @@ struct ServiceConfig {
     AnswerLimits answers;
     SignUpLimits signUps;
     MessagingLimits messaging;
+    NumberProbeLimits numberProbes;
+    UploadLimits uploads;
+    InstallationLimits installations;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
@@ -119,9 +125,13 @@ public:
     // Whether a receiver is set for the installation now.
     bool hasPushReceiver(const std::string& installationId);
     // A device's push line (a server's WebSocket) names its installation with a request of
-    // the protocol: the application must be this one and the installation's secret must hold.
-    // Answers {"installationId"} or the refusal.
-    Answer authorizeDevice(const Request& identity);
+    // the protocol: the application must be this one and the installation's secret must hold
+    // (a new installation counts against `clientAddress`'s, like one a request makes).
+    // Answers {"installationId", "signedIn"} or the refusal; "signedIn": whether an account
+    // was ever made or signed into on the installation.
+    Answer authorizeDevice(const Request& identity, const std::string& clientAddress = {});
+    // Whether an account was ever made or signed into on the installation.
+    bool installationSignedIn(const std::string& installationId);
 
     // Operator views.
     std::vector<SmsMessage> smsOutbox();

@@ -10,6 +10,7 @@
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/SignUpGuard.h"
+#include "platform/backend/service/WindowCounts.h"
 
 namespace backend {
 
@@ -245,20 +246,11 @@ fnd::MaybeError UserAccounts::forgetAccount(const std::string& userId) {
 
 fnd::MaybeError UserAccounts::countAttempt(const std::string& kind,
                                            const std::vector<std::pair<std::string, int64_t>>& subjects) {
-    auto& db = service_.db();
-    double now = service_.now(), since = now - service_.config().sms.windowSeconds;
-    db.exec("DELETE FROM sms_attempts WHERE at < ?", {since});
-    for (const auto& [subject, limit] : subjects) {
-        auto stmt = db.prepare("SELECT count(*) FROM sms_attempts WHERE kind = ? AND subject = ? AND at >= ?");
-        stmt.bindAll({kind + subjectKind(subject), subject, since});
-        if (stmt.step() && stmt.columnInt(0) >= limit)
-            return error(errc::kTooManySmsRequests, "too many SMS requests; try again later");
-    }
-    for (const auto& [subject, limit] : subjects)
-        if (auto e = db.exec("INSERT INTO sms_attempts (kind, subject, at) VALUES (?, ?, ?)",
-                             {kind + subjectKind(subject), subject, now}))
-            return e;
-    return std::nullopt;
+    std::vector<WindowCounts::Cap> caps;
+    for (const auto& [subject, limit] : subjects) caps.push_back({"sms." + kind + subjectKind(subject), subject, limit});
+    return WindowCounts(service_.db())
+        .admit(caps, service_.config().sms.windowSeconds, service_.now(),
+               error(errc::kTooManySmsRequests, "too many SMS requests; try again later"));
 }
 
 fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose, const std::string& device) {

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/CanonicalChanges.h"
+#include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
@@ -24,6 +25,7 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         // A new account's fields are judged and stored in the one form a save's are.
         auto fields = canonical::changes(body.contains("fields") ? body["fields"] : Json(), service_.records());
         if (fields.error) return fail(*fields.error);
+        if (auto e = numberprobes::admitSave(service_, "_User", fields.value, context)) return fail(*e);
         return sessionAnswer(
             users.signUp(fields.value, {}, context.newPassword.get(), context.installationId, context.clientAddress));
     }
@@ -41,6 +43,8 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         return Answer::success();
     }
     if (operation == "requestPasswordReset" || operation == "requestPhoneVerify") {
+        // Whether the number has an account shows in the answer (211): asked like a save of it.
+        if (auto e = numberprobes::admit(service_, context)) return fail(*e);
         auto e = users.requestSms(text(body, "mobilePhoneNumber"), operation == "requestPasswordReset" ? "reset" : "verify",
                                   context.installationId);
         return e ? fail(*e) : Answer::success();

@@ -1,0 +1,231 @@
+// Push lines against the request places: lines have places of their own, an address holds few
+// of them, a line whose installation never had a user ends after a while, and an address makes
+// only so many new installations in a window (by request or by a line's hello alike). Requests
+// always find a place, and a signed-in device keeps its line and gets its pushes.
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "tests/backend/DatabaseSnapshot.h"
+#include "tests/backend/RawConnection.h"
+#include "tests/backend/ServedFixture.h"
+
+namespace backendtest {
+namespace {
+
+using namespace backend;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+Request identified(const std::string& kind, const std::string& installationId, const std::string& secret) {
+    Request r;
+    r.kind = kind;
+    r.appId = fnd::Settings::shared()->get("backend_app_id");
+    r.clientKey = fnd::Settings::shared()->get("backend_client_key");
+    r.installationId = installationId;
+    r.installationSecret = secret;
+    return r;
+}
+
+// A bare push line from `from`: the upgrade (refused or not), the hello for the installation,
+// and the frames that follow.
+class RawPushLine {
+public:
+    RawPushLine(uint16_t port, const char* from, const std::string& installationId, const std::string& secret)
+        : ws_(io_) {
+        auto& socket = ws_.next_layer();
+        socket.open(tcp::v4());
+        socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+        socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        timeval limit{10, 0};
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        beast::websocket::response_type response;
+        boost::system::error_code ec;
+        ws_.handshake(response, "127.0.0.1", "/push", ec);
+        if (ec) return;
+        upgraded = true;
+        ws_.write(asio::buffer(identified("push.listen", installationId, secret).toJson().dump()), ec);
+        if (!ec) first = next();
+    }
+    // The next frame; null once the line is closed.
+    Json next() {
+        beast::flat_buffer buffer;
+        boost::system::error_code ec;
+        ws_.read(buffer, ec);
+        if (ec) return Json();
+        return Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+    }
+    bool ready() const { return first.is_object() && first.value("type", "") == "ready"; }
+
+    bool upgraded = false;
+    Json first;
+
+private:
+    asio::io_context io_;
+    beast::websocket::stream<tcp::socket> ws_;
+};
+
+class PushLinePlacesTest : public ServedTest {
+protected:
+    void SetUp() override {}
+    bool pushLinesAre(size_t count) {
+        for (int i = 0; i < 1000 && server->openPushLines() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server->openPushLines() == count;
+    }
+    // An upgrade to a push line from `from`, answered when it is refused.
+    std::pair<int, Answer> upgradeAnswer(const char* from) {
+        RawConnection client(server->port(), from);
+        EXPECT_TRUE(client.write("GET /push HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+        return client.answer();
+    }
+    // A request of the protocol from `from`, answered.
+    std::pair<int, Answer> send(const char* from, const Request& request) {
+        RawConnection client(server->port(), from);
+        EXPECT_TRUE(client.write(post("/api", request.toJson().dump())));
+        return client.answer();
+    }
+};
+
+TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
+    auto options = loopback();
+    options.maxConnections = 4;
+    options.maxConnectionsPerAddress = 4;
+    options.maxPushLines = 5;
+    options.maxPushLinesPerAddress = 2;
+    options.requestSeconds = 30;
+    options.idleSeconds = 30;
+    serve(options);
+
+    const char* attacker = "127.0.0.71";
+    std::vector<std::unique_ptr<RawPushLine>> lines;
+    for (int i = 0; i < 2; ++i) {
+        lines.push_back(std::make_unique<RawPushLine>(server->port(), attacker, "a1-" + std::to_string(i), "secret"));
+        ASSERT_TRUE(lines.back()->ready()) << lines.back()->first.dump();
+    }
+    // A third line from that address, whatever it names, is refused at the upgrade.
+    struct Third {
+        const char* name;
+        std::string installationId, secret;
+    };
+    for (const Third& third : {Third{"a fresh installation", "a1-fresh", "s"}, Third{"one of its own again", "a1-0", "secret"}}) {
+        SCOPED_TRACE(third.name);
+        RawPushLine refused(server->port(), attacker, third.installationId, third.secret);
+        EXPECT_FALSE(refused.upgraded);
+    }
+    // The refusal as the client reads it.
+    auto [status, why] = upgradeAnswer(attacker);
+    EXPECT_EQ(status, 503);
+    EXPECT_NE(why.message.find("too many push lines from this address"), std::string::npos) << why.message;
+    ASSERT_TRUE(pushLinesAre(2));
+    for (int i = 0; i < 1000 && server->openConnections() != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->openConnections(), 2u);  // the refused ones gave their request places back
+
+    // Every request place is still there: as many requests at once as the server takes.
+    std::vector<std::unique_ptr<RawConnection>> requests;
+    for (size_t i = 0; i < options.maxConnections; ++i) {
+        requests.push_back(std::make_unique<RawConnection>(server->port(), attacker));
+        ASSERT_TRUE(requests.back()->write("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (auto& r : requests) EXPECT_EQ(r->answer().first, 200);
+    requests.clear();
+
+    // Another address has lines of its own; a signed-in device gets its line and its pushes.
+    for (int i = 0; i < 2; ++i)
+        lines.push_back(std::make_unique<RawPushLine>(server->port(), "127.0.0.72", "a2-" + std::to_string(i), "secret"));
+    auto victim = remote("victim");
+    signUp(victim, "victim");
+    ASSERT_TRUE(arrives([&] { return lineUp(victim); }));
+    fnd::Dictionary pushed;
+    victim->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
+    ASSERT_TRUE(service()->deliverPush(victim->installationId(), Json{{"alert", "hello"}}));
+    EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
+    // The pool is full now: one more line anywhere is refused.
+    auto [fullStatus, full] = upgradeAnswer("127.0.0.73");
+    EXPECT_EQ(fullStatus, 503);
+    EXPECT_NE(full.message.find("too many push lines"), std::string::npos) << full.message;
+}
+
+TEST_F(PushLinePlacesTest, LinesWithoutAUserEndSignedInLinesStay) {
+    auto options = loopback();
+    options.userlessPushLineSeconds = 0.3;
+    serve(options);
+    auto victim = remote("victim");
+    signUp(victim, "victim");
+    ASSERT_TRUE(arrives([&] { return lineUp(victim); }));
+
+    // A line of an installation nobody ever signed in on: told why, then ended.
+    RawPushLine userless(server->port(), "127.0.0.81", "nobody", "secret");
+    ASSERT_TRUE(userless.ready()) << userless.first.dump();
+    auto told = userless.next();
+    EXPECT_EQ(told.value("type", ""), "error");
+    EXPECT_EQ(told.value("code", 0), errc::kSessionMissing);
+    EXPECT_TRUE(userless.next().is_null());
+    ASSERT_TRUE(pushLinesAre(1));
+
+    // Past that while, the signed-in device's line is still up and still gets its pushes.
+    EXPECT_TRUE(lineUp(victim));
+    fnd::Dictionary pushed;
+    victim->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
+    ASSERT_TRUE(service()->deliverPush(victim->installationId(), Json{{"alert", "hello"}}));
+    EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
+}
+
+TEST_F(PushLinePlacesTest, AnAddressMakesFewNewInstallationsInAWindow) {
+    fnd::Settings::shared()->set("installations_per_address", "3");
+    fnd::Settings::shared()->set("installation_window_seconds", "3600");
+    serve();
+    const char* from = "127.0.0.91";
+    for (int i = 0; i < 3; ++i) {
+        auto [status, answer] = send(from, identified("users.logOut", "made-" + std::to_string(i), "secret"));
+        ASSERT_EQ(answer.code, 0) << i << ": " << answer.message;
+    }
+    const auto before = databaseSnapshot(*service());
+    // One more, in every way a device names a new installation.
+    struct Attempt {
+        const char* name;
+        Request request;
+    };
+    Request signUpRequest = identified("users.signUp", "one-more-1", "secret");
+    signUpRequest.body = {{"fields", {{"username", "one-more"}, {"password", "secret"}}}};
+    for (const Attempt& attempt : {Attempt{"a request", identified("users.logOut", "one-more-0", "secret")},
+                                   Attempt{"a sign-up", signUpRequest},
+                                   Attempt{"an installation record", [] {
+                                               auto r = identified("records.save", "one-more-2", "secret");
+                                               r.body = {{"className", "_Installation"}, {"changes", {{"badge", 0}}}};
+                                               return r;
+                                           }()}}) {
+        SCOPED_TRACE(attempt.name);
+        auto [status, answer] = send(from, attempt.request);
+        EXPECT_EQ(answer.code, errc::kTooManyInstallations) << answer.message;
+        EXPECT_NE(answer.message.find("too many new installations"), std::string::npos) << answer.message;
+    }
+    RawPushLine line(server->port(), from, "one-more-3", "secret");
+    EXPECT_EQ(line.first.value("code", 0), errc::kTooManyInstallations) << line.first.dump();
+    EXPECT_TRUE(line.next().is_null());
+    EXPECT_EQ(databaseSnapshot(*service()), before) << "a refused installation stored something";
+
+    // Installations made before go on; other addresses make theirs; a window later this one does.
+    EXPECT_EQ(send(from, identified("users.logOut", "made-0", "secret")).second.code, 0);
+    EXPECT_EQ(send("127.0.0.92", identified("users.logOut", "elsewhere", "secret")).second.code, 0);
+    auto phone = remote("phone");
+    signUp(phone, "phone");
+    EXPECT_TRUE(arrives([&] { return lineUp(phone); }));
+    fnd::Clock::shared().advance(3601);
+    EXPECT_EQ(send(from, identified("users.logOut", "one-more-0", "secret")).second.code, 0);
+}
+
+}  // namespace
+}  // namespace backendtest
