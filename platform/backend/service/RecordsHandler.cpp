@@ -12,11 +12,13 @@
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
 #include "platform/backend/service/ListShares.h"
+#include "platform/backend/service/MakerCopies.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/SkillEffects.h"
 #include "platform/backend/service/UserAccounts.h"
 
 namespace backend {
@@ -59,6 +61,8 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
 }
 }  // namespace
 
+RecordsHandler::RecordsHandler(Service& service) : service_(service), times_(service.config().storedTimeZone) {}
+
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (operation == "save") return save(body, context);
     if (onlyReads(operation)) return read(operation, body, context, service_.records());
@@ -85,7 +89,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (!context.master && !service_.records().hasClass(className))
         return Answer::failure(errc::kOperationForbidden, "no class " + className + ": classes are made by the operator");
     // The rules, the counters and the store all see the changes in their one form.
-    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records());
+    auto canonicalChanges =
+        canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records(), className, context.master);
     if (canonicalChanges.error) return fail(*canonicalChanges.error);
     Json changes = std::move(canonicalChanges.value);
     auto& rules = service_.rules();
@@ -123,6 +128,9 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     Result<StoredRecord> saved;
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
+        // The new record's copies of its maker are taken from his records, not from the client.
+        if (!context.master && makercopies::copiesMaker(className))
+            makercopies::fill(className, changes, context.userId, records, times_.textAt(service_.now()));
         if (counted) counters::prepare(className, changes, true);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
@@ -139,6 +147,11 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         auto current = records.getWithoutLists(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
+        if (!context.master) makercopies::keep(className, changes);
+        // Another user's effects are what casting a card gives.
+        if (!context.master && fieldops::sameClass(className, "TQSkillProperty") &&
+            !skilleffects::isOwnRecord(records, *current, context.userId))
+            if (auto e = skilleffects::check(changes, records, service_.now(), times_)) return fail(*e);
         if (counted) {
             counters::prepare(className, changes, false);
             channelBefore = counters::channelOf(current->fields);

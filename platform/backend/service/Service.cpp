@@ -27,6 +27,7 @@
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/SignUpGuard.h"
+#include "platform/backend/service/ListEntries.h"
 #include "platform/backend/service/StoredWireKeys.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
@@ -126,6 +127,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.push = PushLimits::fromSettings(*settings);
     config.answers = AnswerLimits::fromSettings(*settings);
     config.signUps = SignUpLimits::fromSettings(*settings);
+    if (auto zone = settings->get("stored_time_zone"); !zone.empty()) config.storedTimeZone = zone;
     return config;
 }
 
@@ -180,6 +182,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
+    service->records_->setFilesBaseUrl(service->config_.baseUrl);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>();
     {
@@ -211,6 +214,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = counters::settleStore(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = storedwirekeys::clear(*service->db_, *service->records_, service->now())) return {nullptr, e};
+    if (auto e = listentries::clean(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))
