@@ -28,8 +28,16 @@ bool isReservedKey(std::string_view key);
 //   "id", and is written as the service's own value of that file (name and url): a record never
 //   sends devices to a url a client chose.
 // A body that is not an object holds no changes.
-Result<Json> changes(const Json& given, RecordStore& store, const std::string& className, bool byOperator);
-// A new account's fields (a sign-up): a client's fields of "_User".
+struct Writer {
+    std::string className;
+    bool byOperator = false;
+    // Where a client's file values are looked up (nothing: a file value is refused).
+    Database* files = nullptr;
+    std::string filesBaseUrl;
+};
+Result<Json> changes(const Json& given, RecordStore& store, const Writer& writer);
+// A new account's fields (a sign-up): a client's fields of "_User"; an account's picture is
+// set after it is made.
 Result<Json> changes(const Json& given, RecordStore& store);
 
 }  // namespace backend::canonical

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/foundation/Settings.h"
+
 namespace backend {
 
 namespace {
@@ -12,6 +14,11 @@ std::shared_ptr<const fnd::TimeZone> zoneNamed(const std::string& name) {
     return fnd::TimeZone::fixed(8 * 3600, name);
 }
 }  // namespace
+
+std::string EffectTimes::storedZone() {
+    std::string zone = fnd::Settings::shared()->get("stored_time_zone");
+    return zone.empty() ? "Asia/Shanghai" : zone;
+}
 
 EffectTimes::EffectTimes(const std::string& zoneName) : formatter_("yyyy-MM-dd HH:mm:ss", zoneNamed(zoneName)) {}
 

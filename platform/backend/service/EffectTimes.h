@@ -13,6 +13,8 @@ namespace backend {
 class EffectTimes {
 public:
     explicit EffectTimes(const std::string& zoneName);
+    // The zone the app writes them in: the setting "stored_time_zone" (by default Asia/Shanghai).
+    static std::string storedZone();
     std::string textAt(double seconds) const;
     static bool isTimeText(const std::string& text);
     // Whether the effect whose end date is `fields[endKey]` still runs at `nowText`: an absent

@@ -65,7 +65,8 @@ Json validEffect(const Json& effects, const char* key, const char* endKey, const
 bool copiesMaker(const std::string& className) { return copiesOf(className).first != nullptr; }
 
 void fill(const std::string& className, Json& changes, const std::string& makerId, RecordStore& store,
-          const std::string& nowText) {
+          const Sources& sources) {
+    const std::string& nowText = sources.nowText;
     auto [copies, count] = copiesOf(className);
     if (!copies) return;
     auto maker = store.getWithoutLists("_User", makerId);
@@ -82,7 +83,7 @@ void fill(const std::string& className, Json& changes, const std::string& makerI
                 // The url of the file the avatar names, as this service serves it.
                 auto avatar = user.find("avatar");
                 if (avatar == user.end()) return Json();
-                auto file = storedfiles::value(store.database(), store.filesBaseUrl(), storedfiles::idOf(*avatar));
+                auto file = storedfiles::value(*sources.files, sources.filesBaseUrl, storedfiles::idOf(*avatar));
                 return file ? (*file)["url"] : Json();
             }
             case Source::validTitle: return validEffect(effects, "userTitle", "userTitleEndDate", nowText);

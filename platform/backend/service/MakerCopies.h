@@ -17,11 +17,17 @@ namespace backend::makercopies {
 // Whether the class's records carry such copies.
 bool copiesMaker(const std::string& className);
 
-// A client's new record of the class made by `makerId`: its copies set from his records at
-// `nowText` (an absent text or a title or headwear no longer valid is left out; an absent
-// number is 0, as the app reads it).
+struct Sources {
+    Database* files;          // the stored files, for the avatar's url
+    std::string filesBaseUrl;
+    std::string nowText;      // the effects valid now (EffectTimes)
+};
+
+// A client's new record of the class made by `makerId`: its copies set from his records (an
+// absent text or a title or headwear no longer valid is left out; an absent number is 0, as
+// the app reads it).
 void fill(const std::string& className, Json& changes, const std::string& makerId, RecordStore& store,
-          const std::string& nowText);
+          const Sources& sources);
 
 // A client's change of such a record leaves the copies as they were made.
 void keep(const std::string& className, Json& changes);

@@ -47,11 +47,6 @@ class RecordStore {
 public:
     RecordStore(Database& db, ServiceLimits limits = {}) : db_(db), limits_(limits) {}
 
-    Database& database() { return db_; }
-    // Where the files this store's records name are served: a file value's url is made from it.
-    const std::string& filesBaseUrl() const { return filesBaseUrl_; }
-    void setFilesBaseUrl(std::string url) { filesBaseUrl_ = std::move(url); }
-
     // A valid name that is not another spelling of an existing class (table names ignore
     // case, so "_user" would be the users' table under a name no rule knows).
     fnd::MaybeError checkClassName(const std::string& className);
@@ -145,7 +140,6 @@ private:
     recordplan::SelectTexts selects_;                        // find's and count's statements, built once
     Database& db_;
     ServiceLimits limits_;
-    std::string filesBaseUrl_;
     random::Pool ids_;  // a new record's id
 };
 

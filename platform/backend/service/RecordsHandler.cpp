@@ -61,7 +61,7 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
 }
 }  // namespace
 
-RecordsHandler::RecordsHandler(Service& service) : service_(service), times_(service.config().storedTimeZone) {}
+RecordsHandler::RecordsHandler(Service& service) : service_(service), times_(EffectTimes::storedZone()) {}
 
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (operation == "save") return save(body, context);
@@ -89,8 +89,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (!context.master && !service_.records().hasClass(className))
         return Answer::failure(errc::kOperationForbidden, "no class " + className + ": classes are made by the operator");
     // The rules, the counters and the store all see the changes in their one form.
-    auto canonicalChanges =
-        canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records(), className, context.master);
+    const canonical::Writer writer{className, context.master, &service_.db(), service_.config().baseUrl};
+    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records(), writer);
     if (canonicalChanges.error) return fail(*canonicalChanges.error);
     Json changes = std::move(canonicalChanges.value);
     auto& rules = service_.rules();
@@ -130,7 +130,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
         // The new record's copies of its maker are taken from his records, not from the client.
         if (!context.master && makercopies::copiesMaker(className))
-            makercopies::fill(className, changes, context.userId, records, times_.textAt(service_.now()));
+            makercopies::fill(className, changes, context.userId, records,
+                              {&service_.db(), service_.config().baseUrl, times_.textAt(service_.now())});
         if (counted) counters::prepare(className, changes, true);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
@@ -151,7 +152,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         // Another user's effects are what casting a card gives.
         if (!context.master && fieldops::sameClass(className, "TQSkillProperty") &&
             !skilleffects::isOwnRecord(records, *current, context.userId))
-            if (auto e = skilleffects::check(changes, records, service_.now(), times_)) return fail(*e);
+            if (auto e = skilleffects::check(changes, service_.db(), service_.now(), times_)) return fail(*e);
         if (counted) {
             counters::prepare(className, changes, false);
             channelBefore = counters::channelOf(current->fields);

@@ -127,7 +127,6 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.push = PushLimits::fromSettings(*settings);
     config.answers = AnswerLimits::fromSettings(*settings);
     config.signUps = SignUpLimits::fromSettings(*settings);
-    if (auto zone = settings->get("stored_time_zone"); !zone.empty()) config.storedTimeZone = zone;
     return config;
 }
 
@@ -182,7 +181,6 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
-    service->records_->setFilesBaseUrl(service->config_.baseUrl);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>();
     {

@@ -52,8 +52,6 @@ struct ServiceConfig {
     PushLimits push;
     AnswerLimits answers;
     SignUpLimits signUps;
-    // The zone the app's time texts ("yyyy-MM-dd HH:mm:ss": effects' end dates) are written in.
-    std::string storedTimeZone = "Asia/Shanghai";
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,

@@ -48,7 +48,7 @@ double longestEffect(Database& db) {
 
 }  // namespace
 
-fnd::MaybeError check(const Json& changes, RecordStore& store, double now, const EffectTimes& times) {
+fnd::MaybeError check(const Json& changes, Database& db, double now, const EffectTimes& times) {
     std::string latest;  // made when an end date is set
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         const std::string& key = it.key();
@@ -67,7 +67,7 @@ fnd::MaybeError check(const Json& changes, RecordStore& store, double now, const
             if (!isEffectText(text)) return refused(key + " is what a card gives: a short text");
             continue;
         }
-        if (latest.empty()) latest = times.textAt(now + longestEffect(store.database()));
+        if (latest.empty()) latest = times.textAt(now + longestEffect(db));
         if (!EffectTimes::isTimeText(text) || text > latest)
             return refused(key + " ends no later than the longest effect from now");
     }

@@ -18,7 +18,8 @@ namespace backend::skilleffects {
 //   online parameter "ActiveTimeOfCard1");
 // - any of them may be taken away (a clear).
 // `now` is the service's clock.
-fnd::MaybeError check(const Json& changes, RecordStore& store, double now, const EffectTimes& times);
+// `db` holds the online parameters.
+fnd::MaybeError check(const Json& changes, Database& db, double now, const EffectTimes& times);
 
 // Whether `record` (an effects record) is the one `userId`'s own user record points at.
 bool isOwnRecord(RecordStore& store, const StoredRecord& record, const std::string& userId);
