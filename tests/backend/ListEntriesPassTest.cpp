@@ -54,8 +54,11 @@ TEST_F(ListEntriesPassTest, AnOlderStoresListsKeepTheirKindOnly) {
         }
         // As the store stands, a page showing the post cannot be answered.
         EXPECT_EQ(svc->handleAsOperator("records.find", page).code, backend::errc::kObjectTooLarge);
-        std::lock_guard lock(svc->lock());
-        ASSERT_FALSE(svc->db().exec("DELETE FROM meta WHERE key = 'list_entries_cleaned'"));
+        {
+            std::lock_guard lock(svc->lock());
+            ASSERT_FALSE(svc->db().exec("DELETE FROM meta WHERE key = 'list_entries_cleaned'"));
+        }
+        // Stopped without the lock: its queued checkpoint takes it.
         svc->stop();
     }
     auto [svc, error] = backend::Service::open(config);
