@@ -45,7 +45,8 @@ protected:
         activity->setIsSpecial(0);
         activity->setCreatorGender(0);
         EXPECT_TRUE(activity->save().ok());
-        setAsOperator(activity, {{"commentNum", comments}});
+        // The copies of the author are the service's: the city is written as the operator.
+        setAsOperator(activity, {{"commentNum", comments}, {"creatorLocation", city}});
         return activity;
     }
 

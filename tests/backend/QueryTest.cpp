@@ -41,12 +41,15 @@ protected:
         };
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto& r = rows[i];
-            // Each activity is saved by its author: nobody posts in another user's name.
+            // Each activity is saved by its author: nobody posts in another user's name. Its
+            // copies of him are the service's, from his record as it stands.
+            auto author = r.byAlice ? alice : bob;
+            author->set("gender", r.gender);
+            author->set("locationStr", r.city);
+            ASSERT_TRUE(author->save().ok());
             auto a = BackendObject::create("TQActivity", r.byAlice ? client : bobClient);
             a->set("activityContent", "a" + std::to_string(i));
-            a->set("creatorGender", r.gender);
             a->set("isSpecial", r.special);
-            a->set("creatorLocation", r.city);
             a->set("rank", r.hot);
             a->set("isDel", r.deleted ? 1 : 0);
             a->set("creator", r.byAlice ? fnd::Value(alice) : fnd::Value(bob));

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/FieldSchema.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"
@@ -94,9 +95,12 @@ std::vector<Case> cases() {
         for (const char* field : fields) {
             std::string what = std::string(classOf(target)) + " set " + field;
             const bool list = target == Target::Activity && (std::string(field) == "likes" || std::string(field) == "comments");
-            out.push_back({what + " by creator", target, Actor::Creator, constant(set(field, 7)), list ? refused : ok});
+            // A reference (a pointer, a file) holds that kind only.
+            const bool reference = backend::fieldschema::fieldOf(classOf(target), field).kind != backend::fieldschema::Kind::any;
+            out.push_back({what + " by creator", target, Actor::Creator, constant(set(field, 7)), list || reference ? refused : ok});
             out.push_back({what + " by other", target, Actor::Other, constant(set(field, 7)), refused});
-            out.push_back({what + " by nobody", target, Actor::Nobody, constant(set(field, 7)), noSession});
+            // A value's form is judged before who sends it.
+            out.push_back({what + " by nobody", target, Actor::Nobody, constant(set(field, 7)), reference ? refused : noSession});
         }
     };
     everyField(Target::Activity, kActivityFields);

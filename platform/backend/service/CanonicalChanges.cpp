@@ -2,6 +2,8 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/FieldSchema.h"
+#include "platform/backend/service/StoredFiles.h"
 
 namespace backend::canonical {
 
@@ -12,7 +14,7 @@ fnd::Error badPointer(const std::string& text) { return fnd::Error(errc::kOperat
 
 class Canonicaliser {
 public:
-    explicit Canonicaliser(RecordStore& store) : store_(store) {}
+    Canonicaliser(RecordStore& store, const Writer& writer) : store_(store), writer_(writer) {}
 
     // A value as it is stored: pointers in their one form, everything in them looked at.
     fnd::MaybeError value(const Json& given, Json& out) {
@@ -32,7 +34,8 @@ public:
         }
         auto type = given.find("__type");
         if (type != given.end() && (*type == "Pointer" || *type == "Object")) return pointer(given, out);
-        // Dates, bytes and files keep their form.
+        if (type != given.end() && *type == "File" && !writer_.byOperator) return file(given, out);
+        // Dates and bytes keep their form.
         if (type != given.end()) {
             out = given;
             return std::nullopt;
@@ -86,6 +89,15 @@ private:
         return std::nullopt;
     }
 
+    // A client's file names a stored file; the rest of its value is the service's.
+    fnd::MaybeError file(const Json& given, Json& out) {
+        auto stored = writer_.files ? storedfiles::value(*writer_.files, writer_.filesBaseUrl, storedfiles::idOf(given))
+                                    : std::nullopt;
+        if (!stored) return badPointer("a file value names a file this service stores by its id");
+        out = std::move(*stored);
+        return std::nullopt;
+    }
+
     // One operation other than a Batch.
     fnd::MaybeError operation(const Json& given, Json& out) {
         const Json& name = given["__op"];
@@ -113,22 +125,27 @@ private:
     }
 
     RecordStore& store_;
+    const Writer& writer_;
 };
 
 }  // namespace
 
 bool isReservedKey(std::string_view key) { return StoredRecord::isWireKey(key); }
 
-Result<Json> changes(const Json& given, RecordStore& store) {
+Result<Json> changes(const Json& given, RecordStore& store) { return changes(given, store, Writer{"_User", false, nullptr, {}}); }
+
+Result<Json> changes(const Json& given, RecordStore& store, const Writer& writer) {
     Result<Json> out{Json::object(), std::nullopt};
     if (!given.is_object()) return out;
-    Canonicaliser canonical(store);
+    Canonicaliser canonical(store, writer);
     for (auto it = given.begin(); it != given.end(); ++it) {
         if (isReservedKey(it.key())) continue;
         if (!fieldops::validKey(it.key()))
             return {Json::object(), fnd::Error(errc::kInvalidKeyName, kBackendErrorDomain, "invalid key " + it.key())};
         Json change;
         if (auto e = canonical.change(it.value(), change)) return {Json::object(), e};
+        if (!writer.byOperator)
+            if (auto e = fieldschema::check(writer.className, it.key(), change)) return {Json::object(), e};
         out.value.get_ref<Json::object_t&>().emplace_back(it.key(), std::move(change));
     }
     return out;

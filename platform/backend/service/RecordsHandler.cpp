@@ -12,12 +12,14 @@
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
 #include "platform/backend/service/ListShares.h"
+#include "platform/backend/service/MakerCopies.h"
 #include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/SkillEffects.h"
 #include "platform/backend/service/UserAccounts.h"
 
 namespace backend {
@@ -60,6 +62,8 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
 }
 }  // namespace
 
+RecordsHandler::RecordsHandler(Service& service) : service_(service), times_(EffectTimes::storedZone()) {}
+
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (operation == "save") return save(body, context);
     if (onlyReads(operation)) return read(operation, body, context, service_.records());
@@ -86,7 +90,8 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (!context.master && !service_.records().hasClass(className))
         return Answer::failure(errc::kOperationForbidden, "no class " + className + ": classes are made by the operator");
     // The rules, the counters and the store all see the changes in their one form.
-    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records());
+    const canonical::Writer writer{className, context.master, &service_.db(), service_.config().baseUrl};
+    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records(), writer);
     if (canonicalChanges.error) return fail(*canonicalChanges.error);
     Json changes = std::move(canonicalChanges.value);
     // Whether a number is taken shows in the answer: asks are limited, and counted even when refused.
@@ -126,6 +131,10 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     Result<StoredRecord> saved;
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
+        // The new record's copies of its maker are taken from his records, not from the client.
+        if (!context.master && makercopies::copiesMaker(className))
+            makercopies::fill(className, changes, context.userId, records,
+                              {&service_.db(), service_.config().baseUrl, times_.textAt(service_.now())});
         if (counted) counters::prepare(className, changes, true);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {
@@ -142,6 +151,11 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
         auto current = records.getWithoutLists(className, objectId);
         if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
         if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
+        if (!context.master) makercopies::keep(className, changes);
+        // Another user's effects are what casting a card gives.
+        if (!context.master && fieldops::sameClass(className, "TQSkillProperty") &&
+            !skilleffects::isOwnRecord(records, *current, context.userId))
+            if (auto e = skilleffects::check(changes, service_.db(), service_.now(), times_)) return fail(*e);
         if (counted) {
             counters::prepare(className, changes, false);
             channelBefore = counters::channelOf(current->fields);

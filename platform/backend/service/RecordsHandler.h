@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/backend/service/EffectTimes.h"
 #include "platform/backend/service/Handler.h"
 
 namespace backend {
@@ -9,7 +10,7 @@ class Service;
 // "records.save" / "fetch" / "find" / "count" / "delete".
 class RecordsHandler : public Handler {
 public:
-    explicit RecordsHandler(Service& service) : service_(service) {}
+    explicit RecordsHandler(Service& service);
     Answer handle(const std::string& operation, const Json& body, const Context& context) override;
     // "fetch", "find" and "count".
     bool onlyReads(const std::string& operation) const override;
@@ -21,6 +22,7 @@ private:
     Answer find(const Json& body, const Context& context, bool count, RecordStore& store);
     Answer remove(const Json& body, const Context& context);
     Service& service_;
+    const EffectTimes times_;  // the app's time texts, in its records' zone
 };
 
 }  // namespace backend

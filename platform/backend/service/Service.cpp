@@ -27,6 +27,7 @@
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/SignUpGuard.h"
+#include "platform/backend/service/ListEntries.h"
 #include "platform/backend/service/StoredWireKeys.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
@@ -213,6 +214,7 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = counters::settleStore(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = storedwirekeys::clear(*service->db_, *service->records_, service->now())) return {nullptr, e};
+    if (auto e = listentries::clean(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))

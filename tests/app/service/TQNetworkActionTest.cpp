@@ -7,6 +7,7 @@
 #include "app/model/TQCodes.h"
 #include "app/model/TQCustomUser.h"
 #include "app/model/TQSkillProperty.h"
+#include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/ui/image/Image.h"
@@ -152,6 +153,8 @@ TEST_F(TQNetworkActionTest, FeedConditionsFollowTheFilters) {
     for (const auto& p : posts) {
         author.setGender(p.gender);
         author.setLocationStr(std::string(p.location));
+        // A post copies its author as his record stands on the service.
+        ASSERT_TRUE(user->save().ok());
         ASSERT_TRUE(post(p.text, p.special));
     }
     struct Case {
@@ -660,6 +663,49 @@ TEST_F(TQNetworkActionTest, CommentTakesTheActivitysAppearance) {
     ASSERT_TRUE(second && second->commentCreator() && second->toUser());
     EXPECT_TRUE(second->commentCreator()->isDataAvailable());
     EXPECT_EQ(second->toUser()->username(), "replied");
+}
+
+// A comment's copies of its author are his: the app's own comment stores the url of his avatar
+// as uploaded, and a comment another device sends with his name and avatar url is stored with
+// its sender's own.
+TEST_F(TQNetworkActionTest, ACommentCopiesItsAuthorAsStored) {
+    auto avatar = backend::BackendFile::fileWithName("avatar.jpg", fnd::Data{1, 2, 3});
+    ASSERT_TRUE(avatar->save().ok());
+    TQCustomUser(user).setAvatar(avatar);
+    ASSERT_TRUE(user->save().ok());
+    auto activity = post("变身帖", tq::kSpecialShapeshifted);
+    ASSERT_TRUE(activity);
+    std::shared_ptr<TQComment> mine;
+    bool done = false;
+    action.commentToUser(nullptr, std::nullopt, activity, "我的", [&](auto c, auto) {
+        mine = c;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(mine);
+    auto query = backend::BackendQuery::forSubclass<TQComment>();
+    auto storedMine = std::dynamic_pointer_cast<TQComment>(query.getObjectWithId(mine->objectId()).value);
+    ASSERT_TRUE(storedMine);
+    EXPECT_EQ(storedMine->commentAvatarUrl(), avatar->url());
+    EXPECT_EQ(storedMine->commentCreatorName(), "author的昵称");
+
+    auto peerClient = backend::makeEmbeddedClient("forger.json");
+    auto forger = signUp("forger", peerClient, 1, "上海");
+    auto forged = backend::BackendObject::create("TQComment", peerClient);
+    forged->set("commentCreator", fnd::Value(std::static_pointer_cast<backend::BackendObject>(forger)));
+    forged->set("activity", fnd::Value(std::static_pointer_cast<backend::BackendObject>(activity)));
+    forged->set("commentContent", "冒名");
+    forged->set("commentCreatorName", "author的昵称");
+    forged->set("commentAvatarUrl", avatar->url());
+    forged->set("commentGender", 0);
+    forged->set("commentLocation", "北京");
+    ASSERT_TRUE(forged->save().ok());
+    auto storedForged = std::dynamic_pointer_cast<TQComment>(query.getObjectWithId(forged->objectId()).value);
+    ASSERT_TRUE(storedForged);
+    EXPECT_EQ(storedForged->commentCreatorName(), "forger的昵称");
+    EXPECT_FALSE(storedForged->commentAvatarUrl());
+    EXPECT_EQ(storedForged->commentGender(), 1);
+    EXPECT_EQ(storedForged->commentLocation(), "上海");
 }
 
 TEST_F(TQNetworkActionTest, UserActivitiesSkipSoftDeletedAndFilterAppearance) {
