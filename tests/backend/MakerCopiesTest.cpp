@@ -8,6 +8,7 @@
 
 #include "platform/backend/service/EffectTimes.h"
 #include "tests/backend/ServedRecords.h"
+#include "tests/support/CaseName.h"
 
 namespace backendtest {
 namespace {
@@ -142,7 +143,7 @@ TEST_P(MakerCopiesTest, TheMakersOwnWhateverWasSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MakerCopiesTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return testenv::caseName(info.index, info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) { return testenv::caseName(info.index, info.param.name, 22); });
 
 }  // namespace
 }  // namespace backendtest

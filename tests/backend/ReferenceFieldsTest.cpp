@@ -11,6 +11,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedRecords.h"
+#include "tests/support/CaseName.h"
 
 namespace backendtest {
 namespace {
@@ -185,7 +186,7 @@ TEST_P(ReferenceFieldsTest, RefusedWithNothingStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReferenceFieldsTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return testenv::caseName(info.index, info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) { return testenv::caseName(info.index, info.param.name, 21); });
 
 class FileValuesTest : public ServedRecordsTest {};
 

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "app/chat/room/CDChatRoomVC.h"
-#include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDAttachmentFetcher.h"
 #include "app/service/chat/CDAttachmentPaths.h"
 #include "app/service/chat/CDFileUrls.h"
@@ -115,11 +114,15 @@ protected:
 };
 
 TEST_F(ServedAttachmentsTest, OutsideURLsAreNeverFetchedAndTheChatOpensAtOnce) {
-    // His avatar names the outside host too.
-    TQCustomUser(other.user).setAvatar(
-        backend::BackendFile::fromJson({{"__type", "File"}, {"name", "a.png"}, {"url", outside.url("/avatar.png")}, {"id", "x1"}},
-                                       other.client));
-    other.user->save();
+    // His avatar names the outside host too, as an older store may hold it (a client's save of
+    // such a file is refused now): written as the operator.
+    auto avatar = served->handleAsOperator(
+        "records.save",
+        {{"className", "_User"},
+         {"objectId", other.user->objectId()},
+         {"changes",
+          {{"avatar", {{"__type", "File"}, {"name", "a.png"}, {"url", outside.url("/avatar.png")}, {"id", "x1"}}}}}});
+    ASSERT_TRUE(avatar.ok()) << avatar.message;
     auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
     for (int i = 0; i < 6; ++i) sendFile(backend::MediaType::Audio, outside.url("/voice-" + std::to_string(i)));
     for (int i = 0; i < 2; ++i) sendFile(backend::MediaType::Image, outside.url("/picture-" + std::to_string(i) + ".png"));
