@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ChildServer.h"
 #include "bench/Percentile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/network/NetworkTransport.h"
@@ -56,18 +57,9 @@ struct Bed {
     std::vector<std::string> activityIds;
 
     Bed() {
-        root = (std::filesystem::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()))).string();
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root + "/data");
-        fnd::RunLoop::main().adoptCurrentThread();
-        auto settings = fnd::Settings::shared();
-        settings->set("app_home", root + "/home");
-        settings->set("data_folder", root + "/data");
-        settings->set("keychain_folder", root + "/keychain");
-        ServerOptions options;
-        options.port = 0;
-        // Every simulated device comes from loopback: the one address may hold every place.
-        options.maxConnectionsPerAddress = options.maxConnections;
+        root = benchserver::prepareRoot("load-bench-");
+        auto options = benchserver::loopbackOptions();
+        // The one loopback address may hold every push line too.
         options.maxPushLinesPerAddress = options.maxPushLines;
         auto [bound, error] = Server::bind(options);
         if (error) std::abort();

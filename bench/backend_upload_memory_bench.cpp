@@ -5,15 +5,9 @@
 // the baseline in the same run, without a bound; and how many uploads were stored or refused
 // (503 at once, before their bodies are read). Each upload has all the time it needs to arrive.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,15 +15,14 @@
 #include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include "bench/ChildServer.h"
+#include "bench/LoopbackPost.h"
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -39,31 +32,10 @@ using namespace backend;
 constexpr int kAtOnce = 32;
 constexpr size_t kFileBytes = 10 * 1024 * 1024;
 
-double statusMegabytes(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":")) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
-}
-
-void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
-
-// The child: the server with the bodies in flight bounded by `bodiesInFlight` bytes, and one
-// account per device; it writes its port and the accounts' tokens to `out`, then serves until
-// `in` closes.
-[[noreturn]] void serveChild(size_t bodiesInFlight, int in, int out) {
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("upload-memory-bench-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "/data");
-    fnd::RunLoop::main().adoptCurrentThread();
-    auto settings = fnd::Settings::shared();
-    settings->set("app_home", root + "/home");
-    settings->set("data_folder", root + "/data");
-    settings->set("keychain_folder", root + "/keychain");
-    ServerOptions options;
-    options.port = 0;
-    options.maxConnectionsPerAddress = options.maxConnections;
+// The child's set-up: the server with the bodies in flight bounded by `bodiesInFlight` bytes,
+// and one account per device; it tells the accounts' tokens.
+benchserver::Served startServer(size_t bodiesInFlight, const std::string& root) {
+    auto options = benchserver::loopbackOptions();
     options.maxBodiesInFlightBytes = bodiesInFlight;
     // Every upload may take its time to come in whole: what is held is what the budget lets in.
     options.requestSeconds = 300;
@@ -75,7 +47,7 @@ void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cle
     config.signUps.perAddress = 1'000'000;
     auto [service, openError] = Service::open(config);
     if (openError) ::_exit(4);
-    std::string hello = std::to_string(server->port());
+    std::vector<std::string> tokens;
     for (int i = 0; i < kAtOnce; ++i) {
         Request signUp;
         signUp.kind = "users.signUp";
@@ -84,32 +56,19 @@ void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/cle
         signUp.body = {{"fields", {{"username", "uploader" + std::to_string(i)}, {"password", "secret"}}}};
         auto made = service->handle(signUp);
         if (!made.ok()) ::_exit(5);
-        hello += " " + made.body["sessionToken"].get<std::string>();
+        tokens.push_back(made.body["sessionToken"].get<std::string>());
     }
     server->serve(service);
-    hello += "\n";
-    if (::write(out, hello.data(), hello.size()) != ssize_t(hello.size())) ::_exit(8);
-    char byte;
-    while (::read(in, &byte, 1) > 0) {
-    }
-    server->stop();
-    service->stop();
-    std::filesystem::remove_all(root);
-    ::_exit(0);
+    return {std::move(server), service, tokens};
 }
 
 // One device's upload over its own connection; whether it was stored.
 bool upload(uint16_t port, const std::string& token, const std::string& data) {
     namespace asio = boost::asio;
-    auto settings = fnd::Settings::shared();
-    Json request{{"kind", "files.upload"},
-                 {"appId", settings->get("backend_app_id")},
-                 {"clientKey", settings->get("backend_client_key")},
-                 {"sessionToken", token},
-                 {"body", {{"name", "photo.jpg"}, {"data", data}}}};
+    Json request = benchserver::apiRequest("files.upload", token);
+    request["body"] = {{"name", "photo.jpg"}, {"data", data}};
     const std::string body = request.dump();
-    const std::string head = "POST /api HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n";
+    const std::string head = benchserver::postHead(body.size());
     asio::io_context io;
     asio::ip::tcp::socket socket(io);
     boost::system::error_code ec;
@@ -127,52 +86,29 @@ bool upload(uint16_t port, const std::string& token, const std::string& data) {
 // Arg 0: 1 with the bodies in flight bounded as by default, 0 without a bound.
 void BM_ThirtyTwoUploadsInFlight(benchmark::State& state) {
     const size_t bodies = state.range(0) == 0 ? size_t(1) << 40 : ServerOptions{}.maxBodiesInFlightBytes;
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
-        state.SkipWithError("no pipe");
-        return;
-    }
     // What an earlier run let go is not handed to the child as its own resident memory.
     ::malloc_trim(0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        serveChild(bodies, toChild[0], fromChild[1]);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    std::string hello;
-    for (char c; ::read(fromChild[0], &c, 1) == 1 && c != '\n';) hello += c;
-    std::istringstream words(hello);
-    int port = 0;
-    std::vector<std::string> tokens;
-    words >> port;
-    for (std::string token; words >> token;) tokens.push_back(token);
-    if (child < 0 || port == 0 || tokens.size() != size_t(kAtOnce)) {
+    benchserver::ChildServer child("upload-memory-bench-",
+                                   [&](const std::string& root) { return startServer(bodies, root); });
+    if (!child.started(size_t(kAtOnce))) {
         state.SkipWithError("the server did not start");
-        ::close(toChild[1]);
-        if (child > 0) ::waitpid(child, nullptr, 0);
         return;
     }
+    const uint16_t port = child.port();
+    const std::vector<std::string>& tokens = child.tokens();
     const std::string data = fnd::base64Encode(fnd::Data(kFileBytes, 0x5a));
-    double idle = 0, peak = 0;
+    benchserver::MemoryFigures memory;
     std::atomic<int> stored{0}, refused{0};
     for (auto _ : state) {
-        idle = statusMegabytes(child, "VmRSS");
-        resetPeak(child);
-        std::vector<std::thread> devices;
-        for (int i = 0; i < kAtOnce; ++i)
-            devices.emplace_back([&, i] { (upload(uint16_t(port), tokens[size_t(i)], data) ? stored : refused)++; });
-        for (auto& d : devices) d.join();
-        peak = statusMegabytes(child, "VmHWM");
+        memory = benchserver::measureChild(child.pid(), [&] {
+            std::vector<std::thread> devices;
+            for (int i = 0; i < kAtOnce; ++i)
+                devices.emplace_back([&, i] { (upload(port, tokens[size_t(i)], data) ? stored : refused)++; });
+            for (auto& d : devices) d.join();
+        });
     }
-    ::close(toChild[1]);
-    ::waitpid(child, nullptr, 0);
-    ::close(fromChild[0]);
-    state.counters["server_idle_mb"] = idle;
-    state.counters["server_peak_mb"] = peak;
-    state.counters["peak_over_idle_mb"] = peak - idle;
+    child.stop();
+    benchserver::reportMemory(state, memory);
     state.counters["stored"] = double(stored.load()) / double(state.iterations());
     state.counters["refused"] = double(refused.load()) / double(state.iterations());
 }
