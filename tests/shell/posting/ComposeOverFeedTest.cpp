@@ -20,16 +20,8 @@ namespace {
 // The main screens over the sample feed; a post made with the compose button comes out on
 // top of the feed, and the composer painted over the feed shows the coin round.
 TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedComposerPaintsOver) {
-    std::ostringstream log;
-    backendcli::SampleContentReport sample;
-    ASSERT_FALSE(backendcli::makeSampleContent(service, 3, log, &sample));
-    registerActivityStoryboards();
-    registerShellStoryboards();
-    auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(
-        ui::Storyboard::named("Main").value->instantiateInitialViewController().value);
+    auto tabs = mainScreensOverSampleFeed();
     ASSERT_TRUE(tabs);
-    window->setRootViewController(tabs);
-    runFor(3);
     auto root = std::dynamic_pointer_cast<TQActivityRootViewController>(tabs->viewControllers()[0]);
     ASSERT_TRUE(root);
     ASSERT_FALSE(root->aavc()->activityArr().empty());
@@ -78,16 +70,8 @@ TEST_F(PostingTest, ComposedActivityLandsOnTopOfTheFeedComposerPaintsOver) {
 // paints the same over every theme and whatever the feed shows behind it (its chat buttons
 // included), and stands out from the theme around it.
 TEST_F(PostingTest, PictureButtonsPaintTheSameOverEveryThemeAndTheFeed) {
-    std::ostringstream log;
-    backendcli::SampleContentReport sample;
-    ASSERT_FALSE(backendcli::makeSampleContent(service, 3, log, &sample));
-    registerActivityStoryboards();
-    registerShellStoryboards();
-    auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(
-        ui::Storyboard::named("Main").value->instantiateInitialViewController().value);
+    auto tabs = mainScreensOverSampleFeed();
     ASSERT_TRUE(tabs);
-    window->setRootViewController(tabs);
-    runFor(3);
     auto touch = ui::TouchSimulator::touchDown(window, ui::Point(160, 568 - 49 - 5));
     ui::TouchSimulator::touchUp(window, touch);
     auto popup = tabs->activityPopupView();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/activity/ActivityStoryboards.h"
 #include "app/service/TQShareFunction.h"
+#include "app/shell/ShellStoryboards.h"
 #include "app/shell/TQMainTabBarViewController.h"
 #include "app/shell/TQPopupView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,8 +15,10 @@
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/Screen.h"
+#include "platform/ui/controller/Storyboard.h"
 #include "platform/ui/view/Window.h"
 #include "tests/app/AppTest.h"
+#include "tools/backend/SampleContent.h"
 
 namespace postingtest {
 
@@ -41,6 +46,26 @@ protected:
         window = std::make_shared<ui::Window>(ui::Screen::mainScreen()->bounds());
         window->makeKeyAndVisible();
         fnd::UserDefaults::standard()->set(TQPopupView::kGuideShownKey, true);
+    }
+
+    // The main screens on the window over a sample feed of three users' posts, settled; null
+    // (with the failure reported) when the sample or the storyboard could not be made.
+    std::shared_ptr<TQMainTabBarViewController> mainScreensOverSampleFeed() {
+        std::ostringstream log;
+        backendcli::SampleContentReport sample;
+        if (auto error = backendcli::makeSampleContent(service, 3, log, &sample)) {
+            ADD_FAILURE() << error->description << "\n" << log.str();
+            return nullptr;
+        }
+        registerActivityStoryboards();
+        registerShellStoryboards();
+        auto tabs = std::dynamic_pointer_cast<TQMainTabBarViewController>(
+            ui::Storyboard::named("Main").value->instantiateInitialViewController().value);
+        EXPECT_TRUE(tabs);
+        if (!tabs) return nullptr;
+        window->setRootViewController(tabs);
+        runFor(3);
+        return tabs;
     }
 
     std::shared_ptr<TQPopupView> present(int64_t category, std::shared_ptr<TQChannel> channel = nullptr) {
