@@ -196,7 +196,7 @@ std::vector<Case> cases() {
         // Other classes the app writes.
         {"rename Alice", Target::AliceUser, Actor::Other, constant(set("nickname", "bob was here")), refused},
         {"Alice renames herself", Target::AliceUser, Actor::Creator, constant(set("nickname", "alice2")), ok},
-        {"cast a skill on Alice", Target::AliceEffects, Actor::Other, constant(set("userTitle", "hero")), ok},
+        {"cast a skill on Alice", Target::AliceEffects, Actor::Other, constant(set("userTitle", "土豪")), ok},
         // Deletes: the app deletes none of these; only the creator may.
         {"delete the post", Target::Activity, Actor::Other, nullptr, refused},
         {"delete the channel", Target::Channel, Actor::Other, nullptr, refused},

@@ -54,6 +54,12 @@ std::vector<Case> cases() {
         {"title added as a list", [](const std::string& latest, const std::string&) {
              return Json{{"userTitle", op("Add", {"土豪"})}, {"userTitleEndDate", latest}};
          }},
+        {"title no card gives", [](const std::string& latest, const std::string&) {
+             return Json{{"userTitle", "管理员"}, {"userTitleEndDate", latest}};
+         }},
+        {"a card's title as headwear", [](const std::string& latest, const std::string&) {
+             return Json{{"avatarTag", "土豪"}, {"avatarTagEndDate", latest}};
+         }},
         {"end date incremented", [](const std::string&, const std::string&) { return Json{{"userTitleEndDate", increment(1)}}; }},
         {"a field of its own", [](const std::string&, const std::string&) { return Json{{"nickname", "mallory"}}; }},
         {"a valid title beside a lasting one", [](const std::string& latest, const std::string&) {

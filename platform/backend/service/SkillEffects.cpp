@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/QueryCompiler.h"
 
 namespace backend::skilleffects {
 
@@ -14,12 +15,13 @@ namespace {
 struct Effect {
     const char* text;
     const char* endDate;
+    int64_t category;  // the card category whose result the text is
 };
 
 constexpr Effect kEffects[] = {
-    {"avatarTag", "avatarTagEndDate"},
-    {"autoMessageSkill", "autoMessageEndDate"},
-    {"userTitle", "userTitleEndDate"},
+    {"avatarTag", "avatarTagEndDate", 2},
+    {"autoMessageSkill", "autoMessageEndDate", 3},
+    {"userTitle", "userTitleEndDate", 4},
 };
 
 fnd::Error refused(const std::string& text) { return fnd::Error(errc::kOperationForbidden, kBackendErrorDomain, text); }
@@ -33,6 +35,23 @@ constexpr size_t kMaxEffectBytes = 64;
 bool isEffectText(const std::string& text) {
     if (text.empty() || text.size() > kMaxEffectBytes) return false;
     return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// Whether a card of the catalogue (or of the one shown while in review) gives `text` as the
+// result of its `category`: a cast writes nothing else on another user's record.
+bool aCardGives(Database& db, int64_t category, const std::string& text) {
+    for (const std::string className : {"TQConfig_Card", "TQConfig_Card_Review"}) {
+        auto table = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        table.bind(1, "c_" + className);
+        if (!table.step()) continue;
+        auto card = db.prepare("SELECT 1 FROM " + QueryCompiler::table(className) +
+                               " WHERE json_extract(doc, '$.cardSkillResult') = ?1"
+                               " AND CAST(json_extract(doc, '$.cardSkillCategory') AS INTEGER) = ?2 LIMIT 1");
+        card.bind(1, text);
+        card.bind(2, category);
+        if (card.step()) return true;
+    }
+    return false;
 }
 
 // The online parameter, as devices read it: a number, or a text holding one.
@@ -64,7 +83,8 @@ fnd::MaybeError check(const Json& changes, Database& db, double now, const Effec
         if (!change.is_string()) return refused(key + " is set by casting a card");
         const auto& text = change.get_ref<const std::string&>();
         if (!endDate) {
-            if (!isEffectText(text)) return refused(key + " is what a card gives: a short text");
+            if (!isEffectText(text) || !aCardGives(db, effect->category, text))
+                return refused(key + " is what a card of the catalogue gives");
             continue;
         }
         if (latest.empty()) latest = times.textAt(now + longestEffect(db));

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/model/TQConfig_Card.h"
+#include "platform/backend/service/Service.h"
 
 // Cards and cool-down dates for tests of skills.
 namespace skilltest {
@@ -25,6 +27,23 @@ inline std::shared_ptr<TQConfig_Card> card(int64_t no, int64_t category, const s
     c->setCardSkillResult(result);
     c->setCardSkillLevel(level);
     return c;
+}
+
+// The cards in the service's catalogue too, written as the operator: a cast on another user
+// writes only what a card of the service's catalogue gives.
+inline void intoCatalogue(backend::Service& service, const std::vector<std::shared_ptr<TQConfig_Card>>& cards) {
+    for (const auto& c : cards) {
+        backend::Json changes = backend::Json::object();
+        changes["cardNo"] = c->cardNo();
+        changes["cardSkillCategory"] = c->cardSkillCategory();
+        changes["cardSkillResult"] = c->cardSkillResult().value_or("");
+        changes["cardSkillLevel"] = c->cardSkillLevel().value_or("");
+        backend::Json body = backend::Json::object();
+        body["className"] = "TQConfig_Card";
+        body["changes"] = std::move(changes);
+        auto answer = service.handleAsOperator("records.save", body);
+        EXPECT_TRUE(answer.ok()) << answer.message;
+    }
 }
 
 }  // namespace skilltest

@@ -62,11 +62,13 @@ protected:
         ASSERT_EQ(clock->curDateStr(), kNow);
         auto functions = TQShareFunction::defaultFunc();
         runUntil([&] { return !functions->isFetchingCardConfig(); });
-        TQShareParam::shareInstance()->setCardConfigArray({
+        const std::vector<std::shared_ptr<TQConfig_Card>> cards = {
             card(11, 1, "3"), card(12, 1, "2"), card(13, 1, "1"), card(19, 1, "7"),
             card(14, 2, "hat"), card(15, 3, "voice_a"), card(16, 4, "大侠"),
             card(17, 2, "crown", "2"), card(18, 9, "x"),
-        });
+        };
+        TQShareParam::shareInstance()->setCardConfigArray(cards);
+        skilltest::intoCatalogue(*service, cards);
 
         peer = backend::makeEmbeddedClient("Peer.json");
         target = signUp("target", peer, 1);

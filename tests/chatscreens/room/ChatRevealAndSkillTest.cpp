@@ -45,6 +45,7 @@ protected:
         auto functions = TQShareFunction::defaultFunc();
         runUntil([&] { return !functions->isFetchingCardConfig(); });
         TQShareParam::shareInstance()->setCardConfigArray({card(7, 2, "hat")});
+        skilltest::intoCatalogue(*service, {card(7, 2, "hat")});
     }
 
     // A shapeshifted chat about other's activity, started by me.
