@@ -1,5 +1,6 @@
 #include "platform/backend/protocol/JsonBytes.h"
 
+#include <memory>
 #include <optional>
 
 namespace backend {
@@ -45,6 +46,25 @@ size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& 
     for (const auto& record : records)
         total += 1 + jsonTextBytes(record, [&](size_t index) { return sizeOf(index, std::nullopt); });
     return total;
+}
+
+namespace {
+
+// Counts what the writer writes, keeping none of it.
+class Counter : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    void write_character(char) override { ++bytes; }
+    void write_characters(const char*, std::size_t length) override { bytes += length; }
+    size_t bytes = 0;
+};
+
+}  // namespace
+
+size_t writtenBytes(const Json& value) {
+    auto counter = std::make_shared<Counter>();
+    nlohmann::detail::serializer<Json> writer(counter, ' ', nlohmann::detail::error_handler_t::replace);
+    writer.dump(value, false, false, 0);
+    return counter->bytes;
 }
 
 }  // namespace backend

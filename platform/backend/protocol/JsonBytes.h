@@ -18,4 +18,9 @@ size_t jsonTextBytes(const Json& value, const std::function<size_t(size_t)>& mar
 // shared record counts that record's text (with the records it shows) again.
 size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& shared);
 
+// The exact length of `value`'s text as an answer writes it (Json::dump without indent, invalid
+// UTF-8 replaced), escapes included, counted without making the text: a string of control bytes
+// takes six times its size on the wire.
+size_t writtenBytes(const Json& value);
+
 }  // namespace backend

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/ClientPushLog.h"
@@ -12,7 +13,6 @@
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
-#include "platform/backend/service/messaging/WrittenBytes.h"
 
 namespace backend {
 
