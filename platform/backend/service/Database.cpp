@@ -78,20 +78,22 @@ void configureOnce() {
 }
 }  // namespace
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
+                                                                       std::unique_ptr<WalAppendVfs> vfs) {
     configureOnce();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return {std::unique_ptr<Database>(new Database(db)), std::nullopt};
+    return {std::unique_ptr<Database>(new Database(db, std::move(vfs))), std::nullopt};
 }
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The writing connection gathers each commit's appends to the log into one write.
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalAppendVfs::make());
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
@@ -104,7 +106,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, nullptr);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};

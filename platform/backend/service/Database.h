@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/backend/service/WalAppendVfs.h"
 #include "platform/foundation/Error.h"
 
 struct sqlite3;
@@ -73,9 +74,12 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    explicit Database(sqlite3* db) : db_(db) {}
-    // One connection opened with `flags` (no mutex of its own) and the busy timeout.
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags);
+    Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::move(vfs)), db_(db) {}
+    // One connection opened with `flags` (no mutex of its own) and the busy timeout, through
+    // `vfs` when there is one.
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags,
+                                                                         std::unique_ptr<WalAppendVfs> vfs);
+    std::unique_ptr<WalAppendVfs> vfs_;  // goes after the connection
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
 };
