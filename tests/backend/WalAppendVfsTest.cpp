@@ -2,7 +2,8 @@
 // a checkpoint) sees each commit whole and nothing of one under way, a transaction larger than
 // what is held goes out in parts and still commits whole, a process that dies midway leaves the
 // store at its last commit, and a write the system refuses fails the commit and leaves the
-// store as it was, the log still usable.
+// store as it was, the log still usable. Making the writer's VFS does not start SQLite before
+// its allocation counts (a process-wide lock on every allocation) are turned off.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -142,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(Deaths, WalAppendDeathTest,
                          ::testing::Values(Death{"midway_through_a_transaction", false, 10},
                                            Death{"right_after_a_commit", true, 3010}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WalAppendVfsTest, OpeningTheWriterFirstLeavesAllocationsUncounted) {
+    // SQLite started by someone else, counting, before this test: nothing to see here.
+    if (sqlite3_memory_used() > 0) GTEST_SKIP() << "SQLite was started before, with its allocation counts on";
+    auto writer = openWriter();
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(insertRows(*writer, 0, 10));
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+}
 
 TEST_F(WalAppendVfsTest, AWriteTheSystemRefusesFailsTheCommitAndTheLogGoesOn) {
     const int status = inChild([&] {

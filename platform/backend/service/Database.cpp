@@ -79,8 +79,10 @@ void configureOnce() {
 }  // namespace
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
-                                                                       std::unique_ptr<WalAppendVfs> vfs) {
+                                                                       bool gathersLog) {
     configureOnce();
+    // Made after the configuration: registering it starts SQLite.
+    auto vfs = gathersLog ? WalAppendVfs::make() : nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
@@ -93,7 +95,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const st
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
     // The writing connection gathers each commit's appends to the log into one write.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalAppendVfs::make());
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
@@ -106,7 +108,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, nullptr);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};

@@ -75,10 +75,9 @@ public:
 
 private:
     Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::move(vfs)), db_(db) {}
-    // One connection opened with `flags` (no mutex of its own) and the busy timeout, through
-    // `vfs` when there is one.
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags,
-                                                                         std::unique_ptr<WalAppendVfs> vfs);
+    // One connection opened with `flags` (no mutex of its own) and the busy timeout; one that
+    // `gathersLog` writes its log through a WalAppendVfs of its own.
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags, bool gathersLog);
     std::unique_ptr<WalAppendVfs> vfs_;  // goes after the connection
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
