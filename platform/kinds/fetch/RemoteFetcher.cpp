@@ -51,11 +51,10 @@ void failSoon(RemoteFetcher::Completion completion, fnd::Error error) {
 
 // A picture an earlier fetch kept: its bytes from the cache's disk, decoded (or as the memory
 // already holds it).
-std::optional<RemoteAnswer> keptPicture(const std::string& url) {
-    auto cache = ImageCache::shared();
-    auto bytes = cache->dataFromDisk(url);
+std::optional<RemoteAnswer> keptPicture(ImageCache& cache, const std::string& url) {
+    auto bytes = cache.dataFromDisk(url);
     if (!bytes || bytes->empty()) return std::nullopt;
-    ui::ImagePtr image = cache->imageFromMemory(url);
+    ui::ImagePtr image = cache.imageFromMemory(url);
     if (!image) image = ui::Image::fromData(*bytes);
     if (!image) return std::nullopt;
     return RemoteAnswer{std::move(*bytes), std::move(image)};
@@ -84,6 +83,8 @@ std::pair<RemoteAnswer, fnd::MaybeError> download(const Key& key) {
 }  // namespace
 
 struct RemoteFetcher::State {
+    // Taken when the fetcher is made, so the cache outlives it (and any request still running).
+    std::shared_ptr<ImageCache> pictures = ImageCache::shared();
     mutable std::mutex mutex;
     std::deque<Key> line;  // waiting, first served first
     std::map<Key, Job> jobs;  // waiting or running
@@ -202,7 +203,7 @@ void RemoteFetcher::runNext(const std::shared_ptr<State>& state) {
         refreshCached = job.refreshCached;
     }
     std::optional<RemoteAnswer> kept;
-    if (key.first == RemoteKind::Image && !refreshCached) kept = keptPicture(key.second);
+    if (key.first == RemoteKind::Image && !refreshCached) kept = keptPicture(*state->pictures, key.second);
     RemoteAnswer answer;
     fnd::MaybeError error;
     if (kept) {
@@ -211,7 +212,7 @@ void RemoteFetcher::runNext(const std::shared_ptr<State>& state) {
         std::tie(answer, error) = download(key);
         // Kept before the job ends, so that whoever asks for it from now on is answered from
         // the disk instead of a second request.
-        if (!error && key.first == RemoteKind::Image) ImageCache::shared()->storeOnDisk(key.second, answer.bytes);
+        if (!error && key.first == RemoteKind::Image) state->pictures->storeOnDisk(key.second, answer.bytes);
     }
     std::vector<Waiter> waiters;
     {
