@@ -187,7 +187,7 @@ TEST_F(RemoteFetchLineTest, AReceivedPictureIsFetchedOnceWhoeverAsksFirst) {
 // Whatever the line does, the chat's attachment fails within the time limit and is not asked
 // for again by later pages; the user's tap asks at once, and so does a page once the failure's
 // memory has passed.
-TEST_F(RemoteFetchLineTest, ADarkOrResetLineFailsInTimeAndIsRememberedUntilAskedAgain) {
+TEST_F(RemoteFetchLineTest, ADarkOrResetLineFailsInTimeAndIsKeptTillAskedAgain) {
     fnd::Settings::shared()->set("remote_fetch_timeout_seconds", "0.5");
     fnd::Settings::shared()->set("remote_fetch_failure_seconds", "60");
     struct Case {
