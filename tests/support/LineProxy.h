@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace testenv {
+
+// A TCP proxy on loopback that plays a mobile network between devices and a server: it can go
+// dark (nothing passes either way, what was sent waits), come back, reset every connection
+// (as a hand-over does), and cut one connection between the server's write and the device:
+// the first bytes from the server that hold a given text are dropped and that connection is
+// reset. Runs on a thread of its own; every call may come from any thread.
+class LineProxy {
+public:
+    // Forwards 127.0.0.1:<port()> to `host`:`port`.
+    LineProxy(const std::string& host, uint16_t port);
+    ~LineProxy();
+    LineProxy(const LineProxy&) = delete;
+    LineProxy& operator=(const LineProxy&) = delete;
+
+    uint16_t port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    void setDark(bool dark);
+    // Every open connection is reset (both sides see a reset); new ones are taken as before.
+    void resetAll();
+    // The next bytes from the server that hold `text` never reach the device: that connection
+    // is reset instead.
+    void cutWhenServerSends(const std::string& text);
+    // Connections reset so far (by resetAll or a cut).
+    int64_t resets() const { return resets_.load(); }
+    // Cuts done so far.
+    int64_t cuts() const { return cuts_.load(); }
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<int64_t> resets_{0}, cuts_{0};
+};
+
+}  // namespace testenv
