@@ -285,6 +285,8 @@ TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     // Asked again without acknowledging anything, the same page comes.
     auto repeated = ask(alice, "messaging.pending", Json::object());
     EXPECT_EQ(repeated.body["missed"], first.body["missed"]);
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 40) << "nothing let go before it is acknowledged";
+    EXPECT_EQ(rowCount(*service(), "im_missed"), 1);
     // Read back and acknowledged page by page, every kept event comes once, in order.
     Json read = Json::array({{{"conv", flood}, {"through", missed["through"]}}});
     std::vector<std::string> events;
@@ -301,7 +303,8 @@ TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     auto expected = numbered("m", 25, 60);
     for (auto& b : numbered("b", 0, 5)) expected.push_back(b);
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(rowCount(*service(), "im_pending"), 40) << "nothing let go before it is acknowledged";
+    // Each page acknowledged the one before: the last one is left.
+    EXPECT_EQ(rowCount(*service(), "im_pending"), int64_t(page["pending"].size()));
     EXPECT_EQ(rowCount(*service(), "im_missed"), 0);
     ASSERT_TRUE(ask(alice, "messaging.received", {{"upTo", page["through"]}}).ok());
     EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
@@ -399,6 +402,53 @@ TEST_F(ChatFloodTest, MessagesPastTheCapAreRefusedWithNothingStored) {
     fnd::Clock::shared().advance(61);
     EXPECT_TRUE(send(bob, chat, "一分钟后").ok());
     EXPECT_EQ(walk(alice, chat, 20).size(), 5u);
+}
+
+// An acknowledgement is the client's own: whatever numbers or conversations it names, only
+// its own inbox changes; a malformed one, on any path that takes one, is refused with nothing
+// changed.
+TEST_F(ChatBoundsTest, AcknowledgementsReachOnlyTheClientsOwnInbox) {
+    ASSERT_TRUE(open(mallory).ok());
+    ASSERT_TRUE(open(bob).ok());
+    const std::string chat = conversation(bob, alice);
+    for (const char* text : {"一", "二"}) ASSERT_TRUE(send(bob, chat, text).ok());
+    Json tooMany = Json::array();
+    for (int i = 0; i < 501; ++i) tooMany.push_back({{"conv", chat}, {"through", nullptr}});
+    struct Case {
+        const char* what;
+        Json body;
+    } cases[] = {
+        {"a number as text", {{"upTo", "99999"}}},
+        {"a fraction", {{"upTo", 1.5}}},
+        {"a list of numbers", {{"upTo", {1, 2}}}},
+        {"read back as text", {{"read", "all"}}},
+        {"read back without a conversation", {{"read", {{{"through", "x"}}}}}},
+        {"read back through a number", {{"read", {{{"conv", chat}, {"through", 5}}}}}},
+        {"read back a conversation as a number", {{"read", {{{"conv", 7}}}}}},
+        {"read back 501 conversations", {{"read", tooMany}}},
+    };
+    for (const char* kind : {"messaging.received", "messaging.pending", "messaging.open"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ": " + c.what);
+            Json body = c.body;
+            if (std::string(kind) == "messaging.open") body["clientId"] = mallory.id;
+            const std::string before = databaseSnapshot(*service());
+            auto answer = ask(mallory, kind, body);
+            EXPECT_EQ(answer.code, errc::kInvalidJson) << answer.message;
+            EXPECT_EQ(databaseSnapshot(*service()), before);
+        }
+    }
+    // Everything acknowledged, every conversation named: Mallory's own inbox only.
+    auto all = ask(mallory, "messaging.received",
+                   {{"upTo", INT64_MAX}, {"read", {{{"conv", chat}, {"through", nullptr}}, {{"conv", chat}}}}});
+    EXPECT_TRUE(all.ok()) << all.message;
+    auto none = ask(mallory, "messaging.pending", {{"upTo", INT64_MIN}});
+    EXPECT_TRUE(none.ok()) << none.message;
+    auto hers = open(alice);
+    ASSERT_TRUE(hers.ok()) << hers.message;
+    ASSERT_EQ(hers.body["pending"].size(), 2u);
+    EXPECT_EQ(hers.body["pending"][0]["message"]["content"], "一");
+    EXPECT_EQ(hers.body["pending"][1]["message"]["content"], "二");
 }
 
 // Look-ups and history pages are answered beside the writer: a write held up does not hold them.

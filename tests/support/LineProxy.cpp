@@ -50,6 +50,8 @@ public:
         flush(server_, toServer_);
         flush(device_, toDevice_);
     }
+    // What the device sent first.
+    const std::string& opening() const { return opening_; }
     // A reset on both sides: nothing more passes.
     void reset() {
         if (closed_) return;
@@ -75,6 +77,7 @@ private:
                                  if (self->closed_) return;
                                  if (ec) return self->reset();
                                  std::string bytes(d.buffer.data(), n);
+                                 if (!fromServer && self->opening_.empty()) self->opening_ = bytes;
                                  auto& cut = self->line_->cutText;
                                  if (fromServer && !cut.empty() && bytes.find(cut) != std::string::npos) {
                                      cut.clear();
@@ -103,6 +106,7 @@ private:
     tcp::socket device_, server_;
     std::shared_ptr<Line> line_;
     Direction toServer_, toDevice_;
+    std::string opening_;
     bool closed_ = false;
 };
 
@@ -168,6 +172,17 @@ void LineProxy::resetAll() {
         auto pairs = impl->line->pairs;
         for (const auto& p : pairs) p->reset();
         resets_ += int64_t(pairs.size());
+    });
+}
+
+void LineProxy::resetOpenedWith(const std::string& text) {
+    asio::post(impl_->io, [impl = impl_, text, this] {
+        auto pairs = impl->line->pairs;
+        for (const auto& p : pairs)
+            if (p->opening().find(text) != std::string::npos) {
+                p->reset();
+                ++resets_;
+            }
     });
 }
 

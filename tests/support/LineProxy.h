@@ -27,6 +27,9 @@ public:
     void setDark(bool dark);
     // Every open connection is reset (both sides see a reset); new ones are taken as before.
     void resetAll();
+    // Every open connection whose device began it with bytes holding `text` is reset (as
+    // "GET /push": the push lines only).
+    void resetOpenedWith(const std::string& text);
     // The next bytes from the server that hold `text` never reach the device: that connection
     // is reset instead.
     void cutWhenServerSends(const std::string& text);

@@ -38,7 +38,7 @@ void ImDelivery::opening(Json& body) {
     stopped_ = false;
     ++generation_;
     paging_ = true;
-    acking_ = false;
+    acking_ = retryScheduled_ = false;
     backoff_ = kFirstRetrySeconds;
     openAck_ = acknowledgement();
     for (const auto& [key, value] : openAck_.items()) body[key] = value;
@@ -46,12 +46,13 @@ void ImDelivery::opening(Json& body) {
 
 void ImDelivery::openFailed() {
     ++generation_;
-    paging_ = false;
+    paging_ = retryScheduled_ = false;
 }
 
 void ImDelivery::takePage(const Json& page) { pageAnswered(openAck_, page); }
 
 void ImDelivery::pageAnswered(const Json& told, const Json& page) {
+    auto keep = shared_from_this();
     paging_ = false;
     backoff_ = kFirstRetrySeconds;
     acknowledged(told);
@@ -90,8 +91,10 @@ void ImDelivery::pageAnswered(const Json& told, const Json& page) {
         if (prev) entry["prev"] = *prev;
         waiting_.try_emplace(*through, std::move(entry));
     }
+    // The next page, asked right after, carries the acknowledgement.
+    paging_ = more;
     drain();
-    if (more && !paging_) askPage();
+    if (more && !retryScheduled_) askPage();
 }
 
 void ImDelivery::takeCopy(const Json& event) {
@@ -124,11 +127,13 @@ void ImDelivery::stop() {
     stopped_ = true;
     ++generation_;
     waiting_.clear();
-    paging_ = acking_ = held_ = false;
+    paging_ = acking_ = held_ = retryScheduled_ = false;
 }
 
 void ImDelivery::drain() {
     if (held_ || stopped_) return;
+    // A handler may let go of the client that owns this.
+    auto keep = shared_from_this();
     while (!waiting_.empty()) {
         auto it = waiting_.begin();
         const int64_t seq = it->first;
@@ -160,6 +165,7 @@ void ImDelivery::drain() {
 
 void ImDelivery::askPage() {
     paging_ = true;
+    retryScheduled_ = false;
     Json told = acknowledgement();
     std::weak_ptr<ImDelivery> weak = weak_from_this();
     call_("messaging.pending", told, [weak, told, generation = generation_](Answer answer) {
@@ -172,6 +178,7 @@ void ImDelivery::askPage() {
 
 void ImDelivery::retryLater() {
     paging_ = true;
+    retryScheduled_ = true;
     const double delay = backoff_;
     backoff_ = std::min(backoff_ * 2, kLastRetrySeconds);
     std::weak_ptr<ImDelivery> weak = weak_from_this();

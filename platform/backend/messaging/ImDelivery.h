@@ -79,6 +79,7 @@ private:
     // By number: {"event", "prev"?}; a page's events follow one another.
     std::map<int64_t, Json> waiting_;
     bool paging_ = false;   // a page is asked for (or waits for its retry)
+    bool retryScheduled_ = false;
     bool acking_ = false;   // a "received" is on its way
     bool stopped_ = false;
     bool held_ = false;     // a handler answered `waiting`

@@ -112,11 +112,17 @@ void PushSession::listen(const std::string& installationId, bool signedIn) {
                         websocket::close_code::try_again_later, "too many lines");
     installationId_ = installationId;
     if (!signedIn) awaitUser();
+    owned_ = signedIn;
     // One line per installation: the newest one, as a device makes a line again once its last
     // went dark.
     if (auto replaced = std::dynamic_pointer_cast<PushSession>(slot_->state().claimLine(installationId_, shared_from_this())))
         asio::post(replaced->executor_, [replaced] { replaced->replaced(); });
     std::weak_ptr<PushSession> weak = weak_from_this();
+    // An account made or signed into on the installation later makes the line its own at once.
+    if (!signedIn)
+        slot_->state().service().setPushReceiver(Service::signedInKey(installationId_), this, [weak](const Json&) {
+            if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->becomeOwned(); });
+        });
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
         // Called by the service: for an event a device's write made, on that request's thread
         // once the write is committed (one request's events in the order it made them); for
@@ -139,6 +145,16 @@ void PushSession::listen(const std::string& installationId, bool signedIn) {
     readOn();
 }
 
+void PushSession::becomeOwned() {
+    if (owned_ || closing_ || closeAfterQueue_ || installationId_.empty()) return;
+    slot_->state().service().setPushReceiver(Service::signedInKey(installationId_), this, {});
+    if (!slot_->own())
+        return sendLast(errorFrame(errc::kCommandUnavailable, "too many push lines from this address"),
+                        websocket::close_code::try_again_later, "too many lines");
+    owned_ = true;
+    userDeadline_.cancel();
+}
+
 void PushSession::replaced() {
     sendLast(errorFrame(errc::kCommandUnavailable, "a newer push line of this installation took this one's place"),
              websocket::close_code::going_away, "replaced");
@@ -158,9 +174,8 @@ void PushSession::awaitUser() {
                 if (!signedIn)
                     self->sendLast(errorFrame(errc::kSessionMissing, "no account is signed in on this installation"),
                                    websocket::close_code::try_again_later, "no user");
-                else if (!self->slot_->own())
-                    self->sendLast(errorFrame(errc::kCommandUnavailable, "too many push lines from this address"),
-                                   websocket::close_code::try_again_later, "too many lines");
+                else
+                    self->becomeOwned();
             });
         });
         if (!taken) self->closeWith(websocket::close_code::going_away, "the server is stopping");
@@ -248,6 +263,7 @@ void PushSession::unregister() {
     auto& service = slot_->state().service();
     service.setPushReceiver(installationId_, this, {});
     service.setPushReceiver(MessagingHandler::receiverKey(installationId_), this, {});
+    service.setPushReceiver(Service::signedInKey(installationId_), this, {});
     slot_->state().releaseLine(installationId_, this);
     installationId_.clear();
 }

@@ -50,6 +50,7 @@ private:
     // A line whose installation has no user ends after a while, unless one came in meanwhile.
     void awaitUser();
     void replaced();  // another line took this installation
+    void becomeOwned();  // its installation has a user now
     void cutOff();  // no hello in time: closed without a goodbye
     void readOn();
     void send(std::string frame);      // on the strand
@@ -67,6 +68,7 @@ private:
     std::shared_ptr<ConnectionSlot> slot_;
     uint64_t listing_ = 0;
     std::string installationId_;
+    bool owned_ = false;
     std::deque<std::string> queue_;
     size_t queuedBytes_ = 0;
     bool writing_ = false;
