@@ -30,6 +30,9 @@ ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     o.maxPushLines = size_t(setting(settings, "backend_server_max_push_lines", double(o.maxPushLines), 1, 1e6));
     o.maxPushLinesPerAddress = size_t(setting(settings, "backend_server_max_push_lines_per_address",
                                               double(o.maxPushLinesPerAddress), 1, 1e6));
+    o.maxSignedInPushLinesPerAddress = size_t(setting(settings, "backend_server_max_signed_in_push_lines_per_address",
+                                                      double(o.maxSignedInPushLinesPerAddress), 1, 1e6));
+    o.pushSilenceSeconds = setting(settings, "backend_server_push_silence_seconds", o.pushSilenceSeconds, 0.01, 86400);
     o.userlessPushLineSeconds =
         setting(settings, "backend_server_userless_push_line_seconds", o.userlessPushLineSeconds, 0.01, 86400 * 30);
     o.maxBodiesInFlightBytes = size_t(setting(settings, "backend_server_max_bodies_in_flight_bytes",

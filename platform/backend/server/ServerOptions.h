@@ -29,6 +29,16 @@ struct ServerOptions {
     // request's: at most this many in all, and few from one address (a device holds one).
     size_t maxPushLines = 8192;
     size_t maxPushLinesPerAddress = 8;
+    // A line whose installation has a user is bounded by that (one line per installation, a
+    // newer one replacing it); from one address at most this many such lines. Far above what one
+    // office's or one carrier NAT's address serves at once (from tens to a few hundred phones:
+    // a carrier hands out an address's 64K ports in blocks of hundreds), and an eighth of
+    // maxPushLines, so one address never holds the server's lines.
+    size_t maxSignedInPushLinesPerAddress = 1024;
+    // A push line that brings nothing from the device for half of this is pinged, and given up
+    // at the end of it (what it carried stays on the service for the device's next line): a line
+    // gone dark, as in a lift or a hand-over between networks, is found out within this.
+    double pushSilenceSeconds = 20;
     // A push line whose installation never had an account made or signed into on it ends
     // after this long (the device opens it again, and keeps it once its user is in).
     double userlessPushLineSeconds = 600;
@@ -56,7 +66,8 @@ struct ServerOptions {
     // "backend_server_max_connections_per_address", "backend_server_idle_seconds",
     // "backend_server_header_seconds", "backend_server_request_seconds",
     // "backend_server_max_push_backlog_bytes", "backend_server_max_push_lines",
-    // "backend_server_max_push_lines_per_address", "backend_server_userless_push_line_seconds",
+    // "backend_server_max_push_lines_per_address", "backend_server_max_signed_in_push_lines_per_address",
+    // "backend_server_push_silence_seconds", "backend_server_userless_push_line_seconds",
     // "backend_server_max_bodies_in_flight_bytes", "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
     static ServerOptions fromSettings(const fnd::Settings& settings);

@@ -52,10 +52,18 @@ public:
     bool work(std::function<void()> job) { return workers_->post(std::move(job)); }
 
     enum class Admission { admitted, full, addressFull };
-    enum class Place { request, pushLine };
+    // A push line takes a place of lines without a user (few per address); once its
+    // installation has a user it is owned and moves to one of the many an address may hold.
+    enum class Place { request, pushLine, ownedPushLine };
     // A place for one more connection (or push line) from `address`, unless a cap is reached.
     Admission admit(const std::string& address, Place place = Place::request);
     void release(const std::string& address, Place place = Place::request);
+    // Moves one of `address`'s push lines to an owned place, unless the address holds its most.
+    Admission own(const std::string& address);
+    // One line per installation: `line` becomes the installation's; the line it replaces, to be
+    // closed by the caller, if there was one.
+    std::shared_ptr<Connection> claimLine(const std::string& installationId, const std::shared_ptr<Connection>& line);
+    void releaseLine(const std::string& installationId, const Connection* line);
     // Connections of both kinds.
     size_t open() const;
     size_t openFrom(const std::string& address) const;
@@ -87,7 +95,9 @@ private:
         size_t open = 0;
         std::map<std::string, size_t> byAddress;
     };
-    Places requests_, pushLines_;
+    Places requests_, pushLines_;  // pushLines_.byAddress: the lines without a user
+    std::map<std::string, size_t> ownedLinesByAddress_;
+    std::map<std::string, std::weak_ptr<Connection>> lineOfInstallation_;
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
 };
@@ -104,6 +114,14 @@ public:
     ServerState& state() { return *state_; }
     const std::shared_ptr<ServerState>& shared() const { return state_; }
     const std::string& address() const { return address_; }
+    // A push line whose installation has a user: see ServerState::own. True once owned.
+    bool own() {
+        if (place_ == ServerState::Place::ownedPushLine) return true;
+        if (place_ != ServerState::Place::pushLine || state_->own(address_) != ServerState::Admission::admitted)
+            return false;
+        place_ = ServerState::Place::ownedPushLine;
+        return true;
+    }
 
 private:
     std::shared_ptr<ServerState> state_;

@@ -193,6 +193,12 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     }
     if (auto e = service->installations_->createSchema()) return {nullptr, e};
     service->logins_ = std::make_unique<LoginGuard>(*service->db_, service->config_.login);
+    {
+        // The service owns the guard and outlives it.
+        Service* self = service.get();
+        service->logins_->onDeviceRemembered(
+            [self](const std::string& device) { self->deliverPush(signedInKey(device), Json::object()); });
+    }
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};

@@ -132,6 +132,9 @@ public:
     Answer authorizeDevice(const Request& identity, const std::string& clientAddress = {});
     // Whether an account was ever made or signed into on the installation.
     bool installationSignedIn(const std::string& installationId);
+    // The receiver told (once the write is committed) when an account is made or signed into
+    // on the installation: a push line then belongs to it.
+    static std::string signedInKey(const std::string& installationId) { return "signedIn:" + installationId; }
 
     // Operator views.
     std::vector<SmsMessage> smsOutbox();
