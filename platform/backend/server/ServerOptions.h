@@ -42,10 +42,17 @@ struct ServerOptions {
     // A push line whose installation never had an account made or signed into on it ends
     // after this long (the device opens it again, and keeps it once its user is in).
     double userlessPushLineSeconds = 600;
-    // The request bodies being read or answered at once hold at most this many bytes
-    // together (a body past a 64th of a quarter of it takes only three quarters); past it a
-    // request is answered 503 before its body is read.
+    // The request bodies being read or answered at once hold at most this many bytes together,
+    // each what has arrived of it (BodiesBudget): a body announced past a 64th of a quarter of
+    // it takes only three quarters, and one client address at most `maxBodiesPerAddressBytes`
+    // (never less than a body's cap); a request past either is answered 503 and closed.
     size_t maxBodiesInFlightBytes = size_t(128) << 20;
+    size_t maxBodiesPerAddressBytes = size_t(16) << 20;
+    // A body must keep coming: after its first `bodyGraceSeconds`, at least this many bytes a
+    // second on average, else the connection is dropped then (a request of any size that comes
+    // at that rate has room within `requestSeconds` only as far as it gets there).
+    double minBodyBytesPerSecond = 4096;
+    double bodyGraceSeconds = 2;
     double idleSeconds = 30;                 // a kept-alive connection waits this long for a request
     // A request's header must arrive whole this long after its first byte (a new connection's
     // first request: after the connection opened); a push line's hello this long after the upgrade.
@@ -68,7 +75,9 @@ struct ServerOptions {
     // "backend_server_max_push_backlog_bytes", "backend_server_max_push_lines",
     // "backend_server_max_push_lines_per_address", "backend_server_max_signed_in_push_lines_per_address",
     // "backend_server_push_silence_seconds", "backend_server_userless_push_line_seconds",
-    // "backend_server_max_bodies_in_flight_bytes", "backend_server_threads",
+    // "backend_server_max_bodies_in_flight_bytes", "backend_server_max_bodies_per_address_bytes",
+    // "backend_server_min_body_bytes_per_second", "backend_server_body_grace_seconds",
+    // "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,8 +12,8 @@
 #include <mutex>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/server/BodiesBudget.h"
 #include "platform/backend/server/ServerOptions.h"
-#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/server/WorkerPool.h"
 
 namespace backend {
@@ -41,7 +42,9 @@ public:
           options_(std::move(options)),
           operatorHandler_(std::move(operatorHandler)),
           workers_(std::move(workers)),
-          bodies_(AnswerLimits{options_.maxBodyBytes, options_.maxBodiesInFlightBytes}) {}
+          bodies_(BodiesBudget::Limits{options_.maxBodiesInFlightBytes,
+                                       std::max(options_.maxBodiesPerAddressBytes, options_.maxBodyBytes),
+                                       options_.maxBodiesInFlightBytes / 4 / 64}) {}
     const OperatorHandler& operatorHandler() const { return operatorHandler_; }
 
     Service& service() { return *service_; }
@@ -69,10 +72,13 @@ public:
     size_t openFrom(const std::string& address) const;
     size_t pushLines() const;
 
-    // The request bodies being read or answered: one reservation per request, of its length,
-    // held until its answer is made (the same shape as the service's answers).
-    AnswerReservation reserveBody() const { return bodies_.open(); }
+    // The request bodies being read or answered: one hold per request, of what has arrived of
+    // it, held until its answer is made.
+    BodiesBudget::Hold reserveBody(const std::string& address, size_t announced) const {
+        return bodies_.open(address, announced);
+    }
     size_t bodyBytesInFlight() const { return bodies_.inFlight(); }
+    size_t bodyBytesFrom(const std::string& address) const { return bodies_.heldBy(address); }
 
     // Listed connections hear shutdown() when the server stops.
     uint64_t enlist(std::weak_ptr<Connection> connection);
@@ -87,7 +93,7 @@ private:
     ServerOptions options_;
     OperatorHandler operatorHandler_;
     std::shared_ptr<WorkerPool> workers_;
-    AnswerBudget bodies_;
+    BodiesBudget bodies_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::condition_variable allClosed_;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,6 +45,7 @@ public:
     std::string columnText(int i) const;
     std::string_view columnTextView(int i) const;  // valid until the next step
     std::vector<uint8_t> columnBlob(int i) const;
+    std::span<const uint8_t> columnBlobView(int i) const;  // valid until the next step
     bool columnIsNull(int i) const;
 
 private:

@@ -1,8 +1,12 @@
 #include "platform/backend/service/FilesHandler.h"
 
 #include <algorithm>
+#include <span>
+
+#include <openssl/evp.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
@@ -27,6 +31,13 @@ std::string percentEncode(const std::string& s) {
             out.push_back(digits[c & 15]);
         }
     }
+    return out;
+}
+// Base64 text of bytes read where they lie.
+std::string base64Of(std::span<const uint8_t> bytes) {
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');  // and the encoder's closing NUL
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
+    out.resize(size_t(std::max(written, 0)));
     return out;
 }
 }  // namespace
@@ -72,8 +83,15 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         auto stmt = db.prepare("SELECT name, data FROM files WHERE id = ?");
         stmt.bind(1, text(body, "id"));
         if (!stmt.step()) return Answer::failure(errc::kObjectNotFound, "file not found");
-        auto bytes = stmt.columnBlob(1);
-        return Answer::success(Json{{"name", stmt.columnText(0)}, {"data", fnd::base64Encode(fnd::Data(bytes.begin(), bytes.end()))}});
+        // Counted before it is made: the bytes as base64 in the answer, and again in its text.
+        const auto bytes = stmt.columnBlobView(1);
+        std::string name = stmt.columnText(0);
+        auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+        if (!held->add(2 * ((bytes.size() + 2) / 3 * 4 + name.size()) + 64)) return fail(*held->error());
+        // Encoded where the store holds the bytes: no copy of them between.
+        Answer answer = Answer::success(Json{{"name", std::move(name)}, {"data", base64Of(bytes)}});
+        answer.held = std::move(held);
+        return answer;
     }
     if (operation == "delete") {
         std::string id = text(body, "id");

@@ -38,6 +38,8 @@ public:
     }
     // Whether any account was made or signed into on `device`.
     bool deviceHasAccount(const std::string& device);
+    // Whether `device` made or signed into `account`: one of its own.
+    bool isOwnDevice(const std::string& account, const std::string& device) { return knownDevice(account, device); }
     // The account is gone: its devices go with it.
     fnd::MaybeError forgetAccount(const std::string& account);
 

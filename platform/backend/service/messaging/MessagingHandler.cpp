@@ -267,6 +267,11 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
     if (auto e = checkShape(c, context.userId, true)) return failed(*e);
     Transaction tx(service_.db());
     if (auto e = store_.insertConversation(c)) return failed(*e);
+    // Its maker talks to its other members.
+    std::vector<std::string> others;
+    for (const auto& member : m)
+        if (member != context.userId) others.push_back(member.get<std::string>());
+    if (auto e = service_.pushLog().reaches().noteTalk(context.userId, others, now)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return counted(Answer::success(c));
 }
@@ -321,12 +326,12 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     std::vector<std::string> receivers;
     for (const auto& member : (*c)["m"])
         if (member != context.userId) receivers.push_back(member.get<std::string>());
-    // What reaches each receiver passes the one per-target limiter, before anything is stored.
+    // What reaches each receiver passes the one per-target limiter before anything is stored
+    // (outside the message's transaction: a refusal stays counted against the sender).
     auto& reaches = service_.pushLog().reaches();
-    const auto rates = service_.pushLog().limits().chatRates();
     const double now = service_.now();
-    for (const auto& receiver : receivers)
-        if (auto e = reaches.check("chat", context.userId, receiver, now, rates, "messages")) return failed(*e);
+    if (auto e = reaches.admit("chat", context.userId, receivers, now, service_.pushLog().limits().chatRates(), "messages"))
+        return failed(*e);
     Json message{{"id", random::token(ids_, 12)},
                  {"conv", (*c)["objectId"]},
                  {"from", context.userId},
@@ -336,8 +341,8 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     // A message some member would never receive is not kept: the sender is told it failed.
     Transaction tx(service_.db());
     if (auto e = store_.insertMessage(message)) return failed(*e);
-    for (const auto& receiver : receivers)
-        if (auto e = reaches.note("chat", context.userId, receiver, now)) return failed(*e);
+    // Writing in a conversation answers its other members: they are no strangers to him now.
+    if (auto e = reaches.noteTalk(context.userId, receivers, now)) return failed(*e);
     if (auto e = deliver(receivers, "message", message, 0)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return Answer::success(Json{{"id", message["id"]}, {"timestamp", message["timestamp"]}});
