@@ -80,6 +80,9 @@ struct Bed {
         // limiter still counts every message).
         config.push.chatPerSenderAndTargetPerMinute = config.push.chatPerTargetPerMinute = 1'000'000;
         config.installations.perAddress = 1'000'000;
+        // ... and chats from there (each message still counted against both quotas).
+        config.chat.messagesPerAddress = config.chat.conversationsPerAddress = 1'000'000'000;
+        config.chat.bytesPerAddress = int64_t(1) << 50;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;

@@ -32,7 +32,8 @@ void releaseBody(HttpRequest& request) { std::string().swap(request.body()); }
 HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::string& clientAddress,
                             std::shared_ptr<const void>* held) {
     std::string why;
-    auto parsed = parseRequest(request.body(), &why);
+    // The body's text moves into the parse (a file's base64 into the request, not copied).
+    auto parsed = parseRequestTaking(std::move(request.body()), &why);
     releaseBody(request);
     if (!parsed)
         return refusal(http::status::bad_request,

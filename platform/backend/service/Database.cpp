@@ -153,6 +153,7 @@ fnd::MaybeError Database::exec(const std::string& sql, const std::vector<SqlValu
 
 std::string Database::lastError() const { return sqlite3_errmsg(db_); }
 int64_t Database::changes() const { return sqlite3_changes(db_); }
+int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 bool Database::queryOnly() {
     auto stmt = prepare("PRAGMA query_only");

@@ -71,6 +71,7 @@ public:
     fnd::MaybeError exec(const std::string& sql, const std::vector<SqlValue>& params = {});
     std::string lastError() const;
     int64_t changes() const;
+    int64_t lastInsertRowid() const;
     bool queryOnly();  // a reader's connection: every write fails
     sqlite3* handle() const { return db_; }
 

@@ -132,9 +132,12 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (objectId.empty()) {
         if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
         // The new record's copies of its maker are taken from his records, not from the client.
-        if (!context.master && makercopies::copiesMaker(className))
-            makercopies::fill(className, changes, context.userId, records,
-                              {&service_.db(), service_.config().baseUrl, times_.textAt(service_.now())});
+        if (!context.master && makercopies::copiesMaker(className)) {
+            const makercopies::Sources sources{&service_.db(), service_.config().baseUrl, times_.textAt(service_.now()),
+                                               &service_.db()};
+            makercopies::fill(className, changes, context.userId, records, sources);
+            if (auto e = makercopies::fillReplyName(className, changes, records, sources)) return fail(*e);
+        }
         if (counted) counters::prepare(className, changes, true);
         if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
         if (isUser) {

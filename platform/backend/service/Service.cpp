@@ -128,6 +128,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.messaging = MessagingLimits::fromSettings(*settings);
     config.numberProbes = NumberProbeLimits::fromSettings(*settings);
     config.uploads = UploadLimits::fromSettings(*settings);
+    config.chat = ChatLimits::fromSettings(*settings);
     config.installations = InstallationLimits::fromSettings(*settings);
     return config;
 }

@@ -20,6 +20,7 @@
 #include "platform/backend/service/NewInstallations.h"
 #include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/PushLimits.h"
+#include "platform/backend/service/messaging/ChatQuota.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
@@ -60,6 +61,7 @@ struct ServiceConfig {
     MessagingLimits messaging;
     NumberProbeLimits numberProbes;
     UploadLimits uploads;
+    ChatLimits chat;
     InstallationLimits installations;
 };
 

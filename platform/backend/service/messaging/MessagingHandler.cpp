@@ -11,6 +11,7 @@
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/ChatQuota.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 
@@ -266,6 +267,7 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
            {"updatedAt", now}};
     if (auto e = checkShape(c, context.userId, true)) return failed(*e);
     Transaction tx(service_.db());
+    if (auto e = chatquota::admitConversation(service_, context, int64_t(writtenBytes(c)))) return failed(*e);
     if (auto e = store_.insertConversation(c)) return failed(*e);
     // Its maker talks to its other members.
     std::vector<std::string> others;
@@ -340,6 +342,8 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
                  {"receipt", body.value("receipt", false)}};
     // A message some member would never receive is not kept: the sender is told it failed.
     Transaction tx(service_.db());
+    if (auto e = chatquota::admitMessage(service_, context, int64_t(content->get_ref<const std::string&>().size())))
+        return failed(*e);
     if (auto e = store_.insertMessage(message)) return failed(*e);
     // Writing in a conversation answers its other members: they are no strangers to him now.
     if (auto e = reaches.noteTalk(context.userId, receivers, now)) return failed(*e);

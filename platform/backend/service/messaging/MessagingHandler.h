@@ -45,7 +45,8 @@ class Service;
 // type at most a few; the name and attributes stay within MessagingLimits. Every answer is
 // counted in the service's answer budget as written; pages stop at their size; messages pass
 // the per-target limiter before anything is stored. Look-ups and history pages are answered on
-// a reader connection, beside the writer.
+// a reader connection, beside the writer. Every message and new conversation is stored within
+// its maker's and his address's chat quota (ChatQuota).
 class MessagingHandler : public Handler {
 public:
     static constexpr int64_t kDefaultLimit = 100;
