@@ -49,10 +49,7 @@ void ImDelivery::openFailed() {
     paging_ = retryScheduled_ = false;
 }
 
-void ImDelivery::takePage(const Json& page) { pageAnswered(openAck_, page); }
-
-void ImDelivery::pageAnswered(const Json& told, const Json& page) {
-    auto keep = shared_from_this();
+void ImDelivery::takePage(const Json& page) {
     paging_ = false;
     backoff_ = kFirstRetrySeconds;
     acknowledged(told);
@@ -200,10 +197,19 @@ void ImDelivery::acknowledge() {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
         self->acking_ = false;
-        // One not heard is told with the next page or event, else at the next open.
-        if (!answer.ok()) return;
-        self->acknowledged(told);
-        self->acknowledge();
+        if (answer.ok()) {
+            self->ackDelay_ = kFirstRetrySeconds;
+            self->acknowledged(told);
+            self->acknowledge();
+            return;
+        }
+        // Told again after a pause (or sooner, with a page or an open).
+        const double delay = self->ackDelay_;
+        self->ackDelay_ = std::min(delay * 2, kLastRetrySeconds);
+        fnd::DispatchQueue::main()->asyncAfter(delay, [weak, generation] {
+            auto self = weak.lock();
+            if (self && generation == self->generation_) self->acknowledge();
+        });
     });
 }
 
