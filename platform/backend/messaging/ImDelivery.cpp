@@ -49,7 +49,10 @@ void ImDelivery::openFailed() {
     paging_ = retryScheduled_ = false;
 }
 
-void ImDelivery::takePage(const Json& page) {
+void ImDelivery::takePage(const Json& page) { pageAnswered(openAck_, page); }
+
+void ImDelivery::pageAnswered(const Json& told, const Json& page) {
+    auto keep = shared_from_this();
     paging_ = false;
     backoff_ = kFirstRetrySeconds;
     acknowledged(told);
