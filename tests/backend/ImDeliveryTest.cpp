@@ -142,5 +142,17 @@ TEST_F(ImDeliveryTest, AnEventThatMustWaitHoldsTheOnesAfterIt) {
     EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 3);
 }
 
+TEST_F(ImDeliveryTest, AnAcknowledgementNotHeardIsToldAgain) {
+    open(Json{{"pending", {event(1, "a")}}, {"through", 1}});
+    EXPECT_EQ(answerNext(Answer::unreachable("blip")).body["upTo"], 1);
+    EXPECT_TRUE(calls.empty());
+    runFor(ImDelivery::kFirstRetrySeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().kind, "messaging.received");
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1);
+    runFor(60);
+    EXPECT_TRUE(calls.empty()) << "heard: nothing more to tell";
+}
+
 }  // namespace
 }  // namespace backendtest

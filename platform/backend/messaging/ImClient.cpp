@@ -105,7 +105,8 @@ void ImClient::connect(const std::string& clientId, std::function<void(fnd::Mayb
                 return;
             }
             self->clientId_ = clientId;
-            self->status_ = kOpened;
+            // Dropped while the open was on its way: it opens again once the line is back.
+            if (!self->dropped_) self->status_ = kOpened;
             done(std::nullopt);
             self->delivery()->takePage(answer.body);
         });
@@ -199,7 +200,7 @@ void ImClient::reopen() {
         if (!self) return;
         if (!error) {
             self->reopenDelay_ = kFirstReopenSeconds;
-            if (auto d = self->delegate(); d && resuming) d->imClientResumed(*self);
+            if (auto d = self->delegate(); d && resuming && self->status_ == kOpened) d->imClientResumed(*self);
             return;
         }
         // The line is up but the open did not get through (cut on the way, the service busy):

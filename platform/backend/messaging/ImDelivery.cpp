@@ -200,10 +200,19 @@ void ImDelivery::acknowledge() {
         auto self = weak.lock();
         if (!self || generation != self->generation_) return;
         self->acking_ = false;
-        // One not heard is told with the next page or event, else at the next open.
-        if (!answer.ok()) return;
-        self->acknowledged(told);
-        self->acknowledge();
+        if (answer.ok()) {
+            self->ackDelay_ = kFirstRetrySeconds;
+            self->acknowledged(told);
+            self->acknowledge();
+            return;
+        }
+        // Told again after a pause (or sooner, with a page or an open).
+        const double delay = self->ackDelay_;
+        self->ackDelay_ = std::min(delay * 2, kLastRetrySeconds);
+        fnd::DispatchQueue::main()->asyncAfter(delay, [weak, generation] {
+            auto self = weak.lock();
+            if (self && generation == self->generation_) self->acknowledge();
+        });
     });
 }
 

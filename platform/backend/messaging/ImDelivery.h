@@ -22,7 +22,8 @@ namespace backend {
 // next page asked for, or in a "received" of their own, one at a time.
 //
 // A page that fails is asked again after a pause that grows from kFirstRetrySeconds to
-// kLastRetrySeconds; so is the rest once a handler did not keep one. Main thread only; timers
+// kLastRetrySeconds; so is the rest once a handler did not keep one, and so is an
+// acknowledgement that was not heard. Main thread only; timers
 // on the main queue.
 class ImDelivery : public std::enable_shared_from_this<ImDelivery> {
 public:
@@ -84,6 +85,7 @@ private:
     bool stopped_ = false;
     bool held_ = false;     // a handler answered `waiting`
     double backoff_ = kFirstRetrySeconds;
+    double ackDelay_ = kFirstRetrySeconds;
     uint64_t generation_ = 0;  // scheduled retries of an older one are dropped
 };
 

@@ -43,7 +43,7 @@ protected:
         server = std::move(bound);
         server->serve(service);
         proxy = std::make_unique<testenv::LineProxy>("127.0.0.1", server->port());
-        alice = device("alice.json", proxy->url());
+        alice = device("alice.json", proxy->url(), kPhoneTimeout);
         aliceId = signUp("alice", alice)->objectId();
         sender = device("mallory.json", server->url());
         ASSERT_TRUE(ask("messaging.open", {{"clientId", signUp("mallory", sender)->objectId()}}).ok());
@@ -59,8 +59,10 @@ protected:
         server.reset();
     }
 
-    static std::shared_ptr<backend::Client> device(const std::string& state, const std::string& url) {
-        auto [transport, error] = backend::NetworkTransport::make(url, 5);
+    // A phone in the dark waits this long for an answer (as it quits, for its goodbye).
+    static constexpr double kPhoneTimeout = 2;
+    static std::shared_ptr<backend::Client> device(const std::string& state, const std::string& url, double timeout = 5) {
+        auto [transport, error] = backend::NetworkTransport::make(url, timeout);
         EXPECT_FALSE(error);
         return backend::Client::make(transport, state);
     }
@@ -88,7 +90,7 @@ protected:
     void aliceQuits() {
         im.reset();
         CDStorage::close();
-        alice = device("alice.json", proxy->url());
+        alice = device("alice.json", proxy->url(), kPhoneTimeout);
     }
     // The texts of the conversation in Alice's store, as her chat screen lists them.
     std::vector<std::string> stored() {
@@ -266,15 +268,10 @@ TEST_F(ChatPagesDeliveryTest, ReadBackPagesThatFailAreAskedAgain) {
     EXPECT_EQ(heads(), numbered("p", 10, 40));
 }
 
-// Receipts are events too: the sender's phone behind the proxy, its line reset while the
-// receipts are on their way, ends with every message shown delivered.
+// Receipts are events too: the sender's phone behind the proxy, its line dark while the
+// receipts are made and reset as it comes back, ends with every message shown delivered.
 TEST_F(ChatDeliveryTest, ReceiptsComeAfterAReset) {
     aliceOpens();
-    auto bobIm = backend::ImClient::make(sender);
-    bool opened = false;
-    bobIm->openWithClientId(backend::BackendUser::currentUser(sender)->objectId(),
-                            [&](bool ok, fnd::MaybeError) { opened = ok; });
-    ASSERT_TRUE(settles([&] { return opened; }));
     auto theirs = im->imClient()->conversationFromJson(Json{{"objectId", conv}});
     std::vector<std::string> ids;
     for (int i = 0; i < 4; ++i) {
@@ -286,9 +283,13 @@ TEST_F(ChatDeliveryTest, ReceiptsComeAfterAReset) {
         im->storage()->insertMsg(*message);  // as the chat screen stores what it sent
         ids.push_back(message->messageId());
     }
-    // Bob's client took them and asked for the receipts; Alice's line goes dark meanwhile.
+    // Her line goes dark; the other phone's client opens, takes them and asks for the receipts.
     proxy->setDark(true);
-    ASSERT_TRUE(settles([&] { return inboxOf(aliceId) == 4; }));
+    auto otherIm = backend::ImClient::make(sender);
+    bool opened = false;
+    otherIm->openWithClientId(backend::BackendUser::currentUser(sender)->objectId(),
+                              [&](bool ok, fnd::MaybeError) { opened = ok; });
+    ASSERT_TRUE(settles([&] { return opened && inboxOf(aliceId) == 4; }));
     proxy->setDark(false);
     proxy->resetAll();
     auto delivered = [&] {
