@@ -88,12 +88,19 @@ protected:
         std::lock_guard lock(served->lock());
         return backend::WindowCounts(served->db()).total(kind, me->objectId(), 86400, served->now());
     }
-    // Texts typed and sent in the open chat, one after the other, each answered first.
-    void typeAndSend(const std::shared_ptr<CDChatRoomVC>& screen, int count) {
+    // Texts typed and sent in the open chat, one after the other, each answered (and stored
+    // on the device, sent or failed) first.
+    void typeAndSend(const std::shared_ptr<CDChatRoomVC>& screen, const backend::ImConversationPtr& conv, int count) {
+        auto storedRows = [&] {
+            auto read = CDStorage::sharedInstance()->getNewestMsgsWithConvid(conv->conversationId(), 1000);
+            return read ? read->size() : 0;
+        };
         for (int i = 0; i < count; ++i) {
-            const size_t shown = screen->messages().size();
+            const size_t before = storedRows();
             screen->didSendText("第" + std::to_string(i + 1) + "句", me->objectId(), fnd::Date{});
-            ASSERT_TRUE(arrives([&] { return screen->pendingLoads() == 0 && screen->messages().size() == shown + 1; })) << i;
+            // The answer comes over the network; what the screen makes of it, on the clock.
+            ASSERT_TRUE(arrives([&] { return storedRows() == before + 1; })) << i;
+            settle(screen, 0.05);
         }
     }
     size_t failedRows(const std::shared_ptr<CDChatRoomVC>& screen) {
@@ -110,7 +117,7 @@ protected:
 
 TEST_F(ServedChatQuotaTest, TheAppsOwnChatsNeverMeetAQuota) {
     // The welcome chat, with the operator's welcome account.
-    auto welcome = makePeer("welcome");
+    auto welcome = makePeer("greeter");
     auto chat = std::make_shared<TQChat>();
     chat->setToChatUserId(welcome.id());
     chat->goToChatView(nullptr, false);
@@ -134,7 +141,7 @@ TEST_F(ServedChatQuotaTest, TheAppsOwnChatsNeverMeetAQuota) {
     ASSERT_TRUE(arrives([&] { return fetched; }));
     ASSERT_TRUE(conv);
     auto screen = open(conv);
-    typeAndSend(screen, 100);
+    typeAndSend(screen, conv, 100);
     EXPECT_EQ(failedRows(screen), 0u);
     EXPECT_TRUE(arrives([&] { return inbox->received.size() == 100; })) << inbox->received.size();
 
@@ -165,7 +172,7 @@ TEST_F(ServedChatPastQuotaTest, PastItsQuotaAMessageShowsItFailedAndGoesOnARetry
     });
     ASSERT_TRUE(arrives([&] { return fetched; }));
     auto screen = open(conv);
-    typeAndSend(screen, 4);
+    typeAndSend(screen, conv, 4);
     ASSERT_EQ(screen->messages().size(), 4u);
     EXPECT_EQ(failedRows(screen), 1u);
     EXPECT_EQ(screen->messages().back()->status(), XHMessageSendStatusFailed) << "the fourth, past the quota";
@@ -176,12 +183,13 @@ TEST_F(ServedChatPastQuotaTest, PastItsQuotaAMessageShowsItFailedAndGoesOnARetry
     ASSERT_TRUE(shot);
     const char* dir = std::getenv("CHATROOM_SHOTS");
     EXPECT_TRUE(shot->writePNG((dir ? std::string(dir) : env.root()) + "/chat_past_quota.png"));
-
     // A day on, the retry goes through.
     fnd::Clock::shared().advance(86401);
+    runFor(2);
     screen->didRetrySendMessage(screen->messages().back(), ui::IndexPath{0, 3});
-    ASSERT_TRUE(arrives([&] { return screen->pendingLoads() == 0 && failedRows(screen) == 0; }));
     EXPECT_TRUE(arrives([&] { return inbox->received.size() == 4; }));
+    settle(screen);
+    EXPECT_EQ(failedRows(screen), 0u);
 }
 
 }  // namespace
