@@ -7,7 +7,9 @@
 # usage: served_chat.sh BACKEND_TOOL PHONE SCRIPT_DIR WORK_DIR [FIRST SECOND SIGNAL [PROXY]]
 # (other scripts for the two phones; the second starts once the first wrote the shot SIGNAL;
 # with PROXY, the line proxy program, the first phone reaches the server through it, and from
-# the signal on its line is lit for 2 s, then dark for 1.5 s and reset, five times over)
+# the signal on its line is lit for 0.3 s, then dark for 0.3 s and reset, twelve times over:
+# headless phones take a step in a few milliseconds of real time, so this is while the second
+# one chats)
 set -euo pipefail
 backend=$1 phone=$2 scripts=$3 work=$4
 first_script=${5:-chat_first.phone} second_script=${6:-chat_second.phone} signal=${7:-chat_first_posted.png}
@@ -16,7 +18,7 @@ proxy=${8:-}
 start_served_backend "$backend" "$work"
 first_url=$url proxy_pid=""
 if [ -n "$proxy" ]; then
-  exec 5< <(exec "$proxy" --to "${url#http://}" --light 2 --dark 1.5 --cycles 5 --start-on-signal 1 --seconds 170 2>&1)
+  exec 5< <(exec "$proxy" --to "${url#http://}" --light 0.3 --dark 0.3 --cycles 12 --start-on-signal 1 --seconds 170 2>&1)
   proxy_pid=$!
   read -r line <&5
   echo "$line"
