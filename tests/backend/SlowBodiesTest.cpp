@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(SlowBodiesTest, IdleBodiesFromOneOrManyAddressesLeaveTheGenuineClientAnswered) {
+TEST_F(SlowBodiesTest, IdleBodiesFromOneOr64AddressesLeaveOthersAnswered) {
     struct Case {
         const char* who;
         int addresses;

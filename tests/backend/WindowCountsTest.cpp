@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<backend::Database> db;
 };
 
-TEST_F(WindowCountsTest, EndedCountsGoAsNewOnesComeAndNoneIsCountedAfterItsWindow) {
+TEST_F(WindowCountsTest, EndedCountsGoAsNewOnesComeAndCountNoLonger) {
     WindowCounts counts(*db);
     // A day of one ask a second from ever new subjects, in windows of a minute: the table holds
     // about a minute of them, not a day.
