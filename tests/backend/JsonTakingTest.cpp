@@ -33,7 +33,7 @@ void PrintTo(const TakingCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonTakingTest : public ::testing::TestWithParam<TakingCase> {};
 
-TEST_P(JsonTakingTest, TheTreeIsTheLibrarysFromTheWholeText) {
+TEST_P(JsonTakingTest, SameTreeAsWhole) {
     const auto& c = GetParam();
     auto whole = parseJson(c.text);
     auto taken = parseJsonTaking(std::string(c.text));
@@ -48,7 +48,7 @@ TEST_P(JsonTakingTest, TheTreeIsTheLibrarysFromTheWholeText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Strings, JsonTakingTest,
+    Text, JsonTakingTest,
     ::testing::Values(
         TakingCase{"an_upload", R"({"kind":"files.upload","body":{"name":"a.jpg","data":")" + kLonger + R"("},"appId":"x"})",
                    true},

@@ -53,7 +53,7 @@ protected:
 
 class ReplyNameTest : public ReplyFixture, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(ReplyNameTest, TheServiceNamesTheUserReplyingTo) {
+TEST_P(ReplyNameTest, TheServiceNames) {
     const ReplyCase& c = GetParam();
     const std::string post = postBy(alice, aliceId, {{"isSpecial", c.shapeshiftedPost ? 1 : 0}});
     const auto before = databaseSnapshot(*service());

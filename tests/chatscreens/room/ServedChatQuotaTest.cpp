@@ -162,7 +162,7 @@ protected:
     }
 };
 
-TEST_F(ServedChatPastQuotaTest, PastItsQuotaAMessageShowsItFailedAndGoesOnARetryADayOn) {
+TEST_F(ServedChatPastQuotaTest, AMessageShowsItFailedThenARetryADayOnGoes) {
     const std::string id = chatAbout(postOf(other.user, 0));
     backend::ImConversationPtr conv;
     bool fetched = false;

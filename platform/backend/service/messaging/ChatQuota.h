@@ -15,7 +15,8 @@ struct Context;
 
 // What one account, and one client address, may store of chat over a sliding window: the
 // messages sent and their bytes, the conversations made and their bytes (name and
-// attributes). Past one, 224 and nothing stored.
+// attributes). Past one, 224 and nothing stored. An update replaces a conversation's name and
+// attributes within their bounds (MessagingLimits) and adds nothing, so it is not counted.
 //
 // A person chatting all day sends a thousand messages of a few hundred bytes (pictures and voice
 // go as files; their messages hold a URL) and starts a conversation per person he chats with,
