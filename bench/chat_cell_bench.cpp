@@ -1,7 +1,8 @@
 // A chat screen's frame: configure, measure and paint 10 mixed message cells (texts on both
 // sides with links, a reveal request, voices, a photo, a location) on a 320 × 568 point
 // screen at scale 2 (640 × 1136 pixels). Goal: under 4 ms a frame. The baseline paints the
-// same screen with nothing configured (the window and its background only).
+// same screen with nothing configured (the window and its background only). Opening a chat
+// whose newest text is 63 KB long costs what opening one of short texts does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -95,6 +96,59 @@ void BM_ChatScreenFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChatScreenFrame)->Unit(benchmark::kMillisecond);
+
+// Opening a chat: every text new to the caches (a chat entered for the first time), the rows
+// measured, configured and painted with the newest at the bottom. In one screen the newest row
+// is a text of 63 KB (a bubble tens of thousands of points high, its end in sight); in the
+// other it is an ordinary sentence. The goal: the long text opens as fast as any.
+void openChat(benchmark::State& state, bool longText) {
+    prepareWorld();
+    Screen screen;
+    std::string long63k;
+    while (long63k.size() < 63 * 1024) long63k += "这是一条很长很长的消息，我们明天一起去西湖边走走吧。";
+    const fnd::Date when{1449993600};
+    size_t opened = 0;
+    for (auto _ : state) {
+        // New texts each time, so nothing of an earlier opening is found again.
+        const std::string mark = std::to_string(++opened) + "：";
+        std::vector<chatkittest::GalleryRow> rows = screen.rows;
+        for (auto& row : rows)
+            if (row.message->messageMediaType() == XHMessageMediaTypeText) {
+                auto fresh = XHMessage::initWithText(mark + row.message->text(), "我", when);
+                fresh->setBubbleMessageType(row.message->bubbleMessageType());
+                fresh->setAttribute(row.message->attribute());
+                fresh->setIsSpecial(row.message->isSpecial());
+                fresh->setGender(row.message->gender());
+                row.message = fresh;
+            }
+        auto newest = XHMessage::initWithText(mark + (longText ? long63k : std::string("好的，那就明天见吧！")), "小鱼", when);
+        newest->setBubbleMessageType(XHBubbleMessageTypeReceiving);
+        rows.back().message = newest;
+        double total = 0;
+        std::vector<double> heights;
+        for (const auto& row : rows) {
+            heights.push_back(XHMessageTableViewCell::calculateCellHeightWithMessage(*row.message, row.timestamp));
+            total += heights.back();
+        }
+        double y = kHeight - total;  // scrolled to the newest
+        for (size_t i = 0; i < rows.size(); ++i) {
+            auto& cell = screen.cells[i];
+            cell->prepareForReuse();
+            cell->setFrame(ui::Rect(0, y, kWidth, heights[i]));
+            cell->configureCellWithMessage(rows[i].message, rows[i].timestamp);
+            y += heights[i];
+        }
+        screen.window->layoutIfNeeded();
+        auto image = ui::Renderer::render(*screen.window, kScale);
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+void BM_OpenChatWithA63KText(benchmark::State& state) { openChat(state, true); }
+BENCHMARK(BM_OpenChatWithA63KText)->Unit(benchmark::kMillisecond);
+
+void BM_OpenChatOfShortTexts(benchmark::State& state) { openChat(state, false); }
+BENCHMARK(BM_OpenChatOfShortTexts)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same window painted with nothing in it.
 void BM_EmptyScreenFrame(benchmark::State& state) {

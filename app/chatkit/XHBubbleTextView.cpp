@@ -7,6 +7,7 @@
 #include "app/chatkit/XHPixelGrid.h"
 #include "platform/ui/graphics/GraphicsContext.h"
 #include "platform/ui/image/Image.h"
+#include "platform/ui/text/TextLayoutCache.h"
 
 void XHBubbleTextView::drawRect(ui::GraphicsContext& context, ui::Rect rect) {
     ui::Rect r = bounds().inset(textContainerInset());
@@ -20,7 +21,9 @@ void XHBubbleTextView::drawRect(ui::GraphicsContext& context, ui::Rect rect) {
     }
     ui::Rect sight = context.clipBoundingBox().intersection(area);
     if (sight.isEmpty()) return;
-    ui::AttributedString text = effectiveText();
+    // One layout of the whole text for its size (kept for the next paint); each band draws the
+    // lines that reach into it from that layout, so a band costs its own lines, not the text.
+    auto layout = ui::TextLayoutCache::forThisThread().layoutFor(effectiveText(), r.width(), r.height(), 0);
     auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
     const auto first = static_cast<long>(std::floor((sight.y() - area.y()) / kBandHeight));
     const auto last = static_cast<long>(std::ceil((sight.maxY() - area.y()) / kBandHeight));
@@ -28,9 +31,11 @@ void XHBubbleTextView::drawRect(ui::GraphicsContext& context, ui::Rect rect) {
         const double top = double(band) * kBandHeight;
         if (top >= area.height()) break;
         ui::Rect piece(area.x(), area.y() + top, area.width(), std::min(kBandHeight, area.height() - top));
-        ui::ImagePtr picture = helper->textPicture(text, r.size, scale, top, [&] {
+        ui::ImagePtr picture = helper->textPicture(layout, scale, top, [&] {
             return ui::Image::draw(piece.size, scale, [&](ui::GraphicsContext& g) {
-                g.drawText(text, ui::Rect(kPictureMargin, kPictureMargin - top, r.width(), r.height()));
+                // Lines a little beyond the band too: their glyphs may reach into it.
+                const double from = top - kPictureMargin - kLineReach, to = top + piece.height() + kLineReach;
+                g.drawTextLayout(*layout, ui::Point{kPictureMargin, kPictureMargin - top}, from, to);
             });
         });
         if (picture) context.drawImage(*picture, piece);

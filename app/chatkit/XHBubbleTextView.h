@@ -17,4 +17,6 @@ public:
     static constexpr double kPictureMargin = 4;
     // Height of one band of the picture, in points: whole pixels at every whole scale.
     static constexpr double kBandHeight = 256;
+    // How far a line's glyphs may reach past its own line box into a neighbouring band.
+    static constexpr double kLineReach = 32;
 };
