@@ -6,6 +6,7 @@
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "app/viewmodel/TQNameRowFit.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/controller/Nib.h"
@@ -237,7 +238,7 @@ void TQActivityTableViewCell::layoutToChannelView(const std::optional<std::strin
 
 void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, long row) {
     const int tag = static_cast<int>(row);
-    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(), m.avatarDefaultImage());
+    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(), TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
     if (auto chat = toChatButton()) chat->setTag(tag);
     if (auto head = headButton()) head->setTag(tag);
     if (auto photo = activityPhoto()) {
@@ -266,7 +267,8 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     }
     if (auto v = locationImage()) v->setImage(m.locationIcon());
     if (auto v = genderImage()) v->setImage(m.genderIcon());
-    if (auto v = userTitleBg()) v->setImage(m.titleIcon());
+    if (auto v = userTitleBg())
+        v->setImage(m.title() && !m.title()->empty() ? TQGenderLook::titleBackgroundOrNeutral(m.titleIcon()) : m.titleIcon());
     if (auto v = specialImageView()) v->setImage(m.specialImage());
     if (m.channelName() && !m.channelName()->empty()) {
         layoutToChannelView(m.channelName());

@@ -11,6 +11,7 @@
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/kinds/refresh/PullToRefresh.h"
@@ -243,7 +244,7 @@ void TQProfileBaseViewController::setHeadView() {
     const auto& m = profileViewModel_;
     avatarImageView_->layer().setCornerRadius(kAvatarSide / 2);
     avatarImageView_->setClipsToBounds(true);
-    avatarImageView_->setImage(m.profileDefaultImage());
+    avatarImageView_->setImage(TQGenderLook::avatarPlaceholderOrNeutral(m.profileDefaultImage()));
 
     const auto& source = m.profileImageStr();
     if (m.isSpecial()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/viewmodel/TQGenderLook.h"
 #include "app/viewmodel/TQInfoLabelWidth.h"
 #include "app/viewmodel/TQNameRowFit.h"
 #include "platform/ui/controller/Nib.h"
@@ -101,7 +102,7 @@ double TQUserInfoView::layoutTitleLabel(const std::optional<std::string>& title,
     if (title) {
         label->setText(*title);
         width = tq::infoLabelWidth(*label) + 2 * kTitlePadding;
-        if (auto bg = userTitleBg()) bg->setImage(stretchableTitleBackground(bgImage));
+        if (auto bg = userTitleBg()) bg->setImage(stretchableTitleBackground(TQGenderLook::titleBackgroundOrNeutral(bgImage)));
     }
     if (auto c = userTitleLabelWidth()) c->setConstant(width);
     layoutRow();

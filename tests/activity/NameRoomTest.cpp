@@ -36,6 +36,7 @@ void expectNameKeepsToItsRoom(const std::shared_ptr<ui::Label>& name, const std:
     for (const auto& [what, view] : kept) {
         if (!view || view->isHidden() || view->bounds().isEmpty()) continue;
         EXPECT_EQ(ink.pixelsIn(uitest::frameIn(*view, root)), 0) << "the name is painted over " << what;
+        EXPECT_TRUE(uitest::within(uitest::frameIn(*view, root), root->bounds())) << what << " is pushed off the row";
     }
 }
 
@@ -99,6 +100,7 @@ TEST_P(NameRoomTest, PostPageAuthorRowKeepsTheNameInItsRoom) {
     auto feed = makePage();
     ASSERT_FALSE(feed->activityArr().empty());
     auto activity = feed->activityArr().front();
+    activity->setIsSpecial(0);  // the author's own name, not a card's
     activity->setCreatorNickname(nameOf(GetParam()));
     activity->setCreatorTitle("单身贵族");
     auto page = std::make_shared<TQActivityDetailsViewController>();
@@ -108,6 +110,7 @@ TEST_P(NameRoomTest, PostPageAuthorRowKeepsTheNameInItsRoom) {
     window->setRootViewController(page);
     runFor(1);
     window->layoutIfNeeded();
+    ASSERT_EQ(page->userName()->text(), nameOf(GetParam()));
     expectNameKeepsToItsRoom(page->userName(), page->view(),
                              {{"•••", page->more()},
                               {"返回", page->back()},

@@ -12,6 +12,7 @@
 #include "app/shell/TQProfileScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "app/viewmodel/TQNameRowFit.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/input/Keyboard.h"
@@ -336,7 +337,8 @@ void TQActivityDetailsViewController::buildHeader() {
         // A profile hands its user: the avatar as it is now, read from the user's avatar file.
         std::optional<std::string> url = activityUser_ ? TQCustomUser(activityUser_).avatarUrl() : std::nullopt;
         if (!url) url = model.avatarImageUrl();
-        kinds::RemoteImageView::setImageWithURL(headPhoto_, url.value_or(""), model.avatarDefaultImage());
+        kinds::RemoteImageView::setImageWithURL(headPhoto_, url.value_or(""),
+                                                TQGenderLook::avatarPlaceholderOrNeutral(model.avatarDefaultImage()));
     }
     if (model.avatarTagImageArray()) avatarTagStartAnimationWithImageArray(*avatarTagImageView_, *model.avatarTagImageArray());
     gender_->setImage(model.genderIcon());

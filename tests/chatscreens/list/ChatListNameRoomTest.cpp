@@ -20,9 +20,10 @@ class ChatListNameRoomTest : public ChatListTest {
 protected:
     // A peer who calls himself `name` (and, when given, holds `title`) and sends one message.
     std::string conversationWith(const std::string& peerName, const std::string& name,
-                                 std::optional<std::string> title = std::nullopt) {
+                                 std::optional<std::string> title = std::nullopt, int64_t gender = 0) {
         Peer peer = makePeer(peerName);
         TQCustomUser(peer.user).setNickname(name);
+        TQCustomUser(peer.user).setGender(gender);
         if (title) {
             auto skill = std::make_shared<TQSkillProperty>();
             skill->setClient(peer.client);
@@ -87,15 +88,15 @@ TEST_F(ChatListNameRoomTest, NamesOfAnyLengthKeepToTheirRoom) {
     }
 }
 
-// A stranger who speaks the protocol: a 64 KB right-to-left name and a 10 KB title. The name
-// keeps a few characters, the title's text stays on its pill, the pill stays off the time, and
-// the avatar shows its placeholder.
+// A stranger who speaks the protocol: a 64 KB right-to-left name, a 10 KB title and a gender
+// of no look. The name keeps a few characters, the title's text stays on its pill, the pill
+// stays off the time, and the avatar shows a placeholder.
 TEST_F(ChatListNameRoomTest, AHostileRecordKeepsToItsLabels) {
     std::string name = "\u202E";
     while (name.size() + 15 < 64 * 1024) name += "很长的名字";  // the most a text of a record holds
     std::string title;
     while (title.size() < 10 * 1024) title += "称号";
-    const std::string convid = conversationWith("stranger", name, title);
+    const std::string convid = conversationWith("stranger", name, title, 7);
     auto cell = shownCell(convid);
     ASSERT_TRUE(cell);
     auto head = cell->cellHeadView();

@@ -24,13 +24,15 @@ class ChatRoomHostileRecordTest : public ChatRoomTest {
 protected:
     fnd::Dictionary plainChat() { return fnd::Dictionary{{"type", fnd::Value(int64_t(0))}, {"special", fnd::Value(int64_t(0))}}; }
 
-    // A 64 KB right-to-left name and a 10 KB title, saved on the stranger's own records.
+    // A 64 KB right-to-left name, a gender of no look and a 10 KB title, saved on the
+    // stranger's own records.
     void strangerRecords() {
         std::string name = "\u202E";
         while (name.size() + 15 < 64 * 1024) name += "很长的名字";  // the most a text of a record holds
         std::string title;
         while (title.size() < 10 * 1024) title += "称号";
         TQCustomUser(other.user).setNickname(name);
+        TQCustomUser(other.user).setGender(7);
         auto skill = std::make_shared<TQSkillProperty>();
         skill->setClient(other.client);
         skill->setUserTitle(title);
