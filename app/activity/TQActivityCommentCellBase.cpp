@@ -89,13 +89,15 @@ void TQActivityCommentCellBase::fillCommon(const TQActivityCommentViewModel& m, 
             head->setImage(m.isSpecial() && url ? ui::Image::named(*url)
                                                 : TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
         } else {
-            kinds::RemoteImageView::setImageWithURL(head, *url, TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
+            kinds::RemoteImageView::setImageWithURL(head, *url,
+                                                    TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
         }
     }
     if (auto g = gender()) g->setImage(m.commentGenderIcon());
     if (auto bg = userTitleBg())
-        bg->setImage(m.commentTitle() && !m.commentTitle()->empty() ? TQGenderLook::titleBackgroundOrNeutral(m.commentTitleIcon())
-                                                                    : m.commentTitleIcon());
+        bg->setImage(m.commentTitle() && !m.commentTitle()->empty()
+                         ? TQGenderLook::titleBackgroundOrNeutral(m.commentTitleIcon())
+                         : m.commentTitleIcon());
     layoutUserTitleLabel(m.commentTitle());
     if (auto bg = commentBg()) bg->setImage(m.commentBgImage());
     if (auto t = commentContent()) t->setText(m.commentContent());

@@ -35,7 +35,8 @@ void TQActivityCommentSelfTableViewCell::layoutSubviews() {
         s->setFrame(ui::Rect(right - 18, 12, 18, 18));
         right -= 22;
     }
-    // A title longer than the row is cut with "…" inside its pill; the gender stays whole.
+    // A title longer than the row is cut with "…" inside its pill (its text and 12 points of
+    // ends); the gender icon and its gaps (16 points and 12 more) stay whole.
     const double natural = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
     const double titleWidth =
         natural > 0 ? std::max(0.0, tq::TQNameRowFit::fit(0, natural + 12, 16 + 12, right - kLeftMargin).tag - 12) : 0;

@@ -238,7 +238,8 @@ void TQActivityTableViewCell::layoutToChannelView(const std::optional<std::strin
 
 void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, long row) {
     const int tag = static_cast<int>(row);
-    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(), TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
+    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(),
+                TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
     if (auto chat = toChatButton()) chat->setTag(tag);
     if (auto head = headButton()) head->setTag(tag);
     if (auto photo = activityPhoto()) {
@@ -268,7 +269,8 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     if (auto v = locationImage()) v->setImage(m.locationIcon());
     if (auto v = genderImage()) v->setImage(m.genderIcon());
     if (auto v = userTitleBg())
-        v->setImage(m.title() && !m.title()->empty() ? TQGenderLook::titleBackgroundOrNeutral(m.titleIcon()) : m.titleIcon());
+        v->setImage(m.title() && !m.title()->empty() ? TQGenderLook::titleBackgroundOrNeutral(m.titleIcon())
+                                                     : m.titleIcon());
     if (auto v = specialImageView()) v->setImage(m.specialImage());
     if (m.channelName() && !m.channelName()->empty()) {
         layoutToChannelView(m.channelName());

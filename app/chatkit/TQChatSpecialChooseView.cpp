@@ -91,7 +91,8 @@ void TQChatSpecialChooseView::loadNib() {
 }
 
 double TQChatSpecialChooseView::minimumWidth() {
-    const double widest = std::max(ui::textSize(kAcceptTitle, choiceFont()).width, ui::textSize(kRefuseTitle, choiceFont()).width);
+    const double widest =
+        std::max(ui::textSize(kAcceptTitle, choiceFont()).width, ui::textSize(kRefuseTitle, choiceFont()).width);
     return 2 * kSideMargin + kChoiceGap + 2 * (std::ceil(widest) + 2 * kTitleInset);
 }
 

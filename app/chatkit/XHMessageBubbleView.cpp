@@ -278,7 +278,8 @@ void XHMessageBubbleView::layoutSubviews() {
     if (type == XHMessageMediaTypeText || type == XHMessageMediaTypeVoice || type == XHMessageMediaTypeEmotion) {
         bubbleImageView()->setFrame(r);
         auto text = displayTextView();
-        text->setFrame(integral(ui::Rect(r.origin.x + 14 + (own ? 0 : 7), r.origin.y + 12, r.size.width - 28, r.size.height - 10)));
+        text->setFrame(
+            integral(ui::Rect(r.origin.x + 14 + (own ? 0 : 7), r.origin.y + 12, r.size.width - 28, r.size.height - 10)));
         // The text wraps at the width it was measured in: the view is wider than the text by
         // the bubble's inner margin, and wrapping in that margin too would leave fewer lines
         // than the bubble was made for (an empty end under a long text).

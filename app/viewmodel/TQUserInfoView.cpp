@@ -102,7 +102,8 @@ double TQUserInfoView::layoutTitleLabel(const std::optional<std::string>& title,
     if (title) {
         label->setText(*title);
         width = tq::infoLabelWidth(*label) + 2 * kTitlePadding;
-        if (auto bg = userTitleBg()) bg->setImage(stretchableTitleBackground(TQGenderLook::titleBackgroundOrNeutral(bgImage)));
+        if (auto bg = userTitleBg())
+            bg->setImage(stretchableTitleBackground(TQGenderLook::titleBackgroundOrNeutral(bgImage)));
     }
     if (auto c = userTitleLabelWidth()) c->setConstant(width);
     layoutRow();

@@ -42,7 +42,7 @@ void expectNameKeepsToItsRoom(const std::shared_ptr<ui::Label>& name, const std:
 
 class NameRoomTest : public FeedTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(NameRoomTest, FeedRowAndCommentRowKeepTheNameInItsRoom) {
+TEST_P(NameRoomTest, RowsKeepTheNameInItsRoom) {
     const std::string name = nameOf(GetParam());
     TQActivityViewModel m;
     m.setIsSpecial(true);
@@ -96,7 +96,7 @@ TEST_P(NameRoomTest, FeedRowAndCommentRowKeepTheNameInItsRoom) {
 }
 
 // The post page's author row: the name keeps to the room before "•••", the title pill beside it.
-TEST_P(NameRoomTest, PostPageAuthorRowKeepsTheNameInItsRoom) {
+TEST_P(NameRoomTest, PostPageKeepsTheNameInItsRoom) {
     auto feed = makePage();
     ASSERT_FALSE(feed->activityArr().empty());
     auto activity = feed->activityArr().front();

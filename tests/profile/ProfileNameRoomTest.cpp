@@ -11,7 +11,7 @@ namespace {
 // on the gender icon or the title bar's button.
 class ProfileNameRoomTest : public ProfileTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(ProfileNameRoomTest, TheOwnHeadCutsALongNameInsideThePill) {
+TEST_P(ProfileNameRoomTest, OwnHeadCutsTheNameInThePill) {
     std::string name;
     for (size_t i = 0; i < GetParam(); ++i) name += i % 2 ? "长" : "名";
     TQCustomUser(me).setNickname(name);

@@ -97,7 +97,7 @@ TEST_F(ChatRoomHostileRecordTest, TheTitleKeepsAHostileNameAndTitleInTheirPlaces
 
 // A request to reveal with a text of two characters: its card is as wide as its two choices,
 // each title whole inside its pill.
-TEST_F(ChatRoomHostileRecordTest, AShortRevealRequestGetsACardWideEnoughForItsChoices) {
+TEST_F(ChatRoomHostileRecordTest, AShortRevealGetsACardAsWideAsItsChoices) {
     auto screen = open(conversation(plainChat()));
     bool done = false;
     peerConv->sendMessage(backend::TextMessage::messageWithText("现身", {{"hasChoosed", fnd::Value(false)}}), 0,
