@@ -101,6 +101,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
     // The writing connection gathers each commit's appends to the log into one write.
     auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     if (error) return {nullptr, error};
+    out->writer_ = true;
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
     out->exec("PRAGMA foreign_keys=ON");
@@ -116,6 +117,12 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};
+}
+
+Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::move(vfs)), db_(db) {
+    // Every rollback of a whole transaction, asked for or made by SQLite after an error.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<Database*>(self)->noteRollback(); }, this);
 }
 
 Database::~Database() {
@@ -172,6 +179,7 @@ Transaction::Transaction(Database& db) : db_(db) {
 Transaction::~Transaction() {
     if (!began_ || done_) return;
     if (nested_) {
+        db_.noteRollback();
         db_.exec("ROLLBACK TO nested");
         db_.exec("RELEASE nested");
     } else {
@@ -183,6 +191,7 @@ fnd::MaybeError Transaction::commit() {
     if (!began_) return fnd::Error(errc::kInternal, kBackendErrorDomain, "no transaction");
     done_ = true;
     if (auto e = db_.exec(nested_ ? "RELEASE nested" : "COMMIT")) {
+        if (nested_) db_.noteRollback();
         db_.exec(nested_ ? "ROLLBACK TO nested" : "ROLLBACK");
         return e;
     }
