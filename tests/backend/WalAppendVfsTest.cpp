@@ -83,7 +83,7 @@ protected:
 // Transactions of one page, of a group's size, and of more than is held at once (12 MB).
 class WalAppendSizesTest : public WalAppendVfsTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(WalAppendSizesTest, ReadersSeeEachCommitWholeAndNothingBefore) {
+TEST_P(WalAppendSizesTest, ReadersSeeWholeCommitsOnly) {
     auto writer = openWriter();
     ASSERT_TRUE(writer);
     int committed = 0;
@@ -118,7 +118,7 @@ struct Death {
 
 class WalAppendDeathTest : public WalAppendVfsTest, public ::testing::WithParamInterface<Death> {};
 
-TEST_P(WalAppendDeathTest, AProcessThatDiesLeavesItsLastCommit) {
+TEST_P(WalAppendDeathTest, ADeathLeavesTheLastCommit) {
     const Death death = GetParam();
     const int status = inChild([&] {
         auto writer = openWriter();
@@ -140,8 +140,8 @@ TEST_P(WalAppendDeathTest, AProcessThatDiesLeavesItsLastCommit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deaths, WalAppendDeathTest,
-                         ::testing::Values(Death{"midway_through_a_transaction", false, 10},
-                                           Death{"right_after_a_commit", true, 3010}),
+                         ::testing::Values(Death{"mid_transaction", false, 10},
+                                           Death{"after_a_commit", true, 3010}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalAppendVfsTest, OpeningTheWriterFirstLeavesAllocationsUncounted) {
