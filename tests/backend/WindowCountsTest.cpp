@@ -2,7 +2,11 @@
 // ended go a few at a time as new ones come (through the index of their windows' ends, so no
 // ask scans the table), a refused ask is counted only on the caps that count refusals and
 // only up to twice their bound, and a table of an older store is brought over with its counts.
+// The writer's connection keeps the totals in memory: they follow the table through counts
+// rolled back (a savepoint, a whole transaction), time going back, a restart and a reader's view.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Database.h"
@@ -90,6 +94,67 @@ TEST_F(WindowCountsTest, AnOlderStoresCountsAreKeptAndEndADayOn) {
     auto stmt = old.prepare("SELECT count(*) FROM window_counts");
     ASSERT_TRUE(stmt.step());
     EXPECT_EQ(stmt.columnInt(0), 1);
+}
+
+// What the table itself sums for `kind` and `subject` within the window.
+int64_t tableSum(backend::Database& db, const std::string& kind, const std::string& subject, double window, double now) {
+    auto stmt = db.prepare("SELECT IFNULL(sum(amount), 0) FROM window_counts WHERE kind = ? AND subject = ? AND at > ?");
+    stmt.bindAll({kind, subject, now - window});
+    return stmt.step() ? stmt.columnInt(0) : -1;
+}
+
+TEST_F(WindowCountsTest, TotalsFollowTheTableThroughRollbacksAndTimeGoingBack) {
+    WindowCounts counts(*db);
+    std::mt19937 random(72);
+    const std::vector<std::string> subjects{"a", "b", "c"};
+    double now = 1000;
+    for (int step = 0; step < 2000; ++step) {
+        const auto& subject = subjects[random() % subjects.size()];
+        const int64_t amount = 1 + int64_t(random() % 5);
+        const int how = int(random() % 10);
+        // Mostly forward by a few seconds, now and then back (a clock set again).
+        now += how == 0 ? -30 : double(random() % 7);
+        if (how == 1 || how == 2) {
+            // Counted in a transaction, or a savepoint of one, that is rolled back.
+            backend::Transaction outer(*db);
+            if (how == 1) {
+                backend::Transaction inner(*db);
+                counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
+                ASSERT_EQ(counts.total("k", subject, 60, now), tableSum(*db, "k", subject, 60, now));
+            } else {
+                counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
+            }
+            ASSERT_EQ(counts.total("k", subject, 60, now), tableSum(*db, "k", subject, 60, now));
+        } else {
+            counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
+        }
+        for (const auto& each : subjects)
+            ASSERT_EQ(counts.total("k", each, 60, now), tableSum(*db, "k", each, 60, now))
+                << "step " << step << ", subject " << each << " at " << now;
+    }
+}
+
+TEST_F(WindowCountsTest, ARestartAndAReaderCountWhatTheWriterCounted) {
+    const std::string path = env.root() + "/counts.sqlite";
+    const WindowCounts::Cap cap{"chat.messages", "me", 3};
+    {
+        auto [writer, error] = backend::Database::open(path);
+        ASSERT_FALSE(error);
+        WindowCounts counts(*writer);
+        ASSERT_FALSE(counts.createSchema());
+        for (int i = 0; i < 2; ++i) ASSERT_FALSE(counts.admit({cap}, 3600, 100 + i, refusal()));
+        auto [reader, readerError] = backend::Database::openReader(path);
+        ASSERT_FALSE(readerError);
+        ASSERT_EQ(WindowCounts(*reader).total("chat.messages", "me", 3600, 200), 2);
+        ASSERT_FALSE(counts.admit({cap}, 3600, 150, refusal()));
+        EXPECT_EQ(WindowCounts(*reader).total("chat.messages", "me", 3600, 200), 3) << "the reader kept an old sum";
+    }
+    auto [writer, error] = backend::Database::open(path);
+    ASSERT_FALSE(error);
+    WindowCounts counts(*writer);
+    ASSERT_FALSE(counts.createSchema());
+    EXPECT_TRUE(counts.admit({cap}, 3600, 200, refusal())) << "the restart forgot the counts";
+    EXPECT_FALSE(counts.admit({cap}, 3600, 100 + 3600, refusal())) << "the first count has left the window";
 }
 
 }  // namespace

@@ -82,21 +82,26 @@ void configureOnce() {
 }
 }  // namespace
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
+                                                                       bool gathersLog) {
     configureOnce();
+    // Made after the configuration: registering it starts SQLite.
+    auto vfs = gathersLog ? WalAppendVfs::make() : nullptr;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return {std::unique_ptr<Database>(new Database(db)), std::nullopt};
+    return {std::unique_ptr<Database>(new Database(db, std::move(vfs))), std::nullopt};
 }
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The writing connection gathers each commit's appends to the log into one write.
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     if (error) return {nullptr, error};
+    out->writer_ = true;
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
     out->exec("PRAGMA synchronous=NORMAL");
     out->exec("PRAGMA foreign_keys=ON");
@@ -108,10 +113,16 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};
+}
+
+Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::move(vfs)), db_(db) {
+    // Every rollback of a whole transaction, asked for or made by SQLite after an error.
+    sqlite3_rollback_hook(
+        db_, [](void* self) { static_cast<Database*>(self)->noteRollback(); }, this);
 }
 
 Database::~Database() {
@@ -168,6 +179,7 @@ Transaction::Transaction(Database& db) : db_(db) {
 Transaction::~Transaction() {
     if (!began_ || done_) return;
     if (nested_) {
+        db_.noteRollback();
         db_.exec("ROLLBACK TO nested");
         db_.exec("RELEASE nested");
     } else {
@@ -179,6 +191,7 @@ fnd::MaybeError Transaction::commit() {
     if (!began_) return fnd::Error(errc::kInternal, kBackendErrorDomain, "no transaction");
     done_ = true;
     if (auto e = db_.exec(nested_ ? "RELEASE nested" : "COMMIT")) {
+        if (nested_) db_.noteRollback();
         db_.exec(nested_ ? "ROLLBACK TO nested" : "ROLLBACK");
         return e;
     }

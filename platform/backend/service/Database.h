@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/backend/service/WalAppendVfs.h"
+#include "platform/backend/service/WindowTotals.h"
 #include "platform/foundation/Error.h"
 
 struct sqlite3;
@@ -74,13 +76,25 @@ public:
     int64_t lastInsertRowid() const;
     bool queryOnly();  // a reader's connection: every write fails
     sqlite3* handle() const { return db_; }
+    // How many times this connection has rolled back a transaction or a savepoint: what a
+    // copy made from its tables before may no longer hold.
+    uint64_t rollbacks() const { return rollbacks_; }
+    void noteRollback() { ++rollbacks_; }
+    // The window counts' totals as this connection wrote and read them; none on a reader's
+    // connection, which does not see each write as it is made.
+    WindowTotals* windowTotals() { return writer_ ? &windowTotals_ : nullptr; }
 
 private:
-    explicit Database(sqlite3* db) : db_(db) {}
-    // One connection opened with `flags` (no mutex of its own) and the busy timeout.
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags);
+    Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs);
+    // One connection opened with `flags` (no mutex of its own) and the busy timeout; one that
+    // `gathersLog` writes its log through a WalAppendVfs of its own.
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags, bool gathersLog);
+    std::unique_ptr<WalAppendVfs> vfs_;  // goes after the connection
     sqlite3* db_;
     std::map<std::string, sqlite3_stmt*> cache_;
+    uint64_t rollbacks_ = 0;
+    bool writer_ = false;
+    WindowTotals windowTotals_;
 };
 
 // BEGIN IMMEDIATE … COMMIT, rolled back unless committed; inside another transaction it is a

@@ -1,5 +1,7 @@
 #include "platform/backend/service/FieldOps.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -99,7 +101,13 @@ std::string canonicalClassName(const std::string& name) {
     return out;
 }
 
-bool sameClass(const std::string& a, const std::string& b) { return canonicalClassName(a) == canonicalClassName(b); }
+bool sameClass(const std::string& a, const std::string& b) {
+    // As their canonical names compare, without making them: every save asks it many times.
+    if (a.size() != b.size()) return false;
+    return std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+        return x == y || std::tolower(x) == std::tolower(y);
+    });
+}
 
 bool isPointer(const Json& value) {
     if (!value.is_object()) return false;

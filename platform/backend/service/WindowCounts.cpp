@@ -1,6 +1,7 @@
 #include "platform/backend/service/WindowCounts.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -37,10 +38,20 @@ fnd::MaybeError WindowCounts::createSchema() {
 }
 
 int64_t WindowCounts::total(const std::string& kind, const std::string& subject, double windowSeconds, double now) {
-    auto stmt = db_.prepare("SELECT IFNULL(sum(amount), 0) FROM window_counts WHERE kind = ? AND subject = ? AND at > ?");
+    auto* totals = db_.windowTotals();
+    if (!totals) {
+        auto stmt = db_.prepare("SELECT IFNULL(sum(amount), 0) FROM window_counts WHERE kind = ? AND subject = ? AND at > ?");
+        stmt.bindAll({kind, subject, now - windowSeconds});
+        // A sum the store could not make lets nothing through.
+        return stmt.step() ? stmt.columnInt(0) : INT64_MAX;
+    }
+    if (auto* entry = totals->find(kind, subject, windowSeconds, now, db_.rollbacks())) return entry->sum;
+    auto stmt = db_.prepare("SELECT at, amount FROM window_counts WHERE kind = ? AND subject = ? AND at > ? ORDER BY at");
     stmt.bindAll({kind, subject, now - windowSeconds});
-    // A sum the store could not make lets nothing through.
-    return stmt.step() ? stmt.columnInt(0) : INT64_MAX;
+    std::deque<std::pair<double, int64_t>> counts;
+    while (stmt.step()) counts.emplace_back(stmt.columnDouble(0), stmt.columnInt(1));
+    if (!stmt.valid() || stmt.failed()) return INT64_MAX;
+    return totals->keep(kind, subject, windowSeconds, now, std::move(counts)).sum;
 }
 
 fnd::MaybeError WindowCounts::check(const std::vector<Cap>& caps, double windowSeconds, double now,
@@ -80,6 +91,7 @@ fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowS
         if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
                               {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
             return e;
+        if (auto* totals = db_.windowTotals()) totals->add(cap.kind, cap.subject, windowSeconds, now, cap.amount);
         ++written;
     }
     // Two ended counts go for each new one: the table shrinks back to the windows' traffic.

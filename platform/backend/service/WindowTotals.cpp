@@ -1,0 +1,79 @@
+#include "platform/backend/service/WindowTotals.h"
+
+#include <algorithm>
+
+namespace backend {
+
+std::string WindowTotals::key(const std::string& kind, const std::string& subject) {
+    // A kind never holds a NUL, so no pair can pass for another.
+    std::string out;
+    out.reserve(kind.size() + 1 + subject.size());
+    out.append(kind).push_back('\0');
+    out.append(subject);
+    return out;
+}
+
+void WindowTotals::drop(Entry& entry, double now) {
+    // As the table is asked: a count is within the window when it is later than its start.
+    const double start = now - entry.windowSeconds;
+    while (!entry.counts.empty() && entry.counts.front().first <= start) {
+        entry.sum -= entry.counts.front().second;
+        entry.counts.pop_front();
+    }
+    entry.lastAsked = now;
+}
+
+WindowTotals::Entry* WindowTotals::find(const std::string& kind, const std::string& subject, double windowSeconds,
+                                        double now, uint64_t rollbacks) {
+    if (rollbacks != rollbacks_) {
+        entries_.clear();
+        rollbacks_ = rollbacks;
+        return nullptr;
+    }
+    auto it = entries_.find(key(kind, subject));
+    if (it == entries_.end()) return nullptr;
+    Entry& entry = it->second;
+    if (entry.windowSeconds != windowSeconds || now < entry.lastAsked) {
+        entries_.erase(it);
+        return nullptr;
+    }
+    drop(entry, now);
+    return &entry;
+}
+
+WindowTotals::Entry& WindowTotals::keep(const std::string& kind, const std::string& subject, double windowSeconds,
+                                        double now, std::deque<std::pair<double, int64_t>> counts) {
+    if (entries_.size() >= sweepAt_) sweep(now);
+    Entry& entry = entries_[key(kind, subject)];
+    entry.windowSeconds = windowSeconds;
+    entry.counts = std::move(counts);
+    entry.sum = 0;
+    for (const auto& [at, amount] : entry.counts) entry.sum += amount;
+    drop(entry, now);
+    return entry;
+}
+
+void WindowTotals::add(const std::string& kind, const std::string& subject, double windowSeconds, double at,
+                       int64_t amount) {
+    auto it = entries_.find(key(kind, subject));
+    if (it == entries_.end()) return;
+    Entry& entry = it->second;
+    // Out of order or for another window: read again from the table when next asked.
+    if (entry.windowSeconds != windowSeconds || at < entry.lastAsked ||
+        (!entry.counts.empty() && at < entry.counts.back().first)) {
+        entries_.erase(it);
+        return;
+    }
+    entry.counts.emplace_back(at, amount);
+    entry.sum += amount;
+}
+
+void WindowTotals::sweep(double now) {
+    std::erase_if(entries_, [now](const auto& item) {
+        const Entry& entry = item.second;
+        return entry.counts.empty() || entry.counts.back().first <= now - entry.windowSeconds;
+    });
+    sweepAt_ = std::max<size_t>(1024, 2 * entries_.size());
+}
+
+}  // namespace backend

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace backend {
+
+// What the writer's connection has read of the window counts, per kind and subject: the counts
+// within the window (instant, amount, oldest first) and their sum, so that an ask adds and
+// drops at the window's ends instead of summing every count in it (an address's day of chat
+// is thousands). Only a copy of the table: made from it on the first ask after a start, changed
+// with each count written, and forgotten whole when the connection rolls anything back.
+class WindowTotals {
+public:
+    struct Entry {
+        double windowSeconds = 0;
+        double lastAsked = 0;
+        std::deque<std::pair<double, int64_t>> counts;
+        int64_t sum = 0;
+    };
+
+    // The entry of `kind` and `subject` as of `now` (counts past the window dropped), or none
+    // when it must be read from the table: never read, read for another window, or asked for
+    // an earlier instant than before. `rollbacks` is the connection's count of rollbacks.
+    Entry* find(const std::string& kind, const std::string& subject, double windowSeconds, double now,
+                uint64_t rollbacks);
+    // Keeps what the table holds of `kind` and `subject` within the window as of `now`.
+    Entry& keep(const std::string& kind, const std::string& subject, double windowSeconds, double now,
+                std::deque<std::pair<double, int64_t>> counts);
+    // One count written to the table; entries it does not fit are forgotten.
+    void add(const std::string& kind, const std::string& subject, double windowSeconds, double at, int64_t amount);
+
+private:
+    static std::string key(const std::string& kind, const std::string& subject);
+    static void drop(Entry& entry, double now);
+    // Forgets the entries whose counts have all left their window, once the map has doubled.
+    void sweep(double now);
+
+    std::unordered_map<std::string, Entry> entries_;
+    uint64_t rollbacks_ = 0;
+    size_t sweepAt_ = 1024;
+};
+
+}  // namespace backend
