@@ -1,9 +1,12 @@
-#include "platform/backend/service/MakerCopies.h"
+#include "servercode/MakerCopies.h"
 
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/StoredFiles.h"
 
-namespace backend::makercopies {
+namespace servercode::makercopies {
+
+namespace fieldops = backend::fieldops;
+namespace storedfiles = backend::storedfiles;
 
 namespace {
 
@@ -111,4 +114,4 @@ void keep(const std::string& className, Json& changes) {
     for (size_t i = 0; i < count; ++i) changes.erase(copies[i].key);
 }
 
-}  // namespace backend::makercopies
+}  // namespace servercode::makercopies
