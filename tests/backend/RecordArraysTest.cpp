@@ -300,7 +300,7 @@ TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
         EXPECT_EQ(store.get("TQActivity", made.value.objectId)->fields.dump(), full.dump());
         // A new record with a list past its limit is refused too.
         limits.maxListEntries = int64_t(mixedList().size()) - 1;
-        backend::RecordStore few(svc->db(), limits);
+        backend::RecordStore few(svc->db(), limits, servercode::appSchema());
         auto refused = few.create("TQActivity", fields, 1000.0);
         ASSERT_TRUE(refused.error);
         EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
@@ -309,7 +309,7 @@ TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
     // A text past the longest a value may be is refused before anything is written.
     backend::ServiceLimits limits;
     limits.maxStringBytes = 8;
-    backend::RecordStore shortTexts(svc->db(), limits);
+    backend::RecordStore shortTexts(svc->db(), limits, servercode::appSchema());
     auto made = shortTexts.create("TQActivity", {{"likes", Json::array({"12345678"})}}, 1000.0);
     ASSERT_FALSE(made.error) << made.error->description;
     for (const char* name : {"Add", "AddUnique"}) {
@@ -492,12 +492,12 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("AddUnique", {pointer("_User", "new")})));
     backend::ServiceLimits limits;
     limits.maxListEntries = int64_t(grown["likes"].size()) - 1;
-    backend::RecordStore tight(svc->db(), limits);
+    backend::RecordStore tight(svc->db(), limits, servercode::appSchema());
     auto refused = tight.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
     limits.maxListEntries += 1;
-    backend::RecordStore exact(svc->db(), limits);
+    backend::RecordStore exact(svc->db(), limits, servercode::appSchema());
     auto kept = exact.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_FALSE(kept.error) << kept.error->description;
     EXPECT_EQ(kept.value.fields.dump(), grown.dump());
@@ -522,7 +522,7 @@ TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
     // One element more than the limit allows is refused; the list stays as it was.
     backend::ServiceLimits limits;
     limits.maxListEntries = int64_t(likes.size());
-    backend::RecordStore tight(svc->db(), limits);
+    backend::RecordStore tight(svc->db(), limits, servercode::appSchema());
     auto refused = tight.update("TQActivity", id, {{"likes", op("AddUnique", {pointer("_User", "b")})}}, 1002.0);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);

@@ -32,9 +32,10 @@ int64_t fieldColumns(backend::Database& db, const std::string& className) {
 // Rows of `className` whose column of some field differs from the document's value (in value
 // or in type); -1 when the check itself fails or the columns are missing.
 int64_t rowsOutOfStep(backend::Database& db, const std::string& className) {
-    if (fieldColumns(db, className) != int64_t(servercode::appSchema()->columnsOf(className).size())) return -1;
+    const auto schema = servercode::appSchema();
+    if (fieldColumns(db, className) != int64_t(schema->columnsOf(className).size())) return -1;
     std::string differs;
-    for (const auto& f : servercode::appSchema()->columnsOf(className)) {
+    for (const auto& f : schema->columnsOf(className)) {
         const std::string expr = "json_extract(doc, '$." + f.path() + "')";
         differs += std::string(differs.empty() ? "" : " OR ") + "(" + f.column() + " IS NOT " + expr + " OR typeof(" +
                    f.column() + ") IS NOT typeof(" + expr + "))";

@@ -39,10 +39,8 @@ public:
             EXPECT_FALSE(service->records().ensureClass(cls)) << cls;
         }
         for (const char* name : {"alice", "bob"}) {
-            backend::Request signUp;
-            signUp.kind = "users.signUp";
-            signUp.body = {{"fields", {{"username", name}, {"password", "pw-" + std::string(name)}, {"nickname", name}}}};
-            auto made = service->handle(signUp);
+            auto made = as("", "users.signUp",
+                           {{"fields", {{"username", name}, {"password", "pw-" + std::string(name)}, {"nickname", name}}}});
             EXPECT_TRUE(made.ok()) << made.message;
             tokens[name] = made.body.value("sessionToken", "");
             ids[name] = made.body["record"].value("objectId", "");
@@ -63,6 +61,8 @@ public:
         backend::Request request;
         request.kind = kind;
         request.body = body;
+        request.appId = service->config().appId;
+        request.clientKey = service->config().clientKey;
         if (!who.empty()) request.sessionToken = tokens[who];
         return service->handle(request);
     }
