@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/backend/service/RecordStore.h"
-#include "platform/backend/service/hooks/WriteScope.h"
 #include "platform/foundation/Error.h"
 
 namespace servercode::ownership {
