@@ -1,10 +1,16 @@
 // The served backend under load: N devices (1, 10, 100, 300), each its own network line, mix
 // feed queries over 100k activities, posts, likes and chat messages against one server on
-// loopback for a bounded time. Counters: requests and writes per second, median and p99
-// latency (all requests, and the feed query alone), chat messages lost or out of order, and
-// answered posts missing from the store afterwards (all three must be 0), and the CPU time
-// spent per request: the whole process's when the devices share it with the server, the
+// loopback for a bounded time. Each device receives its chat with the SDK's messaging client
+// (its line, its pages, its acknowledgements), keeping what arrives in memory as its store.
+// Counters: requests and writes per second, median and p99 latency (all requests, and the
+// feed query alone), the delivery time of a chat message (the sender's accepted send to the
+// recipient's stored copy: median and p99), chat messages lost, handed on twice or out of
+// order, and answered posts missing from the store afterwards (all must be 0), and the CPU
+// time spent per request: the whole process's when the devices share it with the server, the
 // server's and the devices' apart when they run in a child process.
+//
+// A third placing (MixedLoadLinesReset) puts the devices behind a proxy that resets every push
+// line now and then: what reached the receivers is counted the same way.
 //
 // Two placings of the devices: in the server's own process (MixedLoad), and in a child process
 // of this same program (MixedLoadClientsApart), as real devices are in other processes on other
@@ -33,12 +39,14 @@
 #include "bench/ChildServer.h"
 #include "bench/Percentile.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/messaging/ImClient.h"
 #include "platform/backend/network/NetworkTransport.h"
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "servercode/AppServerCode.h"
+#include "tests/support/LineProxy.h"
 
 namespace {
 
@@ -61,7 +69,7 @@ struct Bed {
         root = benchserver::prepareRoot("load-bench-");
         auto options = benchserver::loopbackOptions();
         // The one loopback address may hold every push line too.
-        options.maxPushLinesPerAddress = options.maxPushLines;
+        options.maxPushLinesPerAddress = options.maxSignedInPushLinesPerAddress = options.maxPushLines;
         auto [bound, error] = Server::bind(options);
         if (error) std::abort();
         server = std::move(bound);
@@ -74,6 +82,9 @@ struct Bed {
         // limiter still counts every message).
         config.push.chatPerSenderAndTargetPerMinute = config.push.chatPerTargetPerMinute = 1'000'000;
         config.installations.perAddress = 1'000'000;
+        // ... and chats from there (each message still counted against both quotas).
+        config.chat.messagesPerAddress = config.chat.conversationsPerAddress = 1'000'000'000;
+        config.chat.bytesPerAddress = int64_t(1) << 50;
         auto [opened, openError] = Service::open(config);
         if (openError) std::abort();
         service = opened;
@@ -114,15 +125,33 @@ Bed& bed() {
     return b;
 }
 
+// What one device's messaging client handed on, as its store keeps it (main thread only).
+struct Arrivals : ImClientDelegate {
+    std::map<std::string, Clock::time_point> storedAt;  // message id → when it was kept
+    std::map<std::string, int64_t> lastSeq;  // sender → last number seen
+    int64_t reordered = 0, twice = 0;
+    void didReceiveCommonMessage(const ImConversationPtr&, const std::shared_ptr<ImMessage>& m) override {
+        if (!storedAt.emplace(m->messageId(), Clock::now()).second) {
+            ++twice;
+            return;
+        }
+        auto content = Json::parse(m->content(), nullptr, false);
+        int64_t seq = content.is_object() ? content.value("seq", int64_t(-1)) : -1;
+        // Each sender numbers its messages from 0.
+        auto [it, first] = lastSeq.try_emplace(m->clientId(), -1);
+        if (seq != it->second + 1) ++reordered;
+        it->second = seq;
+    }
+};
+
 // One device: its line, its account, its open messaging client and what it received.
 struct Device {
     std::shared_ptr<NetworkTransport> transport;
     std::shared_ptr<Client> client;
+    std::shared_ptr<ImClient> im;
+    std::shared_ptr<Arrivals> arrivals = std::make_shared<Arrivals>();
     std::string userId;
-    std::mutex mutex;
-    std::map<std::string, int64_t> lastSeq;  // sender → last number seen
     std::set<std::string> liked;  // the activities it likes (its own thread's)
-    std::atomic<int64_t> received{0}, reordered{0};
 };
 
 std::unique_ptr<Device> makeDevice(const std::string& url, const std::string& folder, int n, const std::string& tag) {
@@ -135,20 +164,15 @@ std::unique_ptr<Device> makeDevice(const std::string& url, const std::string& fo
     user->setPassword("password-" + name);
     if (!user->signUp().ok()) std::abort();
     device->userId = user->objectId();
-    Device* d = device.get();
-    device->transport->setPushReceiver("im:" + device->client->installationId(), d, [d](const Json& event) {
-        if (event.value("type", "") != "message") return;
-        auto content = Json::parse(event["message"].value("content", "{}"), nullptr, false);
-        int64_t seq = content.is_object() ? content.value("seq", int64_t(-1)) : -1;
-        std::lock_guard lock(d->mutex);
-        // Each sender numbers its messages from 0.
-        auto [it, first] = d->lastSeq.try_emplace(event["message"].value("from", ""), -1);
-        if (seq != it->second + 1) ++d->reordered;
-        it->second = seq;
-        ++d->received;
+    device->im = ImClient::make(device->client);
+    device->im->setDelegate(device->arrivals);
+    bool opened = false, answered = false;
+    device->im->openWithClientId(device->userId, [&](bool ok, fnd::MaybeError) {
+        opened = ok;
+        answered = true;
     });
-    auto open = device->client->send(device->client->makeRequest("messaging.open", Json{{"clientId", d->userId}}));
-    if (!open.ok()) std::abort();
+    fnd::RunLoop::main().runUntil([&] { return answered; }, 30);
+    if (!opened) std::abort();
     return device;
 }
 
@@ -177,16 +201,18 @@ double processCpuSeconds(pid_t pid) {
 
 // What one run of the devices measured.
 struct Figures {
-    int64_t requests = 0, writes = 0, posted = 0, failures = 0, messages = 0, lost = 0, reordered = 0;
-    double median = 0, p99 = 0, feedMedian = 0, feedP99 = 0;
+    int64_t requests = 0, writes = 0, posted = 0, failures = 0, messages = 0, lost = 0, reordered = 0, twice = 0;
+    int64_t resets = 0;
+    double median = 0, p99 = 0, feedMedian = 0, feedP99 = 0, deliveryMedian = 0, deliveryP99 = 0;
     double cpuSeconds = 0;        // of the process that drove the devices, while they ran
     double serverCpuSeconds = 0;  // of the server's process meanwhile, when it is another one
 
     Json toJson() const {
         return Json{{"requests", requests}, {"writes", writes}, {"posted", posted}, {"failures", failures},
-                    {"messages", messages}, {"lost", lost}, {"reordered", reordered}, {"median", median},
-                    {"p99", p99}, {"feedMedian", feedMedian}, {"feedP99", feedP99}, {"cpuSeconds", cpuSeconds},
-                    {"serverCpuSeconds", serverCpuSeconds}};
+                    {"messages", messages}, {"lost", lost}, {"reordered", reordered}, {"twice", twice},
+                    {"resets", resets}, {"median", median}, {"p99", p99}, {"feedMedian", feedMedian},
+                    {"feedP99", feedP99}, {"deliveryMedian", deliveryMedian}, {"deliveryP99", deliveryP99},
+                    {"cpuSeconds", cpuSeconds}, {"serverCpuSeconds", serverCpuSeconds}};
     }
     static Figures fromJson(const Json& j) {
         Figures f;
@@ -197,6 +223,10 @@ struct Figures {
         f.messages = j.value("messages", int64_t(0));
         f.lost = j.value("lost", int64_t(-1));
         f.reordered = j.value("reordered", int64_t(-1));
+        f.twice = j.value("twice", int64_t(-1));
+        f.resets = j.value("resets", int64_t(0));
+        f.deliveryMedian = j.value("deliveryMedian", 0.0);
+        f.deliveryP99 = j.value("deliveryP99", 0.0);
         f.median = j.value("median", 0.0);
         f.p99 = j.value("p99", 0.0);
         f.feedMedian = j.value("feedMedian", 0.0);
@@ -211,14 +241,15 @@ std::string postTextOf(const std::string& tag) { return "load " + tag; }
 
 // `clients` devices of the server at `url` mix their requests for kSecondsPerRun; their names
 // and post text carry `tag`, their state files go in `folder`. `server`: the server's process
-// when it is not this one (0 when it is).
+// when it is not this one (0 when it is). `resetLines`: every push line through it is reset
+// now and then.
 Figures driveClients(const std::string& url, const std::string& folder, const std::vector<std::string>& activityIds,
-                     int clients, const std::string& tag, pid_t server) {
+                     int clients, const std::string& tag, pid_t server, testenv::LineProxy* resetLines = nullptr) {
+    auto& loop = fnd::RunLoop::main();
     std::vector<std::unique_ptr<Device>> devices;
     for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(url, folder, i, tag));
     // Wait for every push line (bounded).
-    for (auto& d : devices)
-        for (int i = 0; i < 500 && !d->transport->linkUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (auto& d : devices) loop.runUntil([&] { return d->transport->linkUp(); }, 5);
     // Each device talks to the next one in one conversation.
     std::vector<std::string> conversations;
     for (size_t i = 0; i < devices.size(); ++i) {
@@ -230,13 +261,16 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     }
 
     std::vector<std::vector<double>> all(clients), feed(clients);
+    std::vector<std::map<std::string, Clock::time_point>> accepted(clients);  // message id → answered
     std::vector<int64_t> sent(clients, 0);
     std::atomic<int64_t> failures{0}, writes{0}, posted{0};
+    std::atomic<int> running{clients};
     const std::string postText = postTextOf(tag);
     const double cpuAtStart = processCpuSeconds();
     const double serverCpuAtStart = server ? processCpuSeconds(server) : 0;
+    const int64_t resetsAtStart = resetLines ? resetLines->resets() : 0;
     {
-        auto end = Clock::now() + std::chrono::duration<double>(kSecondsPerRun);
+        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSecondsPerRun));
         std::vector<std::thread> workers;
         for (int i = 0; i < clients; ++i) {
             workers.emplace_back([&, i] {
@@ -279,49 +313,84 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
                     }
                     auto t0 = Clock::now();
                     Answer a = d.client->send(r);
-                    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                    auto t1 = Clock::now();
+                    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
                     if (!a.ok()) ++failures;
-                    else if (pick >= 90) ++sent[i];
+                    else if (pick >= 90) {
+                        ++sent[i];
+                        accepted[i].emplace(a.body.value("id", ""), t1);
+                    }
                     if (a.ok() && pick >= 60) ++writes;
                     if (a.ok() && pick >= 60 && pick < 75) ++posted;
                     all[i].push_back(ms);
                     if (isFeed) feed[i].push_back(ms);
                 }
+                --running;
             });
         }
+        // Meanwhile the devices' messaging clients take what arrives, on this (main) thread.
+        std::thread resetter;
+        if (resetLines)
+            resetter = std::thread([&] {
+                while (running > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                    resetLines->resetOpenedWith("GET /push");
+                }
+            });
+        loop.runUntil([&] { return running.load() == 0; }, kSecondsPerRun + 60);
         for (auto& w : workers) w.join();
+        if (resetter.joinable()) resetter.join();
     }
     const double cpuSeconds = processCpuSeconds() - cpuAtStart;
     const double serverCpuSeconds = server ? processCpuSeconds(server) - serverCpuAtStart : 0;
     int64_t totalSent = 0;
     for (auto s : sent) totalSent += s;
-    auto receivedAll = [&] {
+    // Each device's messages go to the next one.
+    auto arrived = [&] {
         int64_t got = 0;
-        for (auto& d : devices) got += d->received;
+        for (int i = 0; i < clients; ++i) {
+            const auto& stored = devices[(size_t(i) + 1) % devices.size()]->arrivals->storedAt;
+            for (const auto& [id, at] : accepted[i]) got += stored.count(id);
+        }
         return got;
     };
-    // The last messages are still on their way: wait for them (bounded).
-    for (int i = 0; i < 500 && receivedAll() < totalSent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<double> allMs, feedMs;
+    // The last messages are still on their way (and lines are coming back): wait for them (bounded).
+    loop.runUntil([&] { return arrived() >= totalSent; }, 20);
+    std::vector<double> allMs, feedMs, deliveryMs;
     for (int i = 0; i < clients; ++i) {
         allMs.insert(allMs.end(), all[i].begin(), all[i].end());
         feedMs.insert(feedMs.end(), feed[i].begin(), feed[i].end());
+        const auto& stored = devices[(size_t(i) + 1) % devices.size()]->arrivals->storedAt;
+        for (const auto& [id, at] : accepted[i])
+            if (auto it = stored.find(id); it != stored.end())
+                // A copy on the line may be kept before its sender has the answer.
+                deliveryMs.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(it->second - at).count()));
     }
     Figures out;
-    for (auto& d : devices) out.reordered += d->reordered;
+    for (auto& d : devices) {
+        out.reordered += d->arrivals->reordered;
+        out.twice += d->arrivals->twice;
+    }
     out.requests = int64_t(allMs.size());
     out.writes = writes.load();
     out.posted = posted.load();
     out.failures = failures.load();
     out.messages = totalSent;
-    out.lost = totalSent - receivedAll();
+    out.lost = totalSent - arrived();
+    out.resets = resetLines ? resetLines->resets() - resetsAtStart : 0;
     out.median = percentile(allMs, 0.5);
     out.p99 = percentile(allMs, 0.99);
     out.feedMedian = percentile(feedMs, 0.5);
     out.feedP99 = percentile(feedMs, 0.99);
+    out.deliveryMedian = percentile(deliveryMs, 0.5);
+    out.deliveryP99 = percentile(deliveryMs, 0.99);
     out.cpuSeconds = cpuSeconds;
     out.serverCpuSeconds = serverCpuSeconds;
-    for (auto& d : devices) d->client->send(d->client->makeRequest("messaging.close", Json::object()));
+    for (auto& d : devices) {
+        bool closed = false;
+        d->im->closeWithCallback([&](bool, fnd::MaybeError) { closed = true; });
+        loop.runUntil([&] { return closed; }, 5);
+    }
     return out;
 }
 
@@ -348,6 +417,10 @@ void report(benchmark::State& state, const Figures& f, const std::string& tag, b
     state.counters["messages"] = double(f.messages);
     state.counters["lost"] = double(f.lost);
     state.counters["reordered"] = double(f.reordered);
+    state.counters["twice"] = double(f.twice);
+    state.counters["delivery_median_ms"] = f.deliveryMedian;
+    state.counters["delivery_p99_ms"] = f.deliveryP99;
+    if (f.resets > 0) state.counters["lines_reset"] = double(f.resets);
     const double perRequest = f.requests > 0 ? 1e6 / double(f.requests) : 0;
     if (!apart) {
         state.counters["process_cpu_us_per_request"] = f.cpuSeconds * perRequest;
@@ -363,6 +436,17 @@ void BM_ServedBackendMixedLoad(benchmark::State& state) {
     auto& b = bed();
     Figures f;
     for (auto _ : state) f = driveClients(b.server->url(), b.root, b.activityIds, int(state.range(0)), tag, 0);
+    report(state, f, tag, false);
+}
+
+// The devices behind a proxy that resets their push lines every 0.7 s.
+void BM_ServedBackendMixedLoadLinesReset(benchmark::State& state) {
+    static int run = 0;
+    const std::string tag = "reset" + std::to_string(++run);
+    auto& b = bed();
+    testenv::LineProxy proxy("127.0.0.1", b.server->port());
+    Figures f;
+    for (auto _ : state) f = driveClients(proxy.url(), b.root, b.activityIds, int(state.range(0)), tag, 0, &proxy);
     report(state, f, tag, false);
 }
 
@@ -443,6 +527,7 @@ int runClientsApart(int argc, char** argv) {
 BENCHMARK(BM_ServedBackendMixedLoad)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServedBackendMixedLoadClientsApart)
     ->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServedBackendMixedLoadLinesReset)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

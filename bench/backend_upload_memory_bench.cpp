@@ -4,6 +4,10 @@
 // uploads are read, decoded and stored, with the bodies in flight bounded as by default and, as
 // the baseline in the same run, without a bound; and how many uploads were stored or refused
 // (503 at once, before their bodies are read). Each upload has all the time it needs to arrive.
+// The devices start together and each body takes far longer to come in than to be stored, so
+// the uploads stored are in flight at once: "mb_per_upload_in_flight" is the peak over idle
+// shared among them, and with the bound, "peak_over_budget" the peak over idle against the
+// bodies budget's own figure (its real memory, which should stay within twice the figure).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -111,8 +115,12 @@ void BM_ThirtyTwoUploadsInFlight(benchmark::State& state) {
     }
     child.stop();
     benchserver::reportMemory(state, memory);
-    state.counters["stored"] = double(stored.load()) / double(state.iterations());
+    const double storedPerRun = double(stored.load()) / double(state.iterations());
+    state.counters["stored"] = storedPerRun;
     state.counters["refused"] = double(refused.load()) / double(state.iterations());
+    const double overIdle = memory.peak - memory.idle;
+    if (storedPerRun > 0) state.counters["mb_per_upload_in_flight"] = overIdle / storedPerRun;
+    if (state.range(0) != 0) state.counters["peak_over_budget"] = overIdle / (double(bodies) / (1 << 20));
 }
 BENCHMARK(BM_ThirtyTwoUploadsInFlight)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 // A chat screen's frame: configure, measure and paint 10 mixed message cells (texts on both
 // sides with links, a reveal request, voices, a photo, a location) on a 320 × 568 point
 // screen at scale 2 (640 × 1136 pixels). Goal: under 4 ms a frame. The baseline paints the
-// same screen with nothing configured (the window and its background only).
+// same screen with nothing configured (the window and its background only). Opening a chat
+// whose newest text is 63 KB long costs what opening one of short texts does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,6 +98,91 @@ void BM_ChatScreenFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChatScreenFrame)->Unit(benchmark::kMillisecond);
+
+std::string text63k() {
+    std::string text;
+    while (text.size() < 63 * 1024) text += "这是一条很长很长的消息，我们明天一起去西湖边走走吧。";
+    return text;
+}
+
+// The gallery's rows with new texts (marked with `mark`, so no cache knows them) and `newest`
+// as the last, received row.
+std::vector<chatkittest::GalleryRow> rowsEndingWith(const Screen& screen, const std::string& mark,
+                                                    const std::string& newest) {
+    const fnd::Date when{1449993600};
+    std::vector<chatkittest::GalleryRow> rows = screen.rows;
+    for (auto& row : rows)
+        if (row.message->messageMediaType() == XHMessageMediaTypeText) {
+            auto fresh = XHMessage::initWithText(mark + row.message->text(), "我", when);
+            fresh->setBubbleMessageType(row.message->bubbleMessageType());
+            fresh->setAttribute(row.message->attribute());
+            fresh->setIsSpecial(row.message->isSpecial());
+            fresh->setGender(row.message->gender());
+            row.message = fresh;
+        }
+    auto last = XHMessage::initWithText(mark + newest, "小鱼", when);
+    last->setBubbleMessageType(XHBubbleMessageTypeReceiving);
+    rows.back().message = last;
+    return rows;
+}
+
+// Measures, configures and places the rows with the newest `bottom` points below the window's
+// bottom edge (0: scrolled to the newest), then paints the window.
+ui::ImagePtr showRows(Screen& screen, const std::vector<chatkittest::GalleryRow>& rows, double bottom) {
+    double total = 0;
+    std::vector<double> heights;
+    for (const auto& row : rows) {
+        heights.push_back(XHMessageTableViewCell::calculateCellHeightWithMessage(*row.message, row.timestamp));
+        total += heights.back();
+    }
+    double y = kHeight + bottom - total;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto& cell = screen.cells[i];
+        cell->prepareForReuse();
+        cell->setFrame(ui::Rect(0, y, kWidth, heights[i]));
+        cell->configureCellWithMessage(rows[i].message, rows[i].timestamp);
+        y += heights[i];
+    }
+    screen.window->layoutIfNeeded();
+    return ui::Renderer::render(*screen.window, kScale);
+}
+
+// Opening a chat: every text new to the caches (a chat entered for the first time), the rows
+// measured, configured and painted with the newest at the bottom. In one screen the newest row
+// is a text of 63 KB (a bubble tens of thousands of points high, its end in sight); in the
+// other it is an ordinary sentence. The goal: the long text opens as fast as any.
+void openChat(benchmark::State& state, bool longText) {
+    prepareWorld();
+    Screen screen;
+    const std::string long63k = text63k();
+    size_t opened = 0;
+    for (auto _ : state) {
+        const std::string mark = std::to_string(++opened) + "：";
+        auto rows = rowsEndingWith(screen, mark, longText ? long63k : std::string("好的，那就明天见吧！"));
+        benchmark::DoNotOptimize(showRows(screen, rows, 0));
+    }
+}
+
+void BM_OpenChatWithA63KText(benchmark::State& state) { openChat(state, true); }
+BENCHMARK(BM_OpenChatWithA63KText)->Unit(benchmark::kMillisecond);
+
+void BM_OpenChatOfShortTexts(benchmark::State& state) { openChat(state, false); }
+BENCHMARK(BM_OpenChatOfShortTexts)->Unit(benchmark::kMillisecond);
+
+// A frame of a chat scrolled into the middle of a 63 KB text while the list moves: the rows lie
+// between pixels, so the text is drawn afresh rather than from its kept pictures.
+void BM_ScrollingThroughA63KText(benchmark::State& state) {
+    prepareWorld();
+    Screen screen;
+    auto rows = rowsEndingWith(screen, "", text63k());
+    double bottom = 20000.25;
+    showRows(screen, rows, bottom);
+    for (auto _ : state) {
+        bottom += 7.5;  // a finger's move between two frames
+        benchmark::DoNotOptimize(showRows(screen, rows, bottom));
+    }
+}
+BENCHMARK(BM_ScrollingThroughA63KText)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same window painted with nothing in it.
 void BM_EmptyScreenFrame(benchmark::State& state) {

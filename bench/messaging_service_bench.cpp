@@ -11,6 +11,7 @@
 
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 #include "platform/foundation/Settings.h"
 #include "servercode/AppServerCode.h"
@@ -107,7 +108,8 @@ Bed& bed() {
     return b;
 }
 
-// An open that finds 10k events waiting and takes them all, a page at a time.
+// An open that finds 10k events waiting and takes them all, a page at a time, each page
+// acknowledging the one before.
 void BM_OpenWithQueuedEvents(benchmark::State& state) {
     auto& b = bed();
     int64_t pages = 0;
@@ -115,10 +117,12 @@ void BM_OpenWithQueuedEvents(benchmark::State& state) {
         state.PauseTiming();
         {
             std::lock_guard lock(b.service->lock());
-            MessagingStore store(b.service->db());
+            MessagingInbox inbox(b.service->db());
             Transaction tx(b.service->db());
+            MessagingInbox::Numbered numbered;
             for (int i = 0; i < kQueued; ++i)
-                store.queueEvent(b.alice.userId, "message", Json{{"id", "m" + std::to_string(kMessages - 1 - i)}}, 0, 1 << 30);
+                if (inbox.queue(b.alice.userId, "message", "m" + std::to_string(kMessages - 1 - i), 0, 1 << 30, numbered))
+                    std::abort();
             if (tx.commit()) std::abort();
         }
         state.ResumeTiming();
@@ -131,9 +135,13 @@ void BM_OpenWithQueuedEvents(benchmark::State& state) {
             }
             taken += page.body["pending"].size();
             if (!page.body.value("more", false)) break;
-            page = b.ask(b.alice, "messaging.pending", Json::object());
+            page = b.ask(b.alice, "messaging.pending", {{"upTo", page.body["pending"].back()["seq"]}});
         }
         if (taken != size_t(kQueued)) state.SkipWithError("events lost");
+        state.PauseTiming();
+        if (page.ok() && !b.ask(b.alice, "messaging.received", {{"upTo", page.body.value("through", int64_t(0))}}).ok())
+            state.SkipWithError("not acknowledged");
+        state.ResumeTiming();
     }
     state.counters["pages"] = double(pages);
 }

@@ -82,6 +82,12 @@ void otherLayouts(backend::Schema& schema) {
     schema.addIndex("_User", {col("nickname")});
     schema.keepListAside("_User", "followChannels");
     schema.keepListAside("_User", "activityArray");
+    // A user's followed channels and conversations serve him alone, his posts whoever opens his
+    // profile (asking for the user with his posts included).
+    using Serves = backend::Schema::ListServes;
+    schema.setOwnList("_User", "followChannels", Serves::owner);
+    schema.setOwnList("_User", "convArray", Serves::owner);
+    schema.setOwnList("_User", "activityArray", Serves::ownerAndIncluders);
     schema.addColumn("_Installation", {"owner", "objectId"});
     schema.addIndex("_Installation", {col("owner", "objectId")});
     for (const char* catalogue : {"TQConfig_Card", "TQConfig_Card_Review"}) {

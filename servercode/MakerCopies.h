@@ -25,6 +25,7 @@ struct Sources {
     Database* files;          // the stored files, for the avatar's url
     std::string filesBaseUrl;
     std::string nowText;      // the effects valid now (EffectTimes)
+    Database* parameters;     // the online parameters, for the catalogue devices read the card names from
 };
 
 // A client's new record of the class made by `makerId`: its copies set from his records (an
@@ -33,7 +34,16 @@ struct Sources {
 void fill(const std::string& className, Json& changes, const std::string& makerId, RecordStore& store,
           const Sources& sources);
 
-// A client's change of such a record leaves the copies as they were made.
+// A reply names the user it answers (a comment's `toUser`) by the name every device draws in
+// front of it (`toUserName`): the service's copy, as the maker's are, shown as the app shows
+// that user in the post's comments: his nickname, or in a shapeshifted post (the post's or the
+// comment's own appearance) his card's name and serial, "%@#%@", never the nickname the
+// shapeshift hides. A name without a user to name is refused; an absent copy is left out. A
+// client's new comment of the class gets it whatever it sent.
+fnd::MaybeError fillReplyName(const std::string& className, Json& changes, RecordStore& store, const Sources& sources);
+
+// A client's change of such a record leaves the copies as they were made (a reply's addressee
+// and his name too).
 void keep(const std::string& className, Json& changes);
 
 }  // namespace servercode::makercopies

@@ -17,10 +17,10 @@ fnd::MaybeError OwnedRecordHooks::beforeSave(backend::SaveEvent& save) const {
         // The rules judge what the client sent; then its copies of the maker are taken from his
         // records, not from the client.
         if (auto e = ownership::checkNewRecord(save.className, save.changes, userId)) return e;
-        if (makercopies::copiesMaker(save.className))
-            makercopies::fill(save.className, save.changes, userId, scope.records,
-                              {&scope.db, scope.filesBaseUrl, times_->textAt(scope.now)});
-        return std::nullopt;
+        if (!makercopies::copiesMaker(save.className)) return std::nullopt;
+        const makercopies::Sources sources{&scope.db, scope.filesBaseUrl, times_->textAt(scope.now), &scope.db};
+        makercopies::fill(save.className, save.changes, userId, scope.records, sources);
+        return makercopies::fillReplyName(save.className, save.changes, scope.records, sources);
     }
     if (auto e = ownership::checkUpdate(*save.before, save.changes, userId, scope.records)) return e;
     makercopies::keep(save.className, save.changes);

@@ -2,6 +2,7 @@
 
 #include "app/service/TQShareFunction.h"
 #include "app/viewmodel/TQActivityCommentViewModel.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/image/RemoteImageView.h"
 
 TQActivityCommentCellBase::TQActivityCommentCellBase(std::string reuseIdentifier)
@@ -85,13 +86,18 @@ void TQActivityCommentCellBase::fillCommon(const TQActivityCommentViewModel& m, 
         const auto& url = m.avatarImageUrl();
         if (m.isSpecial() || !url || url->empty()) {
             kinds::RemoteImageView::cancelCurrentImageLoad(head);
-            head->setImage(m.isSpecial() && url ? ui::Image::named(*url) : m.avatarDefaultImage());
+            head->setImage(m.isSpecial() && url ? ui::Image::named(*url)
+                                                : TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
         } else {
-            kinds::RemoteImageView::setImageWithURL(head, *url, m.avatarDefaultImage());
+            kinds::RemoteImageView::setImageWithURL(head, *url,
+                                                    TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
         }
     }
     if (auto g = gender()) g->setImage(m.commentGenderIcon());
-    if (auto bg = userTitleBg()) bg->setImage(m.commentTitleIcon());
+    if (auto bg = userTitleBg())
+        bg->setImage(m.commentTitle() && !m.commentTitle()->empty()
+                         ? TQGenderLook::titleBackgroundOrNeutral(m.commentTitleIcon())
+                         : m.commentTitleIcon());
     layoutUserTitleLabel(m.commentTitle());
     if (auto bg = commentBg()) bg->setImage(m.commentBgImage());
     if (auto t = commentContent()) t->setText(m.commentContent());

@@ -1,7 +1,14 @@
 #include "app/activity/TQActivityCommentSelfTableViewCell.h"
 
+#include <algorithm>
+
+#include "app/viewmodel/TQNameRowFit.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/controller/Nib.h"
+
+namespace {
+constexpr double kLeftMargin = 10;
+}  // namespace
 
 void TQActivityCommentSelfTableViewCell::registerNib() {
     ui::Nib::registerNib(kClassName, [](const std::shared_ptr<void>&) {
@@ -28,7 +35,11 @@ void TQActivityCommentSelfTableViewCell::layoutSubviews() {
         s->setFrame(ui::Rect(right - 18, 12, 18, 18));
         right -= 22;
     }
-    double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    // A title longer than the row is cut with "…" inside its pill (its text and 12 points of
+    // ends); the gender icon and its gaps (16 points and 12 more) stay whole.
+    const double natural = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    const double titleWidth =
+        natural > 0 ? std::max(0.0, tq::TQNameRowFit::fit(0, natural + 12, 16 + 12, right - kLeftMargin).tag - 12) : 0;
     if (auto bg = userTitleBg()) {
         bg->setHidden(titleWidth <= 0);
         bg->setFrame(ui::Rect(right - titleWidth - 12, 12, titleWidth + 12, 18));

@@ -2,8 +2,15 @@
 
 #include "app/service/TQShareFunction.h"
 #include "app/viewmodel/TQActivityCommentViewModel.h"
+#include "app/viewmodel/TQNameRowFit.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/controller/Nib.h"
+
+namespace {
+constexpr double kNameX = 56;
+constexpr double kNameGap = 4, kGenderStep = 16, kTagGap = 4;
+constexpr double kTitlePadding = 6, kBadgeSide = 18;
+}  // namespace
 
 void TQActivityCommentTableViewCell::registerNib() {
     ui::Nib::registerNib(kClassName, [](const std::shared_ptr<void>&) {
@@ -69,22 +76,30 @@ void TQActivityCommentTableViewCell::setLongPressAction(LongPressAction action) 
 
 void TQActivityCommentTableViewCell::layoutSubviews() {
     TQActivityCommentCellBase::layoutSubviews();
-    double x = 56;
-    if (auto name = userName()) {
-        double w = userNameWidthConstraint() ? userNameWidthConstraint()->constant() : 0;
-        name->setFrame(ui::Rect(x, 12, w, 18));
-        x += w + 4;
-    }
+    // Name, gender, title pill and badge in one row up to the reply button; a name or title
+    // too long for it is cut with "…" and the icons stay whole.
+    const double nameWidth = userNameWidthConstraint() ? userNameWidthConstraint()->constant() : 0;
+    const double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    const double tagWidth = titleWidth > 0 ? titleWidth + 2 * kTitlePadding : 0;
+    auto s = specialIcon();
+    const bool badge = s && !s->isHidden();
+    const double fixed = kNameGap + kGenderStep + (tagWidth > 0 ? kTagGap : 0) + (badge ? kBadgeSide : 0);
+    double room = 1e9;
+    if (auto reply = commentReplay()) room = reply->frame().minX() - kNameGap - kNameX;
+    const auto fit = tq::TQNameRowFit::fit(nameWidth, tagWidth, fixed, room);
+
+    double x = kNameX;
+    if (auto name = userName()) name->setFrame(ui::Rect(x, 12, fit.name, 18));
+    x += fit.name + kNameGap;
     if (auto g = gender()) g->setFrame(ui::Rect(x, 15, 12, 12));
-    x += 16;
-    double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    x += kGenderStep;
     if (auto bg = userTitleBg()) {
-        bg->setHidden(titleWidth <= 0);
-        bg->setFrame(ui::Rect(x, 12, titleWidth + 12, 18));
+        bg->setHidden(fit.tag <= 0);
+        bg->setFrame(ui::Rect(x, 12, fit.tag, 18));
     }
-    if (auto t = userTitle()) t->setFrame(ui::Rect(x + 6, 12, titleWidth, 18));
-    if (titleWidth > 0) x += titleWidth + 16;
-    if (auto s = specialIcon()) s->setFrame(ui::Rect(x, 12, 18, 18));
+    if (auto t = userTitle()) t->setFrame(ui::Rect(x + kTitlePadding, 12, std::max(0.0, fit.tag - 2 * kTitlePadding), 18));
+    if (fit.tag > 0) x += fit.tag + kTagGap;
+    if (s) s->setFrame(ui::Rect(x, 12, kBadgeSide, kBadgeSide));
     double bw = commentBgWidthConstraint() ? commentBgWidthConstraint()->constant() : 0;
     double bh = std::max(0.0, bounds().height() - 39 - 12);
     if (auto bubble = commentBg()) bubble->setFrame(ui::Rect(56, 39, bw, bh));

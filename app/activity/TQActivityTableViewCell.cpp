@@ -5,6 +5,8 @@
 #include "app/activity/TQDetailsLineFit.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "app/viewmodel/TQNameRowFit.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/controller/Nib.h"
@@ -18,6 +20,7 @@ constexpr double kAvatar = 46;
 constexpr double kNameX = 64, kNameY = 12, kLineHeight = 18;
 constexpr double kPhotoTop = 62, kPhotoHeight = 196;
 constexpr double kPillPadding = 6;
+constexpr double kNameGap = 6, kTagGap = 4;
 constexpr double kChatButtonInset = 46;
 constexpr double kDetailsFontSize = 11;
 
@@ -235,7 +238,8 @@ void TQActivityTableViewCell::layoutToChannelView(const std::optional<std::strin
 
 void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, long row) {
     const int tag = static_cast<int>(row);
-    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(), m.avatarDefaultImage());
+    showPicture(headPhoto(), m.isSpecial(), m.avatarImageUrl(),
+                TQGenderLook::avatarPlaceholderOrNeutral(m.avatarDefaultImage()));
     if (auto chat = toChatButton()) chat->setTag(tag);
     if (auto head = headButton()) head->setTag(tag);
     if (auto photo = activityPhoto()) {
@@ -264,7 +268,9 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
     }
     if (auto v = locationImage()) v->setImage(m.locationIcon());
     if (auto v = genderImage()) v->setImage(m.genderIcon());
-    if (auto v = userTitleBg()) v->setImage(m.titleIcon());
+    if (auto v = userTitleBg())
+        v->setImage(m.title() && !m.title()->empty() ? TQGenderLook::titleBackgroundOrNeutral(m.titleIcon())
+                                                     : m.titleIcon());
     if (auto v = specialImageView()) v->setImage(m.specialImage());
     if (m.channelName() && !m.channelName()->empty()) {
         layoutToChannelView(m.channelName());
@@ -285,22 +291,31 @@ void TQActivityTableViewCell::fillWithViewModel(const TQActivityViewModel& m, lo
 
 void TQActivityTableViewCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
-    // Name, title pill and badge sit side by side after the avatar.
+    // Name, title pill and badge sit side by side after the avatar, up to the chat button; a
+    // name or title too long for that room is cut with "…" (the badge stays whole).
+    const double nameWidth = userNameWidthConstraint() ? userNameWidthConstraint()->constant()
+                                                       : (userName() ? userName()->bounds().width() : 0);
+    const double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
+    const double tagWidth = titleWidth > 0 ? titleWidth + 2 * kPillPadding : 0;
+    auto special = specialImageView();
+    const bool badge = special && special->image();
+    const double fixed = kNameGap + (tagWidth > 0 ? kTagGap : 0) + (badge ? kLineHeight : 0);
+    double room = 1e9;
+    if (auto chat = toChatButton()) room = chat->frame().minX() - kNameGap - kNameX;
+    const auto fit = tq::TQNameRowFit::fit(nameWidth, tagWidth, fixed, room);
+
     double x = kNameX;
-    if (auto name = userName()) {
-        double w = userNameWidthConstraint() ? userNameWidthConstraint()->constant() : name->bounds().width();
-        name->setFrame(ui::Rect(x, kNameY, w, kLineHeight));
-        x += w + 6;
-    }
-    double titleWidth = userTitleWidthConstraint() ? userTitleWidthConstraint()->constant() : 0;
-    if (auto title = userTitle()) title->setFrame(ui::Rect(x + kPillPadding, kNameY, titleWidth, kLineHeight));
+    if (auto name = userName()) name->setFrame(ui::Rect(x, kNameY, fit.name, kLineHeight));
+    x += fit.name + kNameGap;
+    if (auto title = userTitle())
+        title->setFrame(ui::Rect(x + kPillPadding, kNameY, std::max(0.0, fit.tag - 2 * kPillPadding), kLineHeight));
     if (auto bg = userTitleBg()) {
-        bool pill = titleWidth > 0 && bg->image();
+        bool pill = fit.tag > 0 && bg->image();
         bg->setHidden(!pill);
-        bg->setFrame(ui::Rect(x, kNameY, titleWidth + 2 * kPillPadding, kLineHeight));
+        bg->setFrame(ui::Rect(x, kNameY, fit.tag, kLineHeight));
     }
-    if (titleWidth > 0) x += titleWidth + 2 * kPillPadding + 4;
-    if (auto special = specialImageView()) special->setFrame(ui::Rect(x, kNameY, kLineHeight, kLineHeight));
+    if (fit.tag > 0) x += fit.tag + kTagGap;
+    if (special) special->setFrame(ui::Rect(x, kNameY, kLineHeight, kLineHeight));
     if (auto view = toChannelView()) {
         double w = toChannelViewWidthConstraint() ? toChannelViewWidthConstraint()->constant() : 0;
         ui::Rect f = view->frame();

@@ -230,6 +230,7 @@ void TQActivityViewController::goToChatView(const std::shared_ptr<ui::Button>& s
             if (d && d->respondsToPresentViewController()) d->presentViewController(chat->chatNaviController());
         }
         kinds::ProgressHud::hideAll(self->view(), true);
+        if (!nav || error) TQChat::showFailure(error.value_or(fnd::Error(1, "TQChat", "no chat")), self->view());
     });
 }
 

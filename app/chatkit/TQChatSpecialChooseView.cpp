@@ -1,5 +1,9 @@
 #include "app/chatkit/TQChatSpecialChooseView.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/text/TextLayout.h"
 #include "platform/ui/widgets/Label.h"
 
 namespace {
@@ -8,13 +12,17 @@ const ui::Color kAccept = ui::Color::rgb(150, 100, 230);
 const ui::Color kCard = ui::Color::rgb(250, 250, 252);
 const ui::Color kInactiveFill = ui::Color::rgb(228, 229, 233);
 const ui::Color kInactiveText = ui::Color::rgb(160, 162, 168);
+ui::Font choiceFont() { return ui::Font::boldSystemFont(15); }
+constexpr const char* kAcceptTitle = "现身";
+constexpr const char* kRefuseTitle = "不现身";
+constexpr double kSideMargin = 16, kChoiceGap = 12, kTitleInset = 14;
 
 // A choice that shows whether it answers: purple while enabled, grey once disabled (the
 // asker's own request, an answered request, a chat that is no longer shapeshifted).
 class ChoiceButton : public ui::Button {
 public:
     explicit ChoiceButton(bool filled) : filled_(filled) {
-        setTitleFont(ui::Font::boldSystemFont(15));
+        setTitleFont(choiceFont());
         setTitleColor(filled ? ui::Color::whiteColor() : kAccept);
         setTitleColor(kInactiveText, ui::ControlState::Disabled);
         layer().setCornerRadius(17);
@@ -73,8 +81,8 @@ void TQChatSpecialChooseView::loadNib() {
     prompt->setTag(1);
     view_->addSubview(prompt);
 
-    auto show = choiceButton("现身", true);
-    auto hide = choiceButton("不现身", false);
+    auto show = choiceButton(kAcceptTitle, true);
+    auto hide = choiceButton(kRefuseTitle, false);
     view_->addSubview(show);
     view_->addSubview(hide);
     showButton_ = show;
@@ -82,13 +90,19 @@ void TQChatSpecialChooseView::loadNib() {
     addSubview(view_);
 }
 
+double TQChatSpecialChooseView::minimumWidth() {
+    const double widest =
+        std::max(ui::textSize(kAcceptTitle, choiceFont()).width, ui::textSize(kRefuseTitle, choiceFont()).width);
+    return 2 * kSideMargin + kChoiceGap + 2 * (std::ceil(widest) + 2 * kTitleInset);
+}
+
 void TQChatSpecialChooseView::layoutSubviews() {
     if (!view_) return;
     ui::Rect b = bounds();
     view_->setFrame(b);
     if (auto prompt = view_->viewWithTag(1)) prompt->setFrame(ui::Rect(10, 10, b.width() - 20, 24));
-    double w = (b.width() - 16 * 2 - 12) / 2;
+    double w = std::max(0.0, (b.width() - kSideMargin * 2 - kChoiceGap) / 2);
     double y = b.height() - 34 - 20;
-    if (auto s = showButton()) s->setFrame(ui::Rect(16, y, w, 34));
-    if (auto h = hidenButton()) h->setFrame(ui::Rect(16 + w + 12, y, w, 34));
+    if (auto s = showButton()) s->setFrame(ui::Rect(kSideMargin, y, w, 34));
+    if (auto h = hidenButton()) h->setFrame(ui::Rect(kSideMargin + w + kChoiceGap, y, w, 34));
 }

@@ -19,6 +19,9 @@ public:
     std::shared_ptr<ui::Button> showButton() const { return showButton_.lock(); }
     std::shared_ptr<ui::Button> hidenButton() const { return hidenButton_.lock(); }
 
+    // The least width that shows both choices whole, side by side in their pills.
+    static double minimumWidth();
+
     void layoutSubviews() override;
 
 private:

@@ -4,19 +4,6 @@
 
 #include "platform/foundation/Singletons.h"
 
-namespace {
-
-bool sameRuns(const ui::AttributedString& a, const ui::AttributedString& b) {
-    const auto& x = a.runs();
-    const auto& y = b.runs();
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (x[i].start != y[i].start || x[i].length != y[i].length || !(x[i].attributes == y[i].attributes)) return false;
-    return true;
-}
-
-}  // namespace
-
 std::shared_ptr<XHMessageBubbleHelper> XHMessageBubbleHelper::sharedMessageBubbleHelper() {
     return fnd::Singletons::shared<XHMessageBubbleHelper>();
 }
@@ -71,20 +58,19 @@ ui::Size XHMessageBubbleHelper::textSize(const std::string& text, const ui::Font
 }
 
 bool XHMessageBubbleHelper::PictureKey::operator==(const PictureKey& other) const {
-    return size == other.size && scale == other.scale && bandTop == other.bandTop && text.string() == other.text.string() &&
-           text.defaults() == other.text.defaults() && text.paragraphStyle() == other.text.paragraphStyle() &&
-           sameRuns(text, other.text);
+    return layout == other.layout && scale == other.scale && bandTop == other.bandTop;
 }
 
 size_t XHMessageBubbleHelper::PictureKeyHash::operator()(const PictureKey& key) const {
-    size_t h = std::hash<std::string>()(key.text.string());
-    for (double d : {key.size.width, key.size.height, key.scale, key.bandTop}) h = h * 31 + std::hash<double>()(d);
+    size_t h = std::hash<const void*>()(key.layout.get());
+    for (double d : {key.scale, key.bandTop}) h = h * 31 + std::hash<double>()(d);
     return h;
 }
 
-ui::ImagePtr XHMessageBubbleHelper::textPicture(const ui::AttributedString& text, ui::Size size, double scale,
+ui::ImagePtr XHMessageBubbleHelper::textPicture(const std::shared_ptr<const ui::TextLayout>& layout, double scale,
                                                 double bandTop, const std::function<ui::ImagePtr()>& draw) {
-    PictureKey key{text, size, scale, bandTop};
+    if (!layout) return nullptr;
+    PictureKey key{layout, scale, bandTop};
     {
         std::lock_guard lock(mutex_);
         auto it = pictureIndex_.find(key);

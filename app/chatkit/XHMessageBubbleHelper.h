@@ -14,6 +14,7 @@
 #include "platform/ui/text/AttributedString.h"
 #include "platform/ui/text/DataDetector.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextLayout.h"
 
 // Turns a message text into the attributed string its bubble shows (links, phone numbers and
 // dates coloured; links and numbers linked) and keeps the result per text.
@@ -35,10 +36,11 @@ public:
     // The size `measure` gives for a text in a font within a width, measured once.
     ui::Size textSize(const std::string& text, const ui::Font& font, double maxWidth,
                       const std::function<ui::Size()>& measure);
-    // The picture `draw` makes of a text laid out in `size` points at `scale` (of its band
-    // starting `bandTop` points down the text, for a text drawn in bands), made once for the
-    // same text, attributes, size, scale and band.
-    ui::ImagePtr textPicture(const ui::AttributedString& text, ui::Size size, double scale, double bandTop,
+    // The picture `draw` makes of a laid out text at `scale` (of its band starting `bandTop`
+    // points down the text, for a text drawn in bands), made once per layout, scale and band.
+    // The layout stands for its text, attributes and size (one layout is made for those), so
+    // finding a band's picture costs the same for a long text as for a short one.
+    ui::ImagePtr textPicture(const std::shared_ptr<const ui::TextLayout>& layout, double scale, double bandTop,
                              const std::function<ui::ImagePtr()>& draw);
     size_t cachedSizeCount() const;
     size_t cachedPictureCount() const;
@@ -50,8 +52,7 @@ public:
 
 private:
     struct PictureKey {
-        ui::AttributedString text;
-        ui::Size size;
+        std::shared_ptr<const ui::TextLayout> layout;  // kept alive with its picture
         double scale = 0;
         double bandTop = 0;
         bool operator==(const PictureKey& other) const;

@@ -1,5 +1,6 @@
 #include "app/chatkit/XHMessageBubbleView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -46,9 +47,13 @@ double XHMessageBubbleView::neededWidthForText(const std::string& text) {
     return std::round(ui::textSize(text, appearanceFont()).width);
 }
 
-ui::Size XHMessageBubbleView::neededSizeForText(const std::string& text) {
+double XHMessageBubbleView::maximumTextWidth() {
     bool tablet = ui::Device::currentDevice()->userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
-    double maxWidth = ui::Screen::mainScreen()->bounds().width() * (tablet ? 0.8 : 0.55);
+    return ui::Screen::mainScreen()->bounds().width() * (tablet ? 0.8 : 0.55);
+}
+
+ui::Size XHMessageBubbleView::neededSizeForText(const std::string& text) {
+    const double maxWidth = maximumTextWidth();
     ui::Font font = appearanceFont();
     auto helper = XHMessageBubbleHelper::sharedMessageBubbleHelper();
     // Asked for every row height and every layout pass: measured once per text, font and width.
@@ -272,8 +277,13 @@ void XHMessageBubbleView::layoutSubviews() {
     int64_t type = m.messageMediaType();
     if (type == XHMessageMediaTypeText || type == XHMessageMediaTypeVoice || type == XHMessageMediaTypeEmotion) {
         bubbleImageView()->setFrame(r);
-        displayTextView()->setFrame(
+        auto text = displayTextView();
+        text->setFrame(
             integral(ui::Rect(r.origin.x + 14 + (own ? 0 : 7), r.origin.y + 12, r.size.width - 28, r.size.height - 10)));
+        // The text wraps at the width it was measured in: the view is wider than the text by
+        // the bubble's inner margin, and wrapping in that margin too would leave fewer lines
+        // than the bubble was made for (an empty end under a long text).
+        text->setTextContainerInset({0, 0, 0, std::max(0.0, text->frame().width() - maximumTextWidth())});
         if (auto voice = animationVoiceImageView()) {
             ui::Size s = voice->frame().size;
             double x = own ? r.origin.x + r.size.width - 20 - s.width : r.origin.x + 20;
@@ -294,7 +304,11 @@ void XHMessageBubbleView::layoutSubviews() {
                 specialView_ = TQChatSpecialChooseView::initWithFrame(ui::Rect(0, 0, r.size.width, 110));
                 addSubview(specialView_);
             }
-            specialView_->setFrame(ui::Rect(r.origin.x, r.origin.y + r.size.height + 10, r.size.width, 110));
+            // As wide as the bubble, and never narrower than its two choices: a short request
+            // would squeeze them out of their pills. A wider card keeps to the bubble's side.
+            const double cardWidth = std::max(r.size.width, TQChatSpecialChooseView::minimumWidth());
+            const double cardX = own ? r.maxX() - cardWidth : r.origin.x;
+            specialView_->setFrame(ui::Rect(cardX, r.origin.y + r.size.height + 10, cardWidth, 110));
             auto show = specialView_->showButton();
             auto hide = specialView_->hidenButton();
             if (own && show && hide) {

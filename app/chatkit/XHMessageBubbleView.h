@@ -39,6 +39,8 @@ public:
     static ui::Font appearanceFont();
     static void setAppearanceFont(std::optional<ui::Font> font);
 
+    // The widest a text's lines may be: 0.55 of the screen on a phone, 0.8 on a tablet.
+    static double maximumTextWidth();
     static double neededWidthForText(const std::string& text);
     static ui::Size neededSizeForText(const std::string& text);
     static ui::Size neededSizeForPhoto(const ui::ImagePtr& photo);

@@ -1,6 +1,8 @@
 #include "app/chatkit/XHMessageTableViewCell.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -21,6 +23,16 @@ namespace {
 constexpr const char* kStringTable = "ParlanceString";
 
 bool isReceived(const XHMessage& m) { return m.bubbleMessageType() == XHBubbleMessageTypeReceiving; }
+
+// The duration as the bubble shows it ("%@''"). A peer writes the duration into its message,
+// so it may be below 0: no recording is, and it shows as 0.
+std::string durationText(const std::string& duration) {
+    if (duration.empty()) return "";
+    char* end = nullptr;
+    const double seconds = std::strtod(duration.c_str(), &end);
+    if (end != duration.c_str() && std::signbit(seconds)) return "0''";
+    return duration + "''";
+}
 
 // Bundle pictures the cells show again and again: headwear frames by name and the rounded
 // default avatars, made once per run instead of once per row.
@@ -222,8 +234,7 @@ void XHMessageTableViewCell::configureMessageBubbleViewWithMessage(const XHMessa
     if (type == XHMessageMediaTypePhoto || type == XHMessageMediaTypeVideo || type == XHMessageMediaTypeLocalPosition)
         photo->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(single));
     if (type == XHMessageMediaTypeText || type == XHMessageMediaTypeVoice) {
-        const std::string& d = message->voiceDuration();
-        bubble->voiceDurationLabel()->setText(d.empty() ? "" : d + "''");
+        bubble->voiceDurationLabel()->setText(durationText(message->voiceDuration()));
     }
     if (type == XHMessageMediaTypeText) {
         auto doubleTap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {

@@ -1,17 +1,10 @@
 #include "app/chatkit/XHRemoteImage.h"
 
-#include <map>
-#include <mutex>
-#include <vector>
-
 #include "app/chatkit/XHCacheManager.h"
 #include "app/chatkit/XHImageUtility.h"
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/service/chat/CDFileUrls.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/ui/control/ActivityIndicatorView.h"
@@ -31,21 +24,9 @@ struct ViewState {
     int64_t messageAvatorType = 0;
 };
 
-// One view (or caller) waiting for a URL's download.
-struct Waiter {
-    std::weak_ptr<ui::View> view;
-    int64_t shape = 0;
-    XHRemoteImage::Completion completion;
-};
-
-// The one cache queue and the download queue of the process, the downloads under way (one per
-// URL, however many views wait for it) and the URLs that failed lately, by the clock's time.
+// The one cache queue of the process.
 struct Queues {
     std::shared_ptr<fnd::DispatchQueue> caching = fnd::DispatchQueue::serial("caching image and data");
-    std::shared_ptr<fnd::OperationQueue> download = std::make_shared<fnd::OperationQueue>(3);
-    std::mutex mutex;
-    std::map<std::string, std::vector<Waiter>> inFlight;
-    std::map<std::string, double> failedAt;
 };
 
 std::shared_ptr<Queues> queues() { return fnd::Singletons::shared<Queues>(); }
@@ -60,17 +41,6 @@ ViewState& ensureState(const ui::ViewPtr& view) {
     auto s = std::make_shared<ViewState>();
     view->setAttachedObject(kStateKey, s);
     return *s;
-}
-
-size_t maxBodyBytes() {
-    double configured = fnd::Settings::shared()->getDouble("remote_image_max_bytes",
-                                                           static_cast<double>(XHRemoteImage::kDefaultMaxBytes));
-    return configured >= 1 ? static_cast<size_t>(configured) : XHRemoteImage::kDefaultMaxBytes;
-}
-
-double failureMemorySeconds() {
-    double configured = fnd::Settings::shared()->getDouble("remote_image_failure_seconds", XHRemoteImage::kFailureMemory);
-    return configured >= 0 ? configured : XHRemoteImage::kFailureMemory;
 }
 
 ui::ImagePtr shaped(ui::ImagePtr image, int64_t type) {
@@ -192,8 +162,10 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
     std::optional<std::string> url = s.url;
 
     // Nothing to load: the failure at once, with the loading view hidden. Pictures come from
-    // the backend's file store only; a URL naming any other place is never asked for.
-    if (!url || !isLoadableURL(*url) || !CDFileUrls::isBackendFileUrl(*url)) {
+    // the backend's file store only (the fetcher's filter); a URL naming any other place is
+    // never asked for.
+    auto fetcher = CDFileUrls::fetcher();
+    if (!url || !isLoadableURL(*url) || !fetcher->allows(*url)) {
         s.loadingState = kFailed;
         hideLoadingView(view);
         if (completion) {
@@ -210,8 +182,7 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
     std::weak_ptr<ui::View> weak = view;
     std::string u = *url;
     int64_t shape = s.messageAvatorType;
-    size_t cap = maxBodyBytes();
-    q->caching->async([weak, u, shape, cap, completion, q] {
+    q->caching->async([weak, u, shape, completion, q, fetcher] {
         auto cache = XHCacheManager::manager();
         if (auto image = cache->imageWithURL(u, true)) {
             image = shaped(image, shape);
@@ -219,53 +190,23 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
             if (completion) completion(image, u, std::nullopt);
             return;
         }
-        // A URL that failed lately fails again at once; one already on its way is waited for.
-        {
-            std::lock_guard lock(q->mutex);
-            auto failed = q->failedAt.find(u);
-            if (failed != q->failedAt.end() && fnd::Clock::shared().now() - failed->second < failureMemorySeconds()) {
-                finish(weak, u, nullptr, true);
-                if (completion) completion(nullptr, u, loadError(fnd::url_error::kBadResponse, "failed lately"));
-                return;
-            }
-            auto& waiters = q->inFlight[u];
-            waiters.push_back({weak, shape, completion});
-            if (waiters.size() > 1) return;
-        }
-        q->download->addOperation([u, cap, q] {
-            fnd::UrlRequest request;
-            request.url = u;
-            request.timeoutSeconds = kTimeout;
-            request.maxBodyBytes = cap;
-            auto [response, error] = fnd::UrlSession::shared()->sendBlocking(request);
-            ui::ImagePtr image;
-            if (!error && response && (response->status < 200 || response->status >= 300))
-                error = loadError(response->status, "HTTP status " + std::to_string(response->status));
-            if (!error && response) {
-                image = XHImageUtility::fastImageWithData(response->body);
-                if (!image) error = loadError(fnd::url_error::kBadResponse, "the answer is not a picture");
-            }
+        // One request however many views wait; a URL that failed lately fails again at once.
+        fetcher->fetch({u, kinds::RemoteKind::Image}, [weak, u, shape, completion, q](const kinds::RemoteAnswer& answer,
+                                                                                       fnd::MaybeError error) {
+            ui::ImagePtr image = error ? nullptr : XHImageUtility::decode(answer.image);
             if (image) {
-                // Only a picture is kept: the decoded picture in memory now (so a load that comes
-                // after this download finds it), the bytes on disk from the cache queue.
-                XHCacheManager::manager()->storeMemoryCacheWithImage(image, u);
-                q->caching->async([bytes = std::move(response->body), u] { XHCacheManager::manager()->storeData(bytes, u, false); });
+                // The decoded picture in memory now (so a load that comes after this one finds
+                // it), the bytes on disk from the cache queue, once for all the views that waited.
+                auto manager = XHCacheManager::manager();
+                manager->storeMemoryCacheWithImage(image, u);
+                q->caching->async([bytes = answer.bytes, u] {
+                    auto manager = XHCacheManager::manager();
+                    if (!manager->existsDataForURL(u)) manager->storeData(bytes, u, false);
+                });
             }
-            std::vector<Waiter> waiters;
-            {
-                std::lock_guard lock(q->mutex);
-                waiters = std::move(q->inFlight[u]);
-                q->inFlight.erase(u);
-                if (error)
-                    q->failedAt[u] = fnd::Clock::shared().now();
-                else
-                    q->failedAt.erase(u);
-            }
-            for (const auto& w : waiters) {
-                ui::ImagePtr mine = image ? shaped(image, w.shape) : nullptr;
-                finish(w.view, u, mine, error.has_value());
-                if (w.completion) w.completion(mine, u, error);
-            }
+            ui::ImagePtr mine = image ? shaped(image, shape) : nullptr;
+            finish(weak, u, mine, error.has_value());
+            if (completion) completion(mine, u, error);
         });
     });
 }

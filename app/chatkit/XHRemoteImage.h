@@ -13,14 +13,15 @@
 // Pictures that live at URLs, loaded into image views (their image) and buttons (their image
 // for the normal state); any other view only goes through the states. Each view keeps its
 // URL, loading state, loading view and avatar shape. Cache reads run on one serial queue,
-// download results on a queue that handles at most 3 at a time, and every change to a view on
-// the main thread; a result for a URL the view no longer shows leaves it alone.
+// downloads go through the one remote fetcher (whose threads run their results), and every
+// change to a view happens on the main thread; a result for a URL the view no longer shows
+// leaves it alone.
 //
-// Only the backend's own file URLs are loaded (http or https), a body longer than the setting
-// "remote_image_max_bytes" (default 10 MB) is refused, and only a 2xx body that decodes as a
-// picture is cached and shown; otherwise the placeholder stays and the state is the failure.
-// A URL is asked for once at a time (every view waiting for it gets the one answer), and one
-// that failed is not asked for again for "remote_image_failure_seconds" (default 60).
+// Only the backend's own file URLs are loaded (http or https), within the fetcher's cap for
+// pictures and its time limit, and only a 2xx body that decodes as a picture is cached and
+// shown; otherwise the placeholder stays and the state is the failure. A URL is asked for once
+// at a time (every view waiting for it gets the one answer), and one that failed is not asked
+// for again for a while (the fetcher's failure memory).
 class XHRemoteImage {
 public:
     enum LoadingState : int64_t {
@@ -30,12 +31,9 @@ public:
         kLoading = 3,
         kFailed = 4,
     };
-    static constexpr double kTimeout = 5;
-    static constexpr double kFailureMemory = 60;
-    static constexpr size_t kDefaultMaxBytes = 10 * 1024 * 1024;
     static constexpr const char* kErrorDomain = "XHRemoteImage";
 
-    // Runs on a background queue (the cache queue or the download queue), never the main one.
+    // Runs on a background queue (the cache queue or the fetcher's), never the main one.
     using Completion = std::function<void(ui::ImagePtr image, std::optional<std::string> url, fnd::MaybeError error)>;
 
     template <class V>

@@ -11,6 +11,7 @@
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/kinds/refresh/PullToRefresh.h"
@@ -26,6 +27,7 @@ using namespace tq::profile;
 
 const ui::Color kAccent = ui::Color::rgb(35, 203, 54);
 const ui::Color kPageBackground = ui::Color::rgb(240, 240, 240);
+constexpr double kInfoMargin = 15;  // the name pill from the screen's edges
 
 std::shared_ptr<ui::Label> makeLabel(ui::Rect frame, const std::string& text, double size, ui::Color color) {
     auto label = std::make_shared<ui::Label>(frame);
@@ -242,7 +244,7 @@ void TQProfileBaseViewController::setHeadView() {
     const auto& m = profileViewModel_;
     avatarImageView_->layer().setCornerRadius(kAvatarSide / 2);
     avatarImageView_->setClipsToBounds(true);
-    avatarImageView_->setImage(m.profileDefaultImage());
+    avatarImageView_->setImage(TQGenderLook::avatarPlaceholderOrNeutral(m.profileDefaultImage()));
 
     const auto& source = m.profileImageStr();
     if (m.isSpecial()) {
@@ -278,7 +280,9 @@ void TQProfileBaseViewController::setHeadView() {
     const double titleWidth = userInfoView_->layoutTitleLabel(m.profileTitleStr(), m.profileTitleImage());
     userInfoViewWidthConstraint_->setConstant(
         userInfoView_->getWidthForInfoViewFromNameWidth(nameWidth, titleWidth, false, m.voiceIconGender()));
-    const double width = userInfoViewWidthConstraint_->constant();
+    // The pill keeps a margin from the screen's edges; a name too long for that is cut inside it.
+    const double width = std::min(userInfoViewWidthConstraint_->constant(),
+                                  std::max(0.0, headView_->bounds().width() - 2 * kInfoMargin));
     auto frame = userInfoView_->frame();
     userInfoView_->setFrame(ui::Rect(headView_->bounds().width() / 2 - width / 2, frame.y(), width, frame.height()));
     userInfoView_->layoutIfNeeded();

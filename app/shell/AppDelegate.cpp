@@ -29,7 +29,6 @@
 #include "platform/backend/sdk/OnlineParameters.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/kinds/image/ImageDownloader.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -59,8 +58,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& app, const fnd:
     // 1. The SDK's client takes the application id and client key from the settings.
     backend::Client::defaultClient();
     // Pictures come from the backend's file store only: an avatar or photo URL that names any
-    // other host (anyone can set one) is never fetched.
-    kinds::ImageDownloader::shared()->setUrlFilter(CDFileUrls::isBackendFileUrl);
+    // other host (anyone can set one) is never fetched. This puts the filter on the one fetcher.
+    CDFileUrls::fetcher();
     // 2. The server clock starts asking for the time.
     YVTimeSystem::sharedInstance();
     // 3. The catalogue version the last fetch of the online parameters left on the device.

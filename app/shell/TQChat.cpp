@@ -3,7 +3,9 @@
 #include "app/model/TQCustomUser.h"
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDStorage.h"
+#include "app/service/TQShareFunction.h"
 #include "app/shell/TQConversationScreen.h"
+#include "app/shell/TQErrorText.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/kinds/hud/ProgressHud.h"
@@ -12,6 +14,16 @@
 namespace {
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// The first `most` characters of UTF-8 text (all of it when shorter).
+std::string firstCharacters(const std::string& text, size_t most) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Every byte that does not continue a sequence starts a character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == most) return text.substr(0, i);
+    }
+    return text;
+}
 
 std::string signedInUserId() {
     auto user = backend::BackendUser::currentUser();
@@ -52,7 +64,8 @@ void TQChat::chatDicInitToUser(std::shared_ptr<backend::BackendUser> user) {
         auto photo = activity->activityPhoto();
         dic.set("aImage", fnd::Value(photo ? photo->url() : std::string()));
     }
-    if (present(activity->activityContent())) dic.set("aContent", fnd::Value(*activity->activityContent()));
+    if (present(activity->activityContent()))
+        dic.set("aContent", fnd::Value(firstCharacters(*activity->activityContent(), kMaxContentCharacters)));
     if (shapeshifted) {
         auto model = TQActivityViewModel::initWithModel(activity);
         dic.set("aName", fnd::Value(model.nickname().value_or("")));
@@ -136,7 +149,10 @@ void TQChat::goToChatView(const std::shared_ptr<ui::ViewController>& controller,
     chatVCInitWithBlock([self, overlayOn, presenter, show](std::shared_ptr<ui::NavigationController> nav,
                                                            fnd::MaybeError error) {
         if (overlayOn) kinds::ProgressHud::hide(overlayOn, true);
-        if (error || !nav) return;
+        if (error || !nav) {
+            if (overlayOn) showFailure(error.value_or(fnd::Error(1, "TQChat", "no chat")), overlayOn);
+            return;
+        }
         // A chat prepared without being shown (the welcome chat) is listed in the chat tab as
         // a shown one lists itself: as a room. The list rebuilds from the user's conversations
         // only while the device has no room at all, so a chat opened first elsewhere would
@@ -170,4 +186,8 @@ void TQChat::deleteUserConv(const std::string& convid) {
         if (!(v.isString() && v.asString() == convid)) kept.push_back(v);
     fields.setConvArray(std::move(kept));
     user->saveInBackground();
+}
+
+void TQChat::showFailure(const fnd::Error& error, const std::shared_ptr<ui::View>& view) {
+    if (view) TQShareFunction::showHUDText(tq::errorText(error), view);
 }

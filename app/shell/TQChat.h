@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,10 @@ public:
     static constexpr const char* kStoryboard = "TQChat";
     // Look-ups tried again after reopening the messaging client.
     static constexpr int kLookupRetries = 2;
+    // "aContent" holds the start of the post's text, at most this many characters: what reads it
+    // asks only whether it is there, and the service bounds a conversation's attributes (a few
+    // KB), which a post's whole text (up to 64 KB) would pass.
+    static constexpr size_t kMaxContentCharacters = 256;
 
     TQChat() = default;
     static std::shared_ptr<TQChat> initWithActivity(std::shared_ptr<TQActivity> activity);
@@ -39,8 +44,11 @@ public:
     void chatDicInitToUser(std::shared_ptr<backend::BackendUser> user);
     // The block runs once, on the main thread.
     void chatVCInitWithBlock(ChatBlock block);
+    // A failure shown (show YES) says why in a toast on the controller's view.
     void goToChatView(const std::shared_ptr<ui::ViewController>& controller);
     void goToChatView(const std::shared_ptr<ui::ViewController>& controller, bool show);
+    // The toast of a chat that could not be opened, on `view`.
+    static void showFailure(const fnd::Error& error, const std::shared_ptr<ui::View>& view);
 
     static void saveUserConv(const std::string& convid);
     static void deleteUserConv(const std::string& convid);

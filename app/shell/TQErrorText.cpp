@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/backend/messaging/ImClient.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 
 namespace tq {
@@ -20,6 +21,7 @@ namespace errc = backend::errc;
 constexpr CodeText kBackendTexts[] = {
     {errc::kInternal, "服务器出错，请稍后再试"},
     {errc::kConnectionFailed, kNetworkErrorText},
+    {backend::ImClient::kErrorConnectionLost, kNetworkErrorText},
     {errc::kObjectNotFound, "内容不存在或已被删除"},
     {errc::kObjectTooLarge, "内容太长"},
     {errc::kOperationForbidden, "没有权限进行此操作"},

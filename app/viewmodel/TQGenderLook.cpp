@@ -1,6 +1,8 @@
 #include "app/viewmodel/TQGenderLook.h"
 
 #include "app/model/TQCodes.h"
+#include "platform/ui/graphics/BezierPath.h"
+#include "platform/ui/graphics/GraphicsContext.h"
 
 namespace {
 
@@ -48,6 +50,20 @@ ui::ImagePtr TQGenderLook::stretchableTitleBackground(int64_t gender) {
 ui::ImagePtr TQGenderLook::stretchableBubble(const std::optional<std::string>& name) {
     auto bubble = image(name);
     return bubble ? bubble->resizable(ui::EdgeInsets{5, 10, 5, 10}, ui::ImageResizingMode::Stretch) : nullptr;
+}
+
+ui::ImagePtr TQGenderLook::avatarPlaceholderOrNeutral(const ui::ImagePtr& byGender) {
+    return byGender ? byGender : ui::Image::named("avator");
+}
+
+ui::ImagePtr TQGenderLook::titleBackgroundOrNeutral(const ui::ImagePtr& byGender) {
+    if (byGender) return byGender;
+    // The size and corners of the gendered title backgrounds, in a grey of neither.
+    auto pill = ui::Image::draw(ui::Size{10, 14}, 2, [](ui::GraphicsContext& g) {
+        g.setFillColor(ui::Color::rgb(150, 154, 162));
+        g.fillPath(ui::BezierPath::roundedRect(ui::Rect(0, 0, 10, 14), 2));
+    });
+    return pill ? pill->resizable(ui::EdgeInsets{0, 2, 0, 2}, ui::ImageResizingMode::Stretch) : nullptr;
 }
 
 std::string TQGenderLook::cardFigureName(int64_t cardNo) { return "card_figure_" + std::to_string(cardNo); }

@@ -25,6 +25,11 @@ public:
     // A comment bubble stretched between caps of 5 (top, bottom) and 10 (left, right) points.
     static ui::ImagePtr stretchableBubble(const std::optional<std::string>& name);
 
+    // What the views show where a record's gender has no look (a record may hold any value):
+    // the avatar keeps a placeholder and a title keeps a pill behind its white text.
+    static ui::ImagePtr avatarPlaceholderOrNeutral(const ui::ImagePtr& byGender);
+    static ui::ImagePtr titleBackgroundOrNeutral(const ui::ImagePtr& byGender);
+
     // "card_figure_<n>": the bundle figure shown instead of the avatar.
     static std::string cardFigureName(int64_t cardNo);
     // "<card name>#<serial>"; an absent piece reads empty.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/viewmodel/TQGenderLook.h"
 #include "app/viewmodel/TQInfoLabelWidth.h"
+#include "app/viewmodel/TQNameRowFit.h"
 #include "platform/ui/controller/Nib.h"
 
 namespace {
@@ -100,7 +102,8 @@ double TQUserInfoView::layoutTitleLabel(const std::optional<std::string>& title,
     if (title) {
         label->setText(*title);
         width = tq::infoLabelWidth(*label) + 2 * kTitlePadding;
-        if (auto bg = userTitleBg()) bg->setImage(stretchableTitleBackground(bgImage));
+        if (auto bg = userTitleBg())
+            bg->setImage(stretchableTitleBackground(TQGenderLook::titleBackgroundOrNeutral(bgImage)));
     }
     if (auto c = userTitleLabelWidth()) c->setConstant(width);
     layoutRow();
@@ -142,37 +145,43 @@ double TQUserInfoView::getWidthForInfoViewFromNameWidth(double nameWidth, double
 
 void TQUserInfoView::layoutSubviews() { layoutRow(); }
 
-double TQUserInfoView::rowWidthAfterName() const {
-    double end = kGap + kIconSide;
-    const double titleWidth = userTitleLabelWidth() ? userTitleLabelWidth()->constant() : 0;
-    if (titleWidth > 0) end += kGap + titleWidth;
+double TQUserInfoView::fixedRowWidth(double titleWidth) const {
+    double fixed = kGap + kIconSide;  // the gender icon
+    if (titleWidth > 0) fixed += kGap;
     const bool voice = userVoiceIcon() && userVoiceIcon()->image();
-    if (voice) end += kGap + kIconSide;
+    double tail = voice ? kGap + kIconSide : 0;
     if (auto special = userSpecialIcon(); special && !special->isHidden()) {
         const double leading = userSpecialIconLeadingConstraint() ? userSpecialIconLeadingConstraint()->constant() : kGap;
-        end = std::max(end, (end - (voice ? kGap + kIconSide : 0)) + leading + kSpecialIconWidth);
+        tail = std::max(tail, leading + kSpecialIconWidth);
     }
-    return end;
+    return fixed + tail;
 }
 
 void TQUserInfoView::layoutRow() {
     auto name = userNameLabel();
     if (!name) return;
     double nameWidth = userNameLabelWidth() ? userNameLabelWidth()->constant() : 0;
-    // A name longer than the row's room (anyone picks his nickname) gives way, cut with "…", so
-    // the icons and tags after it stay inside the row and off whatever lies beside it.
-    const double room = bounds().width() - rowWidthAfterName();
-    if (bounds().width() > 0 && nameWidth > room + 0.5) nameWidth = std::max(0.0, room);
+    double titleWidth = userTitleLabelWidth() ? userTitleLabelWidth()->constant() : 0;
+    // Anyone picks his nickname and a record brings its title: a name or a title too long for
+    // the row's room gives way, cut with "…", so the icons stay whole inside the row and
+    // nothing runs over whatever lies beside it.
+    if (bounds().width() > 0) {
+        const auto fit = tq::TQNameRowFit::fit(nameWidth, titleWidth, fixedRowWidth(titleWidth), bounds().width());
+        nameWidth = fit.name;
+        titleWidth = fit.tag;
+    }
     name->setFrame(ui::Rect(0, 0, nameWidth, kRowHeight));
     double x = nameWidth + kGap;
     if (auto gender = userGenderImageView()) gender->setFrame(ui::Rect(x, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide));
     double end = x + kIconSide;
 
-    double titleWidth = userTitleLabelWidth() ? userTitleLabelWidth()->constant() : 0;
     double titleX = titleWidth > 0 ? end + kGap : end;
-    ui::Rect titleFrame(titleX, (kRowHeight - kTitleHeight) / 2, titleWidth, kTitleHeight);
-    if (auto title = userTitleLabel()) title->setFrame(titleFrame);
-    if (auto bg = userTitleBg()) bg->setFrame(titleFrame);
+    ui::Rect tagFrame(titleX, (kRowHeight - kTitleHeight) / 2, titleWidth, kTitleHeight);
+    // The text keeps inside its tag, away from the ends, however much of it the row shows.
+    if (auto title = userTitleLabel())
+        title->setFrame(ui::Rect(tagFrame.x() + kTitlePadding, tagFrame.y(),
+                                 std::max(0.0, tagFrame.width() - 2 * kTitlePadding), kTitleHeight));
+    if (auto bg = userTitleBg()) bg->setFrame(tagFrame);
     if (titleWidth > 0) end = titleX + titleWidth;
 
     if (auto voice = userVoiceIcon()) voice->setFrame(ui::Rect(end + kGap, (kRowHeight - kIconSide) / 2, kIconSide, kIconSide));

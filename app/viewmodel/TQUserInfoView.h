@@ -71,8 +71,9 @@ public:
 private:
     // Places the row's elements from the constraints' constants.
     void layoutRow();
-    // What the row shows after the name: gender icon, title tag, voice and shapeshift icons.
-    double rowWidthAfterName() const;
+    // What the row keeps whole beside a name and a title tag of `titleWidth`: the gender,
+    // voice and shapeshift icons and the gaps.
+    double fixedRowWidth(double titleWidth) const;
 
     std::shared_ptr<ui::View> infoView_;
     std::weak_ptr<ui::Label> userNameLabel_;

@@ -1,5 +1,6 @@
 #include "platform/foundation/Value.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/JsonDepth.h"
 
 #include <cmath>
@@ -372,34 +373,10 @@ std::string base64Encode(const Data& data) {
 }
 
 std::optional<Data> base64Decode(const std::string& text) {
-    auto decodeChar = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    Data out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    size_t padding = 0;
-    for (char c : text) {
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        if (padding) return std::nullopt;
-        int v = decodeChar(c);
-        if (v < 0) return std::nullopt;
-        buffer = (buffer << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    if (padding > 2) return std::nullopt;
+    auto size = base64::decodedSize(text);
+    if (!size) return std::nullopt;
+    Data out(*size);
+    base64::decodeInto(text, out.data());
     return out;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/app/AppTest.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -573,6 +574,46 @@ TEST_F(DetailActionsTest, LeavingDeletesThePushLogRowsAndLowersTheBadge) {
         ASSERT_TRUE(fresh->refresh().ok());
         EXPECT_EQ(fresh->badge(), c.badgeAfter) << c.what;
         EXPECT_EQ(page->notificationArray().size(), c.failDelete ? c.rows : 0u) << c.what;
+    }
+}
+
+// A long post's text stays in the picture below the author row in every position of the
+// header: after a comment (the keyboard up, then down), and from collapsed to pulled open,
+// none of it is painted over the avatar, the name, the details line or the buttons.
+TEST_F(DetailActionsTest, ALongPostsTextNeverCoversItsAuthor) {
+    std::string text;
+    while (text.size() < 900) text += "今天去了很远的地方，看到了很多很多的风景，想要分享给大家。";
+    auto page = open(post(authorClient, author, text));
+    ASSERT_TRUE(TouchSimulator::tap(page->commentButton()));
+    runFor(1);
+    send("好看");
+    runFor(2);
+    ASSERT_FALSE(page->commentViewModels().empty());
+    auto root = page->view();
+    auto covered = [&](const char* where) {
+        SCOPED_TRACE(where);
+        root->layoutIfNeeded();
+        const auto ink = uitest::inkOf(page->activityContentLabel(), *root);
+        for (const auto& [what, view] : std::vector<std::pair<const char*, std::shared_ptr<ui::View>>>{
+                 {"the avatar", page->headPhoto()},
+                 {"the name", page->userName()},
+                 {"the details line", page->details()},
+                 {"返回", page->back()},
+                 {"•••", page->more()}})
+            EXPECT_EQ(ink.pixelsIn(uitest::frameIn(*view, root)), 0) << "the text is painted over " << what;
+        return ink.change.pixels;
+    };
+    covered("after the comment");
+    auto& table = *page->tableView();
+    for (double top : {91.0, 120.0, 160.0, 200.0, 240.0, 288.0, 320.0, 348.0}) {
+        page->topConstraint()->setConstant(top + 1);
+        table.setContentOffset({0, 1});
+        table.setContentOffset({0, 0});
+        ASSERT_DOUBLE_EQ(page->topConstraint()->constant(), top);
+        const long pixels = covered(std::to_string(top).c_str());
+        if (top >= 288) {
+            EXPECT_GT(pixels, 0) << "the text shows in the open header";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/activity/TQActivityTableViewCell.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/shell/TQErrorText.h"
 #include "app/viewmodel/TQProfileViewModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -194,6 +195,24 @@ TEST_F(FeedTest, ChatWithABlacklistedAuthorShowsTheToast) {
     EXPECT_EQ(toast->labelText(), TQActivityViewController::kBlacklistedText);
     runFor(3);
     EXPECT_FALSE(kinds::ProgressHud::top(page->view()));
+}
+
+// A chat that cannot be opened (the service out of reach) says so in a toast; nothing opens.
+TEST_F(FeedTest, AChatThatCannotOpenSaysSoInAToast) {
+    auto page = makePage();
+    int row = 0;
+    while (static_cast<size_t>(row) < page->activityArr().size() && page->activityArr()[row]->isSpecial() != 0) ++row;
+    ASSERT_LT(static_cast<size_t>(row), page->activityArr().size());
+    service->faults().setUnreachable(true);
+    page->goToChatView(buttonWithTag(row));
+    std::string said;
+    ASSERT_TRUE(runUntil([&] {
+        auto hud = kinds::ProgressHud::top(page->view());
+        if (hud && hud->isShowing()) said = hud->labelText();
+        return !said.empty();
+    }));
+    EXPECT_EQ(said, tq::kNetworkErrorText);
+    service->faults().setUnreachable(false);
 }
 
 // A name blacklisted from the profile of a shapeshifted author (his shapeshift name) refuses the

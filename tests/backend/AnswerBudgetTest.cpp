@@ -2,6 +2,8 @@
 // records it includes, in every place that shows them) would pass one answer's cap gets a clear
 // error, as does any answer while all answers together hold the service's budget; the server
 // keeps answering, gives everything back once answers are sent, and the app's own pages pass.
+#include <malloc.h>
+
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
@@ -221,6 +223,55 @@ TEST_F(AppPagesTest, TheAppsPagesPassUnderTheDefaultLimits) {
                       Json::array({"activityArray", "activityArray.creator"}));
     EXPECT_EQ(users.body["results"].size(), 2u);
     EXPECT_TRUE(arrives([&] { return service()->answers().inFlight() == 0; }));
+}
+
+// What an answer holds in memory is counted before it is kept, as trees take it and not as its
+// text: while a page of posts with their comments and likers is held, the process has grown by
+// no more than the answer budget counts for it (the allocator's own figures, in process).
+class AnswerMemoryTest : public BackendTest {
+protected:
+    static size_t allocated() {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+};
+
+TEST_F(AnswerMemoryTest, APageHoldsNoMoreThanItsBudgetCounts) {
+    auto svc = service();
+    auto asOperator = [&](const std::string& className, Json changes) {
+        auto answer = svc->handleAsOperator("records.save", {{"className", className}, {"changes", std::move(changes)}});
+        EXPECT_TRUE(answer.ok()) << answer.message;
+        return answer.body["record"].value("objectId", "");
+    };
+    auto reader = device("reader");
+    const std::string readerId = signUp(reader, "reader")->objectId();
+    const std::string author = signUp(device("author"), "author")->objectId();
+    for (int i = 0; i < 20; ++i) {
+        Json comments = Json::array();
+        for (int c = 0; c < 30; ++c)
+            comments.push_back(pointer("TQComment", asOperator("TQComment", {{"commentCreator", pointer("_User", readerId)},
+                                                                              {"toUser", pointer("_User", author)},
+                                                                              {"commentContent", "说得好" + std::to_string(c)}})));
+        Json likes = Json::array({pointer("_User", readerId), pointer("_User", author)});
+        for (int l = 0; l < 200; ++l) likes.push_back(pointer("_User", "gone" + std::to_string(l)));
+        asOperator("TQActivity", {{"creator", pointer("_User", author)}, {"isDel", 0}, {"activityContent", "今天的心情" + std::to_string(i)},
+                                  {"likes", std::move(likes)}, {"comments", std::move(comments)}, {"likeNum", 202}});
+    }
+    const backend::Request page = reader->makeRequest(
+        "records.find", {{"className", "TQActivity"}, {"where", {{"isDel", 0}}}, {"order", "-createdAt"}, {"limit", 20},
+                         {"include", {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser"}}});
+    // Once first, so that what the store keeps of its pages is there before the count.
+    ASSERT_TRUE(svc->handleShared(page).ok());
+    ASSERT_EQ(svc->answers().inFlight(), 0u);
+    const size_t before = allocated();
+    auto answer = svc->handleShared(page);
+    const size_t grown = allocated() - std::min(before, allocated());
+    ASSERT_TRUE(answer.ok()) << answer.message;
+    ASSERT_EQ(answer.body["results"].size(), 20u);
+    EXPECT_GE(svc->answers().inFlight(), grown) << "the answer holds more than it counted";
+    EXPECT_GT(grown, size_t(100) << 10);
+    answer = backend::Answer();
+    EXPECT_EQ(svc->answers().inFlight(), 0u);
 }
 
 }  // namespace

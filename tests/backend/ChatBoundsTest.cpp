@@ -209,92 +209,125 @@ TEST_F(ChatAnswerCapTest, EscapesCountTowardTheAnswersCap) {
     EXPECT_EQ(fits.body["messages"].size(), 4u);
 }
 
+// What a phone's messaging client hands on, in the order it does, conversation by conversation.
 struct Received : backend::ImClientDelegate {
-    std::set<std::string> texts;  // a message read back may also come as an event
+    std::map<std::string, std::vector<std::string>> texts;
+    size_t count = 0;
     void didReceiveTypedMessage(const backend::ImConversationPtr& conv, const backend::TypedMessagePtr& m) override {
         // The text's head names it (the flood's texts are long).
-        if (auto text = std::dynamic_pointer_cast<backend::TextMessage>(m))
-            texts.insert(conv->conversationId() + ":" + text->text().substr(0, text->text().find('\x03')));
+        if (auto text = std::dynamic_pointer_cast<backend::TextMessage>(m)) {
+            texts[conv->conversationId()].push_back(text->text().substr(0, text->text().find('\x03')));
+            ++count;
+        }
     }
 };
 
 class ChatInboxTest : public ChatBoundsTest {
 protected:
     ChatInboxTest() {
-        settings = {{"messaging_inbox_events_per_client", "40"}, {"messaging_page_bytes", std::to_string(256 << 10)}};
+        settings = {{"messaging_inbox_events_per_client", "40"},
+                    {"messaging_page_bytes", std::to_string(256 << 10)},
+                    {"messaging_read_back_messages", "10"}};
     }
-    // Alice's phone opening its messaging client: what it hands on.
-    std::set<std::string> phoneOpens() {
+    // Alice's phone opening its messaging client: what it hands on once it has `expected`
+    // (and a moment more, for anything handed on twice).
+    std::shared_ptr<Received> phoneOpens(size_t expected) {
         auto im = backend::ImClient::make(alice.client);
         auto got = std::make_shared<Received>();
         im->setDelegate(got);
         bool opened = false;
         im->openWithClientId(alice.id, [&](bool ok, fnd::MaybeError) { opened = ok; });
         EXPECT_TRUE(arrives([&] { return opened; }));
-        arrives([&] { return got->texts.size() >= expected; });
+        EXPECT_TRUE(arrives([&] { return got->count >= expected; }));
+        // Everything acknowledged: the inbox is empty.
+        EXPECT_TRUE(arrives([&] { return rowCount(*service(), "im_pending") == 0 && rowCount(*service(), "im_missed") == 0; }));
         im->closeWithCallback({});
-        return got->texts;
+        return got;
     }
-    size_t expected = 0;
+    static std::vector<std::string> numbered(const char* head, int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i < to; ++i) out.push_back(head + std::to_string(i));
+        return out;
+    }
 };
 
 // While Alice is away, Mallory's 60 messages and Bob's 5 wait for her: the inbox keeps its
-// newest 40 events as names of their messages, lets the oldest go and remembers since when;
-// her phone takes them page by page, reads the rest back from the history, and has them all.
-TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndLosesNothing) {
+// newest 40 events as names of their messages, lets the oldest 25 go and remembers which. Her
+// open's pages give the newest let-go ones, then the events, each page within its size, and
+// keep everything until she acknowledges it.
+TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     ASSERT_TRUE(open(mallory).ok());
     ASSERT_TRUE(open(bob).ok());
     const std::string flood = conversation(mallory, alice);
     const std::string chat = conversation(bob, alice);
-    for (int i = 0; i < 60; ++i) ASSERT_TRUE(send(mallory, flood, "m" + std::string(20 * 1024, '\x03')).ok());
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(send(mallory, flood, "m" + std::to_string(i) + std::string(20 * 1024, '\x03')).ok());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(send(bob, chat, "b" + std::to_string(i)).ok());
     EXPECT_EQ(rowCount(*service(), "im_pending"), 40);
-    EXPECT_EQ(rowCount(*service(), "im_inbox"), 0) << "events are names, not copies";
     {
         std::lock_guard lock(service()->lock());
         auto st = service()->db().prepare("SELECT max(length(messageId) + length(type)) FROM im_pending");
         ASSERT_TRUE(st.step());
-        EXPECT_LT(st.columnInt(0), 64);
+        EXPECT_LT(st.columnInt(0), 64) << "events are names, not copies";
     }
-    // Her open answers a page within its size; the rest come with "pending".
+    auto head = [](const Json& m) { return m["content"].get<std::string>().substr(0, 3); };
+    // Her open answers a page within its size: the flood's newest let-go messages first, as
+    // many as the page holds ("older": more were let go).
     auto first = open(alice);
     ASSERT_TRUE(first.ok()) << first.message;
     EXPECT_TRUE(first.body.value("more", false));
     EXPECT_LE(first.text().size(), size_t(300) << 10);
     ASSERT_EQ(first.body["missed"].size(), 1u);
-    EXPECT_EQ(first.body["missed"][0]["conv"], flood);
-    EXPECT_EQ(first.body["pending"][0]["conv"], flood) << "the event names its conversation";
-    size_t events = first.body["pending"].size();
+    const Json& missed = first.body["missed"][0];
+    EXPECT_EQ(missed["conv"], flood);
+    EXPECT_TRUE(missed.value("older", false));
+    ASSERT_FALSE(missed["messages"].empty());
+    EXPECT_EQ(head(missed["messages"].back()), "m24") << "the newest let go";
+    // Asked again without acknowledging anything, the same page comes.
+    auto repeated = ask(alice, "messaging.pending", Json::object());
+    EXPECT_EQ(repeated.body["missed"], first.body["missed"]);
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 40) << "nothing let go before it is acknowledged";
+    EXPECT_EQ(rowCount(*service(), "im_missed"), 1);
+    // Read back and acknowledged page by page, every kept event comes once, in order.
+    Json read = Json::array({{{"conv", flood}, {"through", missed["through"]}}});
+    std::vector<std::string> events;
+    Json page = ask(alice, "messaging.pending", {{"read", read}}).body;
     for (int pages = 0; pages < 100; ++pages) {
-        auto next = ask(alice, "messaging.pending", Json::object());
-        ASSERT_TRUE(next.ok()) << next.message;
-        events += next.body["pending"].size();
-        if (!next.body.value("more", false)) break;
+        EXPECT_FALSE(page.contains("missed")) << "a conversation read back is let go";
+        for (const auto& e : page["pending"]) {
+            EXPECT_EQ(e["conv"], e["message"]["conv"]) << "the event names its conversation";
+            events.push_back(head(e["message"]));
+        }
+        if (!page.value("more", false)) break;
+        page = ask(alice, "messaging.pending", {{"upTo", page["pending"].back()["seq"]}}).body;
     }
-    EXPECT_EQ(events, 40u);
-    EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
+    auto expected = numbered("m", 25, 60);
+    for (auto& b : numbered("b", 0, 5)) expected.push_back(b);
+    EXPECT_EQ(events, expected);
+    // Each page acknowledged the one before: the last one is left.
+    EXPECT_EQ(rowCount(*service(), "im_pending"), int64_t(page["pending"].size()));
     EXPECT_EQ(rowCount(*service(), "im_missed"), 0);
+    ASSERT_TRUE(ask(alice, "messaging.received", {{"upTo", page["through"]}}).ok());
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
     ASSERT_TRUE(ask(alice, "messaging.close", Json::object()).ok());
 }
 
-TEST_F(ChatInboxTest, ThePhoneShowsWhatTheInboxLetGo) {
+// An offline user's flood is read back once, within its bound: her phone shows the newest ten
+// messages the inbox let go and every message it kept, each once, in the order sent; a second
+// open brings nothing again.
+TEST_F(ChatInboxTest, APhoneShowsAFloodOnceWithinItsBound) {
     ASSERT_TRUE(open(mallory).ok());
     ASSERT_TRUE(open(bob).ok());
     const std::string flood = conversation(mallory, alice);
     const std::string chat = conversation(bob, alice);
-    std::set<std::string> sent;
-    for (int i = 0; i < 60; ++i) {
-        std::string text = "m" + std::to_string(i) + std::string(8 * 1024, '\x03');
-        ASSERT_TRUE(send(mallory, flood, backend::TextMessage::messageWithText(text)->encodeContent()).ok());
-        sent.insert(flood + ":m" + std::to_string(i));
-    }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(send(mallory, flood, backend::TextMessage::messageWithText("m" + std::to_string(i))->encodeContent()).ok());
+    for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(send(bob, chat, backend::TextMessage::messageWithText("b" + std::to_string(i))->encodeContent()).ok());
-        sent.insert(chat + ":b" + std::to_string(i));
-    }
-    expected = sent.size();
-    EXPECT_EQ(phoneOpens(), sent);
-    EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
+    auto got = phoneOpens(50);
+    // 25 let go: the newest 10 of them read back, then the 35 kept.
+    EXPECT_EQ(got->texts[flood], numbered("m", 15, 60));
+    EXPECT_EQ(got->texts[chat], numbered("b", 0, 5));
+    EXPECT_EQ(phoneOpens(0)->count, 0u) << "what was acknowledged comes no more";
 }
 
 // Decoys with extra members (as an older store may hold them, since none can be made now) and
@@ -369,6 +402,53 @@ TEST_F(ChatFloodTest, MessagesPastTheCapAreRefusedWithNothingStored) {
     fnd::Clock::shared().advance(61);
     EXPECT_TRUE(send(bob, chat, "一分钟后").ok());
     EXPECT_EQ(walk(alice, chat, 20).size(), 5u);
+}
+
+// An acknowledgement is the client's own: whatever numbers or conversations it names, only
+// its own inbox changes; a malformed one, on any path that takes one, is refused with nothing
+// changed.
+TEST_F(ChatBoundsTest, AcknowledgementsReachOnlyTheClientsOwnInbox) {
+    ASSERT_TRUE(open(mallory).ok());
+    ASSERT_TRUE(open(bob).ok());
+    const std::string chat = conversation(bob, alice);
+    for (const char* text : {"一", "二"}) ASSERT_TRUE(send(bob, chat, text).ok());
+    Json tooMany = Json::array();
+    for (int i = 0; i < 501; ++i) tooMany.push_back({{"conv", chat}, {"through", nullptr}});
+    struct Case {
+        const char* what;
+        Json body;
+    } cases[] = {
+        {"a number as text", {{"upTo", "99999"}}},
+        {"a fraction", {{"upTo", 1.5}}},
+        {"a list of numbers", {{"upTo", {1, 2}}}},
+        {"read back as text", {{"read", "all"}}},
+        {"read back without a conversation", {{"read", {{{"through", "x"}}}}}},
+        {"read back through a number", {{"read", {{{"conv", chat}, {"through", 5}}}}}},
+        {"read back a conversation as a number", {{"read", {{{"conv", 7}}}}}},
+        {"read back 501 conversations", {{"read", tooMany}}},
+    };
+    for (const char* kind : {"messaging.received", "messaging.pending", "messaging.open"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ": " + c.what);
+            Json body = c.body;
+            if (std::string(kind) == "messaging.open") body["clientId"] = mallory.id;
+            const std::string before = databaseSnapshot(*service());
+            auto answer = ask(mallory, kind, body);
+            EXPECT_EQ(answer.code, errc::kInvalidJson) << answer.message;
+            EXPECT_EQ(databaseSnapshot(*service()), before);
+        }
+    }
+    // Everything acknowledged, every conversation named: Mallory's own inbox only.
+    auto all = ask(mallory, "messaging.received",
+                   {{"upTo", INT64_MAX}, {"read", {{{"conv", chat}, {"through", nullptr}}, {{"conv", chat}}}}});
+    EXPECT_TRUE(all.ok()) << all.message;
+    auto none = ask(mallory, "messaging.pending", {{"upTo", INT64_MIN}});
+    EXPECT_TRUE(none.ok()) << none.message;
+    auto hers = open(alice);
+    ASSERT_TRUE(hers.ok()) << hers.message;
+    ASSERT_EQ(hers.body["pending"].size(), 2u);
+    EXPECT_EQ(hers.body["pending"][0]["message"]["content"], "一");
+    EXPECT_EQ(hers.body["pending"][1]["message"]["content"], "二");
 }
 
 // Look-ups and history pages are answered beside the writer: a write held up does not hold them.

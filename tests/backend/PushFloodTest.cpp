@@ -1,6 +1,8 @@
 // A flood of pushes through the served backend: a device's pushes are counted per sender over
-// the last minute, in all and to each user, and refused past either with a clear error; each
-// user's log keeps only the newest devices' pushes; the operator is not limited.
+// the last minute, in all and to each user, refused ones too, and refused past either with a
+// clear error; each user's log keeps only the newest devices' pushes; the operator is not
+// limited.
+#include <optional>
 #include <set>
 
 #include "platform/backend/sdk/BackendQuery.h"
@@ -78,25 +80,31 @@ protected:
 
 TEST_F(PushFloodTest, TwoHundredPushesAtOneUserAreCutAtTheRate) {
     int sent = 0;
-    backend::Answer refusal;
+    std::optional<backend::Answer> refusal;
     for (int i = 0; i < 200; ++i) {
         auto answer = push("mallory", "bob", "flood-" + std::to_string(i));
         if (answer.ok()) ++sent;
-        else refusal = answer;
+        else if (!refusal) refusal = answer;
     }
     EXPECT_EQ(sent, kPerTarget);
-    EXPECT_EQ(refusal.code, errc::kTooManyPushes);
-    EXPECT_NE(refusal.message.find("at most " + std::to_string(kPerTarget) + " a minute"), std::string::npos)
-        << refusal.message;
-    // Bob's line carried the first ones only; others still reach him, and Mallory reaches others.
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, errc::kTooManyPushes);
+    EXPECT_NE(refusal->message.find("at most " + std::to_string(kPerTarget) + " a minute"), std::string::npos)
+        << refusal->message;
+    // Bob's line carried the first ones only; others still reach him. Her refused pushes count
+    // against her: she reaches no one else for the rest of the minute.
     drain("bob", "from-carol");
     EXPECT_EQ(phones["bob"].got.size(), size_t(kPerTarget) + 1);
     EXPECT_EQ(phones["bob"].got[kPerTarget - 1]["activityId"].asString(), "flood-" + std::to_string(kPerTarget - 1));
-    EXPECT_TRUE(push("mallory", "dave", "hello-dave").ok());
+    auto elsewhere = push("mallory", "dave", "hello-dave");
+    EXPECT_EQ(elsewhere.code, errc::kTooManyPushes);
+    EXPECT_NE(elsewhere.message.find("at most " + std::to_string(kPerSender) + " a minute"), std::string::npos)
+        << elsewhere.message;
     EXPECT_EQ(logOf("bob").size(), size_t(kPerTarget) + 1);
 
     // A minute on, the rate lets her in again; Bob's log keeps his newest pushes only.
     fnd::Clock::shared().advance(61);
+    EXPECT_TRUE(push("mallory", "dave", "hello-dave").ok());
     for (int i = 0; i < kPerTarget; ++i) ASSERT_TRUE(push("mallory", "bob", "later-" + std::to_string(i)).ok()) << i;
     EXPECT_EQ(push("mallory", "bob", "later-too-many").code, errc::kTooManyPushes);
     std::set<std::string> expected{"from-carol"};

@@ -12,6 +12,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/backend/messaging/ImClient.h"
+#include "platform/backend/messaging/TextMessage.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
@@ -156,6 +158,98 @@ TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
     auto [fullStatus, full] = upgradeAnswer("127.0.0.73");
     EXPECT_EQ(fullStatus, 503);
     EXPECT_NE(full.message.find("too many push lines"), std::string::npos) << full.message;
+}
+
+// What a phone's messaging client hands on.
+struct Texts : ImClientDelegate {
+    std::vector<std::string> texts;
+    void didReceiveTypedMessage(const ImConversationPtr&, const TypedMessagePtr& m) override {
+        if (auto text = std::dynamic_pointer_cast<TextMessage>(m)) texts.push_back(text->text());
+    }
+};
+
+// Sixteen signed-in phones behind one address (an office's wifi, a carrier's NAT): each holds
+// its line, past the few places an address has for lines without a user, and a message to
+// each arrives live on it; past the address's bound of signed-in lines (a setting) the next
+// one is told why.
+TEST_F(PushLinePlacesTest, EveryPhoneBehindOneAddressHasItsLine) {
+    auto options = loopback();
+    ASSERT_LT(options.maxPushLinesPerAddress, 16u);
+    options.maxSignedInPushLinesPerAddress = 17;  // the phones and their sender
+    serve(options);
+    struct Phone {
+        std::shared_ptr<Client> client;
+        std::string id;
+        std::shared_ptr<ImClient> im;
+        std::shared_ptr<Texts> got = std::make_shared<Texts>();
+    };
+    std::vector<Phone> phones(16);
+    for (size_t i = 0; i < phones.size(); ++i) {
+        phones[i].client = remote("phone" + std::to_string(i));
+        phones[i].id = signUp(phones[i].client, "phone" + std::to_string(i))->objectId();
+    }
+    for (auto& p : phones) ASSERT_TRUE(arrives([&] { return lineUp(p.client); }));
+    EXPECT_EQ(server->openPushLines(), 16u);
+    for (auto& p : phones) {
+        p.im = ImClient::make(p.client);
+        p.im->setDelegate(p.got);
+        bool opened = false;
+        p.im->openWithClientId(p.id, [&](bool ok, fnd::MaybeError) { opened = ok; });
+        ASSERT_TRUE(arrives([&] { return opened; }));
+    }
+    auto sender = remote("sender");
+    signUp(sender, "sender");
+    ASSERT_TRUE(arrives([&] { return lineUp(sender); }));
+    auto ask = [&](const std::string& kind, Json body) { return sender->send(sender->makeRequest(kind, std::move(body))); };
+    ASSERT_TRUE(ask("messaging.open", {{"clientId", BackendUser::currentUser(sender)->objectId()}}).ok());
+    for (size_t i = 0; i < phones.size(); ++i) {
+        auto conv = ask("messaging.createConversation", {{"m", {phones[i].id}}});
+        ASSERT_TRUE(conv.ok()) << conv.message;
+        auto text = TextMessage::messageWithText("to phone " + std::to_string(i))->encodeContent();
+        ASSERT_TRUE(ask("messaging.send", {{"conv", conv.body["objectId"]}, {"content", text}}).ok());
+    }
+    // Opened before the messages were sent: only their lines can have brought them.
+    for (size_t i = 0; i < phones.size(); ++i) {
+        ASSERT_TRUE(arrives([&] { return !phones[i].got->texts.empty(); })) << i;
+        EXPECT_EQ(phones[i].got->texts, std::vector<std::string>{"to phone " + std::to_string(i)});
+    }
+    // One more signed-in phone from the address: past its bound, refused with the reason.
+    ASSERT_EQ(server->openPushLines(), 17u);  // the sender's
+    auto more = remote("more");
+    signUp(more, "more");
+    RawPushLine extra(server->port(), "127.0.0.1", more->installationId(),
+                      more->makeRequest("push.listen", Json::object()).installationSecret);
+    EXPECT_EQ(extra.first.value("message", ""), "too many push lines from this address") << extra.first.dump();
+    for (auto& p : phones) EXPECT_TRUE(lineUp(p.client));
+}
+
+// One installation's hello on many lines, from many addresses, holds one line: each newer one
+// replaces the line before it, which is told why and closed; the newest gets the pushes.
+TEST_F(PushLinePlacesTest, OneInstallationHoldsOneLine) {
+    serve();
+    auto phone = remote("phone");
+    signUp(phone, "phone");
+    ASSERT_TRUE(arrives([&] { return lineUp(phone); }));
+    const Request hello = phone->makeRequest("push.listen", Json::object());
+    phone.reset();  // its own line would come back and take the place again
+    ASSERT_TRUE(pushLinesAre(0));
+    std::vector<std::unique_ptr<RawPushLine>> lines;
+    for (int i = 0; i < 8; ++i) {
+        const std::string from = "127.0.0." + std::to_string(101 + i);
+        lines.push_back(std::make_unique<RawPushLine>(server->port(), from.c_str(), hello.installationId,
+                                                      hello.installationSecret));
+        ASSERT_TRUE(lines.back()->ready()) << lines.back()->first.dump();
+    }
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        auto told = lines[i]->next();
+        EXPECT_EQ(told.value("type", ""), "error") << told.dump();
+        EXPECT_NE(told.value("message", "").find("newer push line"), std::string::npos) << told.dump();
+        EXPECT_TRUE(lines[i]->next().is_null());
+    }
+    ASSERT_TRUE(pushLinesAre(1));
+    ASSERT_TRUE(service()->deliverPush(hello.installationId, Json{{"alert", "hello"}}));
+    auto pushed = lines.back()->next();
+    EXPECT_EQ(pushed.value("type", ""), "push") << pushed.dump();
 }
 
 TEST_F(PushLinePlacesTest, LinesWithoutAUserEndSignedInLinesStay) {

@@ -12,6 +12,7 @@
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/Codec.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/OwnLists.h"
 #include "platform/backend/service/Service.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"
@@ -41,8 +42,8 @@ bool holdsBinary(const Json& node) {
 }
 
 // Includes as a copy in every place: along the path, each pointer whose record the caller may
-// read becomes a fresh read of it, then the path goes on inside it (and inside records written
-// out whole); the others stay.
+// read becomes a fresh read of it (without the lists it serves others only), then the path goes
+// on inside it (and inside records written out whole); the others stay.
 void includeInPlace(backend::Service& service, Json& node, const std::vector<std::string>& keys, size_t at) {
     if (at == keys.size() || !node.is_object() || !backend::fieldops::validKey(keys[at])) return;
     auto it = node.find(keys[at]);
@@ -55,7 +56,11 @@ void includeInPlace(backend::Service& service, Json& node, const std::vector<std
             if (!cls.is_string() || !id.is_string() || cls == "_Installation") return;
             auto record = service.records().get(cls.get<std::string>(), id.get<std::string>());
             if (!record) return;
+            const std::string className = cls.get<std::string>();
             value = record->takeWire();
+            // An included record brings no list that serves only others.
+            for (const auto& list : backend::ownlists::leftOut(service.records().schema(), className, backend::ownlists::Place::included, false))
+                value.erase(list);
         }
         includeInPlace(service, value, keys, at + 1);
     };
@@ -249,7 +254,7 @@ TEST_F(SharedIncludesTest, StoredLookAlikesStayWhatTheyAre) {
     EXPECT_EQ(odd["fake"], (Json{{"bytes", Json::array({1})}, {"subtype", 2}}));
     EXPECT_EQ(odd["subtype"], 0);
     EXPECT_EQ(odd["marker"], (Json{{"__type", "Pointer"}, {"className", "_User"}}));
-    EXPECT_EQ(odd["followChannels"][0], pointer("TQChannel", "ch1"));  // not on the path
+    EXPECT_FALSE(odd.contains("followChannels"));  // a liker's own list: not his to bring
     EXPECT_FALSE(holdsBinary(body));
 }
 

@@ -116,13 +116,15 @@ std::vector<StoreFailure> failures() {
                  t.refuse();
                  return t.b->send(t.b->makeRequest("messaging.ack", {{"id", sent.body.value("id", "")}}));
              }},
-            // Events the inbox cannot give up stay in it, and the open fails.
-            {"inbox_taken", "DELETE ON im_pending",
+            // An acknowledgement the inbox cannot carry out leaves every event in it.
+            {"inbox_acknowledged", "DELETE ON im_pending",
              [](StoreFailureTest& t) {
                  auto sent = t.sendToBob(t.conversation());
                  EXPECT_TRUE(sent.ok()) << sent.message;
+                 auto opened = t.openBob();
+                 EXPECT_TRUE(opened.ok()) << opened.message;
                  t.refuse();
-                 return t.openBob();
+                 return t.b->send(t.b->makeRequest("messaging.received", {{"upTo", opened.body.value("through", 0)}}));
              }},
             {"notification_target", "INSERT ON notification_targets",
              [](StoreFailureTest& t) {
@@ -140,36 +142,49 @@ TEST_P(StoreFailureTest, FailsAndIsTakenBack) {
     EXPECT_EQ(databaseSnapshot(*service()), before);
 }
 
-// After a failed open the client is not open, and the events it could not take come once with
-// the next open that can.
-TEST_F(TwoUserTest, EventsAnOpenCouldNotTakeComeWithTheNextOpen) {
+// Events stay in the inbox, and come with every open, until the client acknowledges them; an
+// open whose acknowledgement the store cannot carry out fails and leaves them.
+TEST_F(TwoUserTest, EventsComeWithEveryOpenUntilAcknowledged) {
     auto opened = a->send(a->makeRequest("messaging.open", {{"clientId", alice->objectId()}}));
     ASSERT_TRUE(opened.ok()) << opened.message;
     auto conv = a->send(a->makeRequest("messaging.createConversation", {{"m", Json::array({bob->objectId()})}}));
     ASSERT_TRUE(conv.ok()) << conv.message;
     for (const char* content : {"one", "two"})
         ASSERT_TRUE(a->send(a->makeRequest("messaging.send", {{"conv", conv.body["objectId"]}, {"content", content}})).ok());
-    auto openBob = [&] { return b->send(b->makeRequest("messaging.open", {{"clientId", bob->objectId()}})); };
+    auto openBob = [&](Json body) {
+        body["clientId"] = bob->objectId();
+        return b->send(b->makeRequest("messaging.open", body));
+    };
+    auto contents = [](const backend::Answer& page) {
+        std::vector<std::string> out;
+        for (const auto& e : page.body["pending"]) out.push_back(e["message"]["content"]);
+        return out;
+    };
+    auto first = openBob(Json::object());
+    ASSERT_TRUE(first.ok()) << first.message;
+    EXPECT_EQ(contents(first), (std::vector<std::string>{"one", "two"}));
+    auto again = openBob(Json::object());
+    EXPECT_EQ(contents(again), (std::vector<std::string>{"one", "two"})) << "an answer lost on the way loses nothing";
+    const int64_t through = again.body.value("through", int64_t(0));
+    EXPECT_EQ(through, again.body["pending"][1]["seq"].get<int64_t>());
     {
         std::lock_guard lock(service()->lock());
         ASSERT_FALSE(service()->db().exec(
             "CREATE TRIGGER refuse BEFORE DELETE ON im_pending BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
     }
-    EXPECT_EQ(openBob().code, backend::errc::kInternal);
-    auto query = b->send(b->makeRequest("messaging.queryConversations", {{"where", Json::object()}}));
-    EXPECT_EQ(query.code, backend::errc::kOperationForbidden) << "the client opened though its events stayed";
+    EXPECT_EQ(openBob({{"upTo", through}}).code, backend::errc::kInternal);
     {
         std::lock_guard lock(service()->lock());
         ASSERT_FALSE(service()->db().exec("DROP TRIGGER refuse"));
     }
-    auto again = openBob();
-    ASSERT_TRUE(again.ok()) << again.message;
-    ASSERT_EQ(again.body["pending"].size(), 2u);
-    EXPECT_EQ(again.body["pending"][0]["message"]["content"], "one");
-    EXPECT_EQ(again.body["pending"][1]["message"]["content"], "two");
-    auto third = openBob();
-    ASSERT_TRUE(third.ok()) << third.message;
-    EXPECT_EQ(third.body["pending"].size(), 0u);
+    EXPECT_EQ(contents(openBob(Json::object())), (std::vector<std::string>{"one", "two"}));
+    // Acknowledged with the open: the events are let go, the client goes on after them.
+    auto acknowledged = openBob({{"upTo", through}});
+    ASSERT_TRUE(acknowledged.ok()) << acknowledged.message;
+    EXPECT_TRUE(acknowledged.body["pending"].empty());
+    EXPECT_EQ(acknowledged.body.value("through", int64_t(0)), through);
+    EXPECT_TRUE(openBob(Json::object()).body["pending"].empty());
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, StoreFailureTest, ::testing::ValuesIn(failures()),

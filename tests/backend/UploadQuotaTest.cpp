@@ -103,23 +103,27 @@ TEST_F(BodiesInFlightTest, ABigBodyPastTheBudgetIsRefusedSmallRequestsAreNot) {
     auto user = signUp(uploader, "uploader");
     backend::Request request = uploader->makeRequest("files.upload", {{"name", "big.jpg"}, {"data", std::string()}});
 
-    // A body of 2 MB announced and only begun: the server holds room for all of it.
     auto bigRequest = [&](size_t size) {
         request.body["data"] = fnd::base64Encode(fnd::Data(size * 3 / 4, 1));
         return post("/api", request.toJson().dump());
     };
+    // A body of 2 MB, three quarters of it sent: the server holds what has arrived.
     const std::string held = bigRequest(2 << 20);
+    const size_t heldPart = held.size() * 3 / 4;
     RawConnection slow(server->port());
-    ASSERT_TRUE(slow.write(held.substr(0, held.size() / 2)));
+    ASSERT_TRUE(slow.write(held.substr(0, heldPart)));
 
-    for (int i = 0; i < 1000 && server->bodyBytesInFlight() < (2u << 20); ++i)
+    for (int i = 0; i < 1000 && server->bodyBytesInFlight() < heldPart - 4096; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(server->bodyBytesInFlight(), 2u << 20);
+    ASSERT_GE(server->bodyBytesInFlight(), heldPart - 4096);
+    EXPECT_LT(server->bodyBytesInFlight(), held.size()) << "room held for what has not come";
 
-    // A second big body does not fit: refused before it is read, nothing stored.
+    // A second big body does not fit beside it: refused once it passes the big bodies' part,
+    // nothing stored.
     const auto filesBefore = rowCount(*service(), "files");
     RawConnection second(server->port());
-    ASSERT_TRUE(second.write(bigRequest(2 << 20).substr(0, 4096)));
+    const std::string secondBody = bigRequest(2 << 20);
+    ASSERT_TRUE(second.write(secondBody.substr(0, secondBody.size() * 7 / 8)));
     auto refused = second.answer();
     EXPECT_EQ(refused.first, 503);
     EXPECT_NE(refused.second.message.find("as many requests as it may"), std::string::npos) << refused.second.message;
@@ -134,7 +138,7 @@ TEST_F(BodiesInFlightTest, ABigBodyPastTheBudgetIsRefusedSmallRequestsAreNot) {
     EXPECT_TRUE(user->save().ok());
 
     // The held body, once whole, is answered; then big bodies fit again.
-    ASSERT_TRUE(slow.write(held.substr(held.size() / 2)));
+    ASSERT_TRUE(slow.write(held.substr(heldPart)));
     EXPECT_EQ(slow.answer().first, 200);
     RawConnection third(server->port());
     ASSERT_TRUE(third.write(bigRequest(2 << 20)));

@@ -223,13 +223,19 @@ TEST_F(UserTest, AnSmsCodeIsVoidAfterFiveWrongTries) {
     ASSERT_TRUE(raw(a, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000022"}}).ok());
     auto code = *service()->latestSmsCode("13800000022");
     std::string wrong = code == "000000" ? "111111" : "000000";
+    // A guesser elsewhere: five wrong tries void the code for him, even the right one after.
+    auto guesser = device("guesser");
     for (int i = 0; i < 5; ++i) {
-        auto guess = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", wrong}, {"password", "x"}});
+        auto guess = raw(guesser, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", wrong}, {"password", "x"}});
         EXPECT_EQ(guess.code, errc::kInvalidSmsCode);
     }
-    auto right = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", code}, {"password", "x"}});
+    auto right = raw(guesser, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", code}, {"password", "x"}});
     EXPECT_EQ(right.code, errc::kInvalidSmsCode);
     EXPECT_TRUE(BackendUser::logIn("alice", "secret-alice", device("b")).ok());
+    // Her own phone still resets with it: no guesser spends the owner's code.
+    auto own = raw(a, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", code}, {"password", "mine"}});
+    EXPECT_TRUE(own.ok()) << own.message;
+    EXPECT_TRUE(BackendUser::logIn("alice", "mine", device("c")).ok());
     // A code sent to another number does not open this one.
     auto b = device("bob-phone");
     signUp(b, "bob", "13800000023");

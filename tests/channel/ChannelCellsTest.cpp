@@ -6,6 +6,7 @@
 #include "app/service/TQShareFunction.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -40,6 +41,28 @@ TEST_F(ChannelCellsTest, MadeFromTheirNibsWithTheirIdentifiers) {
     ASSERT_TRUE(follow);
     EXPECT_EQ(follow->reuseIdentifier(), "TQChannelFollowTableViewCell");
     EXPECT_EQ(follow->selectionStyle(), ui::TableViewCell::SelectionStyle::None);
+}
+
+// The maker's name under a channel, of 1, 15 or 200 characters, is painted inside its label,
+// cut with "…", and stays on the row's card.
+TEST_F(ChannelCellsTest, AMakersNameOfAnyLengthKeepsToItsLabel) {
+    auto row = TQChannelTableViewCell::cellInit();
+    for (size_t length : {1, 15, 200}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += i % 2 ? "长" : "名";
+        auto m = model("夜读", 3, true);
+        m.setChannelCreatorName("by " + name);
+        row->fillWithViewModel(m);
+        row->layoutIfNeeded();
+        const auto ink = uitest::inkOf(row->channelCratorLabel(), *row);
+        ASSERT_GT(ink.change.pixels, 0);
+        const ui::Rect label = uitest::frameIn(*row->channelCratorLabel(), row);
+        EXPECT_GE(ink.change.bounds.minX(), label.minX() - 0.5);
+        EXPECT_LE(ink.change.bounds.maxX(), label.maxX() + 0.5);
+        EXPECT_LE(ink.change.bounds.maxX(), uitest::frameIn(*row->channelBgImage(), row).maxX());
+        EXPECT_EQ(ink.pixelsIn(uitest::frameIn(*row->channelSpecialImage(), row)), 0);
+    }
 }
 
 // One row reused for every case: nothing of an earlier channel survives.

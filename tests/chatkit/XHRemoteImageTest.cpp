@@ -183,7 +183,7 @@ TEST_F(XHRemoteImageTest, OneRequestPerURLAndFailuresAreRemembered) {
         SCOPED_TRACE(c.name);
         server.requests = 0;
         XHCacheManager::manager()->removeCacheForURL(url("/gone.png"));
-        fnd::Settings::shared()->set("remote_image_failure_seconds", "60");
+        fnd::Settings::shared()->set("remote_fetch_failure_seconds", "60");
         auto first = std::make_shared<ui::ImageView>();
         XHRemoteImage::setImageWithURL(first, url("/gone.png"), placeholder);
         ASSERT_TRUE(runUntil([&] { return XHRemoteImage::loadingState(first) == XHRemoteImage::kFailed; }));

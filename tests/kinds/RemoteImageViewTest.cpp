@@ -6,8 +6,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UrlSession.h"
+#include "platform/kinds/fetch/RemoteFetcher.h"
 #include "platform/kinds/image/ImageCache.h"
-#include "platform/kinds/image/ImageDownloader.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/widgets/ImageView.h"
 #include "tests/support/PictureServer.h"
@@ -98,8 +98,9 @@ TEST_F(RemoteImageViewTest, DownloaderServesHighPriorityFirstOffTheMainThread) {
     std::atomic<int> finished{0};
     std::atomic<bool> onMain{false};
     for (bool high : {false, true}) {
-        kinds::ImageDownloader::shared()->download(url("/red.png"), high, [&](ui::ImagePtr image, fnd::Data, fnd::MaybeError e) {
-            if (image && !e) ++finished;
+        kinds::RemoteRequest request{url("/red.png"), kinds::RemoteKind::Image, high};
+        kinds::RemoteFetcher::shared()->fetch(request, [&](const kinds::RemoteAnswer& answer, fnd::MaybeError e) {
+            if (answer.image && !e) ++finished;
             if (fnd::RunLoop::main().isMainThread()) onMain = true;
         });
     }
@@ -122,12 +123,12 @@ TEST_F(RemoteImageViewTest, OneRequestPerURLFailuresRememberedAndFilterHeld) {
     EXPECT_EQ(server.requests.load(), 1);
 
     fnd::Settings::shared()->set("remote_image_max_bytes", "4000");
-    auto downloader = kinds::ImageDownloader::shared();
+    auto downloader = kinds::RemoteFetcher::shared();
     downloader->setUrlFilter([](const std::string& u) { return u.find("/refused") == std::string::npos; });
     auto attempt = [&](const char* path) {
         fnd::MaybeError error;
         bool done = false;
-        downloader->download(url(path), false, [&](ui::ImagePtr, fnd::Data, fnd::MaybeError e) {
+        downloader->fetch({url(path)}, [&](const kinds::RemoteAnswer&, fnd::MaybeError e) {
             error = e;
             done = true;
         });
@@ -142,11 +143,11 @@ TEST_F(RemoteImageViewTest, OneRequestPerURLFailuresRememberedAndFilterHeld) {
         int requests;  // reaching the server
     };
     const std::vector<Case> cases = {
-        {"refused by the filter", "/refused/red.png", 0, kinds::ImageDownloader::kRefused, 0},
+        {"refused by the filter", "/refused/red.png", 0, kinds::RemoteFetcher::kRefused, 0},
         {"too long", "/big.png", 0, fnd::url_error::kDataLengthExceedsMaximum, 1},
         {"missing", "/missing.png", 0, 404, 1},
-        {"missing, again at once", "/missing.png", 0, kinds::ImageDownloader::kFailedLately, 0},
-        {"missing, again soon", "/missing.png", 30, kinds::ImageDownloader::kFailedLately, 0},
+        {"missing, again at once", "/missing.png", 0, kinds::RemoteFetcher::kFailedLately, 0},
+        {"missing, again soon", "/missing.png", 30, kinds::RemoteFetcher::kFailedLately, 0},
         {"missing, a while later", "/missing.png", 31, 404, 1},
         {"a picture", "/blue.png", 0, 0, 1},
     };

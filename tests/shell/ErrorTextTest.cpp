@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"NotConnected", network(fnd::url_error::kNotConnected), "网络连接失败，请稍后再试"},
         ErrorCase{"TimedOut", network(fnd::url_error::kTimedOut), "网络连接失败，请稍后再试"},
+        ErrorCase{"MessagingLost", service(5), "网络连接失败，请稍后再试"},
         ErrorCase{"CannotConnect", network(fnd::url_error::kCannotConnect), "网络连接失败，请稍后再试"},
         ErrorCase{"ConnectionFailed", service(errc::kConnectionFailed), "网络连接失败，请稍后再试"},
         ErrorCase{"WrongPassword", service(errc::kUsernamePasswordMismatch), "密码错误"},

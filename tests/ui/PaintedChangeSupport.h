@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +47,49 @@ inline PaintedChange paintedChange(const ui::ImagePtr& before, const ui::ImagePt
     const double s = before->scale();
     change.bounds = ui::Rect(minX / s, minY / s, (maxX + 1 - minX) / s, (maxY + 1 - minY) / s);
     return change;
+}
+
+// The ink a view adds to a painting of `root` (which holds it): `root` painted with the view
+// and with it hidden. Frames stay as they are, so what differs is the view's own drawing.
+struct Ink {
+    ui::ImagePtr with, without;
+    PaintedChange change;
+
+    // How many of the ink's pixels fall inside `r` (points of `root`).
+    long pixelsIn(ui::Rect r) const {
+        if (!with || !without || change.pixels == 0) return 0;
+        const double s = with->scale();
+        const int x0 = std::max(0, int(std::floor(r.minX() * s))), x1 = std::min(with->pixelWidth(), int(std::ceil(r.maxX() * s)));
+        const int y0 = std::max(0, int(std::floor(r.minY() * s))), y1 = std::min(with->pixelHeight(), int(std::ceil(r.maxY() * s)));
+        cairo_surface_flush(with->surface());
+        cairo_surface_flush(without->surface());
+        const unsigned char* a = cairo_image_surface_get_data(with->surface());
+        const unsigned char* b = cairo_image_surface_get_data(without->surface());
+        const int sa = cairo_image_surface_get_stride(with->surface()), sb = cairo_image_surface_get_stride(without->surface());
+        long n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (std::memcmp(a + y * sa + x * 4, b + y * sb + x * 4, 4) != 0) ++n;
+        return n;
+    }
+};
+
+inline Ink inkOf(const std::shared_ptr<ui::View>& view, ui::View& root, double scale = 2) {
+    Ink ink;
+    if (!view) return ink;
+    const bool hidden = view->isHidden();
+    view->setHidden(false);
+    ink.with = ui::Renderer::render(root, scale);
+    view->setHidden(true);
+    ink.without = ui::Renderer::render(root, scale);
+    view->setHidden(hidden);
+    ink.change = paintedChange(ink.without, ink.with);
+    return ink;
+}
+
+// A view's frame in the coordinates of `root`, an ancestor of it.
+inline ui::Rect frameIn(const ui::View& view, const std::shared_ptr<ui::View>& root) {
+    return view.convertRectToView(view.bounds(), root);
 }
 
 // A view's frame on the screen: in its window's coordinates, moved by the window's origin.

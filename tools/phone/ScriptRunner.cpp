@@ -11,6 +11,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/media/device/ProximitySensor.h"
 #include "platform/ui/app/Application.h"
+#include "platform/ui/input/Keyboard.h"
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
@@ -27,6 +28,12 @@ std::shared_ptr<ui::Window> windowAt(ui::Point p) {
     auto app = ui::Application::shared();
     auto window = app->windowForPoint(p.x, p.y);
     return window ? window : app->keyWindow();
+}
+
+// Why typed keys reached no text input.
+std::string keysReachedNothing() {
+    return ui::Keyboard::shared()->isCoveredByModalWindow() ? "an alert covers the text input: the keys went nowhere"
+                                                            : "no text input has the keyboard";
 }
 
 ui::Point inWindow(const std::shared_ptr<ui::Window>& w, ui::Point p) { return {p.x - w->frame().x(), p.y - w->frame().y()}; }
@@ -74,7 +81,7 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
         return Ok;
     };
     handlers_["type"] = [this](const Step& s) {
-        if (!ui::KeyboardTester::type(s.args[0].text)) return fail(s, "no text input has the keyboard");
+        if (!ui::KeyboardTester::type(s.args[0].text)) return fail(s, keysReachedNothing());
         Device::settle();
         return Ok;
     };
@@ -85,13 +92,13 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, std::string bas
             return fail(s, "type-sms reads the embedded backend's outbox; a served backend's codes are on its machine");
         auto code = backend::embeddedService()->latestSmsCode(s.args[0].text);
         if (!code) return fail(s, "no SMS code was sent to " + s.args[0].text);
-        if (!ui::KeyboardTester::type(*code)) return fail(s, "no text input has the keyboard");
+        if (!ui::KeyboardTester::type(*code)) return fail(s, keysReachedNothing());
         Device::settle();
         return Ok;
     };
     handlers_["key"] = [this](const Step& s) {
         bool ok = s.args[0].text == "return" ? ui::KeyboardTester::pressReturn() : ui::KeyboardTester::deleteBackward();
-        if (!ok) return fail(s, "no text input has the keyboard");
+        if (!ok) return fail(s, keysReachedNothing());
         Device::settle();
         return Ok;
     };

@@ -11,6 +11,8 @@
 #include "app/shell/TQCustom.h"
 #include "app/shell/TQProfileScreen.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "app/viewmodel/TQNameRowFit.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/input/Keyboard.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr double kNavigationHeight = 64;
 constexpr double kDetailsFontSize = 11;
 constexpr double kDetailsMargin = 10;
+constexpr double kTitleGap = 4, kTitlePadding = 4;
 
 ui::ImagePtr bundleImage(const std::string& name) { return ui::Image::named(name); }
 }  // namespace
@@ -85,12 +88,18 @@ void TQActivityDetailsViewController::buildViews() {
     activityImageView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, w, kExpanded));
     activityImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     headView_->addSubview(activityImageView_);
-    activityContentLabel_ = std::make_shared<UILabel_Custom>(ui::Rect(20, 90, w - 40, 150));
+    // The text shows in the picture below the author row only: as the header collapses it
+    // slides up under that edge and is gone, never drawn over the name and details.
+    textArea_ = std::make_shared<ui::View>(ui::Rect(0, kAuthorRowBottom, w, kExpanded - kAuthorRowBottom));
+    textArea_->setClipsToBounds(true);
+    textArea_->setUserInteractionEnabled(false);
+    headView_->addSubview(textArea_);
+    activityContentLabel_ = std::make_shared<UILabel_Custom>(ui::Rect(20, 90 - kAuthorRowBottom, w - 40, 150));
     activityContentLabel_->setNumberOfLines(0);
     activityContentLabel_->setTextAlignment(ui::TextAlignment::Center);
     activityContentLabel_->setTextColor(ui::Color::whiteColor());
     activityContentLabel_->setFont(ui::Font::systemFont(17));
-    headView_->addSubview(activityContentLabel_);
+    textArea_->addSubview(activityContentLabel_);
     toChannelView_ = std::make_shared<ui::View>(ui::Rect(w - 10, kExpanded - 88 - 20, 0, 20));
     toChannelBg_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 0, 20));
     toChannelNameLabel_ = std::make_shared<ui::Label>(ui::Rect(5, 0, 0, 20));
@@ -194,7 +203,8 @@ void TQActivityDetailsViewController::layoutPage() {
     const double top = topConstraint_->constant();
     headView_->setFrame(ui::Rect(0, 0, w, top));
     activityImageView_->setFrame(ui::Rect(0, top - kExpanded, w, kExpanded));
-    activityContentLabel_->setFrame(ui::Rect(20, top - kExpanded + 90, w - 40, 150));
+    textArea_->setFrame(ui::Rect(0, kAuthorRowBottom, w, std::max(0.0, top - kAuthorRowBottom)));
+    activityContentLabel_->setFrame(ui::Rect(20, top - kExpanded + 90 - kAuthorRowBottom, w - 40, 150));
     const double channelWidth = toChannelViewWidthConstraint_->constant();
     toChannelView_->setFrame(
         ui::Rect(w - 10 - channelWidth, top - toChannelViewBottomConstraint_->constant() - 20, channelWidth, 20));
@@ -327,7 +337,8 @@ void TQActivityDetailsViewController::buildHeader() {
         // A profile hands its user: the avatar as it is now, read from the user's avatar file.
         std::optional<std::string> url = activityUser_ ? TQCustomUser(activityUser_).avatarUrl() : std::nullopt;
         if (!url) url = model.avatarImageUrl();
-        kinds::RemoteImageView::setImageWithURL(headPhoto_, url.value_or(""), model.avatarDefaultImage());
+        kinds::RemoteImageView::setImageWithURL(headPhoto_, url.value_or(""),
+                                                TQGenderLook::avatarPlaceholderOrNeutral(model.avatarDefaultImage()));
     }
     if (model.avatarTagImageArray()) avatarTagStartAnimationWithImageArray(*avatarTagImageView_, *model.avatarTagImageArray());
     gender_->setImage(model.genderIcon());
@@ -336,17 +347,25 @@ void TQActivityDetailsViewController::buildHeader() {
     userName_->setText(model.nickname().value_or(""));
     userName_->sizeToFit();
     userNameWidth_->setConstant(userName_->frame().size.width);
+    double pillWidth = 0;
     if (model.titleIcon()) {
         userTitlebg_->setImage(model.titleIcon());
         const std::string title = model.title().value_or("");
         userTitle_->setText(title);
         userTitle_->sizeToFit();
         userTitleWidth_->setConstant(userTitle_->frame().size.width);
-        const double x = userName_->frame().origin.x + userNameWidth_->constant() + 4;
         // An author without a title gets no pill at all, as in the feed rows, not an empty one.
-        const double pillWidth = title.empty() ? 0 : userTitleWidth_->constant() + 8;
-        userTitlebg_->setFrame(ui::Rect(x, 26, pillWidth, 16));
-        userTitle_->setFrame(ui::Rect(x + 4, 26, userTitleWidth_->constant(), 16));
+        pillWidth = title.empty() ? 0 : userTitleWidth_->constant() + 2 * kTitlePadding;
+    }
+    // The name and the pill keep to the room before "•••": a long one is cut with "…".
+    const double nameX = userName_->frame().origin.x;
+    const auto fit = tq::TQNameRowFit::fit(userNameWidth_->constant(), pillWidth, pillWidth > 0 ? kTitleGap : 0,
+                                           more_->frame().minX() - kTitleGap - nameX);
+    userName_->setFrame(ui::Rect(nameX, userName_->frame().y(), fit.name, userName_->frame().height()));
+    if (model.titleIcon()) {
+        const double x = nameX + fit.name + kTitleGap;
+        userTitlebg_->setFrame(ui::Rect(x, 26, fit.tag, 16));
+        userTitle_->setFrame(ui::Rect(x + kTitlePadding, 26, std::max(0.0, fit.tag - 2 * kTitlePadding), 16));
     }
     isSpecial_->setImage(model.specialImage());
     showDetails(model);

@@ -48,6 +48,8 @@ public:
     static constexpr double kMaxTop = 348;
     static constexpr double kPullLimit = -60;
     static constexpr double kToolHeight = 40;
+    // Below the author row (avatar, name, details) at the page's top.
+    static constexpr double kAuthorRowBottom = 70;
     static constexpr const char* kLikeDefaultImage = "dynamic_icon_inside_like_default_40&34-";
     static constexpr const char* kLikeSelectedImage = "dynamic_icon_inside_like_selected_40&34";
     static constexpr const char* kMoreImage = "dynamic_nav_icon_more";
@@ -187,7 +189,7 @@ private:
     // keyboard going down.
     bool keepTextOnHide_ = false;
 
-    std::shared_ptr<ui::View> headView_, navigationBarView_, toolView_, toChannelView_;
+    std::shared_ptr<ui::View> headView_, textArea_, navigationBarView_, toolView_, toChannelView_;
     std::shared_ptr<ui::ImageView> activityImageView_, headPhoto_, avatarTagImageView_, genderLine_, location_, gender_,
         userTitlebg_, isSpecial_, likeImage_, toChannelBg_, noticeImageView_;
     std::shared_ptr<UILabel_Custom> activityContentLabel_;

@@ -4,9 +4,9 @@
 #include "app/channel/cells/TQChannelCreateTableViewCell.h"
 #include "app/channel/cells/TQChannelFollowTableViewCell.h"
 #include "app/channel/cells/TQChannelTableViewCell.h"
+#include "app/service/chat/CDFileUrls.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/foundation/Log.h"
-#include "platform/kinds/image/ImageDownloader.h"
 #include "platform/kinds/refresh/PullToRefresh.h"
 #include "platform/ui/app/Screen.h"
 
@@ -86,10 +86,12 @@ void TQChannelFollowTableViewController::rankChannelViewImageDataInit() {
     for (size_t i = 0; i < rankChannelArr_.size(); ++i) {
         auto file = rankChannelArr_[i]->rankImage();
         if (!file || file->url().empty()) continue;
-        kinds::ImageDownloader::shared()->download(
-            file->url(), true, [weak, generation, i](ui::ImagePtr image, fnd::Data, fnd::MaybeError) {
-                if (!image) return;
-                // The downloader answers on its own thread: the list and the carousel live on the main one.
+        kinds::RemoteRequest request{file->url(), kinds::RemoteKind::Image, true};
+        CDFileUrls::fetcher()->fetch(
+            std::move(request), [weak, generation, i](const kinds::RemoteAnswer& answer, fnd::MaybeError error) {
+                if (error) return;
+                ui::ImagePtr image = answer.image;
+                // The fetcher answers on its own thread: the list and the carousel live on the main one.
                 runInMainQueue([weak, generation, i, image] {
                     auto s = weak.lock();
                     if (!s || generation != s->carouselGeneration_ || i >= s->imageArr_->size()) return;

@@ -18,6 +18,7 @@
 #include "app/shell/TQConversationScreen.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQUserInfoViewModel.h"
+#include "app/viewmodel/TQGenderLook.h"
 #include "platform/backend/sdk/BackendUser.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -291,12 +292,13 @@ void TQMainChatViewController::fillRoomCell(TQChatListCell& cell, const CDRoom& 
 
     if (auto avatar = cell.cellImageView()) {
         kinds::RemoteImageView::cancelCurrentImageLoad(avatar);
+        const ui::ImagePtr placeholder = TQGenderLook::avatarPlaceholderOrNeutral(model.profileDefaultImage());
         if (model.isSpecial()) {
             std::string figure = stored ? A::stringValue(attrs, A::kAvatarStr).value_or("") : model.profileImageStr();
-            avatar->setImage(figure.empty() ? model.profileDefaultImage() : ui::Image::named(figure));
+            avatar->setImage(figure.empty() ? placeholder : ui::Image::named(figure));
         } else {
             std::weak_ptr<ui::ImageView> weakAvatar = avatar;
-            kinds::RemoteImageView::setImageWithURL(avatar, model.profileImageStr(), model.profileDefaultImage(),
+            kinds::RemoteImageView::setImageWithURL(avatar, model.profileImageStr(), placeholder,
                                                     [weakAvatar](ui::ImagePtr image, fnd::MaybeError error) {
                                                         auto a = weakAvatar.lock();
                                                         if (a && image && !error) a->setImage(image);

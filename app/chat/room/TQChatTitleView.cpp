@@ -33,11 +33,6 @@ void TQChatTitleView::load() {
 double TQChatTitleView::layoutWithInfoWidth(double infoWidth, double locationWidth) {
     infoWidth_ = infoWidth;
     locationWidth_ = locationWidth;
-    auto info = userInfoView();
-    auto nameWidth = info ? info->userNameLabelWidth() : nullptr;
-    auto titleWidth = info ? info->userTitleLabelWidth() : nullptr;
-    nameWidth_ = nameWidth ? nameWidth->constant() : 0;
-    titleWidth_ = titleWidth ? titleWidth->constant() : 0;
     auto location = locInfoView();
     auto place = location ? location->infoLabel() : nullptr;
     placeWidth_ = place ? place->frame().width() : 0;
@@ -56,17 +51,8 @@ void TQChatTitleView::fitPills(double width) {
     width = std::max(0.0, width);
     titleView_->setFrame(ui::Rect(0, 0, width, kHeight));
     if (auto info = userInfoView()) {
+        // The name pill fits its name and title into the width it is given.
         const double shown = std::min(infoWidth_, width);
-        // The name gives way first, down to a few characters, then the title, then the rest.
-        double cut = infoWidth_ - shown;
-        const double nameFloor = std::min(nameWidth_, kNameFloor);
-        const double fromName = std::min(cut, nameWidth_ - nameFloor);
-        cut -= fromName;
-        const double fromTitle = std::min(cut, titleWidth_);
-        cut -= fromTitle;
-        const double fromFloor = std::min(cut, nameFloor);
-        if (auto c = info->userNameLabelWidth()) c->setConstant(nameWidth_ - fromName - fromFloor);
-        if (auto c = info->userTitleLabelWidth()) c->setConstant(titleWidth_ - fromTitle);
         info->setFrame(ui::Rect((width - shown) / 2, 0, shown, kRowHeight));
         info->setNeedsLayout();
         info->layoutIfNeeded();

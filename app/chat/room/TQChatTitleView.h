@@ -29,15 +29,12 @@ public:
     // room between its buttons, and a name, title or place too long for that is cut with "…".
     void layoutSubviews() override;
 
-    // A name keeps at least this much while the title tag beside it gives way.
-    static constexpr double kNameFloor = 48;
-
 private:
     void load();
     void fitPills(double width);
 
-    // What the filled pills want: the whole pills, the name, the title tag and the place.
-    double infoWidth_ = 0, locationWidth_ = 0, nameWidth_ = 0, titleWidth_ = 0, placeWidth_ = 0;
+    // What the filled pills want: the whole pills and the place.
+    double infoWidth_ = 0, locationWidth_ = 0, placeWidth_ = 0;
 
     std::shared_ptr<ui::View> titleView_;
     std::weak_ptr<TQUserInfoView> userInfoView_;

@@ -22,3 +22,9 @@ bool CDFileUrls::isBackendFileUrl(const std::string& url) {
         return u <= 0x20 || u == 0x7f || c == '\\';
     });
 }
+
+std::shared_ptr<kinds::RemoteFetcher> CDFileUrls::fetcher() {
+    auto fetcher = kinds::RemoteFetcher::shared();
+    if (!fetcher->hasUrlFilter()) fetcher->setUrlFilter(isBackendFileUrl);
+    return fetcher;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/kinds/fetch/RemoteFetcher.h"
 
 // Chat attachments and avatars come from the backend's own file store only: a URL that names
 // any other place is never fetched, so a stranger's message cannot make this device fetch
@@ -12,4 +15,6 @@ public:
     static std::string filesPrefix();
     // Whether the URL names a file of that store (and nothing that could read as more).
     static bool isBackendFileUrl(const std::string& url);
+    // The one remote fetcher, with this filter on it: every fetch of the app goes through it.
+    static std::shared_ptr<kinds::RemoteFetcher> fetcher();
 };

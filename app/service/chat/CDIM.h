@@ -101,6 +101,9 @@ public:
 
     // --- traffic ---
     void didReceiveTypedMessage(const ConvPtr& conversation, const backend::TypedMessagePtr& message) override;
+    // A typed message is kept once the store holds it (so one the store could not take comes
+    // again); any other is left aside on purpose.
+    bool keepsMessage(const ConvPtr& conversation, const std::shared_ptr<backend::ImMessage>& message) override;
     void messageDelivered(const ConvPtr& conversation, const std::shared_ptr<backend::ImMessage>& message) override;
     void imClientPaused(backend::ImClient& client) override;
     void imClientResuming(backend::ImClient& client) override;

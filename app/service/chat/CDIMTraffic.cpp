@@ -14,6 +14,12 @@ void CDIM::didReceiveTypedMessage(const ConvPtr& conversation, const backend::Ty
     receiveMsg(message, conversation);
 }
 
+bool CDIM::keepsMessage(const ConvPtr& conversation, const std::shared_ptr<backend::ImMessage>& message) {
+    auto typed = std::dynamic_pointer_cast<backend::TypedMessage>(message);
+    if (!typed || typed->messageId().empty() || !conversation) return true;
+    return storage_->hasMsgWithMsgId(typed->messageId());
+}
+
 void CDIM::raiseBadge() {
     auto installation = backend::PushInstallation::currentInstallation(backendClient_);
     if (!installation) return;

@@ -26,6 +26,7 @@ constexpr const char* kMapSize = "PRAGMA mmap_size=268435456";  // 256 MB of the
 
 constexpr const char* kSelectPage = "select * from msgs where convid=? and time<? order by time desc limit ?";
 constexpr const char* kSelectMsg = "SELECT * FROM msgs where msg_id=?";
+constexpr const char* kHasMsg = "SELECT 1 FROM msgs where msg_id=?";
 constexpr const char* kUpdateObject = "UPDATE msgs SET object=? WHERE msg_id=?";
 constexpr const char* kUpdateResent = "UPDATE msgs SET object=?,time=?,msg_id=? WHERE msg_id=?";
 constexpr const char* kInsertMsg = "INSERT INTO msgs (msg_id,convid,object,time) VALUES(?,?,?,?)";
@@ -133,6 +134,15 @@ backend::TypedMessagePtr CDStorage::getMsgByMsgId(const std::string& msgId) {
         if (rs.next()) message = getMsgByResultSet(rs);
         rs.close();
         return message;
+    });
+}
+
+bool CDStorage::hasMsgWithMsgId(const std::string& msgId) {
+    return inStore(false, [&](sqlite::Database& db) {
+        auto rs = db.executeQueryWith(kHasMsg, msgId);
+        const bool found = rs.next();
+        rs.close();
+        return found;
     });
 }
 

@@ -44,6 +44,8 @@ public:
     std::optional<std::vector<backend::TypedMessagePtr>> getMsgsWithConvid(const std::string& convid, int64_t time,
                                                                             const std::string& msgId, int64_t limit);
     backend::TypedMessagePtr getMsgByMsgId(const std::string& msgId);
+    // Whether a message of that id is stored (NO without a database).
+    bool hasMsgWithMsgId(const std::string& msgId);
     bool updateMsg(const backend::TypedMessage& msg, const std::string& msgId);
     // After a successful resend: the row of the temporary id takes the message's archive,
     // send time and id.

@@ -27,6 +27,22 @@ std::shared_ptr<ImClient> ImClient::make(std::shared_ptr<Client> backendClient) 
 
 ImClient::ImClient(std::shared_ptr<Client> backendClient) : backendClient_(std::move(backendClient)) {}
 
+std::shared_ptr<ImDelivery> ImClient::delivery() {
+    if (delivery_) return delivery_;
+    std::weak_ptr<ImClient> weak = weak_from_this();
+    delivery_ = ImDelivery::make(
+        [weak](const std::string& kind, Json body, std::function<void(Answer)> onMain) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->call(kind, std::move(body), std::move(onMain));
+        },
+        [weak](const Json& event) {
+            auto self = weak.lock();
+            return self ? self->handleEvent(event) : ImDelivery::Outcome::notKept;
+        });
+    return delivery_;
+}
+
 ImClient::~ImClient() {
     backendClient_->transport()->setLinkObserver(this, {});
     if (listeningKey_.empty()) return;
@@ -75,6 +91,8 @@ void ImClient::connect(const std::string& clientId, std::function<void(fnd::Mayb
     listen(true);
     Json body{{"clientId", clientId}};
     sign(body, clientId, {}, "open");
+    // What this client kept so far is told with the open, and the service goes on after it.
+    delivery()->opening(body);
     std::weak_ptr<ImClient> weak = weak_from_this();
     backendClient_->sendAsync(
         backendClient_->makeRequest("messaging.open", std::move(body)),
@@ -82,56 +100,16 @@ void ImClient::connect(const std::string& clientId, std::function<void(fnd::Mayb
             auto self = weak.lock();
             if (!self) return;
             if (!answer.ok()) {
+                self->delivery()->openFailed();
                 done(Client::errorFrom(answer));
                 return;
             }
             self->clientId_ = clientId;
-            self->status_ = kOpened;
+            // Dropped while the open was on its way: it opens again once the line is back.
+            if (!self->dropped_) self->status_ = kOpened;
             done(std::nullopt);
-            self->takePage(answer.body);
+            self->delivery()->takePage(answer.body);
         });
-}
-
-void ImClient::takePage(const Json& page) {
-    // What waited on the service first, then what came while opening.
-    std::vector<Json> events;
-    if (page.contains("pending") && page["pending"].is_array())
-        for (const auto& e : page["pending"]) events.push_back(e);
-    for (auto& e : held_) events.push_back(std::move(e));
-    held_.clear();
-    if (page.contains("missed") && page["missed"].is_array())
-        for (const auto& missed : page["missed"])
-            if (missed.is_object() && missed.contains("conv") && missed["conv"].is_string())
-                readBack(missed["conv"].get<std::string>(), missed.value("since", int64_t{0}), "", INT64_MAX);
-    for (const auto& e : events) handleEvent(e);
-    if (!page.value("more", false)) return;
-    std::weak_ptr<ImClient> weak = weak_from_this();
-    call("messaging.pending", Json::object(), [weak](Answer answer) {
-        auto self = weak.lock();
-        // A page not answered stays on the service for the next open.
-        if (self && answer.ok()) self->takePage(answer.body);
-    });
-}
-
-void ImClient::readBack(const std::string& convId, int64_t since, const std::string& beforeId, int64_t beforeTimestamp) {
-    static constexpr int64_t kPage = 100;
-    Json body{{"conv", convId}, {"beforeTimestamp", beforeTimestamp}, {"limit", kPage}};
-    if (!beforeId.empty()) body["beforeId"] = beforeId;
-    std::weak_ptr<ImClient> weak = weak_from_this();
-    call("messaging.history", std::move(body), [weak, convId, since](Answer answer) {
-        auto self = weak.lock();
-        if (!self || !answer.ok() || !answer.body.contains("messages") || !answer.body["messages"].is_array()) return;
-        const auto& messages = answer.body["messages"];  // oldest first
-        for (const auto& m : messages) {
-            if (!m.is_object() || m.value("timestamp", int64_t{0}) < since || m.value("from", std::string()) == self->clientId_)
-                continue;
-            self->handleEvent(Json{{"type", "message"}, {"message", m}, {"conv", convId}});
-        }
-        if (messages.empty() || !messages.front().is_object()) return;
-        const auto& oldest = messages.front();
-        if (oldest.value("timestamp", int64_t{0}) >= since)
-            self->readBack(convId, since, oldest.value("id", std::string()), oldest.value("timestamp", int64_t{0}));
-    });
 }
 
 void ImClient::openWithClientId(const std::string& clientId, BoolCallback callback) {
@@ -169,7 +147,7 @@ void ImClient::closeWithCallback(BoolCallback callback) {
         if (auto self = weak.lock()) {
             self->listen(false);
             self->status_ = kClosed;
-            self->held_.clear();
+            self->delivery()->stop();
         }
         if (!callback) return;
         if (answer.ok()) callback(true, std::nullopt);
@@ -182,7 +160,7 @@ void ImClient::dropConnection() { pause(true); }
 void ImClient::pause(bool tellService) {
     if (dropped_) return;
     dropped_ = true;
-    if (status_ != kOpened && status_ != kOpening) return;
+    if (status_ != kOpened && status_ != kOpening && status_ != kResuming) return;
     // The service notices the lost line at once and keeps messages for later (a server
     // notices its WebSocket closing by itself).
     listen(false);
@@ -201,7 +179,7 @@ void ImClient::lineChanged(bool up) {
         return;
     }
     // Open while the line was being (re)made: what the service kept meanwhile comes now.
-    if (status_ == kOpened) connect(clientId_, [](fnd::MaybeError) {});
+    if (status_ == kOpened) reopen();
 }
 
 void ImClient::restoreConnection() {
@@ -210,15 +188,31 @@ void ImClient::restoreConnection() {
     if (status_ != kPaused) return;
     status_ = kResuming;
     if (auto d = delegate()) d->imClientResuming(*this);
+    reopen();
+}
+
+void ImClient::reopen() {
+    const uint64_t attempt = ++reopens_;
+    const bool resuming = status_ == kResuming;
     std::weak_ptr<ImClient> weak = weak_from_this();
-    connect(clientId_, [weak](fnd::MaybeError error) {
+    connect(clientId_, [weak, attempt, resuming](fnd::MaybeError error) {
         auto self = weak.lock();
         if (!self) return;
-        if (error) {
-            self->status_ = kPaused;
+        if (!error) {
+            self->reopenDelay_ = kFirstReopenSeconds;
+            if (auto d = self->delegate(); d && resuming && self->status_ == kOpened) d->imClientResumed(*self);
             return;
         }
-        if (auto d = self->delegate()) d->imClientResumed(*self);
+        // The line is up but the open did not get through (cut on the way, the service busy):
+        // tried again after a pause, until a newer attempt or a drop takes over.
+        const double delay = self->reopenDelay_;
+        self->reopenDelay_ = std::min(delay * 2, kLastReopenSeconds);
+        fnd::DispatchQueue::main()->asyncAfter(delay, [weak, attempt] {
+            auto self = weak.lock();
+            if (self && attempt == self->reopens_ && !self->dropped_ &&
+                (self->status_ == kOpened || self->status_ == kResuming))
+                self->reopen();
+        });
     });
 }
 
@@ -268,41 +262,44 @@ std::shared_ptr<ImMessage> ImClient::messageFromJson(const Json& json) {
 
 void ImClient::endSend() {
     if (sendsInFlight_ > 0) --sendsInFlight_;
-    if (sendsInFlight_ > 0 || heldReceipts_.empty()) return;
-    auto receipts = std::move(heldReceipts_);
-    heldReceipts_.clear();
-    for (const auto& event : receipts) handleEvent(event);
+    if (sendsInFlight_ == 0 && delivery_) delivery_->resume();
 }
 
 void ImClient::takeEvent(const Json& event) {
-    if (status_ == kOpened) handleEvent(event);
-    else if (status_ == kOpening || status_ == kResuming || status_ == kPaused) held_.push_back(event);
+    // While paused nothing is taken: it stays on the service for the next open.
+    if (status_ == kOpened || status_ == kOpening || status_ == kResuming) delivery()->takeCopy(event);
 }
 
-void ImClient::handleEvent(const Json& event) {
-    if (!event.is_object() || !event.contains("message") || !event["message"].is_object() || !event.contains("conv")) return;
+ImDelivery::Outcome ImClient::handleEvent(const Json& event) {
+    using Outcome = ImDelivery::Outcome;
+    // Malformed: nothing in it could ever be kept.
+    if (!event.is_object() || !event.contains("message") || !event["message"].is_object() || !event.contains("conv"))
+        return Outcome::kept;
     // Events name their conversation (older ones carried a copy of it).
     const Json& conv = event["conv"];
-    if (!conv.is_string() && !conv.is_object()) return;
+    if (!conv.is_string() && !conv.is_object()) return Outcome::kept;
+    const std::string type = event.value("type", std::string());
+    // A receipt never overtakes the answer to its own send.
+    if (type == "receipt" && sendsInFlight_ > 0) return Outcome::waiting;
     auto conversation = conversationFromJson(conv.is_string() ? Json{{"objectId", conv}} : conv);
     auto message = messageFromJson(event["message"]);
     auto d = delegate();
-    if (event.value("type", std::string()) == "receipt") {
-        if (sendsInFlight_ > 0) {
-            heldReceipts_.push_back(event);
-            return;
-        }
+    if (type == "receipt") {
         message->setStatus(MessageStatus::Delivered);
         message->setDeliveredTimestamp(event.value("deliveredAt", int64_t{0}));
         if (d) d->messageDelivered(conversation, message);
-        return;
+        return Outcome::kept;
     }
+    if (type != "message") return Outcome::kept;
     message->setStatus(MessageStatus::Delivered);
+    if (d) {
+        if (auto typed = std::dynamic_pointer_cast<TypedMessage>(message)) d->didReceiveTypedMessage(conversation, typed);
+        else d->didReceiveCommonMessage(conversation, message);
+        if (!d->keepsMessage(conversation, message)) return Outcome::notKept;
+    }
     // Taking the message is what the sender's receipt reports.
     if (event["message"].value("receipt", false)) call("messaging.ack", Json{{"id", message->messageId()}}, [](Answer) {});
-    if (!d) return;
-    if (auto typed = std::dynamic_pointer_cast<TypedMessage>(message)) d->didReceiveTypedMessage(conversation, typed);
-    else d->didReceiveCommonMessage(conversation, message);
+    return Outcome::kept;
 }
 
 }  // namespace backend

@@ -11,6 +11,7 @@
 #include "platform/backend/messaging/ImClientDelegate.h"
 #include "platform/backend/messaging/ImConversation.h"
 #include "platform/backend/messaging/ImConversationQuery.h"
+#include "platform/backend/messaging/ImDelivery.h"
 #include "platform/backend/messaging/ImSignatureDataSource.h"
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/Result.h"
@@ -20,8 +21,11 @@ namespace backend {
 class Client;
 
 // A device's messaging client. It opens only for the user signed in on its backend client
-// (the client id must be that user's id). Every callback and delegate call comes on the main
-// queue; the client's own state is touched on the main thread only.
+// (the client id must be that user's id). What the service sends it comes through ImDelivery:
+// once, in the service's order, and acknowledged only once the delegate kept it
+// (ImClientDelegate::keepsMessage), so a message lost on the way or not stored comes again.
+// Every callback and delegate call comes on the main queue; the client's own state is touched
+// on the main thread only.
 class ImClient : public std::enable_shared_from_this<ImClient> {
 public:
     enum Status : int { kNone = 0, kOpening = 1, kOpened = 2, kPaused = 3, kResuming = 4, kClosing = 5, kClosed = 6 };
@@ -47,7 +51,8 @@ public:
     const std::string& clientId() const { return clientId_; }
     int status() const { return status_; }
 
-    // Delivers the messages kept while this client was away, in order, once opened.
+    // Delivers what the service kept for this client while it was away, in order, once opened;
+    // opened again (as when its line comes back) it goes on after what it kept.
     void openWithClientId(const std::string& clientId, BoolCallback callback);
     void closeWithCallback(BoolCallback callback);
 
@@ -69,7 +74,8 @@ public:
     void call(const std::string& kind, Json body, std::function<void(Answer)> onMain);
     bool connectionDropped() const { return dropped_; }
     // Sends under way on this device. A receipt never overtakes the answer to its own send
-    // (one connection keeps its order), so receipts wait until no send is outstanding.
+    // (one connection keeps its order), so a receipt, and what comes after it, waits until no
+    // send is outstanding.
     void beginSend() { ++sendsInFlight_; }
     void endSend();
     ImConversationPtr conversationFromJson(const Json& json);
@@ -84,15 +90,12 @@ private:
     // Drops the connection; `tellService` when the service cannot notice by itself.
     void pause(bool tellService);
     void lineChanged(bool up);
+    // Opens again once the line is back (trying again after a pause while it fails).
+    void reopen();
+    std::shared_ptr<ImDelivery> delivery();
     void takeEvent(const Json& event);
-    void handleEvent(const Json& event);
-    // One page of what waited on the service (open's answer, then "pending"'s): its events,
-    // the conversations whose older events the inbox let go (read back from their history),
-    // and the next page while there is more.
-    void takePage(const Json& page);
-    // The messages of `convId` from `since` on (ms), read back page by page from the newest
-    // and handed on as received ones (the store keeps each message once).
-    void readBack(const std::string& convId, int64_t since, const std::string& beforeId, int64_t beforeTimestamp);
+    // Hands one event on to the delegate.
+    ImDelivery::Outcome handleEvent(const Json& event);
     // Puts the data source's signature of the action into a request body.
     void sign(Json& body, const std::string& clientId, const std::vector<std::string>& targetIds,
               const std::string& action) const;
@@ -104,9 +107,12 @@ private:
     std::string listeningKey_;
     int status_ = kNone;
     bool dropped_ = false;
-    std::vector<Json> held_;  // events that came while opening or paused
+    std::shared_ptr<ImDelivery> delivery_;
+    static constexpr double kFirstReopenSeconds = 0.5;
+    static constexpr double kLastReopenSeconds = 30;
+    double reopenDelay_ = kFirstReopenSeconds;
+    uint64_t reopens_ = 0;
     int sendsInFlight_ = 0;
-    std::vector<Json> heldReceipts_;  // receipts that came while a send was still unanswered
     std::map<std::string, ImConversationPtr> conversations_;
 };
 

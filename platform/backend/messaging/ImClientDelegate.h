@@ -26,6 +26,13 @@ public:
     virtual void didReceiveCommonMessage(const ImConversationPtr& conversation, const std::shared_ptr<ImMessage>& message) {
         (void)conversation, (void)message;
     }
+    // Asked right after a message was handed over: whether the delegate keeps it (stored for
+    // good, or left aside on purpose). The client acknowledges it to the service only then; a
+    // message not kept comes again later. By default every message is kept.
+    virtual bool keepsMessage(const ImConversationPtr& conversation, const std::shared_ptr<ImMessage>& message) {
+        (void)conversation, (void)message;
+        return true;
+    }
     // The receiver took a message sent with a receipt request; it carries the delivery time.
     virtual void messageDelivered(const ImConversationPtr& conversation, const std::shared_ptr<ImMessage>& message) {
         (void)conversation, (void)message;

@@ -38,7 +38,10 @@ std::pair<std::shared_ptr<NetworkTransport>, fnd::MaybeError> NetworkTransport::
 NetworkTransport::NetworkTransport(ServerAddress address, double timeoutSeconds)
     : address_(std::move(address)), timeout_(timeoutSeconds), io_(std::make_shared<Io>()) {
     requests_ = std::make_shared<RequestLine>(io_->context, address_, timeout_);
-    pushes_ = std::make_shared<PushLine>(io_->context, address_, timeout_);
+    const double silence =
+        fnd::Settings::shared()->getDouble("backend_push_silence_seconds", PushLine::kDefaultSilenceSeconds);
+    pushes_ = std::make_shared<PushLine>(io_->context, address_, timeout_,
+                                         silence > 0 ? silence : PushLine::kDefaultSilenceSeconds);
     thread_ = std::thread([io = io_] {
         for (;;) {
             try {

@@ -15,7 +15,8 @@ class PushLine;
 
 // A device's line to a served backend (`tools/backend serve`): each request is a POST on
 // one kept-alive connection, in the order made; pushes, messaging events and receipts come
-// on one WebSocket that is made again with back-off when it drops. A server that cannot be
+// on one WebSocket that is made again with back-off when it drops (or goes silent for
+// "backend_push_silence_seconds", 20 by default). A server that cannot be
 // reached, or answers nothing within the timeout ("backend_blocking_timeout", seconds),
 // gives the same not-connected error as a stopped service in process. One I/O thread.
 class NetworkTransport : public Transport {

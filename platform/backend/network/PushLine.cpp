@@ -16,14 +16,13 @@ using namespace std::chrono;
 
 namespace {
 constexpr size_t kMaxFrameBytes = 16 * 1024 * 1024;
-// Pings keep a quiet line checked: a server gone without a word is noticed after this.
-constexpr auto kIdleTimeout = seconds(20);
 }  // namespace
 
-PushLine::PushLine(asio::io_context& io, ServerAddress address, double timeoutSeconds)
+PushLine::PushLine(asio::io_context& io, ServerAddress address, double timeoutSeconds, double silenceSeconds)
     : io_(io),
       address_(std::move(address)),
       timeout_(duration_cast<steady_clock::duration>(duration<double>(timeoutSeconds))),
+      silence_(duration_cast<steady_clock::duration>(duration<double>(silenceSeconds))),
       resolver_(io),
       retry_(io) {}
 
@@ -89,7 +88,8 @@ void PushLine::connect() {
             beast::get_lowest_layer(*ws).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
             auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
             timeouts.handshake_timeout = self->timeout_;
-            timeouts.idle_timeout = kIdleTimeout;
+            // Pings keep a quiet line checked: a server gone without a word is noticed.
+            timeouts.idle_timeout = self->silence_;
             timeouts.keep_alive_pings = true;
             ws->set_option(timeouts);
             ws->read_message_max(kMaxFrameBytes);

@@ -20,12 +20,15 @@
 namespace backend {
 
 // The device's WebSocket to a served backend: it names the device with its identity
-// request, then hands every push to the receivers of its key, in order. A dropped line is
-// made again with back-off (0.1 s doubling to 5 s); observers hear each drop and return.
+// request, then hands every push to the receivers of its key, in order. It answers the
+// server's pings, and pings a line silent for half of `silenceSeconds` itself, giving it up at
+// the end of it (a line gone dark). A dropped line is made again with back-off (0.1 s doubling
+// to 5 s); observers hear each drop and return.
 // Lives on the transport's I/O thread; the registration calls may come from any thread.
 class PushLine : public std::enable_shared_from_this<PushLine> {
 public:
-    PushLine(boost::asio::io_context& io, ServerAddress address, double timeoutSeconds);
+    PushLine(boost::asio::io_context& io, ServerAddress address, double timeoutSeconds,
+             double silenceSeconds = kDefaultSilenceSeconds);
 
     void setIdentity(std::string hello);  // starts the line (again)
     void setReceiver(const std::string& key, const void* owner, Transport::PushReceiver receiver);
@@ -35,6 +38,7 @@ public:
 
     static constexpr double kFirstRetrySeconds = 0.1;
     static constexpr double kLastRetrySeconds = 5;
+    static constexpr double kDefaultSilenceSeconds = 20;
 
 private:
     using Socket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -48,6 +52,7 @@ private:
     boost::asio::io_context& io_;
     ServerAddress address_;
     std::chrono::steady_clock::duration timeout_;
+    std::chrono::steady_clock::duration silence_;
     boost::asio::ip::tcp::resolver resolver_;
     boost::asio::steady_timer retry_;
     std::shared_ptr<Socket> ws_;  // one per attempt; handlers of an old one see it replaced

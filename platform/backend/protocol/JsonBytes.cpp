@@ -29,6 +29,35 @@ size_t jsonTextBytes(const Json& value, const std::function<size_t(size_t)>& mar
     }
 }
 
+namespace {
+constexpr size_t kBlockBytes = 16;  // what the allocator adds to a block
+// A string's own heap block: none while it sits in the string itself.
+size_t textBlock(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlockBytes : 0; }
+}  // namespace
+
+size_t heldBytes(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            const auto& entries = value.get_ref<const Json::object_t&>();
+            size_t n = sizeof(Json::object_t) + entries.capacity() * sizeof(Json::object_t::value_type) + 2 * kBlockBytes;
+            for (const auto& [key, item] : entries) n += textBlock(key) + heldBytes(item);
+            return n;
+        }
+        case Json::value_t::array: {
+            const auto& items = value.get_ref<const Json::array_t&>();
+            size_t n = sizeof(Json::array_t) + items.capacity() * sizeof(Json) + 2 * kBlockBytes;
+            for (const auto& item : items) n += heldBytes(item);
+            return n;
+        }
+        case Json::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            return sizeof(std::string) + kBlockBytes + textBlock(text);
+        }
+        case Json::value_t::binary: return sizeof(Json::binary_t) + value.get_binary().capacity() + 2 * kBlockBytes;
+        default: return 0;
+    }
+}
+
 size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& shared) {
     // Each record's expanded size is found once; its markers name only later records, so
     // this ends, as deep as the include paths go.

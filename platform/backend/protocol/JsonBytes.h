@@ -14,6 +14,11 @@ namespace backend {
 // (SharedRecords) counts what `markerBytes` says of its index, or nothing without it.
 size_t jsonTextBytes(const Json& value, const std::function<size_t(size_t)>& markerBytes = {});
 
+// About the bytes `value` holds in memory as a tree besides its own node: the entries of its
+// objects and arrays, its texts (and keys too long to sit in their strings), and what the
+// allocator adds to each block. What an answer's budget counts a tree by.
+size_t heldBytes(const Json& value);
+
 // The same for the array of `records` as SharedRecords::write makes it: each place showing a
 // shared record counts that record's text (with the records it shows) again.
 size_t expandedTextBytes(const std::vector<Json>& records, const SharedRecords& shared);

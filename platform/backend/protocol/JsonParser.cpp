@@ -15,11 +15,19 @@ using ObjectEntries = std::vector<std::pair<const std::string, Json>>;
 // its own insert makes for every new key.
 ObjectEntries& entriesOf(Json& object) { return static_cast<ObjectEntries&>(object.get_ref<Json::object_t&>()); }
 
+// A string value taken out of a text before the library's parser read it, and its place among
+// the text's strings (keys included, in the order they come).
+struct TakenString {
+    size_t ordinal;
+    std::string text;
+};
+
 // Builds the tree from the library's event parser (which itself keeps no recursion), with a
 // hash table of each open object's keys.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(const JsonParseLimits& limits) : limits_(limits) {}
+    explicit TreeBuilder(const JsonParseLimits& limits, std::vector<TakenString>* taken = nullptr)
+        : limits_(limits), taken_(taken) {}
 
     Json root;
     std::string error;
@@ -29,8 +37,13 @@ public:
     bool number_integer(Json::number_integer_t v) { return place(Json(v)) != nullptr; }
     bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)) != nullptr; }
     bool number_float(Json::number_float_t v, const std::string&) { return place(Json(v)) != nullptr; }
-    // The lexer clears its token before the next one, so the text can be taken.
-    bool string(std::string& v) { return place(Json(std::move(v))) != nullptr; }
+    // The lexer clears its token before the next one, so the text can be taken; a string taken
+    // out of the text beforehand comes back at its place.
+    bool string(std::string& v) {
+        if (taken_ && next_ < taken_->size() && (*taken_)[next_].ordinal == strings_) v = std::move((*taken_)[next_++].text);
+        ++strings_;
+        return place(Json(std::move(v))) != nullptr;
+    }
     bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
 
     bool start_object(std::size_t) { return open(Json::object()); }
@@ -39,6 +52,7 @@ public:
     bool end_array() { return close(); }
 
     bool key(std::string& k) {
+        ++strings_;
         Frame& frame = frames_.back();
         auto& entries = entriesOf(*frame.container);
         auto [found, added] = frame.keys.try_emplace(k, entries.size());
@@ -110,15 +124,60 @@ private:
     }
 
     const JsonParseLimits& limits_;
+    std::vector<TakenString>* taken_;
+    size_t next_ = 0;     // the next of taken_ to come back
+    size_t strings_ = 0;  // strings read so far, keys included
     std::vector<Frame> frames_;
     Json* pending_ = nullptr;
     size_t values_ = 0;
 };
 
-}  // namespace
+// Strings this long of printable ASCII without escapes (base64 above all) are taken out of a
+// text before the library's parser reads it: its lexer copies each character of a string into
+// two buffers grown by doubling (the token and the context of an error), up to four times the
+// string's size besides the text.
+constexpr size_t kLongString = 32 * 1024;
 
-JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits) {
-    TreeBuilder builder(limits);
+struct Span {
+    size_t ordinal;     // among the text's strings, keys included
+    size_t begin, end;  // the characters between the quotes
+};
+
+// The long plain string values of the text. A text that is not JSON may give any: its parse
+// fails all the same, since what is taken out was a well-formed string.
+std::vector<Span> longStrings(std::string_view text) {
+    std::vector<Span> found;
+    size_t ordinal = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('"', at);
+        if (open == std::string_view::npos) break;
+        size_t close = open + 1;
+        bool plain = true;
+        while (close < text.size() && text[close] != '"') {
+            const auto c = static_cast<unsigned char>(text[close]);
+            if (c == '\\') {
+                plain = false;
+                ++close;
+            } else if (c < 0x20 || c >= 0x7f) {
+                plain = false;
+            }
+            ++close;
+        }
+        if (close >= text.size()) break;  // unterminated: the parser says so
+        size_t after = close + 1;
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r'))
+            ++after;
+        const bool isKey = after < text.size() && text[after] == ':';
+        if (plain && !isKey && close - (open + 1) >= kLongString) found.push_back({ordinal, open + 1, close});
+        ++ordinal;
+        at = close + 1;
+    }
+    return found;
+}
+
+JsonParseResult parseWith(std::string_view text, const JsonParseLimits& limits, std::vector<TakenString>* taken) {
+    TreeBuilder builder(limits, taken);
     bool parsed = false;
     try {
         parsed = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
@@ -135,4 +194,38 @@ JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits) 
     return result;
 }
 
+}  // namespace
+
+JsonParseResult parseJsonTaking(std::string&& text, const JsonParseLimits& limits) {
+    if (text.size() < kLongString) return parseJson(text, limits);
+    const auto spans = longStrings(text);
+    if (spans.empty()) return parseJson(text, limits);
+    // The text without them (their quotes stay, empty), and each taken string on its own; the
+    // longest becomes the text's own buffer, so nothing is held twice.
+    size_t longest = 0, takenBytes = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        takenBytes += spans[i].end - spans[i].begin;
+        if (spans[i].end - spans[i].begin > spans[longest].end - spans[longest].begin) longest = i;
+    }
+    std::vector<TakenString> taken;
+    taken.reserve(spans.size());
+    std::string rest;
+    rest.reserve(text.size() - takenBytes);
+    size_t at = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        rest.append(text, at, spans[i].begin - at);
+        at = spans[i].end;
+        taken.push_back({spans[i].ordinal, i == longest ? std::string() : text.substr(spans[i].begin, spans[i].end - spans[i].begin)});
+    }
+    rest.append(text, at, std::string::npos);
+    const Span& kept = spans[longest];
+    text.erase(0, kept.begin);
+    text.resize(kept.end - kept.begin);
+    taken[longest].text = std::move(text);
+    return parseWith(rest, limits, &taken);
+}
+
+JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits) { return parseWith(text, limits, nullptr); }
+
 }  // namespace backend
+

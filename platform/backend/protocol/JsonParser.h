@@ -33,9 +33,16 @@ struct JsonParseResult {
 // its first place and takes the last value (as the library's own parser does).
 JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits = {});
 
+// The same, taking the text: its long string values of plain ASCII (a file's base64) move into
+// the tree instead of being copied through the library's reader, so a large upload is held
+// about once, not several times over, while it is parsed and after.
+JsonParseResult parseJsonTaking(std::string&& text, const JsonParseLimits& limits = {});
+
 // A request sent as JSON text, parsed under a request's limits with its body moved (not copied)
 // out of the tree; nothing when it is malformed, not an object or past a limit, and `why` (when
 // given) then says what was wrong. Request::parse is this without the reason.
 std::optional<Request> parseRequest(std::string_view text, std::string* why);
+// The same, taking the text (parseJsonTaking).
+std::optional<Request> parseRequestTaking(std::string&& text, std::string* why);
 
 }  // namespace backend

@@ -43,13 +43,20 @@ Request requestFrom(J& json) {
 
 Request Request::fromJson(const Json& json) { return requestFrom(json); }
 
-std::optional<Request> parseRequest(std::string_view text, std::string* why) {
-    auto parsed = parseJson(text);
+namespace {
+std::optional<Request> requestOf(JsonParseResult parsed, std::string* why) {
     if (!parsed.ok() || !parsed.value.is_object()) {
         if (why) *why = parsed.ok() ? "not a JSON object" : parsed.error;
         return std::nullopt;
     }
     return requestFrom(parsed.value);
+}
+}  // namespace
+
+std::optional<Request> parseRequest(std::string_view text, std::string* why) { return requestOf(parseJson(text), why); }
+
+std::optional<Request> parseRequestTaking(std::string&& text, std::string* why) {
+    return requestOf(parseJsonTaking(std::move(text)), why);
 }
 
 std::optional<Request> Request::parse(std::string_view text) { return parseRequest(text, nullptr); }

@@ -32,7 +32,8 @@ void releaseBody(HttpRequest& request) { std::string().swap(request.body()); }
 HttpResponse protocolAnswer(Service& service, HttpRequest& request, const std::string& clientAddress,
                             std::shared_ptr<const void>* held) {
     std::string why;
-    auto parsed = parseRequest(request.body(), &why);
+    // The body's text moves into the parse (a file's base64 into the request, not copied).
+    auto parsed = parseRequestTaking(std::move(request.body()), &why);
     releaseBody(request);
     if (!parsed)
         return refusal(http::status::bad_request,
@@ -85,6 +86,27 @@ HttpResponse operatorCommand(ServerState& state, HttpRequest& request) {
                         request.keep_alive());
 }
 
+// A stored file: its bytes go from the store into the response's body, their one copy, once the
+// answer budget holds them (until the response is written); 503 when it is full.
+HttpResponse fileGet(Service& service, const HttpRequest& request, const std::string& path,
+                     std::shared_ptr<const void>* held) {
+    HttpResponse response{http::status::not_found, request.version()};
+    response.set(http::field::server, "backend");
+    response.set(http::field::date, httpDate(service.now()));
+    response.keep_alive(request.keep_alive());
+    const bool head = request.method() == http::verb::head;
+    auto read = service.readFile(Service::filePathId(path), !head, [&](std::span<const uint8_t> bytes) {
+        response.body().assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    });
+    response.result(static_cast<http::status>(read.status));
+    if (read.status == 503) response.set(http::field::retry_after, "1");
+    if (read.status == 200) response.set(http::field::content_type, read.contentType);
+    if (head && read.status == 200) response.content_length(read.length);
+    else response.prepare_payload();
+    if (held) *held = std::move(read.held);
+    return response;
+}
+
 HttpResponse plainGet(Service& service, const HttpRequest& request, const std::string& path) {
     fnd::UrlRequest inner;
     inner.method = request.method() == http::verb::head ? "HEAD" : "GET";
@@ -134,7 +156,8 @@ HttpResponse answer(ServerState& state, HttpRequest& request, const std::string&
                        request.version(), request.keep_alive());
     bool read = request.method() == http::verb::get || request.method() == http::verb::head;
     // The base URL itself (its "Date" header is the server's clock) and the files under it.
-    if (read && (path == "/" || path.starts_with("/files/"))) return plainGet(service, request, path);
+    if (read && path.starts_with("/files/")) return fileGet(service, request, path, held);
+    if (read && path == "/") return plainGet(service, request, path);
     return refusal(http::status::not_found,
                    Answer::failure(errc::kCommandUnavailable,
                                    "nothing here answers " + std::string(request.method_string()) + " " + path),

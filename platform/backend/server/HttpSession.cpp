@@ -101,26 +101,46 @@ void HttpSession::onHeader(beast::error_code ec) {
         push->start(parser_->release(), std::move(buffer_));
         return;
     }
-    // The body is held in memory from now until its answer is made: a request comes in only
-    // while the bodies in flight leave room for it (one of unknown length counts as the most).
+    // The body is held in memory from now until its answer is made, as it arrives: a request
+    // comes in only while the bodies in flight, and those of its address, leave room for its
+    // first part (one of unknown length counts as the longest).
     {
         const size_t most = slot_->state().options().maxBodyBytes;
         auto length = parser_->content_length();
-        const size_t expected = length ? size_t(std::min<uint64_t>(*length, most)) : parser_->chunked() ? most : 0;
-        body_ = slot_->state().reserveBody();
-        if (!body_.add(expected)) {
-            closeAfterWrite_ = true;
-            refused_ = true;
-            return write(http_routes::refusal(
-                http::status::service_unavailable,
-                Answer::unreachable("the server is reading as many requests as it may at once; try again shortly"),
-                parser_->get().version(), false));
-        }
+        const size_t announced = length ? size_t(std::min<uint64_t>(*length, most)) : parser_->chunked() ? most : 0;
+        body_ = slot_->state().reserveBody(slot_->address(), announced);
+        if (!body_.growTo(std::min(announced, BodiesBudget::kFirstWindow))) return refuseBody();
     }
-    // The rest of the request (its body) must come without dawdling.
-    stream_.expires_after(seconds(slot_->state().options().requestSeconds));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onRequest(ec); });
+    bodyBegan_ = steady_clock::now();
+    readBody();
+}
+
+void HttpSession::refuseBody() {
+    body_ = BodiesBudget::Hold();  // what it holds goes now, not when the connection does
+    reading_ = false;
+    closeAfterWrite_ = true;
+    refused_ = true;
+    write(http_routes::refusal(http::status::service_unavailable,
+                               Answer::unreachable("the server is reading as many requests as it may at once; try again shortly"),
+                               parser_->get().version(), false));
+}
+
+void HttpSession::readBody() {
+    if (parser_->is_done()) return onRequest({});
+    // Due whole within the request's time, and meanwhile at the body's least pace: a body that
+    // stops coming is dropped when it falls behind, not when the request's time is up.
+    const auto& options = slot_->state().options();
+    const double arrived = double(parser_->get().body().size());
+    const auto dueAtPace = bodyBegan_ + seconds(options.bodyGraceSeconds + arrived / options.minBodyBytesPerSecond);
+    stream_.expires_at(std::min(dueAtPace, bodyBegan_ + seconds(options.requestSeconds)));
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+}
+
+void HttpSession::onBody(beast::error_code ec) {
+    if (ec) return onRequest(ec);
+    if (!body_.growTo(parser_->get().body().size())) return refuseBody();
+    readBody();
 }
 
 void HttpSession::onRequest(beast::error_code ec) {
@@ -135,7 +155,7 @@ void HttpSession::answerOnWorker() {
     stream_.expires_never();
     answeredOne_ = true;
     // The I/O thread goes back to other connections; the answer comes back to this strand.
-    auto body = std::make_shared<AnswerReservation>(std::move(body_));
+    auto body = std::make_shared<BodiesBudget::Hold>(std::move(body_));
     bool taken = slot_->state().work([self = shared_from_this(), request, body]() mutable {
         // The peer's address as admitted: the service counts failed logins by it. Taken once
         // per connection: asking the socket is a system call, and finds nothing once the peer
@@ -153,6 +173,7 @@ void HttpSession::answerOnWorker() {
 }
 
 void HttpSession::respondToBroken(beast::error_code ec) {
+    body_ = BodiesBudget::Hold();
     reading_ = false;
     closeAfterWrite_ = true;
     // What cannot be answered (the client left, went silent or the server is stopping) is closed.

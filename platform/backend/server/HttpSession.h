@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,11 @@ private:
     void awaitRequest();
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    // The body a part at a time: each part counted as it arrives, each due by the body's pace.
+    void readBody();
+    void onBody(boost::beast::error_code ec);
+    // Past the bodies' budget: 503, and the connection closes.
+    void refuseBody();
     void onRequest(boost::beast::error_code ec);
     void answerOnWorker();
     void respondToBroken(boost::beast::error_code ec);
@@ -45,7 +51,8 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::shared_ptr<ConnectionSlot> slot_;
-    AnswerReservation body_;  // what the request being read holds of the bodies in flight
+    BodiesBudget::Hold body_;  // what the request being read holds of the bodies in flight
+    std::chrono::steady_clock::time_point bodyBegan_;  // when its header was read
     uint64_t listing_ = 0;
     bool reading_ = false;       // waiting for (the rest of) a request
     bool answeredOne_ = false;   // a request was answered: the connection may wait idle

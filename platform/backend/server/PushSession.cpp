@@ -106,9 +106,23 @@ void PushSession::onHello(beast::error_code ec) {
 void PushSession::listen(const std::string& installationId, bool signedIn) {
     if (closing_ || closeAfterQueue_) return;
     helloDeadline_.cancel();
+    // A line whose installation has a user is bounded by it, not by its address.
+    if (signedIn && !slot_->own())
+        return sendLast(errorFrame(errc::kCommandUnavailable, "too many push lines from this address"),
+                        websocket::close_code::try_again_later, "too many lines");
     installationId_ = installationId;
     if (!signedIn) awaitUser();
+    owned_ = signedIn;
+    // One line per installation: the newest one, as a device makes a line again once its last
+    // went dark.
+    if (auto replaced = std::dynamic_pointer_cast<PushSession>(slot_->state().claimLine(installationId_, shared_from_this())))
+        asio::post(replaced->executor_, [replaced] { replaced->replaced(); });
     std::weak_ptr<PushSession> weak = weak_from_this();
+    // An account made or signed into on the installation later makes the line its own at once.
+    if (!signedIn)
+        slot_->state().service().setPushReceiver(Service::signedInKey(installationId_), this, [weak](const Json&) {
+            if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->becomeOwned(); });
+        });
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
         // Called by the service: for an event a device's write made, on that request's thread
         // once the write is committed (one request's events in the order it made them); for
@@ -122,11 +136,28 @@ void PushSession::listen(const std::string& installationId, bool signedIn) {
             asio::post(self->executor_, [self, frame = std::move(frame)]() mutable { self->send(std::move(frame)); });
         });
     }
+    // A dark line is found out by its silence: pinged, then given up.
     auto live = websocket::stream_base::timeout::suggested(beast::role_type::server);
-    live.idle_timeout = seconds(slot_->state().options().idleSeconds);
+    live.idle_timeout = seconds(slot_->state().options().pushSilenceSeconds);
+    live.keep_alive_pings = true;
     ws_.set_option(live);
     send(Json{{"type", "ready"}, {"installationId", installationId_}}.dump());
     readOn();
+}
+
+void PushSession::becomeOwned() {
+    if (owned_ || closing_ || closeAfterQueue_ || installationId_.empty()) return;
+    slot_->state().service().setPushReceiver(Service::signedInKey(installationId_), this, {});
+    if (!slot_->own())
+        return sendLast(errorFrame(errc::kCommandUnavailable, "too many push lines from this address"),
+                        websocket::close_code::try_again_later, "too many lines");
+    owned_ = true;
+    userDeadline_.cancel();
+}
+
+void PushSession::replaced() {
+    sendLast(errorFrame(errc::kCommandUnavailable, "a newer push line of this installation took this one's place"),
+             websocket::close_code::going_away, "replaced");
 }
 
 void PushSession::awaitUser() {
@@ -134,13 +165,17 @@ void PushSession::awaitUser() {
     userDeadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
         auto self = weak.lock();
         if (ec || !self || self->closing_ || self->installationId_.empty()) return;
-        // Asked again on a worker: a user may have come in meanwhile, and then the line stays.
+        // Asked again on a worker: a user may have come in meanwhile, and then the line stays,
+        // owned by its installation.
         bool taken = self->slot_->state().work([self, id = self->installationId_] {
             const bool signedIn = self->slot_->state().service().installationSignedIn(id);
             asio::post(self->executor_, [self, signedIn] {
+                if (self->closing_ || self->closeAfterQueue_) return;
                 if (!signedIn)
                     self->sendLast(errorFrame(errc::kSessionMissing, "no account is signed in on this installation"),
                                    websocket::close_code::try_again_later, "no user");
+                else
+                    self->becomeOwned();
             });
         });
         if (!taken) self->closeWith(websocket::close_code::going_away, "the server is stopping");
@@ -228,6 +263,8 @@ void PushSession::unregister() {
     auto& service = slot_->state().service();
     service.setPushReceiver(installationId_, this, {});
     service.setPushReceiver(MessagingHandler::receiverKey(installationId_), this, {});
+    service.setPushReceiver(Service::signedInKey(installationId_), this, {});
+    slot_->state().releaseLine(installationId_, this);
     installationId_.clear();
 }
 

@@ -21,10 +21,13 @@ namespace backend {
 // service accepts it, every push, messaging event and receipt for that installation goes out
 // on this socket in the order the service made them:
 //   {"type":"ready","installationId"}   {"type":"push","key","payload"}   {"type":"error","code","message"}
-// A reader that falls too far behind is cut off (what the service still has waits for it).
-// The hello must be in within the header deadline of the upgrade, however slowly it comes;
-// it is checked on a worker. A line holds a place of the push lines' own (ServerState); one
-// whose installation never had a user ends after a while.
+// A reader that falls too far behind is cut off, and a line silent for pushSilenceSeconds
+// (pinged halfway) is given up: what it carried stays on the service (messaging events until
+// the device acknowledges them) for the device's next line. The hello must be in within the
+// header deadline of the upgrade, however slowly it comes; it is checked on a worker. A line
+// holds a place of the push lines' own (ServerState), few per address until its installation
+// has a user; one whose installation never had a user ends after a while. An installation has
+// one line: a newer hello for it replaces the line it had.
 class PushSession : public Connection, public std::enable_shared_from_this<PushSession> {
 public:
     using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -46,6 +49,8 @@ private:
     void listen(const std::string& installationId, bool signedIn);
     // A line whose installation has no user ends after a while, unless one came in meanwhile.
     void awaitUser();
+    void replaced();  // another line took this installation
+    void becomeOwned();  // its installation has a user now
     void cutOff();  // no hello in time: closed without a goodbye
     void readOn();
     void send(std::string frame);      // on the strand
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<ConnectionSlot> slot_;
     uint64_t listing_ = 0;
     std::string installationId_;
+    bool owned_ = false;
     std::deque<std::string> queue_;
     size_t queuedBytes_ = 0;
     bool writing_ = false;

@@ -30,10 +30,18 @@ ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     o.maxPushLines = size_t(setting(settings, "backend_server_max_push_lines", double(o.maxPushLines), 1, 1e6));
     o.maxPushLinesPerAddress = size_t(setting(settings, "backend_server_max_push_lines_per_address",
                                               double(o.maxPushLinesPerAddress), 1, 1e6));
+    o.maxSignedInPushLinesPerAddress = size_t(setting(settings, "backend_server_max_signed_in_push_lines_per_address",
+                                                      double(o.maxSignedInPushLinesPerAddress), 1, 1e6));
+    o.pushSilenceSeconds = setting(settings, "backend_server_push_silence_seconds", o.pushSilenceSeconds, 0.01, 86400);
     o.userlessPushLineSeconds =
         setting(settings, "backend_server_userless_push_line_seconds", o.userlessPushLineSeconds, 0.01, 86400 * 30);
     o.maxBodiesInFlightBytes = size_t(setting(settings, "backend_server_max_bodies_in_flight_bytes",
                                               double(o.maxBodiesInFlightBytes), 1024, 1e12));
+    o.maxBodiesPerAddressBytes = size_t(setting(settings, "backend_server_max_bodies_per_address_bytes",
+                                                double(o.maxBodiesPerAddressBytes), 1024, 1e12));
+    o.minBodyBytesPerSecond =
+        setting(settings, "backend_server_min_body_bytes_per_second", o.minBodyBytesPerSecond, 1, 1e12);
+    o.bodyGraceSeconds = setting(settings, "backend_server_body_grace_seconds", o.bodyGraceSeconds, 0.01, 86400);
     o.idleSeconds = setting(settings, "backend_server_idle_seconds", o.idleSeconds, 0.01, 86400);
     o.headerSeconds = setting(settings, "backend_server_header_seconds", o.headerSeconds, 0.01, 86400);
     o.requestSeconds = setting(settings, "backend_server_request_seconds", o.requestSeconds, 0.01, 86400);

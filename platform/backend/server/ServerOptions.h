@@ -29,13 +29,30 @@ struct ServerOptions {
     // request's: at most this many in all, and few from one address (a device holds one).
     size_t maxPushLines = 8192;
     size_t maxPushLinesPerAddress = 8;
+    // A line whose installation has a user is bounded by that (one line per installation, a
+    // newer one replacing it); from one address at most this many such lines. Far above what one
+    // office's or one carrier NAT's address serves at once (from tens to a few hundred phones:
+    // a carrier hands out an address's 64K ports in blocks of hundreds), and an eighth of
+    // maxPushLines, so one address never holds the server's lines.
+    size_t maxSignedInPushLinesPerAddress = 1024;
+    // A push line that brings nothing from the device for half of this is pinged, and given up
+    // at the end of it (what it carried stays on the service for the device's next line): a line
+    // gone dark, as in a lift or a hand-over between networks, is found out within this.
+    double pushSilenceSeconds = 20;
     // A push line whose installation never had an account made or signed into on it ends
     // after this long (the device opens it again, and keeps it once its user is in).
     double userlessPushLineSeconds = 600;
-    // The request bodies being read or answered at once hold at most this many bytes
-    // together (a body past a 64th of a quarter of it takes only three quarters); past it a
-    // request is answered 503 before its body is read.
+    // The request bodies being read or answered at once hold at most this many bytes together,
+    // each what has arrived of it (BodiesBudget): a body announced past a 64th of a quarter of
+    // it takes only three quarters, and one client address at most `maxBodiesPerAddressBytes`
+    // (never less than a body's cap); a request past either is answered 503 and closed.
     size_t maxBodiesInFlightBytes = size_t(128) << 20;
+    size_t maxBodiesPerAddressBytes = size_t(16) << 20;
+    // A body must keep coming: after its first `bodyGraceSeconds`, at least this many bytes a
+    // second on average, else the connection is dropped then (a request of any size that comes
+    // at that rate has room within `requestSeconds` only as far as it gets there).
+    double minBodyBytesPerSecond = 4096;
+    double bodyGraceSeconds = 2;
     double idleSeconds = 30;                 // a kept-alive connection waits this long for a request
     // A request's header must arrive whole this long after its first byte (a new connection's
     // first request: after the connection opened); a push line's hello this long after the upgrade.
@@ -56,8 +73,11 @@ struct ServerOptions {
     // "backend_server_max_connections_per_address", "backend_server_idle_seconds",
     // "backend_server_header_seconds", "backend_server_request_seconds",
     // "backend_server_max_push_backlog_bytes", "backend_server_max_push_lines",
-    // "backend_server_max_push_lines_per_address", "backend_server_userless_push_line_seconds",
-    // "backend_server_max_bodies_in_flight_bytes", "backend_server_threads",
+    // "backend_server_max_push_lines_per_address", "backend_server_max_signed_in_push_lines_per_address",
+    // "backend_server_push_silence_seconds", "backend_server_userless_push_line_seconds",
+    // "backend_server_max_bodies_in_flight_bytes", "backend_server_max_bodies_per_address_bytes",
+    // "backend_server_min_body_bytes_per_second", "backend_server_body_grace_seconds",
+    // "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.

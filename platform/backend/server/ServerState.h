@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,8 +12,8 @@
 #include <mutex>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/server/BodiesBudget.h"
 #include "platform/backend/server/ServerOptions.h"
-#include "platform/backend/service/AnswerBudget.h"
 #include "platform/backend/server/WorkerPool.h"
 
 namespace backend {
@@ -41,7 +42,9 @@ public:
           options_(std::move(options)),
           operatorHandler_(std::move(operatorHandler)),
           workers_(std::move(workers)),
-          bodies_(AnswerLimits{options_.maxBodyBytes, options_.maxBodiesInFlightBytes}) {}
+          bodies_(BodiesBudget::Limits{options_.maxBodiesInFlightBytes,
+                                       std::max(options_.maxBodiesPerAddressBytes, options_.maxBodyBytes),
+                                       options_.maxBodiesInFlightBytes / 4 / 64}) {}
     const OperatorHandler& operatorHandler() const { return operatorHandler_; }
 
     Service& service() { return *service_; }
@@ -52,19 +55,30 @@ public:
     bool work(std::function<void()> job) { return workers_->post(std::move(job)); }
 
     enum class Admission { admitted, full, addressFull };
-    enum class Place { request, pushLine };
+    // A push line takes a place of lines without a user (few per address); once its
+    // installation has a user it is owned and moves to one of the many an address may hold.
+    enum class Place { request, pushLine, ownedPushLine };
     // A place for one more connection (or push line) from `address`, unless a cap is reached.
     Admission admit(const std::string& address, Place place = Place::request);
     void release(const std::string& address, Place place = Place::request);
+    // Moves one of `address`'s push lines to an owned place, unless the address holds its most.
+    Admission own(const std::string& address);
+    // One line per installation: `line` becomes the installation's; the line it replaces, to be
+    // closed by the caller, if there was one.
+    std::shared_ptr<Connection> claimLine(const std::string& installationId, const std::shared_ptr<Connection>& line);
+    void releaseLine(const std::string& installationId, const Connection* line);
     // Connections of both kinds.
     size_t open() const;
     size_t openFrom(const std::string& address) const;
     size_t pushLines() const;
 
-    // The request bodies being read or answered: one reservation per request, of its length,
-    // held until its answer is made (the same shape as the service's answers).
-    AnswerReservation reserveBody() const { return bodies_.open(); }
+    // The request bodies being read or answered: one hold per request, of what has arrived of
+    // it, held until its answer is made.
+    BodiesBudget::Hold reserveBody(const std::string& address, size_t announced) const {
+        return bodies_.open(address, announced);
+    }
     size_t bodyBytesInFlight() const { return bodies_.inFlight(); }
+    size_t bodyBytesFrom(const std::string& address) const { return bodies_.heldBy(address); }
 
     // Listed connections hear shutdown() when the server stops.
     uint64_t enlist(std::weak_ptr<Connection> connection);
@@ -79,7 +93,7 @@ private:
     ServerOptions options_;
     OperatorHandler operatorHandler_;
     std::shared_ptr<WorkerPool> workers_;
-    AnswerBudget bodies_;
+    BodiesBudget bodies_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::condition_variable allClosed_;
@@ -87,7 +101,9 @@ private:
         size_t open = 0;
         std::map<std::string, size_t> byAddress;
     };
-    Places requests_, pushLines_;
+    Places requests_, pushLines_;  // pushLines_.byAddress: the lines without a user
+    std::map<std::string, size_t> ownedLinesByAddress_;
+    std::map<std::string, std::weak_ptr<Connection>> lineOfInstallation_;
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
 };
@@ -104,6 +120,14 @@ public:
     ServerState& state() { return *state_; }
     const std::shared_ptr<ServerState>& shared() const { return state_; }
     const std::string& address() const { return address_; }
+    // A push line whose installation has a user: see ServerState::own. True once owned.
+    bool own() {
+        if (place_ == ServerState::Place::ownedPushLine) return true;
+        if (place_ != ServerState::Place::pushLine || state_->own(address_) != ServerState::Admission::admitted)
+            return false;
+        place_ = ServerState::Place::ownedPushLine;
+        return true;
+    }
 
 private:
     std::shared_ptr<ServerState> state_;

@@ -12,14 +12,15 @@ fnd::MaybeError ClientPushLog::createSchema() {
     return db_.exec(
         "CREATE TABLE IF NOT EXISTS client_pushes (notificationId TEXT NOT NULL, senderId TEXT NOT NULL, "
         "targetId TEXT NOT NULL, at REAL NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS client_pushes_sender ON client_pushes (senderId, at);"
-        "CREATE INDEX IF NOT EXISTS client_pushes_pair ON client_pushes (senderId, targetId, at);"
+        // Counted by Reaches: the log is read by its target alone.
+        "DROP INDEX IF EXISTS client_pushes_sender;"
+        "DROP INDEX IF EXISTS client_pushes_pair;"
         "CREATE INDEX IF NOT EXISTS client_pushes_target ON client_pushes (targetId);"
         "CREATE INDEX IF NOT EXISTS client_pushes_target_at ON client_pushes (targetId, at);");
 }
 
-fnd::MaybeError ClientPushLog::check(const std::string& sender, const std::string& target, double now) {
-    return reaches_.check("push", sender, target, now, limits_.pushRates(), "pushes");
+fnd::MaybeError ClientPushLog::admit(const std::string& sender, const std::string& target, double now) {
+    return reaches_.admit("push", sender, {target}, now, limits_.pushRates(), "pushes");
 }
 
 fnd::MaybeError ClientPushLog::note(const std::string& notificationId, const std::string& sender,
@@ -27,7 +28,7 @@ fnd::MaybeError ClientPushLog::note(const std::string& notificationId, const std
     if (auto e = db_.exec("INSERT INTO client_pushes (notificationId, senderId, targetId, at) VALUES (?, ?, ?, ?)",
                           {notificationId, sender, target, now}))
         return e;
-    if (auto e = reaches_.note("push", sender, target, now)) return e;
+    if (auto e = reaches_.noteTalk(sender, {target}, now)) return e;
     return prune(target, now, records);
 }
 

@@ -4,17 +4,16 @@
 
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/PushLimits.h"
-#include "platform/backend/service/ReachLimiter.h"
+#include "platform/backend/service/Reaches.h"
 
 namespace backend {
 
 class RecordStore;
 
-// The pushes devices sent, kept in the database (so a restart forgets none): who pushed to
-// whom, when, and under which push-log row. Pushes pass the service's one per-target limiter
-// (which chat messages pass too) at the rates of PushLimits, and each user's logged device
-// pushes are kept within the limit. Under the service's write
-// lock, inside the push's own transaction.
+// The pushes devices sent, kept in the database (so a restart forgets none): to whom, when, and
+// under which push-log row, so that each user's logged device pushes are kept within the limit.
+// Pushes pass the service's one per-target limiter (Reaches, which chat messages pass too) at
+// the rates of PushLimits. Under the service's write lock.
 class ClientPushLog {
 public:
     static constexpr double kWindowSeconds = 60;
@@ -22,22 +21,24 @@ public:
     ClientPushLog(Database& db, PushLimits limits) : db_(db), limits_(limits), reaches_(db) {}
     fnd::MaybeError createSchema();
 
-    // The refusal (155) when `sender` pushing to `target` at `now` is past a rate.
-    fnd::MaybeError check(const std::string& sender, const std::string& target, double now);
-    // Counts the push logged as the "_Notification" row `notificationId`, then deletes the
-    // target's oldest logged device pushes past the limit (rows and targets), and what is no
-    // longer needed of the counts.
+    // Counts `sender` pushing to `target` at `now`, or answers the refusal (155) past a rate:
+    // asked before the push's own transaction, so a refusal stays counted against the sender.
+    fnd::MaybeError admit(const std::string& sender, const std::string& target, double now);
+    // Inside the push's transaction: logs the push as the "_Notification" row `notificationId`
+    // (the sender has talked to the target from now on), then deletes the target's oldest
+    // logged device pushes past the limit (rows and targets), and what is no longer needed of
+    // the log.
     fnd::MaybeError note(const std::string& notificationId, const std::string& sender, const std::string& target,
                          double now, RecordStore& records);
     // What reaches a user, pushes and chat messages alike.
-    ReachLimiter& reaches() { return reaches_; }
+    Reaches& reaches() { return reaches_; }
     const PushLimits& limits() const { return limits_; }
 
 private:
     fnd::MaybeError prune(const std::string& target, double now, RecordStore& records);
     Database& db_;
     PushLimits limits_;
-    ReachLimiter reaches_;
+    Reaches reaches_;
 };
 
 }  // namespace backend

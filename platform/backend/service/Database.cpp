@@ -65,6 +65,10 @@ std::vector<uint8_t> Statement::columnBlob(int i) const {
     auto data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, i));
     return data ? std::vector<uint8_t>(data, data + sqlite3_column_bytes(stmt_, i)) : std::vector<uint8_t>();
 }
+std::span<const uint8_t> Statement::columnBlobView(int i) const {
+    auto data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, i));
+    return data ? std::span<const uint8_t>(data, size_t(sqlite3_column_bytes(stmt_, i))) : std::span<const uint8_t>();
+}
 bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
 namespace {
@@ -149,6 +153,7 @@ fnd::MaybeError Database::exec(const std::string& sql, const std::vector<SqlValu
 
 std::string Database::lastError() const { return sqlite3_errmsg(db_); }
 int64_t Database::changes() const { return sqlite3_changes(db_); }
+int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 bool Database::queryOnly() {
     auto stmt = prepare("PRAGMA query_only");

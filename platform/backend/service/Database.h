@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,6 +45,7 @@ public:
     std::string columnText(int i) const;
     std::string_view columnTextView(int i) const;  // valid until the next step
     std::vector<uint8_t> columnBlob(int i) const;
+    std::span<const uint8_t> columnBlobView(int i) const;  // valid until the next step
     bool columnIsNull(int i) const;
 
 private:
@@ -69,6 +71,7 @@ public:
     fnd::MaybeError exec(const std::string& sql, const std::vector<SqlValue>& params = {});
     std::string lastError() const;
     int64_t changes() const;
+    int64_t lastInsertRowid() const;
     bool queryOnly();  // a reader's connection: every write fails
     sqlite3* handle() const { return db_; }
 

@@ -1,12 +1,20 @@
 #include "platform/backend/service/FilesHandler.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <openssl/evp.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/AnswerBudget.h"
+#include "platform/backend/service/BlobWriter.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UploadQuota.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 
 namespace backend {
@@ -29,6 +37,28 @@ std::string percentEncode(const std::string& s) {
     }
     return out;
 }
+// Base64 text of bytes read where they lie.
+std::string base64Of(std::span<const uint8_t> bytes) {
+    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');  // and the encoder's closing NUL
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
+    out.resize(size_t(std::max(written, 0)));
+    return out;
+}
+// The file's bytes decoded into its row a piece at a time: an upload takes its text and a
+// piece's room, never a whole copy of its bytes.
+fnd::MaybeError writeDecoded(Database& db, int64_t rowid, std::string_view encoded) {
+    constexpr size_t kPieceChars = 64 * 1024;  // a multiple of four: each piece decodes on its own
+    BlobWriter blob(db, "files", "data", rowid);
+    if (auto e = blob.error()) return e;
+    std::vector<uint8_t> piece(kPieceChars / 4 * 3);
+    size_t offset = 0;
+    for (size_t at = 0; at < encoded.size(); at += kPieceChars) {
+        const size_t bytes = fnd::base64::decodeInto(encoded.substr(at, kPieceChars), piece.data());
+        if (auto e = blob.write(piece.data(), bytes, offset)) return e;
+        offset += bytes;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 std::string FilesHandler::urlFor(const std::string& baseUrl, const std::string& id, const std::string& name) {
@@ -48,22 +78,23 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         };
         auto it = body.find("data");
         if (it == body.end() || !it->is_string()) return Answer::failure(errc::kInvalidJson, "file data is not base64");
-        const std::string& encoded = it->get_ref<const std::string&>();
+        const std::string_view encoded = it->get_ref<const std::string&>();
         // Judged on the text first, so an oversized upload, or one past the uploader's quota, is
         // not decoded at all.
         const int64_t atMost = int64_t(encoded.size()) / 4 * 3;
         if (atMost > maxBytes + 3) return tooLarge();
         if (auto e = uploadquota::check(service_, context, std::max<int64_t>(0, atMost - 2))) return fail(*e);
-        auto data = fnd::base64Decode(encoded);
-        if (!data) return Answer::failure(errc::kInvalidJson, "file data is not base64");
-        if (int64_t(data->size()) > maxBytes) return tooLarge();
+        auto size = fnd::base64::decodedSize(encoded);
+        if (!size) return Answer::failure(errc::kInvalidJson, "file data is not base64");
+        if (int64_t(*size) > maxBytes) return tooLarge();
         std::string id = random::token(12);
         // The file and what it counts against its uploader's quota are stored together.
         Transaction tx(db);
-        if (auto e = uploadquota::admit(service_, context, int64_t(data->size()))) return fail(*e);
-        if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, ?, ?, ?)",
-                             {id, name, std::vector<uint8_t>(std::move(*data)), context.userId, service_.now()}))
+        if (auto e = uploadquota::admit(service_, context, int64_t(*size))) return fail(*e);
+        if (auto e = db.exec("INSERT INTO files (id, name, data, ownerId, createdAt) VALUES (?, ?, zeroblob(?), ?, ?)",
+                             {id, name, int64_t(*size), context.userId, service_.now()}))
             return fail(*e);
+        if (auto e = writeDecoded(db, db.lastInsertRowid(), encoded)) return fail(*e);
         if (auto e = tx.commit()) return fail(*e);
         return Answer::success(
             Json{{"__type", "File"}, {"id", id}, {"name", name}, {"url", urlFor(service_.config().baseUrl, id, name)}});
@@ -72,8 +103,15 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         auto stmt = db.prepare("SELECT name, data FROM files WHERE id = ?");
         stmt.bind(1, text(body, "id"));
         if (!stmt.step()) return Answer::failure(errc::kObjectNotFound, "file not found");
-        auto bytes = stmt.columnBlob(1);
-        return Answer::success(Json{{"name", stmt.columnText(0)}, {"data", fnd::base64Encode(fnd::Data(bytes.begin(), bytes.end()))}});
+        // Counted before it is made: the bytes as base64 in the answer, and again in its text.
+        const auto bytes = stmt.columnBlobView(1);
+        std::string name = stmt.columnText(0);
+        auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+        if (!held->add(2 * ((bytes.size() + 2) / 3 * 4 + name.size()) + 64)) return fail(*held->error());
+        // Encoded where the store holds the bytes: no copy of them between.
+        Answer answer = Answer::success(Json{{"name", std::move(name)}, {"data", base64Of(bytes)}});
+        answer.held = std::move(held);
+        return answer;
     }
     if (operation == "delete") {
         std::string id = text(body, "id");

@@ -91,7 +91,10 @@ fnd::MaybeError LoginGuard::noteSuccess(const std::string& account, const std::s
 
 fnd::MaybeError LoginGuard::rememberDevice(const std::string& account, const std::string& device) {
     if (device.empty()) return std::nullopt;
-    return db_.exec("INSERT OR IGNORE INTO login_devices (userId, installationId) VALUES (?, ?)", {account, device});
+    if (auto e = db_.exec("INSERT OR IGNORE INTO login_devices (userId, installationId) VALUES (?, ?)", {account, device}))
+        return e;
+    if (deviceRemembered_) deviceRemembered_(device);
+    return std::nullopt;
 }
 
 fnd::MaybeError LoginGuard::forgetAccount(const std::string& account) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/backend/service/Database.h"
@@ -31,8 +32,14 @@ public:
     fnd::MaybeError noteSuccess(const std::string& account, const std::string& address, const std::string& device);
     // A device that made the account is its own.
     fnd::MaybeError rememberDevice(const std::string& account, const std::string& device);
+    // Told of every device an account was made or signed into on (inside that write).
+    void onDeviceRemembered(std::function<void(const std::string& device)> observer) {
+        deviceRemembered_ = std::move(observer);
+    }
     // Whether any account was made or signed into on `device`.
     bool deviceHasAccount(const std::string& device);
+    // Whether `device` made or signed into `account`: one of its own.
+    bool isOwnDevice(const std::string& account, const std::string& device) { return knownDevice(account, device); }
     // The account is gone: its devices go with it.
     fnd::MaybeError forgetAccount(const std::string& account);
 
@@ -42,6 +49,7 @@ private:
     fnd::MaybeError count(const std::string& subject, double now);
     Database& db_;
     LoginLimits limits_;
+    std::function<void(const std::string& device)> deviceRemembered_;
 };
 
 }  // namespace backend

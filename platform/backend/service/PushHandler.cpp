@@ -51,10 +51,11 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     std::vector<std::pair<std::string, Json>> deliveries;  // installation id → payload
     std::set<std::string> targets;
     namedUsers(where, targets);
+    // Counted before the push's own transaction: a refused push stays counted against its sender.
+    if (!target.empty())
+        if (auto e = service_.pushLog().admit(context.userId, target, service_.now())) return fail(*e);
     {
         Transaction tx(service_.db());
-        if (!target.empty())
-            if (auto e = service_.pushLog().check(context.userId, target, service_.now())) return fail(*e);
         records.ensureClass("_Installation");
         auto found = records.find(query);
         if (found.error) return fail(*found.error);

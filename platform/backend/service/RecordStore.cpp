@@ -17,6 +17,7 @@
 #include "platform/backend/service/PointerNumbers.h"
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/OwnLists.h"
 #include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/RecordPlan.h"
 #include "platform/foundation/Value.h"
@@ -27,9 +28,22 @@ namespace {
 
 fnd::Error error(int64_t code, const std::string& text) { return fnd::Error(code, kBackendErrorDomain, text); }
 
-// About the bytes of a record's wire text: its fields, and the keys and values the wire adds.
-size_t wireBytes(const StoredRecord& r) {
-    return jsonTextBytes(r.fields) + r.className.size() + r.objectId.size() + 120;
+// What a record read into a tree holds in memory besides its fields (heldBytes): its node and
+// the wire form's own keys; and, judged before a list is read, each of its elements as a pointer
+// takes as a tree, or as its row.
+constexpr size_t kRecordTreeBytes = 512;
+constexpr size_t kListElementTreeBytes = 320;
+constexpr size_t kListRowBytes = 64;
+
+// The length a list's placeholder ([n]) gives; 0 for anything else.
+size_t placeholderLength(const Json& fields, const std::string& field) {
+    auto it = fields.find(field);
+    if (it == fields.end() || !it->is_array() || it->size() != 1 || !it->front().is_number_unsigned()) return 0;
+    return size_t(std::min<uint64_t>(it->front().get<uint64_t>(), uint64_t(1) << 32));
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
@@ -232,7 +246,8 @@ const std::string& RecordStore::insertText(const std::string& className) {
 }
 
 std::optional<StoredRecord> RecordStore::readRow(const std::string& className, Statement& stmt, bool withLists,
-                                                 const std::vector<std::string>& asRows) {
+                                                 const std::vector<std::string>& asRows,
+                                                 const std::vector<std::string>& leaveOut, AnswerReservation* answer) {
     StoredRecord r;
     r.className = className;
     r.objectId = stmt.columnText(0);
@@ -241,12 +256,18 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
     auto text = stmt.columnTextView(3);
     r.fields = readStoredJson(text);
     if (r.fields.is_discarded() || !r.fields.is_object()) r.fields = Json::object();
+    for (const auto& field : leaveOut) r.fields.erase(field);
+    // Counted before it is kept, and its lists before they are read.
+    if (answer && !answer->add(heldBytes(r.fields) + kRecordTreeBytes)) return std::nullopt;
     if (arraysAside(className)) {
         if (!withLists) {
             r.listsAside = true;
         } else {
             for (const auto& field : schema_->listsAside(className)) {
-                if (std::find(asRows.begin(), asRows.end(), field) != asRows.end())
+                const bool rows = listed(asRows, field);
+                if (answer && !answer->add(placeholderLength(r.fields, field) * (rows ? kListRowBytes : kListElementTreeBytes)))
+                    return std::nullopt;
+                if (rows)
                     recordarrays::readRows(db_, className, r.objectId, r.fields, field);
                 else
                     recordarrays::fillField(db_, className, r.objectId, r.fields, field);
@@ -472,7 +493,7 @@ fnd::MaybeError RecordStore::remove(const std::string& className, const std::str
 }
 
 Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, const SqlCondition& extra,
-                                                    AnswerReservation* answer) {
+                                                    AnswerReservation* answer, const Reader& reader) {
     std::vector<StoredRecord> out;
     if (!hasClass(query.className)) return {out, std::nullopt};
     auto [select, error] = selects_.statement(query, extra, columnsOf(query.className), arraysAside(query.className));
@@ -488,11 +509,18 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
                 asRows.push_back(field);
                 break;
             }
+    // The lists the records serve to others than the reader, for a record of his own and for another's.
+    const bool sorted = !reader.everything && ownlists::any(*schema_, query.className);
+    const std::vector<std::string> leftOfOwn =
+        sorted ? ownlists::leftOut(*schema_, query.className, ownlists::Place::asked, true, query.include) : std::vector<std::string>();
+    const std::vector<std::string> leftOfOthers =
+        sorted ? ownlists::leftOut(*schema_, query.className, ownlists::Place::asked, false, query.include) : std::vector<std::string>();
     while (stmt.step()) {
-        auto r = readRow(query.className, stmt, true, asRows);
+        // Each counted as it is read: an answer too large stops at the row that passes.
+        const bool own = sorted && stmt.columnTextView(0) == reader.userId;
+        auto r = readRow(query.className, stmt, true, asRows, own ? leftOfOwn : leftOfOthers, answer);
+        if (answer && answer->refused()) return {{}, answer->error()};
         if (!r) continue;
-        // Counted before the next row is read: an answer too large stops at the row that passes.
-        if (answer && !answer->add(wireBytes(*r))) return {{}, answer->error()};
         out.push_back(std::move(*r));
     }
     if (stmt.failed()) return {{}, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db_.lastError())};
@@ -566,7 +594,7 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
                                            const std::function<bool(const std::string&)>& readable,
                                            const std::function<void(Json&)>& prepare,
                                            const std::function<bool(std::string_view)>& leavesAsStored,
-                                           AnswerReservation* answer) {
+                                           AnswerReservation* answer, const Reader& reader) {
     SharedRecords shared;
     const std::function<bool(std::string_view)> always = [](std::string_view) { return true; };
     const auto* asText = !prepare ? &always : leavesAsStored ? &leavesAsStored : nullptr;
@@ -619,14 +647,16 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         // elements made (and prepared, as the records holding them were) and looked at.
         auto addRows = [&](Json& list) {
             rowLists.push_back(std::move(list));
-            listrows::RowReader reader(rowLists.back());
-            const size_t count = reader.count();
-            rowPlaces.reserve(rowPlaces.size() + count);
+            listrows::RowReader rows(rowLists.back());
+            const size_t count = rows.count();
             list = Json::array();
+            // Its places, counted before they are made.
+            if (answer && !answer->add(count * (sizeof(Json) + sizeof(std::pair<Json*, size_t>)))) return;
+            rowPlaces.reserve(rowPlaces.size() + count);
             auto& items = list.get_ref<Json::array_t&>();
             items.resize(count);
             listrows::Row row;
-            for (size_t i = 0; reader.next(row); ++i) {
+            for (size_t i = 0; rows.next(row); ++i) {
                 if (row.pointer) {
                     rowPlaces.emplace_back(&items[i], want(row.className, row.objectId));
                     continue;
@@ -652,32 +682,38 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
         };
         for (Json* value : holders.values) look(*value);
         for (size_t index : holders.shared) look(shared.at(index));
+        if (answer && answer->refused()) return;
         for (auto& [className, group] : ids) {
             // Named copies: not every compiler lets a lambda take a structured binding.
             const std::string& cls = className;
             const std::vector<size_t>& of = group.wanted;
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
-            // Records no path goes on from may stay as their text.
+            // An included record brings no list serving others: its part is bounded.
+            const auto leaveOut = reader.everything ? std::vector<std::string>()
+                                                    : ownlists::leftOut(*schema_, cls, ownlists::Place::included, false);
+            // Records no path goes on from may stay as their text. Each is counted as it is read.
             readIncluded(
                 cls, group.ids,
                 [&](size_t position, Json record, std::string text) {
                     auto& w = wanted[of[position]];
                     if (w.index) return true;
                     if (!text.empty()) {
-                        if (answer && !answer->add(text.size())) return false;
                         w.index = shared.addText(std::move(text));
                     } else {
                         if (prepare) prepare(record);
-                        if (answer && !answer->add(jsonTextBytes(record))) return false;
                         w.index = shared.add(std::move(record));
                     }
                     next.shared.push_back(*w.index);
                     return true;
                 },
-                node.children.empty() ? asText : nullptr);
+                node.children.empty() ? asText : nullptr, leaveOut, answer);
+            if (answer && answer->refused()) return;
         }
         // A pointer to a record not read (absent, or not readable) stays, and leads nowhere. The
-        // rows' first: their keys may view the pointers' texts.
+        // rows' first: their keys may view the pointers' texts. Those made again are counted first.
+        const size_t remade = size_t(std::count_if(rowPlaces.begin(), rowPlaces.end(),
+                                                   [&](const auto& place) { return !wanted[place.second].index; }));
+        if (answer && !answer->add(remade * kListElementTreeBytes)) return;
         for (auto [place, w] : rowPlaces) {
             const auto& key = keyed.key(w);
             *place = wanted[w].index ? SharedRecords::marker(*wanted[w].index) : recordarrays::pointer(key.className, key.objectId);
@@ -698,7 +734,8 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
 
 void RecordStore::readIncluded(const std::string& className, const std::vector<std::string>& ids,
                                const std::function<bool(size_t, Json, std::string)>& take,
-                               const std::function<bool(std::string_view)>* asText) {
+                               const std::function<bool(std::string_view)>* asText,
+                               const std::vector<std::string>& leaveOut, AnswerReservation* answer) {
     if (ids.empty() || !hasClass(className)) return;
     const std::string table = QueryCompiler::table(className);
     const bool aside = arraysAside(className);
@@ -713,13 +750,14 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
     head += ",\"objectId\":";
     std::string out;
     JsonWriter written(out);
-    // The wire form's text, when the record can be answered by it.
-    auto wireText = [&](Statement& stmt, const std::string& id) -> std::optional<std::string> {
+    // The wire form's text into `out`, when the record can be answered by it.
+    auto wireText = [&](Statement& stmt, const std::string& id) {
         const double created = stmt.columnDouble(1), updated = stmt.columnDouble(2);
         const std::string_view doc = stmt.columnTextView(3);
-        if (!classWritable || !std::isfinite(created) || !std::isfinite(updated) || !isValidUtf8(id)) return std::nullopt;
+        if (!classWritable || !std::isfinite(created) || !std::isfinite(updated) || !isValidUtf8(id)) return false;
         auto fields = checker.object(doc, kWireKeys);
-        if (!fields || (aside && fields->listAtTop) || !(*asText)(doc)) return std::nullopt;
+        // A list at its top may be one kept aside or one left out: the tree takes those.
+        if (!fields || ((aside || !leaveOut.empty()) && fields->listAtTop) || !(*asText)(doc)) return false;
         out.assign(head);
         written.string(id);
         out += ",\"createdAt\":";
@@ -735,7 +773,7 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             out += fields->entries;
         }
         out += '}';
-        return std::string(out);
+        return true;
     };
     // Each row's first column is its id's position in `positions`; the id matched is that one.
     bool taking = true;
@@ -745,11 +783,12 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             if (at < 0 || size_t(at) >= positions.size()) continue;
             const size_t position = positions[size_t(at)];
             const std::string& id = ids[position];
-            if (asText)
-                if (auto text = wireText(stmt, id)) {
-                    taking = take(position, Json(), std::move(*text));
-                    continue;
-                }
+            if (asText && wireText(stmt, id)) {
+                // Counted before the answer keeps it.
+                taking = !answer || answer->add(out.size());
+                if (taking) taking = take(position, Json(), std::string(out));
+                continue;
+            }
             // Built as takeWire builds it from the record readRow makes, without the record between.
             Json wire = Json::object();
             auto& entries = wire.get_ref<Json::object_t&>();
@@ -761,9 +800,22 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             entries.emplace_back("updatedAt", stmt.columnDouble(2));
             appendStoredFields(stmt.columnTextView(3), wire);
             StoredRecord::dropWireKeys(wire, 5);
+            for (const auto& field : leaveOut) wire.erase(field);
+            // Counted before it is kept, and its lists' elements before they are read.
+            if (answer && !answer->add(heldBytes(wire))) {
+                taking = false;
+                break;
+            }
             // Only a list's placeholder (an array) has rows to read.
-            if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); }))
+            if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); })) {
+                size_t elements = 0;
+                for (const auto& field : schema_->listsAside(className)) elements += placeholderLength(wire, field);
+                if (answer && !answer->add(elements * kListElementTreeBytes)) {
+                    taking = false;
+                    break;
+                }
                 recordarrays::fill(db_, *schema_, className, id, wire);
+            }
             taking = take(position, std::move(wire), std::string());
         }
     };

@@ -42,6 +42,13 @@ struct StoredRecord {
     static void dropWireKeys(Json& wire, size_t from);
 };
 
+// Whom an answer serves: the lists of records that serve others (OwnLists) are left out of what
+// a user reads; the operator, and the service reading for itself, get every list.
+struct Reader {
+    std::string userId;
+    bool everything = true;
+};
+
 // Records of every class, one table per class: id, createdAt, updatedAt and the fields as a
 // JSON document. The fields the hot queries test are also kept in columns of their own
 // (written with the document), which carry the indexes.
@@ -81,10 +88,11 @@ public:
     // `extra` narrows the query further (access rules); it is ANDed with the query's conditions.
     // The lists kept aside that an include path starts with are held as their rows (listrows)
     // until resolveIncludes makes them: a caller giving includes resolves them.
-    // Each record read is counted in `answer` (when given) as it is read: past its limits the
-    // rows stop there and the reservation's error is answered.
+    // Each record read is counted in `answer` (when given) before it is made, at about what its
+    // tree holds: past its limits the rows stop there and the reservation's error is answered.
+    // The lists the records serve to others than `reader` are left out, unread.
     Result<std::vector<StoredRecord>> find(const QuerySpec& query, const SqlCondition& extra = {},
-                                           AnswerReservation* answer = nullptr);
+                                           AnswerReservation* answer = nullptr, const Reader& reader = {});
     Result<int64_t> count(const QuerySpec& query, const SqlCondition& extra = {});
 
     // Replaces pointers along each include path by markers of the records they point to
@@ -94,27 +102,34 @@ public:
     // A record no path goes on from whose stored document is already written as the writer
     // writes it is held as its text when prepare would leave it as it is: always without
     // prepare, else when `leavesAsStored` says so of the document's text.
-    // Each record read is counted in `answer` (when given); once it is refused nothing more is
-    // read, and what was made is incomplete (the caller answers the reservation's error).
+    // Each record read, and each list made of rows, is counted in `answer` (when given) before
+    // it is made; once it is refused nothing more is read, and what was made is incomplete (the
+    // caller answers the reservation's error). An included record brings no list that serves
+    // others (OwnLists) unless `reader` is served everything.
     SharedRecords resolveIncludes(std::vector<Json>& records, const std::vector<std::string>& paths,
                                   const std::function<bool(const std::string&)>& readable,
                                   const std::function<void(Json&)>& prepare = {},
                                   const std::function<bool(std::string_view)>& leavesAsStored = {},
-                                  AnswerReservation* answer = nullptr);
+                                  AnswerReservation* answer = nullptr, const Reader& reader = {});
 
 private:
-    // `asRows`: lists read as their rows (listrows), for resolveIncludes to make.
+    // `asRows`: lists read as their rows (listrows), for resolveIncludes to make; `leaveOut`:
+    // lists not read at all. The lists' elements are counted in `answer` (when given) before
+    // they are read: empty once it refuses.
     std::optional<StoredRecord> readRow(const std::string& className, Statement& stmt, bool withLists = true,
-                                        const std::vector<std::string>& asRows = {});
+                                        const std::vector<std::string>& asRows = {},
+                                        const std::vector<std::string>& leaveOut = {}, AnswerReservation* answer = nullptr);
     std::optional<StoredRecord> read(const std::string& className, const std::string& objectId, bool withLists);
     // Each stored record of `ids` as its wire form with its lists (toWire of get()), handed to
     // `take` with its id's position in `ids`, in no given order. With `asText`, a record whose
     // document is written as the writer writes it, holds no list's placeholder and passes
     // `asText` is handed as that form's text instead (the tree then empty). Stops when `take`
-    // answers false.
+    // answers false, or when `answer` (when given) refuses what a record is about to hold.
+    // The lists of `leaveOut` are not read: the record comes without them.
     void readIncluded(const std::string& className, const std::vector<std::string>& ids,
                       const std::function<bool(size_t, Json, std::string)>& take,
-                      const std::function<bool(std::string_view)>* asText = nullptr);
+                      const std::function<bool(std::string_view)>* asText = nullptr,
+                      const std::vector<std::string>& leaveOut = {}, AnswerReservation* answer = nullptr);
     // update() on a record whose lists are aside, inside the caller's savepoint.
     Result<StoredRecord> updateAside(StoredRecord current, const Json& changes, double now);
     void createIndexes(const std::string& className);

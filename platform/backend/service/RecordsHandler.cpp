@@ -121,9 +121,11 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
         if (n.error) return fail(*n.error);
         return Answer::success(Json{{"count", n.value}});
     }
-    // The records read, those included and the answer's text are counted as they are made.
+    // The records read, those included and the answer's text are counted before they are made;
+    // each record comes with the lists it serves the caller only.
     auto held = std::make_shared<AnswerReservation>(service_.answers().open());
-    auto found = store.find(query, restriction, held.get());
+    const Reader reader{context.userId, context.master};
+    auto found = store.find(query, restriction, held.get(), reader);
     if (found.error) return fail(*found.error);
     std::vector<Json> wire;
     wire.reserve(found.value.size());
@@ -142,7 +144,7 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
             hide ? std::function<void(Json&)>([&](Json& record) { hideOthersPhoneNumbers(record, context.userId); })
                  : std::function<void(Json&)>(),
             [&](std::string_view document) { return std::search(document.begin(), document.end(), numberKey) == document.end(); },
-            held.get());
+            held.get(), reader);
     if (auto e = held->error()) return fail(*e);
     if (!held->add(expandedTextBytes(wire, shared))) return fail(*held->error());
     Answer answer;

@@ -121,6 +121,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.messaging = MessagingLimits::fromSettings(*settings);
     config.numberProbes = NumberProbeLimits::fromSettings(*settings);
     config.uploads = UploadLimits::fromSettings(*settings);
+    config.chat = ChatLimits::fromSettings(*settings);
     config.installations = InstallationLimits::fromSettings(*settings);
     return config;
 }
@@ -192,6 +193,12 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     }
     if (auto e = service->installations_->createSchema()) return {nullptr, e};
     service->logins_ = std::make_unique<LoginGuard>(*service->db_, service->config_.login);
+    {
+        // The service owns the guard and outlives it.
+        Service* self = service.get();
+        service->logins_->onDeviceRemembered(
+            [self](const std::string& device) { self->deliverPush(signedInKey(device), Json::object()); });
+    }
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
@@ -501,20 +508,16 @@ fnd::MaybeError Service::setWelcomeAccountId(const std::string& userId) {
                      {userId});
 }
 
-fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
-    fnd::UrlResponse response;
-    response.headers["Date"] = httpDate(now());
-    response.headers["Server"] = "backend";
-    std::string path = request.url.substr(std::min(request.url.size(), config_.baseUrl.size()));
-    auto query = path.find_first_of("?#");
-    if (query != std::string::npos) path.resize(query);
+std::string Service::filePathId(const std::string& path) {
     const std::string prefix = "/files/";
-    if (!path.starts_with(prefix)) {
-        response.status = 200;
-        return response;
-    }
+    if (!path.starts_with(prefix)) return {};
     std::string id = path.substr(prefix.size());
-    id = id.substr(0, id.find('/'));
+    return id.substr(0, id.find('/'));
+}
+
+Service::FileRead Service::readFile(const std::string& id, bool withBytes,
+                                    const std::function<void(std::span<const uint8_t>)>& take) {
+    FileRead read;
     // Read on a reader, beside the writes: the write lock is never held for a download, nor
     // does a download end the open group early. Without readers (a database in memory) the
     // writer's connection reads it under the lock.
@@ -523,15 +526,39 @@ fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
     if (!lease) lock = std::unique_lock(mutex_);
     auto stmt = (lease ? lease->db() : *db_).prepare("SELECT name, data FROM files WHERE id = ?");
     stmt.bind(1, id);
-    if (!stmt.step()) {
-        response.status = 404;
+    if (!stmt.step()) return read;
+    const auto bytes = stmt.columnBlobView(1);
+    read.contentType = contentType(stmt.columnText(0));
+    read.length = bytes.size();
+    read.status = 200;
+    if (!withBytes) return read;
+    auto held = std::make_shared<AnswerReservation>(answers_.open());
+    if (!held->add(bytes.size())) {
+        read.status = 503;
+        return read;
+    }
+    take(bytes);
+    read.held = std::move(held);
+    return read;
+}
+
+fnd::UrlResponse Service::answerHttp(const fnd::UrlRequest& request) {
+    fnd::UrlResponse response;
+    response.headers["Date"] = httpDate(now());
+    response.headers["Server"] = "backend";
+    std::string path = request.url.substr(std::min(request.url.size(), config_.baseUrl.size()));
+    auto query = path.find_first_of("?#");
+    if (query != std::string::npos) path.resize(query);
+    if (!path.starts_with("/files/")) {
+        response.status = 200;
         return response;
     }
-    response.status = 200;
-    response.headers["Content-Type"] = contentType(stmt.columnText(0));
-    auto bytes = stmt.columnBlob(1);
-    response.headers["Content-Length"] = std::to_string(bytes.size());
-    if (request.method != "HEAD") response.body.assign(bytes.begin(), bytes.end());
+    auto read = readFile(filePathId(path), request.method != "HEAD",
+                         [&](std::span<const uint8_t> bytes) { response.body.assign(bytes.begin(), bytes.end()); });
+    response.status = read.status;
+    if (read.status != 200) return response;
+    response.headers["Content-Type"] = read.contentType;
+    response.headers["Content-Length"] = std::to_string(read.length);
     return response;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/backend/service/NewInstallations.h"
 #include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/PushLimits.h"
+#include "platform/backend/service/messaging/ChatQuota.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/ReaderPool.h"
 #include "platform/backend/service/RecordStore.h"
@@ -60,6 +62,7 @@ struct ServiceConfig {
     MessagingLimits messaging;
     NumberProbeLimits numberProbes;
     UploadLimits uploads;
+    ChatLimits chat;
     InstallationLimits installations;
     // The app's server side, registered as the service opens; none: a plain records service.
     std::shared_ptr<const ServerCode> serverCode;
@@ -137,6 +140,9 @@ public:
     Answer authorizeDevice(const Request& identity, const std::string& clientAddress = {});
     // Whether an account was ever made or signed into on the installation.
     bool installationSignedIn(const std::string& installationId);
+    // The receiver told (once the write is committed) when an account is made or signed into
+    // on the installation: a push line then belongs to it.
+    static std::string signedInKey(const std::string& installationId) { return "signedIn:" + installationId; }
 
     // Operator views.
     std::vector<SmsMessage> smsOutbox();
@@ -151,6 +157,19 @@ public:
     // Files served under the base URL, and a plain GET of anything else under it (the
     // answer's "Date" header is the service's clock).
     fnd::UrlResponse answerHttp(const fnd::UrlRequest& request);
+    // A stored file read for a download: its bytes handed to `take` once, where the store holds
+    // them (so the body is their one copy), after they were counted in the answer budget
+    // (`held`, for the caller to keep until the body is written). Status 404 when there is no
+    // such file, 503 when the budget is full; nothing taken then, nor for `withBytes` false.
+    struct FileRead {
+        int status = 404;
+        std::string contentType;
+        size_t length = 0;
+        std::shared_ptr<const void> held;
+    };
+    FileRead readFile(const std::string& id, bool withBytes, const std::function<void(std::span<const uint8_t>)>& take);
+    // The file id of a path under the base URL ("/files/<id>/<name>"); empty for any other path.
+    static std::string filePathId(const std::string& path);
 
     // Internals shared by the handlers (hold lock() while using them).
     WriterMutex& lock() { return mutex_; }

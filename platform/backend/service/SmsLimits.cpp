@@ -9,8 +9,10 @@ SmsLimits SmsLimits::fromSettings(const fnd::Settings& settings) {
     l.maxWrongTries = limitSetting(settings, "sms_max_wrong_tries", l.maxWrongTries);
     l.requestsPerNumber = limitSetting(settings, "sms_requests_per_number", l.requestsPerNumber);
     l.requestsPerDevice = limitSetting(settings, "sms_requests_per_device", l.requestsPerDevice);
+    l.requestsPerAddress = limitSetting(settings, "sms_requests_per_address", l.requestsPerAddress);
     l.checksPerNumber = limitSetting(settings, "sms_checks_per_number", l.checksPerNumber);
     l.checksPerDevice = limitSetting(settings, "sms_checks_per_device", l.checksPerDevice);
+    l.checksPerAddress = limitSetting(settings, "sms_checks_per_address", l.checksPerAddress);
     l.windowSeconds = limitSetting(settings, "sms_limit_window_seconds", l.windowSeconds);
     return l;
 }

@@ -24,9 +24,6 @@ std::string stringField(const Json& fields, const char* key) {
 
 std::string digest(const std::string& token) { return sha256Hex(token); }
 
-// Attempts are counted by what they name: "number:..." or "device:...".
-std::string subjectKind(const std::string& subject) { return subject.starts_with("number:") ? ".number" : ".device"; }
-
 std::optional<StoredRecord> findIn(RecordStore& records, const std::string& field, const std::string& value) {
     QuerySpec q;
     q.className = "_User";
@@ -244,33 +241,57 @@ fnd::MaybeError UserAccounts::forgetAccount(const std::string& userId) {
     return endAllSessions(userId);
 }
 
-fnd::MaybeError UserAccounts::countAttempt(const std::string& kind,
-                                           const std::vector<std::pair<std::string, int64_t>>& subjects) {
+bool UserAccounts::isOwner(const std::optional<StoredRecord>& account, const SmsAsker& asker) {
+    if (!account) return false;
+    return (!asker.userId.empty() && asker.userId == account->objectId) ||
+           service_.logins().isOwnDevice(account->objectId, asker.device);
+}
+
+bool UserAccounts::asksOwnNumber(const std::string& number, const SmsAsker& asker) {
+    return !number.empty() && isOwner(findBy("mobilePhoneNumber", number), asker);
+}
+
+fnd::MaybeError UserAccounts::countAttempt(const std::string& kind, const std::string& number,
+                                           const std::optional<StoredRecord>& account, const SmsAsker& asker) {
+    const auto& limits = service_.config().sms;
+    const bool request = kind == "request";
+    const std::string prefix = "sms." + kind;
     std::vector<WindowCounts::Cap> caps;
-    for (const auto& [subject, limit] : subjects) caps.push_back({"sms." + kind + subjectKind(subject), subject, limit});
+    if (isOwner(account, asker)) {
+        // The owner's own allowance, per own device (or his session where no device is proven):
+        // nobody else's asks move it.
+        const std::string own = Json::array({account->objectId, asker.device.empty() ? "session" : asker.device}).dump();
+        caps.push_back({prefix + ".own", own, request ? limits.requestsPerNumber : limits.checksPerNumber});
+    } else {
+        // The number's pool guards the phone it rings; the asker's own caps count him, refused or not.
+        const int64_t perDevice = request ? limits.requestsPerDevice : limits.checksPerDevice;
+        caps.push_back({prefix + ".number", number, request ? limits.requestsPerNumber : limits.checksPerNumber});
+        caps.push_back({prefix + ".device", asker.device, perDevice, 1, true});
+        caps.push_back({prefix + ".account", asker.userId, perDevice, 1, true});
+        caps.push_back({prefix + ".address", asker.address, request ? limits.requestsPerAddress : limits.checksPerAddress, 1, true});
+    }
     return WindowCounts(service_.db())
-        .admit(caps, service_.config().sms.windowSeconds, service_.now(),
+        .admit(caps, limits.windowSeconds, service_.now(),
                error(errc::kTooManySmsRequests, "too many SMS requests; try again later"));
 }
 
-fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose, const std::string& device) {
+fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose, const SmsAsker& asker) {
     if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
-    const auto& limits = service_.config().sms;
-    if (auto e = countAttempt("request", {{"number:" + number, limits.requestsPerNumber},
-                                          {"device:" + device, limits.requestsPerDevice}}))
-        return e;
-    if (!findBy("mobilePhoneNumber", number)) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
+    auto account = findBy("mobilePhoneNumber", number);
+    if (auto e = countAttempt("request", number, account, asker)) return e;
+    if (!account) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
     return service_.db().exec("INSERT INTO sms_outbox (phone, code, purpose, createdAt, used) VALUES (?, ?, ?, ?, 0)",
                               {number, random::smsCode(), purpose, service_.now()});
 }
 
 fnd::MaybeError UserAccounts::takeCode(const std::string& number, const std::string& code, const std::string& purpose,
-                                       const std::string& device) {
+                                       const SmsAsker& asker) {
     if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
     const auto& limits = service_.config().sms;
-    if (auto e = countAttempt("check", {{"number:" + number, limits.checksPerNumber},
-                                        {"device:" + device, limits.checksPerDevice}}))
-        return e;
+    auto account = findBy("mobilePhoneNumber", number);
+    if (auto e = countAttempt("check", number, account, asker)) return e;
+    // Others' wrong tries void the code for others only: no guesser spends the owner's code.
+    const bool own = isOwner(account, asker);
     auto& db = service_.db();
     int64_t id = 0;
     std::string expected;
@@ -280,7 +301,7 @@ fnd::MaybeError UserAccounts::takeCode(const std::string& number, const std::str
             "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
             "WHERE o.phone = ? AND o.purpose = ? AND o.used = 0 AND o.createdAt >= ? AND IFNULL(w.count, 0) < ? "
             "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose)");
-        stmt.bindAll({number, purpose, service_.now() - kSmsValidity, limits.maxWrongTries});
+        stmt.bindAll({number, purpose, service_.now() - kSmsValidity, own ? INT64_MAX : limits.maxWrongTries});
         if (stmt.step()) {
             id = stmt.columnInt(0);
             expected = stmt.columnText(1);
@@ -288,18 +309,19 @@ fnd::MaybeError UserAccounts::takeCode(const std::string& number, const std::str
     }
     if (id == 0) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
     if (code.size() != expected.size() || CRYPTO_memcmp(code.data(), expected.data(), code.size()) != 0) {
-        db.exec("INSERT INTO sms_wrong_tries (outboxId, count) VALUES (?, 1) "
-                "ON CONFLICT(outboxId) DO UPDATE SET count = count + 1",
-                {id});
+        if (!own)
+            db.exec("INSERT INTO sms_wrong_tries (outboxId, count) VALUES (?, 1) "
+                    "ON CONFLICT(outboxId) DO UPDATE SET count = count + 1",
+                    {id});
         return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
     }
     return db.exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {id});
 }
 
 fnd::MaybeError UserAccounts::resetPassword(const std::string& number, const std::string& code,
-                                            const std::string& newPassword, const std::string& device) {
+                                            const std::string& newPassword, const SmsAsker& asker) {
     if (newPassword.empty()) return error(errc::kPasswordMissing, "password is missing");
-    if (auto e = takeCode(number, code, "reset", device)) return e;
+    if (auto e = takeCode(number, code, "reset", asker)) return e;
     Transaction tx(service_.db());
     auto user = findBy("mobilePhoneNumber", number);
     if (!user) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
@@ -309,8 +331,8 @@ fnd::MaybeError UserAccounts::resetPassword(const std::string& number, const std
     return tx.commit();
 }
 
-Result<StoredRecord> UserAccounts::verifyPhone(const std::string& number, const std::string& code, const std::string& device) {
-    if (auto e = takeCode(number, code, "verify", device)) return {{}, e};
+Result<StoredRecord> UserAccounts::verifyPhone(const std::string& number, const std::string& code, const SmsAsker& asker) {
+    if (auto e = takeCode(number, code, "verify", asker)) return {{}, e};
     Transaction tx(service_.db());
     auto user = findBy("mobilePhoneNumber", number);
     if (!user) return {{}, error(errc::kUserMobilePhoneNotFound, "no account has this number")};

@@ -84,13 +84,23 @@ public:
     fnd::MaybeError changePassword(const std::string& userId, const std::string& password, const std::string& keptToken,
                                    const HashedPassword* ahead = nullptr);
 
-    // `device` is the asking installation (empty: none proven). Asking and checking too
-    // often for a number or from a device answers 601.
-    fnd::MaybeError requestSms(const std::string& number, const std::string& purpose, const std::string& device);
-    // A check names the number the code went to; the code is void after too many wrong tries.
+    // Who asks for or checks an SMS code: the signed-in user and the proven installation (empty:
+    // none), the client's address (empty: in process).
+    struct SmsAsker {
+        std::string userId;
+        std::string device;
+        std::string address;
+    };
+    // Whether `asker` is the own session or device of the account that has `number`.
+    bool asksOwnNumber(const std::string& number, const SmsAsker& asker);
+    // Asking and checking too often answers 601 (SmsLimits): the owner's own devices and
+    // session within their own allowance, anyone else within the number's and his own.
+    fnd::MaybeError requestSms(const std::string& number, const std::string& purpose, const SmsAsker& asker);
+    // A check names the number the code went to; the code is void for others after too many
+    // wrong tries of theirs.
     fnd::MaybeError resetPassword(const std::string& number, const std::string& code, const std::string& newPassword,
-                                  const std::string& device);
-    Result<StoredRecord> verifyPhone(const std::string& number, const std::string& code, const std::string& device);
+                                  const SmsAsker& asker);
+    Result<StoredRecord> verifyPhone(const std::string& number, const std::string& code, const SmsAsker& asker);
 
     std::optional<StoredRecord> findBy(const std::string& field, const std::string& value);
 
@@ -100,11 +110,15 @@ private:
     Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& name, const std::string& password,
                                   const Origin& origin, const CheckedPassword* ahead);
     // Checks the code against the number's latest live code of the purpose and consumes it;
-    // a wrong code counts against that code.
+    // a wrong code from anyone but the owner's own counts against that code.
     fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,
-                             const std::string& device);
-    // Counts one attempt of `kind` for each subject; 601 when one of them is past its limit.
-    fnd::MaybeError countAttempt(const std::string& kind, const std::vector<std::pair<std::string, int64_t>>& subjects);
+                             const SmsAsker& asker);
+    // Whether `asker` is the own session or device of the number's account (none: nobody's).
+    bool isOwner(const std::optional<StoredRecord>& account, const SmsAsker& asker);
+    // Counts one attempt of `kind` ("request", "check") at `number`, against the owner's own
+    // allowance or else the number's and the asker's; 601 past a limit.
+    fnd::MaybeError countAttempt(const std::string& kind, const std::string& number, const std::optional<StoredRecord>& account,
+                                 const SmsAsker& asker);
 
     Service& service_;
     // Token digest → user id, sessions seen here. Filled and emptied under the service's write

@@ -32,6 +32,7 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
             users.signUp(fields.value, {}, context.newPassword.get(), context.installationId, context.clientAddress));
     }
     const UserAccounts::Origin origin{context.clientAddress, context.installationId};
+    const UserAccounts::SmsAsker asker{context.userId, context.installationId, context.clientAddress};
     if (operation == "logIn")
         return sessionAnswer(
             users.logIn(text(body, "username"), text(body, "password"), origin, context.passwordChecked.get()));
@@ -45,19 +46,20 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         return Answer::success();
     }
     if (operation == "requestPasswordReset" || operation == "requestPhoneVerify") {
-        // Whether the number has an account shows in the answer (211): asked like a save of it.
-        if (auto e = numberprobes::admit(service_, context)) return fail(*e);
+        // Whether the number has an account shows in the answer (211): asked like a save of it,
+        // except by its owner, who learns nothing.
+        if (!users.asksOwnNumber(text(body, "mobilePhoneNumber"), asker))
+            if (auto e = numberprobes::admit(service_, context)) return fail(*e);
         auto e = users.requestSms(text(body, "mobilePhoneNumber"), operation == "requestPasswordReset" ? "reset" : "verify",
-                                  context.installationId);
+                                  asker);
         return e ? fail(*e) : Answer::success();
     }
     if (operation == "resetPassword") {
-        auto e = users.resetPassword(text(body, "mobilePhoneNumber"), text(body, "code"), text(body, "password"),
-                                     context.installationId);
+        auto e = users.resetPassword(text(body, "mobilePhoneNumber"), text(body, "code"), text(body, "password"), asker);
         return e ? fail(*e) : Answer::success();
     }
     if (operation == "verifyPhone") {
-        auto verified = users.verifyPhone(text(body, "mobilePhoneNumber"), text(body, "code"), context.installationId);
+        auto verified = users.verifyPhone(text(body, "mobilePhoneNumber"), text(body, "code"), asker);
         if (verified.error) return fail(*verified.error);
         return Answer::success(Json{{"record", verified.value.toWire()}});
     }

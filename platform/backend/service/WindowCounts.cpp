@@ -1,15 +1,39 @@
 #include "platform/backend/service/WindowCounts.h"
 
+#include <algorithm>
+
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 
 namespace backend {
 
+namespace {
+
+// A count of an older store, kept before each count knew its window's end, ends a day after it
+// was made: no window of the service is longer by default.
+constexpr double kOlderCountSeconds = 86400;
+
+bool hasColumn(Database& db, const char* table, const char* column) {
+    auto stmt = db.prepare(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?");
+    stmt.bind(1, std::string(column));
+    return stmt.step();
+}
+
+}  // namespace
+
 fnd::MaybeError WindowCounts::createSchema() {
-    return db_.exec(
-        "CREATE TABLE IF NOT EXISTS window_counts (kind TEXT NOT NULL, subject TEXT NOT NULL, at REAL NOT NULL, "
-        "amount INTEGER NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS window_counts_subject ON window_counts (kind, subject, at);");
+    if (auto e = db_.exec(
+            "CREATE TABLE IF NOT EXISTS window_counts (kind TEXT NOT NULL, subject TEXT NOT NULL, at REAL NOT NULL, "
+            "amount INTEGER NOT NULL, until REAL NOT NULL DEFAULT 0);"
+            "CREATE INDEX IF NOT EXISTS window_counts_subject ON window_counts (kind, subject, at);"))
+        return e;
+    if (!hasColumn(db_, "window_counts", "until")) {
+        Transaction tx(db_);
+        if (auto e = db_.exec("ALTER TABLE window_counts ADD COLUMN until REAL NOT NULL DEFAULT 0")) return e;
+        if (auto e = db_.exec("UPDATE window_counts SET until = at + ?", {kOlderCountSeconds})) return e;
+        if (auto e = tx.commit()) return e;
+    }
+    return db_.exec("CREATE INDEX IF NOT EXISTS window_counts_until ON window_counts (until);");
 }
 
 int64_t WindowCounts::total(const std::string& kind, const std::string& subject, double windowSeconds, double now) {
@@ -24,25 +48,44 @@ fnd::MaybeError WindowCounts::check(const std::vector<Cap>& caps, double windowS
     for (const auto& cap : caps) {
         if (cap.subject.empty()) continue;
         const int64_t counted = total(cap.kind, cap.subject, windowSeconds, now);
-        if (counted == INT64_MAX || cap.amount > cap.most || counted > cap.most - cap.amount) return refusal;
+        if (counted == INT64_MAX || cap.amount > cap.most || counted > cap.most - cap.amount)
+            return cap.refusal ? *cap.refusal : refusal;
     }
     return std::nullopt;
 }
 
+fnd::MaybeError WindowCounts::prune(double now, int64_t most) {
+    return db_.exec(
+        "DELETE FROM window_counts WHERE rowid IN "
+        "(SELECT rowid FROM window_counts WHERE until <= ? ORDER BY until LIMIT ?)",
+        {now, most});
+}
+
 fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowSeconds, double now,
                                     const fnd::Error& refusal) {
-    // What is older than the window goes as new counts come (per kind: windows differ).
-    for (const auto& cap : caps)
-        if (auto e = db_.exec("DELETE FROM window_counts WHERE kind = ? AND at <= ?", {cap.kind, now - windowSeconds}))
-            return e;
-    if (auto e = check(caps, windowSeconds, now, refusal)) return e;
-    for (const auto& cap : caps) {
+    std::vector<int64_t> counted(caps.size(), 0);
+    const fnd::Error* refused = nullptr;
+    for (size_t i = 0; i < caps.size(); ++i) {
+        const auto& cap = caps[i];
         if (cap.subject.empty()) continue;
-        if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount) VALUES (?, ?, ?, ?)",
-                              {cap.kind, cap.subject, now, cap.amount}))
-            return e;
+        counted[i] = total(cap.kind, cap.subject, windowSeconds, now);
+        if (!refused && (counted[i] == INT64_MAX || cap.amount > cap.most || counted[i] > cap.most - cap.amount))
+            refused = cap.refusal ? &*cap.refusal : &refusal;
     }
-    return std::nullopt;
+    int64_t written = 0;
+    for (size_t i = 0; i < caps.size(); ++i) {
+        const auto& cap = caps[i];
+        if (cap.subject.empty() || counted[i] == INT64_MAX) continue;
+        if (refused && !(cap.countsRefused && counted[i] < 2 * cap.most)) continue;
+        if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
+                              {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
+            return e;
+        ++written;
+    }
+    // Two ended counts go for each new one: the table shrinks back to the windows' traffic.
+    if (written > 0)
+        if (auto e = prune(now, std::max<int64_t>(4, 2 * written))) return e;
+    return refused ? std::optional(*refused) : std::nullopt;
 }
 
 }  // namespace backend

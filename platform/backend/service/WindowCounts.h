@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,13 @@
 namespace backend {
 
 // What a subject did lately, counted in the database over a sliding window (so a restart
-// forgets nothing): the one shape of the service's limits per account, address, number or
-// device. Under the service's write lock; what is counted inside a transaction goes with it
-// when that is rolled back.
+// forgets nothing): the one shape of the service's limits per account, address, number, device
+// or pair of users. Under the service's write lock; what is counted inside a transaction goes
+// with it when that is rolled back.
+//
+// Each count keeps the instant its window ends; each ask that counts takes a few of the counts
+// whose window has ended away, oldest first through that instant's index, so the table holds
+// about the windows' traffic and no ask ever scans it.
 class WindowCounts {
 public:
     // At most `most` of `kind` for `subject` within the window; this time counts `amount`
@@ -21,14 +26,22 @@ public:
         std::string subject;
         int64_t most = 0;
         int64_t amount = 1;
+        // An ask refused (by this cap or another) is counted here all the same while the
+        // window holds less than twice `most`: whoever asks past a bound pays for asking, and
+        // what he makes the table hold stays bounded.
+        bool countsRefused = false;
+        // What is answered when this cap is the first one past its bound; none: the ask's refusal.
+        std::optional<fnd::Error> refusal = std::nullopt;
     };
 
     explicit WindowCounts(Database& db) : db_(db) {}
+    // Also brings a table of an older store (without the windows' ends) up to this one.
     fnd::MaybeError createSchema();
 
     // When every cap holds with its amount added, counts each and answers nothing; otherwise
-    // answers `refusal` and counts nothing. Caps with an empty subject are skipped. What is
-    // older than `windowSeconds` before `now` counts for nothing, and goes.
+    // answers the refusal of the first cap past its bound (`refusal` when it has none of its
+    // own) and counts only the caps that count refusals. Caps with an empty
+    // subject are skipped. What is older than `windowSeconds` before `now` counts for nothing.
     fnd::MaybeError admit(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
     // Whether every cap would hold, counting nothing.
     fnd::MaybeError check(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
@@ -36,6 +49,8 @@ public:
     int64_t total(const std::string& kind, const std::string& subject, double windowSeconds, double now);
 
 private:
+    // Takes away at most `most` of the counts whose window ended before `now`, oldest first.
+    fnd::MaybeError prune(double now, int64_t most);
     Database& db_;
 };
 

@@ -36,17 +36,23 @@ ui::ImagePtr ImageCache::imageFromMemory(const std::string& key) {
 
 ui::ImagePtr ImageCache::imageFromCache(const std::string& key) {
     if (auto image = imageFromMemory(key)) return image;
-    auto bytes = fnd::paths::readFile(diskPath(key));
+    auto bytes = dataFromDisk(key);
     if (!bytes) return nullptr;
     auto image = ui::Image::fromData(*bytes);
     if (!image) return nullptr;
-    keepInMemory(key, image);
+    storeInMemory(key, image);
     return image;
 }
 
+std::optional<fnd::Data> ImageCache::dataFromDisk(const std::string& key) const { return fnd::paths::readFile(diskPath(key)); }
+
 void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const fnd::Data& bytes) {
     if (!image) return;
-    keepInMemory(key, image);
+    storeInMemory(key, image);
+    storeOnDisk(key, bytes);
+}
+
+void ImageCache::storeOnDisk(const std::string& key, const fnd::Data& bytes) {
     if (bytes.empty()) return;
     if (!fnd::paths::ensureDirectory(cacheFolder())) {
         // A cache that cannot be written only costs a later download.
@@ -54,7 +60,8 @@ void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const 
     }
 }
 
-void ImageCache::keepInMemory(const std::string& key, const ui::ImagePtr& image) {
+void ImageCache::storeInMemory(const std::string& key, const ui::ImagePtr& image) {
+    if (!image) return;
     std::lock_guard lock(mutex_);
     forgetLocked(key);
     lru_.emplace_front(key, image);

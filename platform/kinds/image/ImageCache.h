@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -13,7 +14,8 @@ namespace kinds {
 
 // Pictures by URL: in memory (least recently used go first beyond the budget) and on disk
 // under Library/Caches/RemoteImages, one file per URL named by the MD5 of the URL, holding
-// the bytes as downloaded. Safe from any thread.
+// the bytes as downloaded (the remote fetcher keeps every picture it fetched there). Safe from
+// any thread.
 class ImageCache {
 public:
     static constexpr size_t kDefaultMemoryBudget = 48u << 20;  // bytes of decoded pixels
@@ -24,6 +26,10 @@ public:
     // Memory first, then disk (a disk hit is kept in memory).
     ui::ImagePtr imageFromCache(const std::string& key);
     void store(const std::string& key, const ui::ImagePtr& image, const fnd::Data& bytes);
+    void storeInMemory(const std::string& key, const ui::ImagePtr& image);
+    void storeOnDisk(const std::string& key, const fnd::Data& bytes);
+    // The bytes kept on disk for the key, as they were downloaded.
+    std::optional<fnd::Data> dataFromDisk(const std::string& key) const;
     void removeImage(const std::string& key);
     void clearMemory();
     void clearDisk();
@@ -33,7 +39,6 @@ public:
     void setMemoryBudget(size_t bytes);
 
 private:
-    void keepInMemory(const std::string& key, const ui::ImagePtr& image);
     void forgetLocked(const std::string& key);
     static size_t costOf(const ui::ImagePtr& image);
 

@@ -1,8 +1,8 @@
 #include "platform/kinds/image/RemoteImageView.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/kinds/fetch/RemoteFetcher.h"
 #include "platform/kinds/image/ImageCache.h"
-#include "platform/kinds/image/ImageDownloader.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/widgets/ImageView.h"
 
@@ -28,7 +28,7 @@ void load(const std::shared_ptr<ui::View>& view, const std::string& url, ui::Ima
         state = std::make_shared<LoadState>();
         view->setAttachedObject(kStateKey, state);
     }
-    if (state->download) ImageDownloader::shared()->cancel(state->download);
+    if (state->download) RemoteFetcher::shared()->cancel(state->download);
     state->download = 0;
     uint64_t generation = ++state->generation;
     state->url = url;
@@ -54,10 +54,12 @@ void load(const std::shared_ptr<ui::View>& view, const std::string& url, ui::Ima
     }
 
     std::weak_ptr<ui::View> weak = view;
-    state->download = ImageDownloader::shared()->download(
-        url, options.highPriority,
-        [weak, generation, url, completion, set, cache](ui::ImagePtr image, fnd::Data bytes, fnd::MaybeError error) {
-            if (image && !error) cache->store(url, image, bytes);
+    RemoteRequest request{url, RemoteKind::Image, options.highPriority, options.refreshCached};
+    state->download = RemoteFetcher::shared()->fetch(
+        std::move(request), [weak, generation, url, completion, set, cache](const RemoteAnswer& answer, fnd::MaybeError error) {
+            // The fetcher keeps the bytes on disk; the picture stays in memory for the next row.
+            ui::ImagePtr image = error ? nullptr : answer.image;
+            if (image) cache->storeInMemory(url, image);
             fnd::DispatchQueue::main()->async([weak, generation, image, error, completion, set] {
                 auto view = weak.lock();
                 if (!view) return;
@@ -92,7 +94,7 @@ void RemoteImageView::cancelCurrentImageLoad(const std::shared_ptr<ui::View>& vi
     if (!view) return;
     auto state = view->attached<LoadState>(kStateKey);
     if (!state) return;
-    if (state->download) ImageDownloader::shared()->cancel(state->download);
+    if (state->download) RemoteFetcher::shared()->cancel(state->download);
     state->download = 0;
     ++state->generation;
 }

@@ -23,8 +23,8 @@ struct RemoteImageOptions {
     bool refreshCached = false;
 };
 
-// Loads a picture at a URL into an image view or a button, through the shared cache and
-// downloader. A cached picture shows at once; otherwise the placeholder shows until the
+// Loads a picture at a URL into an image view or a button, through the shared cache and the
+// one remote fetcher. A cached picture shows at once; otherwise the placeholder shows until the
 // download succeeds (on failure it stays). Each view remembers its newest request: an older
 // request that answers late neither touches the view nor calls its completion, so a reused
 // cell never shows another row's picture. Completions run on the main thread.

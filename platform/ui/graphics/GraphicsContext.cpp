@@ -255,25 +255,32 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& r, const Fon
 Size GraphicsContext::drawText(const AttributedString& text, const Rect& r, int numberOfLines) {
     // The same text drawn again (every frame) is not laid out again.
     auto kept = TextLayoutCache::forThisThread().layoutFor(text, r.width(), r.height(), numberOfLines);
-    const TextLayout& layout = *kept;
+    drawTextLayout(*kept, r.origin);
+    return kept->size();
+}
+
+void GraphicsContext::drawTextLayout(const TextLayout& layout, Point origin, double top, double bottom) {
     TextDrawingMode mode = textDrawingMode();
     Color fill = fillColor(), stroke = strokeColor();
     double width = lineWidth();
+    const bool whole = top <= -1e300 && bottom >= 1e300;
     paint([&](cairo_t* cr) {
         if (mode != TextDrawingMode::Stroke) {
             setColor(cr, fill);
-            layout.fill(cr, r.origin);
+            if (whole)
+                layout.fill(cr, origin);
+            else
+                layout.fillLines(cr, origin, top, bottom);
         }
         if (mode != TextDrawingMode::Fill) {
             cairo_new_path(cr);
-            layout.addPath(cr, r.origin);
+            layout.addPath(cr, origin);
             setColor(cr, stroke);
             cairo_set_line_width(cr, width);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             cairo_stroke(cr);
         }
     });
-    return layout.size();
 }
 
 void GraphicsContext::drawTextAt(const std::string& text, Point p, const Font& font, const Color& color) {

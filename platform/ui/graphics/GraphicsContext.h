@@ -16,6 +16,7 @@ namespace ui {
 class Image;
 class Font;
 class AttributedString;
+class TextLayout;
 
 enum class BlendMode {
     Normal, Clear, Copy, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn,
@@ -95,6 +96,9 @@ public:
                   TextAlignment alignment, LineBreakMode mode, int numberOfLines = 0);
     Size drawText(const AttributedString& text, const Rect& r, int numberOfLines = 0);
     void drawTextAt(const std::string& text, Point p, const Font& font, const Color& color);
+    // Text laid out already, its top-left at `origin`: drawing it lays nothing out again. Only
+    // the lines reaching into [top, bottom) of the layout are drawn (all, by default).
+    void drawTextLayout(const TextLayout& layout, Point origin, double top = -1e300, double bottom = 1e300);
 
 private:
     struct State {

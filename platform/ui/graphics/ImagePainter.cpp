@@ -78,6 +78,16 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& r, double alpha) {
     double st = std::min(ph, caps.top * scale), sb = std::min(ph - st, caps.bottom * scale);
     double sxs[3] = {0, sl, pw - sr}, sws[3] = {sl, pw - sl - sr, sr};
     double sys[3] = {0, st, ph - sb}, shs[3] = {st, ph - st - sb, sb};
+    // Caps that meet (a round badge stretched into a pill) leave no middle to stretch: the
+    // pixels where they meet stretch instead, so the parts stay one shape with no gap.
+    if (sws[1] <= 0) {
+        sxs[1] = std::clamp(std::floor(sl) - 1, 0.0, std::max(0.0, pw - 1));
+        sws[1] = std::min(1.0, pw);
+    }
+    if (shs[1] <= 0) {
+        sys[1] = std::clamp(std::floor(st) - 1, 0.0, std::max(0.0, ph - 1));
+        shs[1] = std::min(1.0, ph);
+    }
     const Point a = onDevicePixel(cr, {r.x() + dl, r.y() + dt});
     const Point b = onDevicePixel(cr, {r.maxX() - dr, r.maxY() - db});
     const double x1 = std::clamp(a.x, r.x(), r.maxX()), x2 = std::clamp(b.x, x1, r.maxX());

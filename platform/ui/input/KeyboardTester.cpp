@@ -7,15 +7,13 @@ namespace ui {
 
 namespace {
 
-// Presses one key: true when the keyboard was up for it (an alert above may have taken it).
+// Presses one key: true when it reached an input (none does while an alert covers it).
 template <class Press>
 bool press(Press&& pressOn) {
-    auto keyboard = Keyboard::shared();
-    if (auto input = keyboard->currentInput()) {
-        pressOn(*input);
-        return true;
-    }
-    return keyboard->isCoveredByModalWindow();
+    auto input = Keyboard::shared()->currentInput();
+    if (!input) return false;
+    pressOn(*input);
+    return true;
 }
 
 }  // namespace
@@ -31,8 +29,7 @@ bool KeyboardTester::type(const std::string& text) {
         if (!press([&](TextInput& input) { input.insertText(key); })) return false;
         i += len;
     }
-    auto keyboard = Keyboard::shared();
-    return keyboard->currentInput() != nullptr || keyboard->isCoveredByModalWindow() || text.empty();
+    return true;
 }
 
 bool KeyboardTester::pressReturn() {

@@ -5,8 +5,9 @@
 namespace ui {
 
 // Test helpers playing the keyboard into the text input that is first responder.
-// Each returns false when no keyboard is up (nothing would have been typed). Keys pressed while
-// a modal alert covers the input go nowhere, as on the phone, and count as pressed.
+// Each returns false when the keys reached no input: no keyboard is up, or a modal alert covers
+// the input (the keys go nowhere then, as on the phone). A test that types checks the answer,
+// so an alert that ate its keys fails it there rather than passing unnoticed.
 class KeyboardTester {
 public:
     // One character at a time, like a person typing.

@@ -8,6 +8,7 @@
 #include "platform/ui/input/Keyboard.h"
 #include "platform/ui/text/DataDetector.h"
 #include "platform/ui/text/TextLayout.h"
+#include "platform/ui/text/TextLayoutCache.h"
 
 namespace ui {
 
@@ -76,11 +77,16 @@ double TextView::textWidthForWidth(double viewWidth) const {
     return std::max(1.0, viewWidth - containerInset_.left - containerInset_.right - 2 * kLinePadding);
 }
 
+std::shared_ptr<const TextLayout> TextView::layoutForWidth(double viewWidth) const {
+    // Measuring, placing the caret and drawing all ask for this layout after every key: it is
+    // made once per text and width, then found again.
+    return TextLayoutCache::forThisThread().layoutFor(displayText(), textWidthForWidth(viewWidth), 0, 0);
+}
+
 double TextView::textHeightForWidth(double viewWidth) const {
     // Never less than one line of the font: a line of emoji alone measures shorter in the
     // fallback font, and the field must not shrink when one is typed.
-    double h = text_.empty() ? font_.lineHeight()
-                             : std::max(font_.lineHeight(), boundingRect(displayText(), {textWidthForWidth(viewWidth), 0}).height());
+    double h = text_.empty() ? font_.lineHeight() : std::max(font_.lineHeight(), layoutForWidth(viewWidth)->size().height);
     return h + containerInset_.top + containerInset_.bottom;
 }
 
@@ -114,8 +120,7 @@ void TextView::keepOffsetWithinContent() {
 }
 
 Rect TextView::caretRectAt(long utf16Location) const {
-    TextLayout layout(displayText(), textWidthForWidth(bounds().width()));
-    Rect r = layout.caretRect(static_cast<long>(byteOffsetOfUtf16(text_, utf16Location)));
+    Rect r = layoutForWidth(bounds().width())->caretRect(static_cast<long>(byteOffsetOfUtf16(text_, utf16Location)));
     // An empty line measures in the fallback font at times; the caret is never shorter than a line.
     double height = std::max(r.height(), text_.empty() ? font_.lineHeight() : 0.0);
     return Rect(containerInset_.left + kLinePadding + r.x(), containerInset_.top + r.y(), 0, height);
@@ -216,9 +221,8 @@ std::vector<TextView::DetectedData> TextView::detectedData() const {
 }
 
 void TextView::drawRect(GraphicsContext& context, Rect) {
-    double x = containerInset_.left + kLinePadding;
-    double width = textWidthForWidth(bounds().width());
-    context.drawText(displayText(), Rect(x, containerInset_.top, width, std::max(0.0, textHeight())));
+    if (text_.empty()) return;
+    context.drawTextLayout(*layoutForWidth(bounds().width()), Point{containerInset_.left + kLinePadding, containerInset_.top});
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 namespace ui {
 
 class TextView;
+class TextLayout;
 
 // Every method is optional; the text view holds its delegate weakly.
 class TextViewDelegate : public virtual ScrollViewDelegate {
@@ -119,6 +120,8 @@ protected:
 
 private:
     double textHeightForWidth(double width) const;
+    // The text laid out for a view of `viewWidth`.
+    std::shared_ptr<const TextLayout> layoutForWidth(double viewWidth) const;
     double textWidthForWidth(double viewWidth) const;
     Rect caretRectAt(long utf16Location) const;
     // Shows a line with the text's insets around it where they fit, else the line alone.

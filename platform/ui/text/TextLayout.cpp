@@ -167,6 +167,24 @@ void TextLayout::fill(cairo_t* cr, Point origin) const {
     cairo_restore(cr);
 }
 
+void TextLayout::fillLines(cairo_t* cr, Point origin, double top, double bottom) const {
+    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    int index = 0;
+    do {
+        if (index++ >= lines_) break;
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(it, &y0, &y1);
+        if (units(y1) <= top) continue;
+        if (units(y0) >= bottom) break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        cairo_move_to(cr, origin.x + units(logical.x), origin.y + units(pango_layout_iter_get_baseline(it)));
+        pango_cairo_show_layout_line(cr, line);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+}
+
 void TextLayout::addPath(cairo_t* cr, Point origin) const {
     cairo_move_to(cr, origin.x, origin.y);
     if (clipHeight_ <= 0) {

@@ -40,6 +40,9 @@ public:
 
     // Paints at `origin` (top-left) in the current source colour for unset colours.
     void fill(cairo_t* cr, Point origin) const;
+    // Paints only the lines that reach into [top, bottom) of the layout (its own coordinates):
+    // a part of a long text costs what its lines cost, not what the whole text does.
+    void fillLines(cairo_t* cr, Point origin, double top, double bottom) const;
     // Adds the glyph outlines to the current path.
     void addPath(cairo_t* cr, Point origin) const;
 

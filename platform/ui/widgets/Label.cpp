@@ -112,7 +112,9 @@ Rect Label::textRectForBounds(Rect b, int lines) const {
 }
 
 void Label::drawTextInRect(GraphicsContext& g, Rect rect) {
-    if (text_.empty()) return;
+    // A label with no room shows nothing: laid out within no width the text would not be cut
+    // and would run over whatever lies beside the label.
+    if (text_.empty() || rect.width() <= 0) return;
     AttributedString s = effectiveText();
     Color color = *s.defaults().color;
     if (!enabled_) color = color.withAlpha(color.a * 0.5);

@@ -114,8 +114,17 @@ TEST_F(ChatCoreTest, AConversationCreatedWithoutTypeOrSpecialIsFoundAgain) {
     EXPECT_EQ(special.conv->attributes()["special"].asInt(), 1);
 }
 
-TEST_F(ChatCoreTest, ConversationsBeyondOneQuerysLimitAreAllFetched) {
-    // More conversations than the messaging service answers for one query (1000).
+// A partner who made more conversations than the messaging service answers for one query
+// (1000): more than an account may make in a day, so his quota is raised for the test.
+class ManyConversationsTest : public ChatCoreTest {
+protected:
+    void SetUp() override {
+        fnd::Settings::shared()->set("chat_conversations_per_account", "2000");
+        ChatCoreTest::SetUp();
+    }
+};
+
+TEST_F(ManyConversationsTest, BeyondOneQuerysLimitAreAllFetched) {
     std::set<std::string> ids;
     for (int i = 0; i < 1003; ++i) {
         auto answer = other.client->send(other.client->makeRequest(

@@ -640,7 +640,9 @@ TEST_F(TQNetworkActionTest, CommentTakesTheActivitysAppearance) {
     auto storedReply = std::dynamic_pointer_cast<TQComment>(query.getObjectWithId(reply->objectId()).value);
     ASSERT_TRUE(storedReply && storedReply->toUser());
     EXPECT_EQ(storedReply->toUser()->objectId(), peer->objectId());
-    EXPECT_EQ(storedReply->toUserName(), "回复对象");
+    // The name is the service's copy: in a shapeshifted post, the card and serial the
+    // addressee goes by there, whatever the device sent.
+    EXPECT_EQ(storedReply->toUserName(), "九尾猫#0420");
 
     auto saved = stored(activity);
     EXPECT_EQ(saved->commentNum(), 2);

@@ -219,6 +219,7 @@ TEST_F(ActivityModelsTest, CommentBubbleTable) {
 
 TEST_F(ActivityModelsTest, ReplyAndDetailLine) {
     auto k = comment(me, 1);
+    k->setToUser(other);
     k->setToUserName("阿飞");
     auto m = TQActivityCommentViewModel::initWithData(k);
     EXPECT_EQ(m.commentNickname(), "我");

@@ -7,6 +7,7 @@
 #include "platform/ui/text/TextLayout.h"
 #include "tests/app/viewmodel/BundleImages.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(InfoViewTest, PillWidthFollowsTheWidthTable) {
         // The last element shown ends where the pill ends.
         auto last = row.special ? std::static_pointer_cast<ui::View>(view->userSpecialIcon())
                     : row.voice ? std::static_pointer_cast<ui::View>(view->userVoiceIcon())
-                    : row.title ? std::static_pointer_cast<ui::View>(view->userTitleLabel())
+                    : row.title ? std::static_pointer_cast<ui::View>(view->userTitleBg())  // the title's tag
                                 : std::static_pointer_cast<ui::View>(view->userGenderImageView());
         auto f = last->frame();
         EXPECT_NEAR(f.origin.x + f.size.width, width, 1e-9);
@@ -138,27 +139,21 @@ TEST_F(InfoViewTest, TitleTagPadsItsText) {
     double n = view->layoutUserNameLabel("阿狸");
     for (const std::string title : {"萌", "大魔王", "话痨·夜猫子"}) {
         SCOPED_TRACE(title);
-        double t = view->layoutTitleLabel(title, nullptr);  // no picture: only the words paint
+        double t = view->layoutTitleLabel(title, nullptr);
         double width = view->getWidthForInfoViewFromNameWidth(n, t, false, 1);
         view->setFrame(ui::Rect(0, 0, width, 20));
         view->setBackgroundColor(ui::Color::black());
         view->layoutIfNeeded();
         const ui::Rect tag = view->userTitleBg()->frame();
-        EXPECT_EQ(view->userTitleLabel()->frame(), tag);
+        EXPECT_TRUE(uitest::within(view->userTitleLabel()->frame(), tag));
         EXPECT_GE(tag.minX(), view->userGenderImageView()->frame().maxX());
         EXPECT_LE(tag.maxX(), view->userVoiceIcon()->frame().minX());
-        auto image = ui::Renderer::render(*view, 2);
-        ASSERT_TRUE(image);
-        int first = -1, last = -1;
-        for (int x = int(tag.minX() * 2); x < int(tag.maxX() * 2); ++x)
-            for (int y = 0; y < 40; ++y)
-                if (image->colorAt(x, y).r > 0.3) {
-                    if (first < 0) first = x;
-                    last = x;
-                }
-        ASSERT_GE(first, 0) << "the title is painted";
-        EXPECT_GE(first / 2.0 - tag.minX(), TQUserInfoView::kTitlePadding - 1);
-        EXPECT_GE(tag.maxX() - (last + 1) / 2.0, TQUserInfoView::kTitlePadding - 1);
+        const auto words = uitest::inkOf(view->userTitleLabel(), *view);
+        ASSERT_GT(words.change.pixels, 0) << "the title is painted";
+        EXPECT_GE(words.change.bounds.minX() - tag.minX(), TQUserInfoView::kTitlePadding - 1);
+        EXPECT_GE(tag.maxX() - words.change.bounds.maxX(), TQUserInfoView::kTitlePadding - 1);
+        // Without a picture of its gender the tag still has its pill behind the words.
+        EXPECT_GT(uitest::inkOf(view->userTitleBg(), *view).change.pixels, 0);
     }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/service/chat/CDStorage.h"
 #include "platform/media/sounds/SystemSounds.h"
+#include "platform/ui/render/Renderer.h"
 #include "tests/chatscreens/list/ChatListFixture.h"
 
 namespace {
@@ -98,6 +101,45 @@ TEST_F(ChatListTest, EnteringARoomLowersTheBadgeByItsUnreadNeverBelowZero) {
         list->viewDidAppear(false);
         runFor(1);
         EXPECT_EQ(roomOf(conv->conversationId())->unreadCount, 0);
+    }
+}
+
+// A badge of one, two or three characters is painted as one red pill as wide as its badge:
+// red from its left end to its right, with no column of the cell's white between.
+TEST_F(ChatListTest, ABadgeOfAnyLengthIsOneRedPill) {
+    for (const auto& [count, text] : std::vector<std::pair<int64_t, std::string>>{{7, "7"}, {32, "32"}, {150, "99+"}}) {
+        SCOPED_TRACE(text);
+        setBadge(count);
+        refresh();
+        window->layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<TQChatListCell>(
+            list->chatViewTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->cellBadgeLabel()->text(), text);
+        auto screen = ui::Renderer::render(*window, 2);
+        ASSERT_TRUE(screen);
+        if (const char* dir = std::getenv("CHATROOM_SHOTS")) screen->writePNG(std::string(dir) + "/chat_list_badge_" + text + ".png");
+        const ui::Rect badge = cell->cellBadgeBg()->convertRectToView(cell->cellBadgeBg()->bounds(), window);
+        auto red = [&](int x, int y) {
+            const ui::Color c = screen->colorAt(x, y);
+            return c.r > 0.75 && c.g < 0.5 && c.b < 0.5;
+        };
+        int left = 1 << 30, right = -1, emptyColumns = 0;
+        const int x0 = static_cast<int>(badge.minX() * 2), x1 = static_cast<int>(badge.maxX() * 2);
+        const int y0 = static_cast<int>(badge.minY() * 2), y1 = static_cast<int>(badge.maxY() * 2);
+        for (int x = x0; x < x1; ++x) {
+            bool any = false;
+            for (int y = y0; y < y1; ++y) any = any || red(x, y);
+            if (any) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            } else if (x > x0 + 2 && x < x1 - 3) {
+                ++emptyColumns;
+            }
+        }
+        EXPECT_EQ(emptyColumns, 0) << "a gap splits the pill";
+        EXPECT_LE(left, x0 + 2);
+        EXPECT_GE(right, x1 - 3);
     }
 }
 

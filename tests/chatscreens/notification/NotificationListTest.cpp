@@ -13,6 +13,7 @@
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "tests/chatscreens/notification/NotificationFixture.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace {
 
@@ -236,6 +237,29 @@ TEST_F(NotificationTest, LikeRowsCloseTheGapACommentWouldFill) {
         }
         const double top = name.minY(), bottom = time.maxY();
         EXPECT_NEAR((top + bottom) / 2, picture.midY(), 1.5) << "the lines sit centred on the picture";
+    }
+}
+
+// The sender's name, of 1, 15 or 200 characters, is painted on its own line inside its label,
+// cut with "…": none of it on the kind's icon, the time or the activity's picture.
+TEST_F(NotificationTest, ANameOfAnyLengthKeepsToItsLine) {
+    auto cell = TQNotificationCell::cellWithWidth(320);
+    for (size_t length : {1, 15, 200}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += i % 2 ? "长" : "名";
+        auto data = comment("a1", "说得好");
+        data.set("username", fnd::Value(name));
+        cell->fill(TQNotificationData::initWithData(data), fnd::Clock::shared().now());
+        cell->layoutIfNeeded();
+        const auto ink = uitest::inkOf(cell->notificationUserLabel(), *cell);
+        ASSERT_GT(ink.change.pixels, 0);
+        const ui::Rect label = uitest::frameIn(*cell->notificationUserLabel(), cell);
+        EXPECT_GE(ink.change.bounds.minX(), label.minX() - 0.5);
+        EXPECT_LE(ink.change.bounds.maxX(), label.maxX() + 0.5);
+        for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
+                 cell->notificationTypeImageView(), cell->notificationTimeLabel(), cell->notificationActivityImageView()})
+            EXPECT_EQ(ink.pixelsIn(uitest::frameIn(*view, cell)), 0);
     }
 }
 

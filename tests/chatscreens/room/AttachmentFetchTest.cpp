@@ -82,7 +82,7 @@ TEST_F(AttachmentFetchTest, OnlyTheBackendsFilesAreFetched) {
         EXPECT_EQ(files.requests.load(), c.fetched ? 1 : 0);
         // A picture or voice that may not be fetched counts as failed; other kinds have no file.
         const bool attached = msg->mediaType() == backend::MediaType::Image || msg->mediaType() == backend::MediaType::Audio;
-        EXPECT_EQ(CDAttachmentFetcher::shared()->hasFailed(msg->messageId()), attached && !c.fetched);
+        EXPECT_EQ(CDAttachmentFetcher::shared()->hasFailed(msg), attached && !c.fetched);
         if (c.fetched) {
             EXPECT_TRUE(fetch(msg, false)) << "a file that is there is not fetched again";
             EXPECT_EQ(files.requests.load(), 1);
@@ -102,7 +102,7 @@ TEST_F(AttachmentFetchTest, OneFetchPerMessageAndFailuresWaitForTheUser) {
     ASSERT_TRUE(runUntil([&] { return answers == 3; }));
     EXPECT_EQ(files.requests.load(), 1);
 
-    fnd::Settings::shared()->set("chat_image_max_bytes", "1000");
+    fnd::Settings::shared()->set("remote_image_max_bytes", "1000");
     struct Case {
         const char* name;
         const char* file;

@@ -170,7 +170,7 @@ TEST_F(ServedAttachmentsTest, OutsideURLsAreNeverFetchedAndTheChatOpensAtOnce) {
 }
 
 TEST_F(ServedAttachmentsTest, BackendFilesComeBesideThePageWithinTheirCaps) {
-    fnd::Settings::shared()->set("chat_voice_max_bytes", "4000");
+    fnd::Settings::shared()->set("remote_voice_max_bytes", "4000");
     auto conv = conversation({{"type", fnd::Value(int64_t(0))}});
     const std::string small = upload("small.m4a", 3000), big = upload("big.m4a", 9000);
     ASSERT_TRUE(CDFileUrls::isBackendFileUrl(small) && CDFileUrls::isBackendFileUrl(big));
@@ -186,21 +186,21 @@ TEST_F(ServedAttachmentsTest, BackendFilesComeBesideThePageWithinTheirCaps) {
     ASSERT_TRUE(runUntil([&] { return !fetcher->isFetching(bigMsg->messageId()) && !fetcher->isFetching(smallMsg->messageId()); }));
     EXPECT_TRUE(fnd::paths::fileExists(*CDAttachmentPaths::pathByObjectId(smallMsg->messageId())));
     EXPECT_FALSE(fnd::paths::fileExists(*CDAttachmentPaths::pathByObjectId(bigMsg->messageId())));
-    EXPECT_TRUE(fetcher->hasFailed(bigMsg->messageId()));
+    EXPECT_TRUE(fetcher->hasFailed(bigMsg));
     EXPECT_EQ(attachmentBytes(), 3000u) << "nothing past the cap is written";
 
     // A later page does not try again; the user's tap on the voice does.
     screen->loadMsgsWithLoadMore(false);
     settle(screen);
     EXPECT_FALSE(fetcher->isFetching(bigMsg->messageId()));
-    fnd::Settings::shared()->set("chat_voice_max_bytes", "10000");
+    fnd::Settings::shared()->set("remote_voice_max_bytes", "10000");
     auto table = screen->messageTableView();
     auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(ui::IndexPath{0, 0}));
     ASSERT_TRUE(cell);
     screen->multiMediaMessageDidSelectedOnMessage(screen->messages()[0], ui::IndexPath{0, 0}, *cell);
     EXPECT_TRUE(fetcher->isFetching(bigMsg->messageId()));
     ASSERT_TRUE(runUntil([&] { return fnd::paths::fileExists(*CDAttachmentPaths::pathByObjectId(bigMsg->messageId())); }));
-    EXPECT_FALSE(fetcher->hasFailed(bigMsg->messageId()));
+    EXPECT_FALSE(fetcher->hasFailed(bigMsg));
 }
 
 }  // namespace

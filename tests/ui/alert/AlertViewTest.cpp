@@ -160,10 +160,12 @@ TEST_P(AlertKeysTest, KeysReachNoInput) {
         alert = std::make_shared<ui::AlertView>("验证码获取失败", "手机号未注册", screen, "确定");
         alert->show();
     }
-    // The keys are pressed (the keyboard is still up) and go nowhere.
-    EXPECT_TRUE(ui::KeyboardTester::type("123456"));
-    EXPECT_TRUE(ui::KeyboardTester::deleteBackward(3));
-    EXPECT_TRUE(ui::KeyboardTester::pressReturn());
+    // The keyboard is still up, but the keys reach no input: the helper says so, so a test that
+    // types under an alert fails where it types.
+    EXPECT_FALSE(ui::KeyboardTester::type("123456"));
+    EXPECT_FALSE(ui::KeyboardTester::deleteBackward(3));
+    EXPECT_FALSE(ui::KeyboardTester::pressReturn());
+    EXPECT_TRUE(ui::Keyboard::shared()->isCoveredByModalWindow());
     EXPECT_EQ(text(), "13800138000");
     EXPECT_EQ(ui::Keyboard::shared()->currentInput(), nullptr);
     EXPECT_TRUE(ui::Keyboard::shared()->isVisible());

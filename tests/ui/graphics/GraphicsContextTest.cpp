@@ -56,6 +56,23 @@ TEST_F(GraphicsContextTest, ResizableImagesKeepTheirCapsWhenStretchedOrTiled) {
     EXPECT_COLOR(plain->colorAt(20, 5), Color::green());
 }
 
+// A round badge whose caps meet in the middle, stretched wider: one pill, the pixels where the
+// caps meet stretched between them, with no gap of the background.
+TEST_F(GraphicsContextTest, CapsThatMeetStretchTheirSeamIntoOneShape) {
+    ImagePtr dot = Image::draw({16, 16}, 2, [](ui::GraphicsContext& g) {
+        g.setFillColor(Color::red());
+        g.fillEllipse(Rect(0, 0, 16, 16));
+    });
+    for (double width : {16.0, 22.0, 28.0, 60.0}) {
+        SCOPED_TRACE(width);
+        ImagePtr pill = dot->resizable({0, 8, 0, 8}, ui::ImageResizingMode::Stretch);
+        ImagePtr painted = Image::draw({width, 16}, 2, [&](ui::GraphicsContext& g) { g.drawImage(*pill, Rect(0, 0, width, 16)); });
+        for (int x = 2; x < int(width * 2) - 2; ++x) EXPECT_COLOR(painted->colorAt(x, 16), Color::red());
+        EXPECT_LT(painted->colorAt(0, 0).a, 0.1);  // the ends stay round
+        EXPECT_LT(painted->colorAt(int(width * 2) - 1, 0).a, 0.1);
+    }
+}
+
 // A resizable image is one surface however its parts fall on the pixels: a scrolled bubble
 // lies at half points, and the parts' seams must not show as lighter lines across it.
 TEST_F(GraphicsContextTest, ResizableImagesShowNoSeamsAtFractionalPlaces) {

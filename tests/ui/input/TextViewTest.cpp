@@ -8,6 +8,7 @@
 #include "platform/ui/input/KeyboardTester.h"
 #include "platform/ui/input/TextView.h"
 #include "platform/ui/render/Renderer.h"
+#include "platform/ui/text/TextLayoutCache.h"
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/support/TestEnvironment.h"
@@ -69,6 +70,23 @@ TEST_F(TextViewTest, ContentGrowsAsTextWrapsAndSendArrivesAsNewline) {
     EXPECT_EQ(composer->sent, std::vector<std::string>{"喂你好朋友"});
     EXPECT_EQ(view->text(), "");
     fnd::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+// Each key measures the text, places the caret and paints the view: one layout of the text
+// serves all three (a long text costs its layout once a key, not three times).
+TEST_F(TextViewTest, EachKeyLaysTheTextOutOnce) {
+    ASSERT_TRUE(view->becomeFirstResponder());
+    ASSERT_TRUE(ui::KeyboardTester::type(std::string(600, 'a') + "这是一段很长的文字"));
+    ui::Renderer::render(*view, 2);
+    auto& layouts = ui::TextLayoutCache::forThisThread();
+    for (const char* key : {"字", "b", "。"}) {
+        SCOPED_TRACE(key);
+        const size_t before = layouts.madeCount();
+        ASSERT_TRUE(ui::KeyboardTester::type(key));
+        view->layoutIfNeeded();
+        ASSERT_TRUE(ui::Renderer::render(*view, 2));
+        EXPECT_EQ(layouts.madeCount() - before, 1u);
+    }
 }
 
 TEST_F(TextViewTest, ReadOnlyTextFindsLinksPhonesAndDates) {

@@ -111,6 +111,14 @@ TEST_F(LabelTest, AlignmentMovesTheTextAndTruncationKeepsItInside) {
     label->setTextAlignment(ui::TextAlignment::Left);
     auto truncated = inkColumns(ui::Renderer::render(*label));
     EXPECT_LT(truncated.last, 400);
+
+    // A label given no width (a row left it no room) paints nothing, rather than the whole
+    // text over its neighbours.
+    auto row = std::make_shared<ui::View>(Rect(0, 0, 200, 30));
+    auto squeezed = std::make_shared<ui::Label>(Rect(20, 0, 0, 30));
+    squeezed->setText("\u202e很长的名字很长的名字");
+    row->addSubview(squeezed);
+    EXPECT_EQ(inkColumns(ui::Renderer::render(*row)).first, -1);
 }
 
 }  // namespace

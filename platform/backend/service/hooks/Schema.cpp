@@ -48,6 +48,10 @@ void Schema::keepListAside(const std::string& className, const std::string& key)
     layouts_[className].listsAside.push_back(key);
 }
 
+void Schema::setOwnList(const std::string& className, const std::string& key, ListServes serves) {
+    layouts_[className].ownLists.push_back({key, serves});
+}
+
 // A name that is not a valid key names no field: it would enter the passes' SQL paths.
 void Schema::setInstallationOwner(const std::string& key) { installationOwner_ = fieldops::validKey(key) ? key : ""; }
 
@@ -90,6 +94,12 @@ const std::vector<std::string>& Schema::listsAsideOfAnyCase(const std::string& c
     for (const auto& [name, layout] : layouts_)
         if (!layout.listsAside.empty() && fieldops::sameClass(className, name)) return layout.listsAside;
     return layoutOf({}).listsAside;
+}
+
+const std::vector<Schema::OwnList>& Schema::ownListsOf(const std::string& className) const {
+    for (const auto& [name, layout] : layouts_)
+        if (!layout.ownLists.empty() && fieldops::sameClass(className, name)) return layout.ownLists;
+    return layoutOf({}).ownLists;
 }
 
 }  // namespace backend

@@ -16,6 +16,8 @@ namespace backend {
 // - the fields that hold references, with their kinds (fieldschema judges a client's values);
 // - how the store keeps a class: fields in columns of their own with the indexes on them
 //   (recordcolumns), and lists kept one entry a row (recordarrays);
+// - the lists of a class whose records are their users' own that serve the owner alone, or
+//   also whoever asks for the record with the list included (OwnLists);
 // - the field of "_Installation" that names the user signed in on a device, by which pushes
 //   are addressed (none: devices push nothing).
 // Declared once, before the service opens; read by every connection after.
@@ -35,6 +37,13 @@ public:
     // to write per record.
     void dropIndexOnCreatedAtAlone(const std::string& className);
     void keepListAside(const std::string& className, const std::string& key);
+    // Whom a list of a record that is its user's own serves, besides the operator.
+    enum class ListServes { owner, ownerAndIncluders };
+    struct OwnList {
+        std::string key;
+        ListServes serves;
+    };
+    void setOwnList(const std::string& className, const std::string& key, ListServes serves);
     void setInstallationOwner(const std::string& key);
 
     const std::vector<std::string>& classes() const { return classes_; }
@@ -49,6 +58,8 @@ public:
     const std::vector<std::string>& listsAside(const std::string& className) const;
     // The same for any letter case of the class's name.
     const std::vector<std::string>& listsAsideOfAnyCase(const std::string& className) const;
+    // Any letter case of the class finds them.
+    const std::vector<OwnList>& ownListsOf(const std::string& className) const;
     const std::string& installationOwner() const { return installationOwner_; }
 
 private:
@@ -62,6 +73,7 @@ private:
         std::vector<std::vector<std::string>> indexes;
         bool createdAtAlone = true;
         std::vector<std::string> listsAside;
+        std::vector<OwnList> ownLists;
     };
     const Layout& layoutOf(const std::string& className) const;
 

@@ -11,6 +11,7 @@
 #include "platform/backend/service/Random.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/messaging/ChatQuota.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 
@@ -64,8 +65,9 @@ bool isTypeZero(const Json& attr) {
 }  // namespace
 
 MessagingHandler::MessagingHandler(Service& service)
-    : service_(service), store_(service.db()), limits_(service.config().messaging) {
+    : service_(service), store_(service.db()), inbox_(service.db()), limits_(service.config().messaging) {
     store_.createSchema();
+    inbox_.createSchema();
 }
 
 int64_t MessagingHandler::nowMillis() const { return static_cast<int64_t>(std::floor(service_.now() * 1000)); }
@@ -94,7 +96,8 @@ Answer MessagingHandler::handle(const std::string& operation, const Json& body, 
     if (operation == "close") return close(context);
     // Every other operation needs this device's client opened.
     if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
-    if (operation == "pending") return pendingPage(context.userId);
+    if (operation == "pending") return pendingPage(context.userId, body, false);
+    if (operation == "received") return received(body, context);
     if (operation == "createConversation") return createConversation(body, context);
     if (operation == "queryConversations") return queryConversations(body, context, store_);
     if (operation == "updateConversation") return updateConversation(body, context);
@@ -122,9 +125,9 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
         return Answer::failure(errc::kOperationForbidden, "the messaging client opens only from this device's installation");
     if (auto e = ConversationSigner::verify(service_, clientId, "", {}, "", body.value("signature", Json())))
         return failed(*e);
-    // Events the store could not take out of the inbox stay there for the next open; this one
+    // An acknowledgement the store could not carry out leaves the inbox as it was; this open
     // fails and the client stays as it was.
-    Answer page = pendingPage(clientId);
+    Answer page = pendingPage(clientId, body, true);
     if (!page.ok()) return page;
     std::lock_guard lock(connectionsMutex_);
     // A device has one messaging user: another user's connection from it ends here.
@@ -136,23 +139,64 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
     return page;
 }
 
-Answer MessagingHandler::pendingPage(const std::string& clientId) {
+std::optional<Answer> MessagingHandler::acknowledgement(const Json& body, std::optional<int64_t>& upTo,
+                                                        std::vector<MessagingInbox::ReadBack>& read) const {
+    if (auto it = body.find("upTo"); it != body.end() && !it->is_null()) {
+        if (!it->is_number_integer()) return Answer::failure(errc::kInvalidJson, "\"upTo\" is an event's number");
+        upTo = it->get<int64_t>();
+    }
+    auto it = body.find("read");
+    if (it == body.end() || it->is_null()) return std::nullopt;
+    if (!it->is_array() || int64_t(it->size()) > limits_.maxInboxPage)
+        return Answer::failure(errc::kInvalidJson, "\"read\" lists at most " + std::to_string(limits_.maxInboxPage) +
+                                                       " conversations read back");
+    for (const auto& entry : *it) {
+        const auto conv = entry.is_object() ? entry.find("conv") : entry.end();
+        const auto through = entry.is_object() ? entry.find("through") : entry.end();
+        if (conv == entry.end() || !conv->is_string() ||
+            (through != entry.end() && !through->is_string() && !through->is_null()))
+            return Answer::failure(errc::kInvalidJson, "a conversation read back is {\"conv\", \"through\"}");
+        read.push_back({conv->get<std::string>(), through != entry.end() && through->is_string()
+                                                     ? std::optional<std::string>(through->get<std::string>())
+                                                     : std::nullopt});
+    }
+    return std::nullopt;
+}
+
+Answer MessagingHandler::pendingPage(const std::string& clientId, const Json& body, bool opening) {
+    std::optional<int64_t> upTo;
+    std::vector<MessagingInbox::ReadBack> read;
+    if (auto refused = acknowledgement(body, upTo, read)) return *refused;
+    Transaction tx(service_.db());
+    if (auto e = inbox_.acknowledge(clientId, upTo, read)) return failed(*e);
     Page page(service_, limits_.pageBytes);
     bool refused = false;
-    Transaction tx(service_.db());
-    auto taken = store_.takeEvents(clientId, limits_.maxInboxPage, [&](const Json& item) {
+    MessagingInbox::PageBounds bounds{limits_.maxInboxPage, limits_.readBackMessages, limits_.pageBytes};
+    auto taken = inbox_.page(clientId, upTo, bounds, [&](const Json& item) {
         auto fit = page.add(item);
         refused = refused || fit == Page::Fit::refused;
         return fit == Page::Fit::taken;
     });
     if (taken.error) return failed(*taken.error);
-    // Past the budget nothing is taken: the events wait for an answer that can hold them.
-    if (refused) return page.answer(Json::object());
     if (auto e = tx.commit()) return failed(*e);
-    Json body{{"pending", Json(std::move(taken.value.events))}};
-    if (!taken.value.missed.empty()) body["missed"] = Json(std::move(taken.value.missed));
-    if (taken.value.more) body["more"] = true;
-    return page.answer(std::move(body));
+    // Past the budget the page waits on the service for an answer that can hold it; an open
+    // still opens, and its client asks for the page.
+    if (refused) return opening ? Answer::success(Json{{"pending", Json::array()}, {"more", true}}) : page.answer({});
+    Json answer{{"pending", Json(std::move(taken.value.events))}};
+    if (!taken.value.missed.empty()) answer["missed"] = Json(std::move(taken.value.missed));
+    if (taken.value.more) answer["more"] = true;
+    else answer["through"] = taken.value.through;
+    return page.answer(std::move(answer));
+}
+
+Answer MessagingHandler::received(const Json& body, const Context& context) {
+    std::optional<int64_t> upTo;
+    std::vector<MessagingInbox::ReadBack> read;
+    if (auto refused = acknowledgement(body, upTo, read)) return *refused;
+    Transaction tx(service_.db());
+    if (auto e = inbox_.acknowledge(context.userId, upTo, read)) return failed(*e);
+    if (auto e = tx.commit()) return failed(*e);
+    return Answer::success();
 }
 
 Answer MessagingHandler::close(const Context& context) {
@@ -223,7 +267,13 @@ Answer MessagingHandler::createConversation(const Json& body, const Context& con
            {"updatedAt", now}};
     if (auto e = checkShape(c, context.userId, true)) return failed(*e);
     Transaction tx(service_.db());
+    if (auto e = chatquota::admitConversation(service_, context, int64_t(writtenBytes(c)))) return failed(*e);
     if (auto e = store_.insertConversation(c)) return failed(*e);
+    // Its maker talks to its other members.
+    std::vector<std::string> others;
+    for (const auto& member : m)
+        if (member != context.userId) others.push_back(member.get<std::string>());
+    if (auto e = service_.pushLog().reaches().noteTalk(context.userId, others, now)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return counted(Answer::success(c));
 }
@@ -278,12 +328,12 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     std::vector<std::string> receivers;
     for (const auto& member : (*c)["m"])
         if (member != context.userId) receivers.push_back(member.get<std::string>());
-    // What reaches each receiver passes the one per-target limiter, before anything is stored.
+    // What reaches each receiver passes the one per-target limiter before anything is stored
+    // (outside the message's transaction: a refusal stays counted against the sender).
     auto& reaches = service_.pushLog().reaches();
-    const auto rates = service_.pushLog().limits().chatRates();
     const double now = service_.now();
-    for (const auto& receiver : receivers)
-        if (auto e = reaches.check("chat", context.userId, receiver, now, rates, "messages")) return failed(*e);
+    if (auto e = reaches.admit("chat", context.userId, receivers, now, service_.pushLog().limits().chatRates(), "messages"))
+        return failed(*e);
     Json message{{"id", random::token(ids_, 12)},
                  {"conv", (*c)["objectId"]},
                  {"from", context.userId},
@@ -292,9 +342,11 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
                  {"receipt", body.value("receipt", false)}};
     // A message some member would never receive is not kept: the sender is told it failed.
     Transaction tx(service_.db());
+    if (auto e = chatquota::admitMessage(service_, context, int64_t(content->get_ref<const std::string&>().size())))
+        return failed(*e);
     if (auto e = store_.insertMessage(message)) return failed(*e);
-    for (const auto& receiver : receivers)
-        if (auto e = reaches.note("chat", context.userId, receiver, now)) return failed(*e);
+    // Writing in a conversation answers its other members: they are no strangers to him now.
+    if (auto e = reaches.noteTalk(context.userId, receivers, now)) return failed(*e);
     if (auto e = deliver(receivers, "message", message, 0)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return Answer::success(Json{{"id", message["id"]}, {"timestamp", message["timestamp"]}});
@@ -355,27 +407,25 @@ std::vector<std::string> MessagingHandler::linesOf(const std::string& clientId) 
 
 fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& clientIds, const std::string& type,
                                           const Json& message, int64_t deliveredAt) {
-    // The event names its conversation; the client reads the conversation when it needs it.
-    Json event{{"type", type}, {"message", message}, {"conv", message["conv"]}};
-    if (type == "receipt") event["deliveredAt"] = deliveredAt;
-    auto queue = [&](const std::string& clientId) {
-        return store_.queueEvent(clientId, type, message, deliveredAt, limits_.inboxEventsPerClient);
-    };
-    // What waits in inboxes is written first: should the store fail one, nothing has gone out
-    // yet, and the caller takes its write back. (A client not open, or open with its line down,
-    // as a server's lost WebSocket, gets it with its next open.)
-    std::vector<std::pair<std::string, std::vector<std::string>>> online;
+    // Every event is kept in its client's inbox until the client acknowledges it; should the
+    // store fail one, nothing has gone out yet and the caller takes its write back. An open
+    // client's lines get a copy (after the commit), numbered with the event before it.
+    std::vector<std::pair<std::string, MessagingInbox::Numbered>> queued;
     for (const auto& clientId : clientIds) {
-        auto lines = linesOf(clientId);
-        if (!lines.empty()) online.emplace_back(clientId, std::move(lines));
-        else if (auto e = queue(clientId)) return e;
+        MessagingInbox::Numbered numbered;
+        if (auto e = inbox_.queue(clientId, type, message["id"].get<std::string>(), deliveredAt,
+                                  limits_.inboxEventsPerClient, numbered))
+            return e;
+        queued.emplace_back(clientId, numbered);
     }
-    for (const auto& [clientId, lines] : online) {
-        bool taken = false;
-        for (const auto& line : lines) taken = service_.deliverPush(line, event) || taken;
-        // Its lines went down since they were looked at.
-        if (!taken)
-            if (auto e = queue(clientId)) return e;
+    for (const auto& [clientId, numbered] : queued) {
+        auto lines = linesOf(clientId);
+        if (lines.empty()) continue;
+        // The event names its conversation; the client reads the conversation when it needs it.
+        Json event{{"type", type}, {"message", message}, {"conv", message["conv"]}, {"seq", numbered.seq},
+                   {"prev", numbered.prev}};
+        if (type == "receipt") event["deliveredAt"] = deliveredAt;
+        for (const auto& line : lines) service_.deliverPush(line, event);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 
@@ -17,28 +19,34 @@ class Service;
 
 // The messaging area ("messaging.<operation>"). A device's messaging client opens for the
 // signed-in user only (client id = the session's user); only members read, update or send
-// in a conversation. Events for an open client go at once to the device's receiver
-// "im:<installation id>"; for a client that is not open they wait in its inbox and come,
-// in order, with the next open, a page at a time.
+// in a conversation. Every event for a client waits in its inbox (MessagingInbox), numbered,
+// until the client acknowledges it stored; an open client's devices get a copy at once on
+// their receiver "im:<installation id>" (the push line: the fast path, never the only copy).
 //
-// open {"clientId"} → {"pending": [events], "missed": [{"conv","since"}], "more"?}
-// pending {} → the next page of the inbox, as open answers it            close {}
+// open {"clientId", "upTo"?, "read"?} → the first page: {"pending": [events], "missed"?, "more"?, "through"?}
+// pending {"upTo"?, "read"?} → the page after "upTo", as open answers it
+// received {"upTo"?, "read"?} → {}                                         close {}
 // createConversation {"name"?, "m", "attr"?} → conversation
 // queryConversations {"where", "limit"?} → {"results": [conversations]}
 // updateConversation {"objectId", "name"?, "attr"?} → conversation ("attr" replaces all)
 // send {"conv", "content", "receipt"} → {"id", "timestamp"}
 // ack {"id"}: the receiving client took the message (sends the receipt when asked for)
 // history {"conv", "beforeTimestamp", "beforeId"?, "limit"} → {"messages": [...], "more"?}
-// Events: {"type":"message","message","conv": id} and {"type":"receipt","message","conv","deliveredAt"}.
-// "missed": the inbox let events of that conversation go (their messages are in its history
-// from `since` on). "more": the page stopped at its size; ask again for the rest.
+// Events: {"type":"message","message","conv": id,"seq"} and {"type":"receipt","message","conv","deliveredAt","seq"};
+// on a line they also carry "prev", the number of the client's event before it.
+// "upTo" acknowledges every event numbered up to it, "read" [{"conv","through"}] the missed
+// conversations read back, on every path alike. "missed": conversations whose events the
+// inbox let go, each with its newest let-go messages ("messages", oldest first; "older": more
+// were let go, in its history). "more": the page stopped at its size; ask again after its
+// last event. "through": the client's newest event when the page was read (its place after it).
 //
 // Conversations are made as the app makes them: the maker is a member, every other member an
 // existing user, a conversation of type 0 (the default) has exactly two members and any other
 // type at most a few; the name and attributes stay within MessagingLimits. Every answer is
 // counted in the service's answer budget as written; pages stop at their size; messages pass
 // the per-target limiter before anything is stored. Look-ups and history pages are answered on
-// a reader connection, beside the writer.
+// a reader connection, beside the writer. Every message and new conversation is stored within
+// its maker's and his address's chat quota (ChatQuota).
 class MessagingHandler : public Handler {
 public:
     static constexpr int64_t kDefaultLimit = 100;
@@ -54,7 +62,13 @@ public:
 private:
     Answer open(const Json& body, const Context& context);
     Answer close(const Context& context);
-    Answer pendingPage(const std::string& clientId);
+    // Acknowledges what `body` says the client has, then answers the next page (`opening`: an
+    // open, which opens even when the answer budget cannot hold its page now).
+    Answer pendingPage(const std::string& clientId, const Json& body, bool opening);
+    Answer received(const Json& body, const Context& context);
+    // The acknowledgement in `body` ("upTo", "read"); the refusal when it is not one.
+    std::optional<Answer> acknowledgement(const Json& body, std::optional<int64_t>& upTo,
+                                          std::vector<MessagingInbox::ReadBack>& read) const;
     Answer createConversation(const Json& body, const Context& context);
     Answer queryConversations(const Json& body, const Context& context, MessagingStore& store);
     Answer updateConversation(const Json& body, const Context& context);
@@ -68,8 +82,8 @@ private:
     // `answer` with its body counted in the answer budget (116 when past it).
     Answer counted(Answer answer) const;
     bool isOpen(const Context& context) const;
-    // To every open device of each client, else into its inbox; the store's error when an
-    // event could not be queued.
+    // Into each client's inbox, and a copy to its open devices' lines; the store's error when
+    // an event could not be queued.
     fnd::MaybeError deliver(const std::vector<std::string>& clientIds, const std::string& type, const Json& message,
                             int64_t deliveredAt);
     // The receivers of the client's open devices that have one.
@@ -78,6 +92,7 @@ private:
 
     Service& service_;
     MessagingStore store_;
+    MessagingInbox inbox_;
     const MessagingLimits limits_;
     random::Pool ids_;  // messages' and conversations' ids
     mutable std::mutex connectionsMutex_;  // readers look too

@@ -10,6 +10,7 @@ MessagingLimits MessagingLimits::fromSettings(const fnd::Settings& settings) {
     l.maxGroupMembers = limitSetting(settings, "messaging_max_group_members", l.maxGroupMembers);
     l.inboxEventsPerClient = limitSetting(settings, "messaging_inbox_events_per_client", l.inboxEventsPerClient);
     l.pageBytes = limitSetting(settings, "messaging_page_bytes", l.pageBytes);
+    l.readBackMessages = limitSetting(settings, "messaging_read_back_messages", l.readBackMessages);
     return l;
 }
 

@@ -12,8 +12,8 @@ namespace backend {
 // and name stay a few KB (the app writes a dozen short keys), so a page of a thousand
 // conversations stays far inside one answer; a history page or an inbox page stops once its
 // text (as written, escapes included) reaches `pageBytes`; an inbox keeps at most
-// `inboxEventsPerClient` events, older ones giving way (their messages stay in the history,
-// and the client is told which conversations to read back).
+// `inboxEventsPerClient` events, older ones giving way (their messages stay in the history;
+// a page gives each such conversation's newest `readBackMessages` of them, within `pageBytes`).
 struct MessagingLimits {
     int64_t maxAttributeBytes = 4096;
     int64_t maxAttributeKeys = 32;
@@ -23,9 +23,13 @@ struct MessagingLimits {
     int64_t pageBytes = int64_t(2) << 20;
     int64_t maxHistoryPage = 100;
     int64_t maxInboxPage = 500;
+    // The read-back of a conversation whose events were let go: the newest hundred, what one
+    // chat screen shows a few times over; the rest stay in its history.
+    int64_t readBackMessages = 100;
 
     // "messaging_max_attribute_bytes", "messaging_max_group_members",
-    // "messaging_inbox_events_per_client", "messaging_page_bytes"; bad ones keep the defaults.
+    // "messaging_inbox_events_per_client", "messaging_page_bytes", "messaging_read_back_messages";
+    // bad ones keep the defaults.
     static MessagingLimits fromSettings(const fnd::Settings& settings);
 };
 

@@ -15,12 +15,10 @@ namespace backend {
 class Database;
 class ConversationFilter;
 
-// The messaging tables of the service: conversations with their ordered members, messages,
-// and each client's inbox of events kept while it is offline. Wire forms are JSON:
+// The messaging tables of the service: conversations with their ordered members and messages
+// (each client's inbox of events is MessagingInbox's). Wire forms are JSON:
 // conversation {"objectId","name","m","attr","c","createdAt","updatedAt"} (times in seconds),
 // message {"id","conv","from","content","timestamp","receipt"} (time in milliseconds).
-// An inbox row names its message (the event is made when it is taken); an inbox past its
-// bound lets its oldest events go and remembers, per conversation, since when it missed some.
 class MessagingStore {
 public:
     explicit MessagingStore(Database& db) : db_(db) {}
@@ -53,22 +51,7 @@ public:
     // True the first time a message is marked delivered; the store's error when it could not.
     Result<bool> markDelivered(const std::string& id, int64_t at);
 
-    // Queues for `clientId` the event of `type` ("message" or "receipt") about `message` (its
-    // wire form); past `bound` events the client's oldest one goes (see above).
-    fnd::MaybeError queueEvent(const std::string& clientId, const std::string& type, const Json& message,
-                               int64_t deliveredAt, int64_t bound);
-    struct Taken {
-        std::vector<Json> events;  // {"type","message","conv": id, "deliveredAt"?}, in order
-        std::vector<Json> missed;  // {"conv", "since"}: conversations whose events were let go
-        bool more = false;         // events are left for another page
-    };
-    // Up to `limit` of the client's queued events in order, each handed to `take` first (false:
-    // it is left for the next page); those taken are removed. The store's error when it could
-    // not read or remove them (the caller takes back what was removed: none are lost).
-    Result<Taken> takeEvents(const std::string& clientId, int64_t limit, const std::function<bool(const Json&)>& take);
-
 private:
-    fnd::MaybeError letOldestGo(const std::string& clientId);
     Database& db_;
 };
 

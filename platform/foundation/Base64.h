@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace fnd::base64 {
+
+// Base64 text decoded in pieces, so a large one is never held twice: its size known before a
+// byte is decoded, then each piece written where the caller wants it. Takes what
+// base64Decode takes: the standard alphabet, up to two '=' at the end only, the last group
+// possibly short (its spare bits dropped).
+
+// The decoded size of `text`; nothing when it is not base64.
+std::optional<size_t> decodedSize(std::string_view text);
+
+// Decodes `text` (checked by decodedSize) into `out`, which has room for decodedSize(text)
+// bytes; answers how many were written. A piece of a multiple of four characters decodes on its
+// own, three bytes for every four.
+size_t decodeInto(std::string_view text, uint8_t* out);
+
+}  // namespace fnd::base64

@@ -1,0 +1,158 @@
+// The messaging client's intake on its own, with the service played by the test: what it
+// hands on, in which order, and what it tells the service, whatever order pages and copies
+// come in.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/messaging/ImDelivery.h"
+#include "tests/backend/BackendFixture.h"
+
+namespace backendtest {
+namespace {
+
+using backend::Answer;
+using backend::ImDelivery;
+using backend::Json;
+
+class ImDeliveryTest : public BackendTest {
+protected:
+    struct Call {
+        std::string kind;
+        Json body;
+        std::function<void(Answer)> answer;
+    };
+
+    void SetUp() override {
+        delivery = ImDelivery::make(
+            [this](const std::string& kind, Json body, std::function<void(Answer)> onMain) {
+                calls.push_back({kind, std::move(body), std::move(onMain)});
+            },
+            [this](const Json& event) {
+                const std::string text = event["message"].value("content", "");
+                if (refuse == text) return ImDelivery::Outcome::notKept;
+                if (hold == text) {
+                    hold.clear();
+                    return ImDelivery::Outcome::waiting;
+                }
+                handed.push_back(text);
+                return ImDelivery::Outcome::kept;
+            });
+    }
+    static Json event(int64_t seq, const std::string& text, std::optional<int64_t> prev = std::nullopt) {
+        Json e{{"type", "message"}, {"conv", "c"}, {"seq", seq}, {"message", {{"id", text}, {"content", text}}}};
+        if (prev) e["prev"] = *prev;
+        return e;
+    }
+    // The open, answered with `page`.
+    void open(Json page) {
+        Json body = Json::object();
+        delivery->opening(body);
+        opened.push_back(body);
+        delivery->takePage(page);
+    }
+    // The oldest call made and not answered yet, answered.
+    Call answerNext(Answer answer) {
+        EXPECT_FALSE(calls.empty());
+        Call call = calls.front();
+        calls.pop_front();
+        call.answer(answer);
+        return call;
+    }
+
+    std::shared_ptr<ImDelivery> delivery;
+    std::deque<Call> calls;
+    std::vector<Json> opened;
+    std::vector<std::string> handed;
+    std::string refuse, hold;
+};
+
+TEST_F(ImDeliveryTest, CopiesWaitForTheirTurnAndGapsAreAskedFor) {
+    open(Json{{"pending", {event(3, "a"), event(7, "b")}}, {"through", 9}});
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(delivery->position(), 9);
+    auto told = answerNext(Answer::success());
+    EXPECT_EQ(told.kind, "messaging.received");
+    EXPECT_EQ(told.body["upTo"], 9);
+    // 12 follows 11, which has not come: it waits, and what is missing is asked for.
+    delivery->takeCopy(event(12, "d", 11));
+    EXPECT_EQ(handed.size(), 2u);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().kind, "messaging.pending");
+    EXPECT_EQ(calls.front().body["upTo"], 9);
+    // 11 comes on the line meanwhile, then the page with both, then 11 again.
+    delivery->takeCopy(event(11, "c", 9));
+    answerNext(Answer::success(Json{{"pending", {event(11, "c"), event(12, "d")}}, {"through", 12}}));
+    delivery->takeCopy(event(11, "c", 9));
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c", "d"})) << "each once, in order";
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 12);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ImDeliveryTest, MissedConversationsComeFirstAndAreToldAsRead) {
+    open(Json{{"missed", {{{"conv", "c"}, {"through", "m2"}, {"messages", {{{"id", "m1"}, {"content", "old1"}},
+                                                                              {{"id", "m2"}, {"content", "old2"}}}}}}},
+              {"pending", {event(5, "new")}},
+              {"more", true}});
+    EXPECT_EQ(handed, (std::vector<std::string>{"old1", "old2", "new"}));
+    // The next page tells both what was kept and what was read back.
+    auto next = answerNext(Answer::success(Json{{"pending", Json::array()}, {"through", 5}}));
+    EXPECT_EQ(next.kind, "messaging.pending");
+    EXPECT_EQ(next.body["upTo"], 5);
+    EXPECT_EQ(next.body["read"], Json::array({{{"conv", "c"}, {"through", "m2"}}}));
+    EXPECT_TRUE(calls.empty()) << "nothing new to tell";
+    // An open later tells where this client stands.
+    open(Json{{"pending", Json::array()}, {"through", 5}});
+    EXPECT_EQ(opened.back()["upTo"], 5);
+    EXPECT_FALSE(opened.back().contains("read"));
+}
+
+TEST_F(ImDeliveryTest, WhatIsNotKeptComesAgainAfterAPauseAndNothingOvertakesIt) {
+    refuse = "b";
+    open(Json{{"pending", {event(1, "a"), event(2, "b"), event(3, "c")}}, {"through", 3}});
+    EXPECT_EQ(handed, std::vector<std::string>{"a"});
+    EXPECT_EQ(delivery->position(), 1);
+    delivery->takeCopy(event(4, "d", 3));
+    EXPECT_EQ(handed, std::vector<std::string>{"a"});
+    EXPECT_TRUE(calls.empty()) << "asked again only after a pause";
+    runFor(ImDelivery::kFirstRetrySeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().body["upTo"], 1);
+    // The page fails: asked again after a longer pause.
+    answerNext(Answer::unreachable("blip"));
+    runFor(ImDelivery::kFirstRetrySeconds);
+    EXPECT_TRUE(calls.empty());
+    runFor(ImDelivery::kFirstRetrySeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    refuse.clear();
+    answerNext(Answer::success(Json{{"pending", {event(2, "b"), event(3, "c"), event(4, "d")}}, {"through", 4}}));
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST_F(ImDeliveryTest, AnEventThatMustWaitHoldsTheOnesAfterIt) {
+    hold = "b";
+    open(Json{{"pending", {event(1, "a"), event(2, "b")}}, {"through", 2}});
+    delivery->takeCopy(event(3, "c", 2));
+    EXPECT_EQ(handed, std::vector<std::string>{"a"});
+    delivery->resume();
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c"}));
+    // The acknowledgement on its way when it waited said 1; the next says 3.
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1);
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 3);
+}
+
+TEST_F(ImDeliveryTest, AnAcknowledgementNotHeardIsToldAgain) {
+    open(Json{{"pending", {event(1, "a")}}, {"through", 1}});
+    EXPECT_EQ(answerNext(Answer::unreachable("blip")).body["upTo"], 1);
+    EXPECT_TRUE(calls.empty());
+    runFor(ImDelivery::kFirstRetrySeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().kind, "messaging.received");
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1);
+    runFor(60);
+    EXPECT_TRUE(calls.empty()) << "heard: nothing more to tell";
+}
+
+}  // namespace
+}  // namespace backendtest
