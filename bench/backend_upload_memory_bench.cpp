@@ -42,6 +42,8 @@ constexpr size_t kFileBytes = 10 * 1024 * 1024;
 benchserver::Served startServer(size_t bodiesInFlight, const std::string& root) {
     auto options = benchserver::loopbackOptions();
     options.maxBodiesInFlightBytes = bodiesInFlight;
+    // The devices all come from loopback but stand for phones on addresses of their own.
+    options.maxBodiesPerAddressBytes = bodiesInFlight;
     // Every upload may take its time to come in whole: what is held is what the budget lets in.
     options.requestSeconds = 300;
     auto [server, bindError] = Server::bind(options);
