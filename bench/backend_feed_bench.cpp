@@ -388,7 +388,8 @@ void BM_GroupedWrites(benchmark::State& state) {
              {"where", {{"likes", unlike ? holds : backend::Json{{"$not", holds}}}}}});
     };
     const backend::Request post = w.caller->request(
-        "records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "grouped"}, {"isDel", 1}}}});
+        "records.save",
+        {{"className", "TQActivity"}, {"changes", {{"creator", me[0]}, {"activityContent", "grouped"}, {"isDel", 1}}}});
     bool liked = false;
     int64_t n = 0;
     std::unique_lock lock(w.service->lock());
