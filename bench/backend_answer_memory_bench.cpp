@@ -15,6 +15,7 @@
 #include "bench/LoopbackPost.h"
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ benchserver::Served startServer(const AnswerLimits& limits, const std::string& r
     auto [server, bindError] = Server::bind(benchserver::loopbackOptions());
     if (bindError) ::_exit(3);
     auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
+    config.serverCode = servercode::appServerCode();
     config.baseUrl = server->url();
     config.seedDir.clear();
     config.answers = limits;

@@ -16,6 +16,7 @@
 #include "bench/Percentile.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Value.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void BM_PostsBeside(benchmark::State& state) {
     } folder;
     ServiceConfig config;
     config.databasePath = (folder.root / "backend.sqlite").string();
+    config.serverCode = servercode::appServerCode();
     auto [opened, error] = Service::open(config);
     if (error) {
         state.SkipWithError(error->description.c_str());

@@ -14,6 +14,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct World {
         settings->set("data_folder", root + "/data");
         settings->set("keychain_folder", root + "/keychain");
         auto config = backend::serviceConfigFromSettings(root + "/channels.sqlite");
+        config.serverCode = servercode::appServerCode();
         config.seedDir.clear();
         auto [opened, error] = backend::Service::open(config);
         if (error) std::abort();

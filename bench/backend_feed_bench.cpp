@@ -25,6 +25,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ struct World {
         settings->set("app_home", root + "/home");
         settings->set("data_folder", root + "/data");
         settings->set("keychain_folder", root + "/keychain");
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         auto service = backend::embeddedService();
         fill(*service);
         client = backend::makeEmbeddedClient("BenchClient.json");
@@ -221,6 +223,7 @@ void BM_FeedHandWrittenSqlRowsOnly(benchmark::State& state) {
 std::shared_ptr<backend::Service> openService(const std::string& name) {
     auto config = backend::serviceConfigFromSettings(world().root + "/" + name + ".sqlite");
     config.seedDir.clear();
+    config.serverCode = servercode::appServerCode();
     auto [service, error] = backend::Service::open(config);
     if (error) std::abort();
     return service;
@@ -385,7 +388,8 @@ void BM_GroupedWrites(benchmark::State& state) {
              {"where", {{"likes", unlike ? holds : backend::Json{{"$not", holds}}}}}});
     };
     const backend::Request post = w.caller->request(
-        "records.save", {{"className", "TQActivity"}, {"changes", {{"activityContent", "grouped"}, {"isDel", 1}}}});
+        "records.save",
+        {{"className", "TQActivity"}, {"changes", {{"creator", me[0]}, {"activityContent", "grouped"}, {"isDel", 1}}}});
     bool liked = false;
     int64_t n = 0;
     std::unique_lock lock(w.service->lock());

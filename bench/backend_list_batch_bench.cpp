@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/backend/service/Service.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void BM_ListChange(benchmark::State& state) {
     // Lists past today's record limits: only the cost of a change is measured.
     config.limits.maxRecordBytes = int64_t(1) << 30;
     config.limits.maxArrayElements = int64_t(1) << 30;
+    config.serverCode = servercode::appServerCode();
     auto [opened, error] = Service::open(config);
     if (error) {
         state.SkipWithError(error->description.c_str());

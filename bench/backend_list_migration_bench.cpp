@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/backend/service/Service.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/OldStoreLayout.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct Folder {
 backend::ServiceConfig configFor(const fs::path& path) {
     backend::ServiceConfig config;
     config.databasePath = path.string();
+    config.serverCode = servercode::appServerCode();
     return config;
 }
 

@@ -45,6 +45,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/LineProxy.h"
 
 namespace {
@@ -73,6 +74,7 @@ struct Bed {
         if (error) std::abort();
         server = std::move(bound);
         auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
+        config.serverCode = servercode::appServerCode();
         config.baseUrl = server->url();
         // Every simulated device signs up from loopback too.
         config.signUps.perAddress = 1'000'000;

@@ -28,6 +28,7 @@
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Value.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ benchserver::Served startServer(size_t bodiesInFlight, const std::string& root) 
     auto [server, bindError] = Server::bind(options);
     if (bindError) ::_exit(3);
     auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
+    config.serverCode = servercode::appServerCode();
     config.baseUrl = server->url();
     config.seedDir.clear();
     config.signUps.perAddress = 1'000'000;

@@ -22,6 +22,7 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ struct Bed {
         auto settings = fnd::Settings::shared();
         settings->set("app_home", (benchFolder() / "home").string());
         auto config = serviceConfigFromSettings((benchFolder() / "backend.sqlite").string());
+        config.serverCode = servercode::appServerCode();
         config.seedDir.clear();
         config.push.chatPerSenderAndTargetPerMinute = config.push.chatPerTargetPerMinute = 1'000'000;
         service = Service::open(config).first;

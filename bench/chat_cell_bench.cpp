@@ -21,6 +21,7 @@
 #include "platform/ui/image/Image.h"
 #include "platform/ui/render/Renderer.h"
 #include "platform/ui/view/Window.h"
+#include "servercode/AppServerCode.h"
 #include "tests/chatkit/ChatCellGallery.h"
 
 namespace {
@@ -49,6 +50,7 @@ void prepareWorld() {
         settings->set("keychain_folder", (dir / "keychain").string());
         fnd::Log::setEnabled(false);
         fnd::RunLoop::main().adoptCurrentThread();
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         backend::embeddedService();
         fnd::RunLoop::main().runUntil([] { return YVTimeSystem::sharedInstance()->curDateStr().has_value(); }, 5);
         XHMessageBubbleView::setAppearanceFont(ui::Font::systemFont(16));

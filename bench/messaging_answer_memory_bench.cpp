@@ -18,6 +18,7 @@
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ benchserver::Served startServer(bool bounded, const std::string& root) {
     auto [server, bindError] = Server::bind(benchserver::loopbackOptions());
     if (bindError) ::_exit(3);
     auto config = serviceConfigFromSettings(root + "/data/backend.sqlite");
+    config.serverCode = servercode::appServerCode();
     config.baseUrl = server->url();
     config.seedDir.clear();
     if (!bounded) {

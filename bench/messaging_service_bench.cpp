@@ -14,6 +14,7 @@
 #include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ Bed& bed() {
         auto settings = fnd::Settings::shared();
         settings->set("app_home", (benchFolder() / "home").string());
         auto config = serviceConfigFromSettings((benchFolder() / "backend.sqlite").string());
+        config.serverCode = servercode::appServerCode();
         config.seedDir.clear();
         made.service = Service::open(config).first;
         if (!made.service) std::abort();

@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/render/Renderer.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void prepareDevice() {
         ::setenv("APP_KEYCHAIN_FOLDER", (dir / "keychain").c_str(), 1);
         fnd::Singletons::reset();
         fnd::RunLoop::main().adoptCurrentThread();
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         backend::embeddedService();
         auto name = TQDeviceIdentifier::value().value_or("bench-device");
         auto user = backend::BackendUser::user();
@@ -75,6 +77,7 @@ void restart() {
     fnd::Singletons::reset();
     fnd::RunLoop::main().reset();
     fnd::RunLoop::main().adoptCurrentThread();
+    backend::setEmbeddedServerCode(servercode::appServerCode());
     backend::embeddedService();
 }
 

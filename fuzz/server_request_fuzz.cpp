@@ -21,6 +21,7 @@
 #include "platform/backend/server/WorkerPool.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/UserAccounts.h"
+#include "servercode/AppServerCode.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct Served {
         config.databasePath = (folder / "backend.sqlite").string();
         config.appId = "fuzz-app";
         config.clientKey = "fuzz-key";
+        config.serverCode = servercode::appServerCode();
         auto [opened, error] = backend::Service::open(config);
         if (error) std::abort();
         service = opened;

@@ -4,7 +4,7 @@
 
 namespace fnd {
 
-// Plain debug lines on standard error. Tests silence them unless TQ_LOG=1 is set.
+// Plain debug lines on standard error. Tests silence them unless APP_LOG=1 is set.
 class Log {
 public:
     static void line(const std::string& text);

@@ -11,6 +11,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Singletons.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace apptest {
@@ -20,6 +21,7 @@ namespace apptest {
 class AppTest : public testenv::Test {
 protected:
     void SetUp() override {
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         service = backend::embeddedService();
         ASSERT_TRUE(service);
         tq::registerRecordClasses();
@@ -51,6 +53,7 @@ protected:
         settings->set("data_folder", env.root() + "/data");
         settings->set("keychain_folder", env.root() + "/keychain");
         settings->set("time_zone", "Asia/Shanghai");
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         service = backend::embeddedService();
         tq::registerRecordClasses();
     }

@@ -7,13 +7,16 @@
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/service/RecordStore.h"
 #include "platform/backend/service/Service.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace backendtest {
 
-// A fresh embedded service (seeded) and helpers to make devices and accounts on it.
+// A fresh embedded service (seeded, running the app's server code) and helpers to make devices
+// and accounts on it.
 class BackendTest : public testenv::Test {
 protected:
+    BackendTest() { backend::setEmbeddedServerCode(servercode::appServerCode()); }
     std::shared_ptr<backend::Service> service() { return backend::embeddedService(); }
     std::shared_ptr<backend::Client> device(const std::string& name) {
         return backend::makeEmbeddedClient(name + ".json");

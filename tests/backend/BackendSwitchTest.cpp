@@ -17,7 +17,9 @@ class BackendSwitchTest : public BackendTest {
 protected:
     void SetUp() override {
         // The served backend is another service with its own database, as on another machine.
-        auto [opened, error] = backend::Service::open(backend::serviceConfigFromSettings(env.root() + "/server.sqlite"));
+        auto config = backend::serviceConfigFromSettings(env.root() + "/server.sqlite");
+        config.serverCode = servercode::appServerCode();
+        auto [opened, error] = backend::Service::open(config);
         ASSERT_FALSE(error) << error->description;
         remoteService = opened;
         backend::ServerOptions options;

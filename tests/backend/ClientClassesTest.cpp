@@ -10,6 +10,7 @@
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/sdk/PushInstallation.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"
@@ -163,6 +164,7 @@ TEST_F(AppClassesTest, TheOperatorMakesAClassDevicesThenWriteIt) {
 TEST_F(AppClassesTest, AnOlderStoreGainsTheAppsClassesWhenOpened) {
     auto path = fnd::paths::join(env.root(), "older-classes.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     {
         auto [svc, error] = backend::Service::open(config);

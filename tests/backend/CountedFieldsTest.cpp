@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"
 
@@ -244,6 +245,7 @@ class CountedStoreTest : public BackendTest {};
 TEST_F(CountedStoreTest, AnOlderStoresCountersAreSettledWhenOpened) {
     auto path = fnd::paths::join(env.root(), "older-counters.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     std::string inflated, bare, right, channel;
     Json rightBefore;

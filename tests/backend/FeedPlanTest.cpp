@@ -58,7 +58,7 @@ protected:
         q.order = c.order;
         q.limit = 5;
         q.skip = 9995;
-        auto plan = backend::recordplan::queryPlan(db, q);
+        auto plan = backend::recordplan::queryPlan(db, *servercode::appSchema(), q);
         ASSERT_FALSE(plan.error) << plan.error->description;
         ASSERT_EQ(plan.value.size(), 1u) << ::testing::PrintToString(plan.value);
         const std::string& step = plan.value.front();
@@ -78,6 +78,7 @@ TEST_P(FeedPlanTest, PageReadsOneIndex) {
 TEST_P(FeedPlanTest, OldStoreGainsIndex) {
     auto path = fnd::paths::join(env.root(), "older.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     {
         auto [svc, error] = backend::Service::open(config);
@@ -101,6 +102,7 @@ TEST_P(FeedPlanTest, OldStoreGainsIndex) {
 TEST_P(FeedPlanTest, OldLayoutReadsIndex) {
     auto path = fnd::paths::join(env.root(), "older-layout.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     {
         auto [svc, error] = backend::Service::open(config);
@@ -136,6 +138,7 @@ class FeedDateIndexTest : public FeedPlanTest {};
 TEST_F(FeedDateIndexTest, ActivitiesDateIndexGoesFromAnOlderStore) {
     auto path = fnd::paths::join(env.root(), "dated.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     {
         auto [svc, error] = backend::Service::open(config);
@@ -181,9 +184,9 @@ TEST_F(ChannelCountPlanTest, CountReadsOneIndexRange) {
     backend::QuerySpec posts;
     posts.className = "TQActivity";
     posts.where = Json{{"channel", pointer("TQChannel", "ch7")}};
-    backend::recordplan::SelectTexts texts;
-    auto [counted, error] = texts.count(posts, {}, backend::recordcolumns::present(db, "TQActivity"),
-                                        backend::recordarrays::present(db, "TQActivity"));
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
+    auto [counted, error] = texts.count(posts, {}, backend::recordcolumns::present(db, *servercode::appSchema(), "TQActivity"),
+                                        backend::recordarrays::present(db, *servercode::appSchema(), "TQActivity"));
     ASSERT_FALSE(error);
     auto stmt = db.prepare("EXPLAIN QUERY PLAN " + counted.sql);
     ASSERT_TRUE(stmt.valid()) << db.lastError();

@@ -9,6 +9,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace backendtest {
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         backend::ServiceConfig config;
         config.databasePath = fnd::paths::join(env.root(), "files.sqlite");
+        config.serverCode = servercode::appServerCode();
         config.baseUrl = "https://files.test";
         auto [opened, error] = backend::Service::open(config);
         ASSERT_FALSE(error) << error->description;

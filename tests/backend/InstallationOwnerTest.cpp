@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"
@@ -121,6 +122,7 @@ TEST_F(InstallationOwnerTest, PushesReachOnlyTheDevicesTheUserSignedInOn) {
 TEST_F(InstallationOwnerTest, OwnersOfAnOlderStoreAreCleared) {
     auto path = fnd::paths::join(env.root(), "older-owners.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     std::string claimed, unclaimed;
     {

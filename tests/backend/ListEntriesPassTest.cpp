@@ -18,6 +18,7 @@ class ListEntriesPassTest : public BackendTest {};
 
 TEST_F(ListEntriesPassTest, AnOlderStoresListsKeepTheirKindOnly) {
     auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "older-lists.sqlite"));
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     config.answers.maxAnswerBytes = size_t(2) << 20;
     const std::string big(60 * 1024, 'x');

@@ -170,7 +170,7 @@ TEST_F(ListFieldQueryTest, TheAppsLikeConditionIsAnsweredByTheIndex) {
         asked.className = q.className;
         asked.where = q.where;
         std::lock_guard lock(svc->lock());
-        auto plan = backend::recordplan::queryPlan(svc->db(), asked);
+        auto plan = backend::recordplan::queryPlan(svc->db(), svc->records().schema(), asked);
         ASSERT_FALSE(plan.error) << plan.error->description;
         const std::string text = ::testing::PrintToString(plan.value);
         EXPECT_NE(text.find("INDEX a_" + q.className + "_oid"), std::string::npos) << text;

@@ -70,6 +70,7 @@ protected:
         BackendTest::SetUp();
         path = fnd::paths::join(env.root(), "older.sqlite");
         config = backend::serviceConfigFromSettings(path);
+        config.serverCode = servercode::appServerCode();
         config.seedDir.clear();
         config.limits.maxRecordBytes = 1 << 20;
         config.limits.maxStringBytes = 1 << 20;
@@ -223,7 +224,7 @@ TEST_P(MigrationRefusalTest, StopsAndChangesNothing) {
         {
             backend::Transaction tx(*db);
             ASSERT_TRUE(tx.began());
-            auto moved = backend::recordarrays::bringOver(*db, "TQActivity");
+            auto moved = backend::recordarrays::bringOver(*db, *servercode::appSchema(), "TQActivity");
             ASSERT_TRUE(moved);
             EXPECT_NE(moved->description.find("TQActivity " + spoiled), std::string::npos) << moved->description;
         }

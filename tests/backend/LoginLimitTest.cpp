@@ -3,6 +3,7 @@
 // refused until the window has passed, and a restart of the service forgets nothing.
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
+#include "platform/backend/service/UserAccounts.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/LoginServiceFixture.h"
@@ -79,6 +80,24 @@ TEST_F(LoginLimitTest, AnAddressPastItsLimitIsRefusedForEveryAccountOthersAreNot
 TEST_F(LoginLimitTest, ANameWithoutAnAccountIsLimitedLikeAnAccount) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(logIn("nobody", "guess", "10.0.0." + std::to_string(i)), errc::kUserMobilePhoneNotFound);
     EXPECT_EQ(logIn("nobody", "guess", "10.0.0.9"), errc::kTooManyFailedLogins);
+}
+
+// The failures an older store counted in a table of their own still refuse after the upgrade,
+// counted with every other limit's, and the old table is gone.
+TEST_F(LoginLimitTest, AnOlderStoresFailuresStillCountInTheOneWindowTable) {
+    auto alice = service->users().findBy("username", "alice");
+    ASSERT_TRUE(alice);
+    const double now = fnd::Clock::shared().now();
+    auto& db = service->db();
+    ASSERT_FALSE(db.exec("CREATE TABLE IF NOT EXISTS login_failures (subject TEXT NOT NULL, at REAL NOT NULL)"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(db.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {std::string("account:") + alice->objectId, now - 10}));
+    restart();
+    EXPECT_EQ(logIn("alice", "right-alice", "10.0.0.7"), errc::kTooManyFailedLogins) << "the upgrade forgot the guesses";
+    auto old = service->db().prepare("SELECT 1 FROM sqlite_master WHERE name = 'login_failures'");
+    EXPECT_FALSE(old.step()) << "failures are counted in a table of their own";
+    fnd::Clock::shared().advance(600);
+    EXPECT_EQ(logIn("alice", "right-alice", "10.0.0.7"), 0) << "the old counts outlived their window";
 }
 
 // Over the network the service counts by the peer's address: guesses at many names from one

@@ -10,6 +10,7 @@
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/LoginServiceFixture.h"
 #include "tests/backend/RawConnection.h"
 #include "tests/support/TestEnvironment.h"
@@ -150,6 +151,7 @@ class ServedLoginOwnDevices : public testenv::Test {
 protected:
     void SetUp() override {
         config.databasePath = fnd::paths::join(env.root(), "served.sqlite");
+        config.serverCode = servercode::appServerCode();
         open();
         serve(0);
     }

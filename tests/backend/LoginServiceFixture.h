@@ -5,6 +5,7 @@
 
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace backendtest {
@@ -17,6 +18,7 @@ protected:
     // Each account's fields may carry more (a phone number).
     void start(const backend::Json& aliceExtra = backend::Json::object(), const backend::Json& bobExtra = backend::Json::object()) {
         config.databasePath = fnd::paths::join(env.root(), "logins.sqlite");
+        config.serverCode = servercode::appServerCode();
         open();
         for (const auto& [name, extra] : {std::pair{"alice", aliceExtra}, std::pair{"bob", bobExtra}}) {
             backend::Json fields{{"username", name}, {"password", std::string("right-") + name}};

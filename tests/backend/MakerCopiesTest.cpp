@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/EffectTimes.h"
+#include "servercode/EffectTimes.h"
 #include "tests/backend/ServedRecords.h"
 #include "tests/support/CaseName.h"
 
@@ -70,7 +70,7 @@ class MakerCopiesTest : public ServedRecordsTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         ServedRecordsTest::SetUp();
-        const backend::EffectTimes times(backend::EffectTimes::storedZone());
+        const servercode::EffectTimes times(servercode::EffectTimes::storedZone());
         const double now = service()->now();
         // Mallory's own records: a valid title, a headwear that has passed, an avatar.
         const Json avatar = upload(mallory, "m.jpg");

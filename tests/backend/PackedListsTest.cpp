@@ -77,12 +77,13 @@ void writeOldStore(StoreOnDisk& store) {
 TEST_F(BackendTest, StoreWithoutPackedListsIsReadAndGainsThemOnOpen) {
     StoreOnDisk old{fnd::paths::join(env.root(), "packed.sqlite"), {}, {}};
     old.config = backend::serviceConfigFromSettings(old.path);
+    old.config.serverCode = servercode::appServerCode();
     old.config.seedDir.clear();
     writeOldStore(old);
     {
         auto [reader, error] = backend::Database::openReader(old.path);
         ASSERT_FALSE(error);
-        backend::RecordStore store(*reader);
+        backend::RecordStore store(*reader, {}, servercode::appSchema());
         EXPECT_EQ(includedLikes(store), old.likes);
         EXPECT_FALSE(reader->prepare("SELECT packed FROM \"p_TQActivity\"").valid());  // a reader cannot make them
     }

@@ -122,6 +122,7 @@ protected:
     void SetUp() override {
         backend::ServiceConfig config;
         config.databasePath = fnd::paths::join(env.root(), "accounts.sqlite");
+        config.serverCode = servercode::appServerCode();
         auto [opened, error] = backend::Service::open(config);
         ASSERT_FALSE(error) << error->description;
         service = opened;

@@ -115,7 +115,7 @@ TEST_P(RecordListsTest, ReadsAsWhole) {
     auto svc = service();
     std::lock_guard lock(svc->lock());
     auto& records = svc->records();
-    ASSERT_TRUE(backend::recordarrays::present(svc->db(), "TQActivity"));
+    ASSERT_TRUE(backend::recordarrays::present(svc->db(), svc->records().schema(), "TQActivity"));
     Json expected = Json::object();
     for (auto it = GetParam().start.begin(); it != GetParam().start.end(); ++it)
         ASSERT_FALSE(backend::fieldops::apply(expected, it.key(), it.value()));
@@ -140,7 +140,7 @@ TEST_P(RecordListsTest, ReadsAsWhole) {
         ASSERT_TRUE(stored.step());
         auto it = expected.find(field);
         // The totals kept for the size limits are the list's length and the length of its text.
-        auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", made.value.objectId)[field];
+        auto totals = backend::recordarrays::totals(svc->db(), svc->records().schema(), "TQActivity", made.value.objectId)[field];
         if (it != expected.end() && it->is_array()) {
             EXPECT_EQ(rows, int64_t(it->size())) << field;
             EXPECT_EQ(stored.columnText(0), it->empty() ? "[]" : "[" + std::to_string(it->size()) + "]") << field;
@@ -274,7 +274,7 @@ TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
         ASSERT_GT(int64_t(fields.dump().size()), limits.maxRecordBytes);
         limits.maxArrayElements = 2;
         limits.maxListEntries = int64_t(mixedList().size()) + 1;
-        backend::RecordStore store(svc->db(), limits);
+        backend::RecordStore store(svc->db(), limits, servercode::appSchema());
         auto made = store.create("TQActivity", fields, 1000.0);
         ASSERT_FALSE(made.error) << made.error->description;
         auto saved = store.update("TQActivity", made.value.objectId, {{"likes", op("Add", {added})}}, 1001.0);
@@ -300,7 +300,7 @@ TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
         EXPECT_EQ(store.get("TQActivity", made.value.objectId)->fields.dump(), full.dump());
         // A new record with a list past its limit is refused too.
         limits.maxListEntries = int64_t(mixedList().size()) - 1;
-        backend::RecordStore few(svc->db(), limits);
+        backend::RecordStore few(svc->db(), limits, servercode::appSchema());
         auto refused = few.create("TQActivity", fields, 1000.0);
         ASSERT_TRUE(refused.error);
         EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
@@ -309,7 +309,7 @@ TEST_F(BackendTest, ListsAreBoundByTheirEntriesNotTheRecordSize) {
     // A text past the longest a value may be is refused before anything is written.
     backend::ServiceLimits limits;
     limits.maxStringBytes = 8;
-    backend::RecordStore shortTexts(svc->db(), limits);
+    backend::RecordStore shortTexts(svc->db(), limits, servercode::appSchema());
     auto made = shortTexts.create("TQActivity", {{"likes", Json::array({"12345678"})}}, 1000.0);
     ASSERT_FALSE(made.error) << made.error->description;
     for (const char* name : {"Add", "AddUnique"}) {
@@ -423,7 +423,7 @@ TEST_F(LikeToggleTest, ConcurrentTogglesKeepOneCopyPerUser) {
     for (const auto& e : expected) want.insert(e.dump());
     EXPECT_EQ(got, want);
     std::lock_guard lock(svc->lock());
-    auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"];
+    auto totals = backend::recordarrays::totals(svc->db(), svc->records().schema(), "TQActivity", id)["likes"];
     EXPECT_EQ(totals.n, int64_t(expected.size()));
     EXPECT_EQ(totals.textBytes(), int64_t(likes.dump().size()));
 }
@@ -455,6 +455,7 @@ TEST_F(LikeToggleTest, ListOperationOnTextIsRefused) {
 TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     const std::string path = fnd::paths::join(env.root(), "totals.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     std::vector<std::pair<std::string, Json>> made;
     {
@@ -480,7 +481,7 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     ASSERT_FALSE(error);
     std::lock_guard lock(svc->lock());
     for (const auto& [id, fields] : made) {
-        auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id);
+        auto totals = backend::recordarrays::totals(svc->db(), svc->records().schema(), "TQActivity", id);
         for (const char* field : {"likes", "comments"}) {
             EXPECT_EQ(totals[field].n, int64_t(fields[field].size())) << field;
             EXPECT_EQ(totals[field].textBytes(), int64_t(fields[field].dump().size())) << field;
@@ -491,12 +492,12 @@ TEST_F(BackendTest, StoreWithoutListTotalsGainsThemOnOpen) {
     ASSERT_FALSE(backend::fieldops::apply(grown, "likes", op("AddUnique", {pointer("_User", "new")})));
     backend::ServiceLimits limits;
     limits.maxListEntries = int64_t(grown["likes"].size()) - 1;
-    backend::RecordStore tight(svc->db(), limits);
+    backend::RecordStore tight(svc->db(), limits, servercode::appSchema());
     auto refused = tight.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
     limits.maxListEntries += 1;
-    backend::RecordStore exact(svc->db(), limits);
+    backend::RecordStore exact(svc->db(), limits, servercode::appSchema());
     auto kept = exact.update("TQActivity", made.back().first, {{"likes", op("AddUnique", {pointer("_User", "new")})}}, 2000.0);
     ASSERT_FALSE(kept.error) << kept.error->description;
     EXPECT_EQ(kept.value.fields.dump(), grown.dump());
@@ -515,17 +516,17 @@ TEST_F(BackendTest, ListTotalsGoneWhileRunningAreCountedFromRows) {
     ASSERT_EQ(withoutListTotals(svc->db().handle(), "TQActivity"), "");
 
     likes.push_back(pointer("_User", "a"));
-    auto totals = backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"];
+    auto totals = backend::recordarrays::totals(svc->db(), svc->records().schema(), "TQActivity", id)["likes"];
     EXPECT_EQ(totals.n, int64_t(likes.size()));
     EXPECT_EQ(totals.textBytes(), int64_t(backend::fieldops::storedForm(likes).dump().size()));
     // One element more than the limit allows is refused; the list stays as it was.
     backend::ServiceLimits limits;
     limits.maxListEntries = int64_t(likes.size());
-    backend::RecordStore tight(svc->db(), limits);
+    backend::RecordStore tight(svc->db(), limits, servercode::appSchema());
     auto refused = tight.update("TQActivity", id, {{"likes", op("AddUnique", {pointer("_User", "b")})}}, 1002.0);
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, backend::errc::kObjectTooLarge);
-    EXPECT_EQ(backend::recordarrays::totals(svc->db(), "TQActivity", id)["likes"].n, int64_t(likes.size()));
+    EXPECT_EQ(backend::recordarrays::totals(svc->db(), svc->records().schema(), "TQActivity", id)["likes"].n, int64_t(likes.size()));
 }
 
 // A removed record takes its lists' rows with it.

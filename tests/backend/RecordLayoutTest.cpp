@@ -32,9 +32,10 @@ int64_t fieldColumns(backend::Database& db, const std::string& className) {
 // Rows of `className` whose column of some field differs from the document's value (in value
 // or in type); -1 when the check itself fails or the columns are missing.
 int64_t rowsOutOfStep(backend::Database& db, const std::string& className) {
-    if (fieldColumns(db, className) != int64_t(backend::recordcolumns::fieldsOf(className).size())) return -1;
+    const auto schema = servercode::appSchema();
+    if (fieldColumns(db, className) != int64_t(schema->columnsOf(className).size())) return -1;
     std::string differs;
-    for (const auto& f : backend::recordcolumns::fieldsOf(className)) {
+    for (const auto& f : schema->columnsOf(className)) {
         const std::string expr = "json_extract(doc, '$." + f.path() + "')";
         differs += std::string(differs.empty() ? "" : " OR ") + "(" + f.column() + " IS NOT " + expr + " OR typeof(" +
                    f.column() + ") IS NOT typeof(" + expr + "))";
@@ -104,6 +105,7 @@ protected:
         BackendTest::SetUp();
         path = fnd::paths::join(env.root(), "older.sqlite");
         config = backend::serviceConfigFromSettings(path);
+        config.serverCode = servercode::appServerCode();
         config.seedDir.clear();
         client = device("reader");
         auto [svc, error] = backend::Service::open(config);
@@ -182,7 +184,7 @@ TEST_F(OldLayoutStoreTest, OpensWithItsRowsAndGainsTheColumns) {
         {
             std::lock_guard lock(svc->lock());
             for (const char* cls : {"TQActivity", "TQComment", "_User"}) {
-                EXPECT_EQ(fieldColumns(svc->db(), cls), int64_t(backend::recordcolumns::fieldsOf(cls).size())) << cls;
+                EXPECT_EQ(fieldColumns(svc->db(), cls), int64_t(servercode::appSchema()->columnsOf(cls).size())) << cls;
                 EXPECT_EQ(rowsOutOfStep(svc->db(), cls), 0) << cls;
             }
             // No index reads the document any more.

@@ -6,6 +6,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldSchema.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"
@@ -91,12 +92,13 @@ std::vector<Case> cases() {
     // Every field the app writes: set by the creator (but for a post's lists, which change as
     // every user changes them; the counters are counted again), refused to another user and to
     // nobody.
+    const auto schema = servercode::appSchema();
     auto everyField = [&](Target target, const std::vector<const char*>& fields) {
         for (const char* field : fields) {
             std::string what = std::string(classOf(target)) + " set " + field;
             const bool list = target == Target::Activity && (std::string(field) == "likes" || std::string(field) == "comments");
             // A reference (a pointer, a file) holds that kind only.
-            const bool reference = backend::fieldschema::fieldOf(classOf(target), field).kind != backend::fieldschema::Kind::any;
+            const bool reference = schema->fieldOf(classOf(target), field).kind != backend::fieldschema::Kind::any;
             out.push_back({what + " by creator", target, Actor::Creator, constant(set(field, 7)), list || reference ? refused : ok});
             out.push_back({what + " by other", target, Actor::Other, constant(set(field, 7)), refused});
             // A value's form is judged before who sends it.

@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         backend::ServiceConfig config;
         config.databasePath = fnd::paths::join(env.root(), "refused.sqlite");
+        config.serverCode = servercode::appServerCode();
         config.appId = "the-app";
         config.clientKey = "the-key";
         auto [opened, error] = backend::Service::open(config);

@@ -4,6 +4,7 @@
 
 #include "platform/backend/service/RecordArrays.h"
 #include "platform/backend/service/RecordPlan.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/WireJson.h"
 
 namespace backendtest {
@@ -37,7 +38,7 @@ QuerySpec querySpec(const SelectCase& c, int64_t limit, int64_t skip) {
 SqlCondition afresh(const QuerySpec& q, const SqlCondition& extra, const Columns& columns, bool arraysAside) {
     auto [select, error] = backend::recordplan::selectStatement(q, extra, columns);
     EXPECT_FALSE(error);
-    if (arraysAside) select.sql = backend::recordarrays::onRows(std::move(select.sql), q.className);
+    if (arraysAside) select.sql = backend::recordarrays::onRows(std::move(select.sql), *servercode::appSchema(), q.className);
     return select;
 }
 
@@ -69,7 +70,7 @@ std::vector<SelectCase> selectCases() {
 }
 
 TEST(SelectTextsTest, EachShapeGetsTheTextBuiltAfreshWithItsValues) {
-    backend::recordplan::SelectTexts texts;
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
     const auto cases = selectCases();
     // Every shape twice, in turn, with other values the second time: a text kept for one
     // shape must never answer for another.
@@ -87,7 +88,7 @@ TEST(SelectTextsTest, EachShapeGetsTheTextBuiltAfreshWithItsValues) {
 }
 
 TEST(SelectTextsTest, ValuesOfTheSameShapeAreBoundNotKeptInTheText) {
-    backend::recordplan::SelectTexts texts;
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
     SelectCase c{"feed", "TQActivity", Json{{"creatorLocation", "北京"}}, {"-createdAt"}, {}, true};
     auto [first, e1] = texts.statement(querySpec(c, 5, 0), {}, kActivityColumns, true);
     c.where["creatorLocation"] = "上海";
@@ -102,7 +103,7 @@ TEST(SelectTextsTest, ValuesOfTheSameShapeAreBoundNotKeptInTheText) {
 // A class whose table gains field columns (an older store brought up to date) is read from
 // them by the next query of a shape asked before.
 TEST(SelectTextsTest, TextFollowsTheColumnsTheTableHas) {
-    backend::recordplan::SelectTexts texts;
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
     const SelectCase c{"feed", "TQActivity", Json{{"creatorGender", 1}, {"isDel", 0}}, {"-createdAt"}, {}, true};
     const auto q = querySpec(c, 5, 0);
     const std::vector<Columns> layouts{{}, {{"isDel", "\"f.isDel\""}}, kActivityColumns, {}};
@@ -119,7 +120,7 @@ TEST(SelectTextsTest, TextFollowsTheColumnsTheTableHas) {
 
 // A shape known to be good does not let a bad key of the same text through.
 TEST(SelectTextsTest, BadKeysAreRefusedAfterAGoodShapeWasKept) {
-    backend::recordplan::SelectTexts texts;
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
     const SelectCase good{"feed", "TQActivity", Json{{"isDel", 0}}, {"-createdAt", "hotNum"}, {}, true};
     ASSERT_FALSE(texts.statement(querySpec(good, 5, 0), {}, kActivityColumns, true).second);
     struct Bad {
@@ -143,7 +144,7 @@ TEST(SelectTextsTest, BadKeysAreRefusedAfterAGoodShapeWasKept) {
 
 // A caller asking more shapes than are kept still gets the right text for each.
 TEST(SelectTextsTest, ManyShapesStayRight) {
-    backend::recordplan::SelectTexts texts;
+    backend::recordplan::SelectTexts texts{servercode::appSchema()};
     for (int i = 0; i < 700; ++i) {
         SelectCase c{"shape", "TQActivity", Json{{"k" + std::to_string(i % 350), i}}, {"-createdAt"}, {}, i % 2 == 0};
         const auto q = querySpec(c, 5, i);

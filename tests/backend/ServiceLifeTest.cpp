@@ -21,6 +21,7 @@ TEST_F(ServiceLifeTest, TheOwnersStopFinishesQueuedRequestsFirst) {
     fnd::Singletons::reset();
     EXPECT_TRUE(old.expired()) << "the service outlived its owner";
     // The session was ended by the queued request before the stop returned.
+    backend::setEmbeddedServerCode(servercode::appServerCode());
     auto reopened = service();
     std::lock_guard lock(reopened->lock());
     EXPECT_FALSE(reopened->users().userForToken(token));

@@ -59,7 +59,7 @@ void includeInPlace(backend::Service& service, Json& node, const std::vector<std
             const std::string className = cls.get<std::string>();
             value = record->takeWire();
             // An included record brings no list that serves only others.
-            for (const auto& list : backend::ownlists::leftOut(className, backend::ownlists::Place::included, false))
+            for (const auto& list : backend::ownlists::leftOut(service.records().schema(), className, backend::ownlists::Place::included, false))
                 value.erase(list);
         }
         includeInPlace(service, value, keys, at + 1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/EffectTimes.h"
+#include "servercode/EffectTimes.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedRecords.h"
 
@@ -79,7 +79,7 @@ protected:
     }
     std::string textAt(double seconds) { return times.textAt(seconds); }
 
-    const backend::EffectTimes times{backend::EffectTimes::storedZone()};
+    const servercode::EffectTimes times{servercode::EffectTimes::storedZone()};
     std::string effects;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/backend/service/Seeder.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Settings.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/ServedFixture.h"
 
 namespace backendtest {
@@ -31,6 +32,7 @@ TEST_F(WelcomeAccountTest, TheSeededWelcomeAccountIsNamedUntilItIsGone) {
 
 TEST_F(WelcomeAccountTest, AnAccountThatTookTheWelcomeNameIsNotWelcome) {
     auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "unseeded.sqlite"));
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     auto [svc, error] = backend::Service::open(config);
     ASSERT_FALSE(error);

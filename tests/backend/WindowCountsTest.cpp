@@ -2,8 +2,9 @@
 // ended go a few at a time as new ones come (through the index of their windows' ends, so no
 // ask scans the table), a refused ask is counted only on the caps that count refusals and
 // only up to twice their bound, and a table of an older store is brought over with its counts.
-// The writer's connection keeps the totals in memory: they follow the table through counts
-// rolled back (a savepoint, a whole transaction), time going back, a restart and a reader's view.
+// The writer's connection keeps the totals in memory: they follow the table through every write
+// (counted, added, forgotten), counts rolled back (a savepoint, a whole transaction), time going
+// back, a restart and a reader's view.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -103,7 +104,7 @@ int64_t tableSum(backend::Database& db, const std::string& kind, const std::stri
     return stmt.step() ? stmt.columnInt(0) : -1;
 }
 
-TEST_F(WindowCountsTest, TotalsFollowTheTableThroughRollbacksAndTimeGoingBack) {
+TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
     WindowCounts counts(*db);
     std::mt19937 random(72);
     const std::vector<std::string> subjects{"a", "b", "c"};
@@ -125,6 +126,12 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughRollbacksAndTimeGoingBack) {
                 counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
             }
             ASSERT_EQ(counts.total("k", subject, 60, now), tableSum(*db, "k", subject, 60, now));
+        } else if (how == 3) {
+            // A subject's counts let go at once (a right password after wrong ones).
+            ASSERT_FALSE(counts.forget("k", subject));
+        } else if (how == 4) {
+            // Counted after the fact, never refused.
+            ASSERT_FALSE(counts.add({{"k", subject, 40, amount}}, 60, now));
         } else {
             counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Paths.h"
+#include "servercode/AppServerCode.h"
 #include "tests/backend/RawConnection.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"
@@ -162,6 +163,7 @@ TEST_F(WireKeysTest, AnOlderStoresDocumentsAreCleaned) {
     server.reset();
     auto path = fnd::paths::join(env.root(), "older-wire-keys.sqlite");
     auto config = backend::serviceConfigFromSettings(path);
+    config.serverCode = servercode::appServerCode();
     config.seedDir.clear();
     struct Made {
         std::string className, id;

@@ -9,6 +9,7 @@
 #include "app/service/YVTimeSystem.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/ui/view/Window.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace chatkittest {
@@ -18,6 +19,7 @@ namespace chatkittest {
 class ChatKitTest : public testenv::Test {
 protected:
     void SetUp() override {
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         ASSERT_TRUE(backend::embeddedService());
         ASSERT_TRUE(runUntil([] { return YVTimeSystem::sharedInstance()->curDateStr().has_value(); }, 5));
         XHMessageBubbleView::setAppearanceFont(ui::Font::systemFont(16));

@@ -8,6 +8,7 @@
 #include "app/service/TQShareParam.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/BackendFile.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace A = TQChatAttributes;
 class TQChatAttributesTest : public testenv::Test {
 protected:
     void SetUp() override {
+        backend::setEmbeddedServerCode(servercode::appServerCode());
         ASSERT_TRUE(backend::embeddedService());
         auto card = std::make_shared<TQConfig_Card>();
         card->setCardNo(7);

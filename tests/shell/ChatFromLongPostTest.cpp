@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/view/Window.h"
+#include "servercode/AppServerCode.h"
 #include "tests/app/AppTest.h"
 
 namespace {
@@ -33,6 +34,7 @@ protected:
         ASSERT_FALSE(bindError) << bindError->description;
         server = std::move(bound);
         auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
+        config.serverCode = servercode::appServerCode();
         config.baseUrl = server->url();
         auto [opened, openError] = backend::Service::open(config);
         ASSERT_FALSE(openError) << openError->description;

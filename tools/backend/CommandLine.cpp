@@ -1,3 +1,4 @@
+#include "servercode/AppServerCode.h"
 #include "tools/backend/CommandLine.h"
 
 #include "platform/backend/service/Service.h"
@@ -101,6 +102,7 @@ int runCommandLine(const std::vector<std::string>& given, std::ostream& out, std
     config.databasePath = fnd::paths::join(folder, "backend.sqlite");
     config.baseUrl = settings->get("backend_base_url");
     if (config.baseUrl.empty()) config.baseUrl = "https://backend.local";
+    config.serverCode = servercode::appServerCode();
     if (createsDatabase(args->front())) {
         if (auto e = fnd::paths::ensureDirectory(folder)) {
             err << "cannot make the data folder: " << e->description << "\n";

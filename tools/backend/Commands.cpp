@@ -6,6 +6,7 @@
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
+#include "servercode/CardCatalogue.h"
 #include "tools/backend/InputChecks.h"
 #include "tools/backend/SampleContent.h"
 
@@ -139,7 +140,7 @@ int status(const Call& c) {
 
 int importCards(const Call& c) {
     if (auto problem = checkReadableFile(c.arg(1))) return c.fail(*problem);
-    auto imported = backend::Seeder::importCards(c.service, c.arg(1));
+    auto imported = servercode::cards::import(c.service, c.arg(1));
     if (imported.error) return c.fail(imported.error->description + "; the catalogue is unchanged");
     c.out << "imported " << imported.value.count << " cards into TQConfig_Card and TQConfig_Card_Review (replacing "
           << imported.value.replaced << ")\n";

@@ -1,3 +1,4 @@
+#include "servercode/AppServerCode.h"
 #include "tools/backend/Serve.h"
 
 #include <pthread.h>
@@ -41,6 +42,7 @@ int serve(std::ostream& out, std::ostream& err) {
     }
     auto config = backend::serviceConfigFromSettings(fnd::paths::join(folder, "backend.sqlite"));
     config.baseUrl = server->url();
+    config.serverCode = servercode::appServerCode();
     auto [service, openError] = backend::Service::open(config);
     if (openError) {
         err << "cannot open " << config.databasePath << ": " << openError->description << "\n";

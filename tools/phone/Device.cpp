@@ -1,3 +1,4 @@
+#include "servercode/AppServerCode.h"
 #include "tools/phone/Device.h"
 
 #include <cstdlib>
@@ -69,8 +70,12 @@ fnd::MaybeError Device::prepare() {
 
 void Device::launch() {
     fnd::RunLoop::main().adoptCurrentThread();
-    // The embedded service starts before the app, unless the device uses a served one.
-    if (fnd::Settings::shared()->get("backend_url").empty()) backend::embeddedService();
+    // The embedded service starts before the app, with the app's server side, unless the
+    // device uses a served one.
+    if (fnd::Settings::shared()->get("backend_url").empty()) {
+        backend::setEmbeddedServerCode(servercode::appServerCode());
+        backend::embeddedService();
+    }
     // The device's push channel: a push for this installation reaches the running app.
     backend::Client::defaultClient()->setRemoteNotificationHandler(
         [](const fnd::Dictionary& payload) { ui::Application::shared()->receiveRemoteNotification(payload); });

@@ -24,6 +24,11 @@ namespace {
 
 void stopAtExit();
 
+// The server code the next service opened in process runs.
+struct EmbeddedServerCode {
+    std::shared_ptr<const ServerCode> code;
+};
+
 // The process's service, as a shared instance (tests reset it with the other singletons).
 // It owns the service: it stops it when it goes, and before the process's static teardown
 // (the crypto library's own exit clean-up must not run under a request still in flight).
@@ -40,6 +45,7 @@ struct EmbeddedService {
     EmbeddedService() {
         auto settings = fnd::Settings::shared();
         ServiceConfig config = serviceConfigFromSettings(fnd::paths::join(fnd::paths::dataFolder(), "backend.sqlite"));
+        config.serverCode = fnd::Singletons::shared<EmbeddedServerCode>()->code;
         auto [opened, error] = Service::open(config);
         if (error) {
             fnd::Log::line("backend: cannot open the service: " + error->localizedDescription());
@@ -121,6 +127,12 @@ std::string stateFileForServer(const std::string& stateFile, const std::string& 
 }
 
 }  // namespace
+
+void setEmbeddedServerCode(std::shared_ptr<const ServerCode> code) {
+    if (fnd::Singletons::exists<EmbeddedService>())
+        fnd::Log::line("backend: the service in process is open already; it keeps the server code it opened with");
+    fnd::Singletons::shared<EmbeddedServerCode>()->code = std::move(code);
+}
 
 std::shared_ptr<Service> embeddedService() { return fnd::Singletons::shared<EmbeddedService>()->service; }
 

@@ -8,7 +8,14 @@
 namespace backend {
 
 class Service;
+class ServerCode;
 class InProcessTransport;
+
+// The server side of the app the process's service runs (its schema, rules and hooks: a
+// ServerCode), set by whoever hosts the service in process (the simulator, tests) before it is
+// first asked for, and again after every shared instance was dropped (a simulated restart).
+// Unset, the service is a plain records service. A service already open keeps its own.
+void setEmbeddedServerCode(std::shared_ptr<const ServerCode> code);
 
 // The service of this process (a shared instance): one SQLite file in the data folder,
 // seeded from resources/seed on first start, served on its own thread, and registered with

@@ -8,7 +8,7 @@
 namespace backend {
 
 // This device's installation record (class "_Installation"): created on first use and
-// remembered on the device. Extra fields (the app's "owner") are ordinary fields.
+// remembered on the device. Extra fields (the user an app names as its owner) are ordinary fields.
 class PushInstallation : public BackendObject {
 public:
     static std::string parseClassName() { return "_Installation"; }

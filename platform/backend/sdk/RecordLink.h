@@ -12,8 +12,8 @@ class BackendObject;
 class Client;
 
 // A record held in another record's field without keeping it alive. A record stores one
-// where a strong hold would close a cycle of records (an activity and its creator's
-// activityArray, a comment and its activity's comments), so such records are freed when
+// where a strong hold would close a cycle of records (a post and its author's list of posts,
+// a comment and its post's list of comments), so such records are freed when
 // nothing else holds them. Reading the field gives the record while it lives, afterwards a
 // pointer to it (not loaded; fetch loads it again). It is written out as that pointer.
 class RecordLink : public fnd::Object {

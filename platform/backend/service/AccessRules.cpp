@@ -2,7 +2,6 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/RecordOwnership.h"
 
 namespace backend {
 
@@ -12,25 +11,18 @@ fnd::Error notSignedIn() { return fnd::Error(errc::kSessionMissing, kBackendErro
 
 // Every comparison goes through the canonical form, so no spelling of a name slips past a rule.
 bool is(const std::string& className, const char* name) { return fieldops::sameClass(className, name); }
+}  // namespace
 
 // An installation's owner is the user signed in on it, or nobody (its user signed out): the
 // pushes to a user reach only the devices he signed in on.
-fnd::MaybeError checkInstallationOwner(const Json& changes, const Context& context) {
-    auto owner = changes.find("owner");
-    if (owner == changes.end() || ownership::namesUser(*owner, context.userId)) return std::nullopt;
+fnd::MaybeError AccessRules::checkInstallationOwner(const Json& changes, const Context& context) const {
+    const std::string& key = code_->schema.installationOwner();
+    if (key.empty()) return std::nullopt;
+    auto owner = changes.find(key);
+    if (owner == changes.end() || fieldops::namesUser(*owner, context.userId)) return std::nullopt;
     auto op = owner->is_object() ? owner->find("__op") : owner->end();
     if (op != owner->end() && *op == "Delete") return std::nullopt;
     return forbidden("an installation's owner is the user signed in on it");
-}
-}  // namespace
-
-bool AccessRules::isOperatorClass(const std::string& c) {
-    return is(c, "TQConfig_Card") || is(c, "TQConfig_Card_Review") || is(c, "ZTQChannelRank") ||
-           is(c, "ZTQChannelRecommend");
-}
-
-bool AccessRules::isPublicRead(const std::string& c) {
-    return is(c, "_User") || is(c, "TQConfig_Card") || is(c, "TQConfig_Card_Review");
 }
 
 bool AccessRules::isUserClass(const std::string& c) { return is(c, "_User"); }
@@ -38,7 +30,7 @@ bool AccessRules::isInstallationClass(const std::string& c) { return is(c, "_Ins
 bool AccessRules::isNotificationClass(const std::string& c) { return is(c, "_Notification"); }
 
 fnd::MaybeError AccessRules::checkRead(const std::string& className, const Context& context) const {
-    if (context.master || isPublicRead(className)) return std::nullopt;
+    if (context.master || isUserClass(className) || code_->access.of(className).readBeforeSignIn) return std::nullopt;
     if (isInstallationClass(className))
         return context.installationId.empty() ? std::optional(forbidden("no installation")) : std::nullopt;
     if (!context.signedIn()) return notSignedIn();
@@ -59,13 +51,10 @@ bool AccessRules::mayInclude(const std::string& className, const Context& contex
     return !checkRead(className, context);
 }
 
-bool AccessRules::isHiddenField(const std::string& className, const std::string& key, const Context& context) {
-    if (context.master) return false;
+bool AccessRules::isHiddenField(const std::string& className, const std::string& key, const Context& context) const {
     // The account's secrets never leave the service; a mobile number only goes to its owner,
     // and a query cannot tell whose number it compares with.
-    if (isUserClass(className))
-        return key == "password" || key == "sessionToken" || key == "authData" || key == "mobilePhoneNumber";
-    return key == "password" || key == "sessionToken";
+    return !context.master && code_->access.hides(className, key);
 }
 
 fnd::MaybeError AccessRules::checkQueryFields(const QuerySpec& query, const Context& context) const {
@@ -90,24 +79,19 @@ fnd::MaybeError AccessRules::checkCreate(const std::string& className, const Jso
     if (context.master) return std::nullopt;
     if (isUserClass(className)) return forbidden("accounts are made by sign-up");
     if (isNotificationClass(className)) return forbidden("the push log is written by the push service");
-    if (isOperatorClass(className)) return forbidden("read-only class " + className);
+    if (!code_->access.of(className).clientsWrite) return forbidden("read-only class " + className);
     if (isInstallationClass(className))
         return context.installationId.empty() ? std::optional(forbidden("no installation"))
                                               : checkInstallationOwner(changes, context);
     if (!context.signedIn()) return notSignedIn();
-    return ownership::checkNewRecord(className, changes, context.userId);
+    return std::nullopt;
 }
 
-fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Json& changes, const Context& context,
-                                         RecordStore& store) const {
+fnd::MaybeError AccessRules::checkUpdate(const StoredRecord& record, const Json& changes, const Context& context) const {
     if (auto e = checkWrite(record, context)) return e;
     if (context.master) return std::nullopt;
     if (isInstallationClass(record.className)) return checkInstallationOwner(changes, context);
-    if (!ownership::ownerField(record.className)) return std::nullopt;
-    const std::string owner = ownership::ownerOf(record);
-    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator changes it");
-    if (owner == context.userId) return ownership::checkOwnerChanges(record, changes, context.userId, store);
-    return ownership::checkSharedChanges(record, changes, context.userId, store);
+    return std::nullopt;
 }
 
 fnd::MaybeError AccessRules::checkWrite(const StoredRecord& record, const Context& context) const {
@@ -122,7 +106,7 @@ fnd::MaybeError AccessRules::checkWrite(const StoredRecord& record, const Contex
         return own ? std::nullopt : std::optional(forbidden("not this device's installation"));
     }
     if (isNotificationClass(c)) return forbidden("the push log is written by the push service");
-    if (isOperatorClass(c)) return forbidden("read-only class " + c);
+    if (!code_->access.of(c).clientsWrite) return forbidden("read-only class " + c);
     if (!context.signedIn()) return notSignedIn();
     return std::nullopt;
 }
@@ -132,11 +116,8 @@ fnd::MaybeError AccessRules::checkDelete(const StoredRecord& record, const Conte
     if (isNotificationClass(record.className))
         return targeted ? std::nullopt : std::optional(forbidden("not a push to this user"));
     if (auto e = checkWrite(record, context)) return e;
-    if (is(record.className, "TQSkillProperty")) return forbidden("effects records are deleted by the operator only");
-    if (!ownership::ownerField(record.className)) return std::nullopt;
-    const std::string owner = ownership::ownerOf(record);
-    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator deletes it");
-    if (owner != context.userId) return forbidden("only its creator deletes a " + record.className);
+    if (!code_->access.of(record.className).clientsDelete)
+        return forbidden("records of " + record.className + " are deleted by the operator only");
     return std::nullopt;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/FieldSchema.h"
 #include "platform/backend/service/StoredFiles.h"
 
 namespace backend::canonical {
@@ -132,7 +131,7 @@ private:
 
 bool isReservedKey(std::string_view key) { return StoredRecord::isWireKey(key); }
 
-Result<Json> changes(const Json& given, RecordStore& store) { return changes(given, store, Writer{"_User", false, nullptr, {}}); }
+Result<Json> changes(const Json& given, RecordStore& store) { return changes(given, store, Writer{false, nullptr, {}}); }
 
 Result<Json> changes(const Json& given, RecordStore& store, const Writer& writer) {
     Result<Json> out{Json::object(), std::nullopt};
@@ -144,8 +143,6 @@ Result<Json> changes(const Json& given, RecordStore& store, const Writer& writer
             return {Json::object(), fnd::Error(errc::kInvalidKeyName, kBackendErrorDomain, "invalid key " + it.key())};
         Json change;
         if (auto e = canonical.change(it.value(), change)) return {Json::object(), e};
-        if (!writer.byOperator)
-            if (auto e = fieldschema::check(writer.className, it.key(), change)) return {Json::object(), e};
         out.value.get_ref<Json::object_t&>().emplace_back(it.key(), std::move(change));
     }
     return out;

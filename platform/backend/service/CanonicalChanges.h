@@ -21,23 +21,19 @@ bool isReservedKey(std::string_view key);
 // - an operation is one of Increment (a number), Add, AddUnique, Remove (a list of values),
 //   Delete, or a Batch of those, one level deep as devices send it (a Batch inside a Batch is
 //   refused); what else it carries is dropped.
-// A client's fields (not the operator's) are also held to the app's record model:
-// - a field that references something takes that kind only (fieldschema: a pointer of its
-//   class, a list of such pointers or of conversation ids, a file);
-// - a file value ({"__type":"File"}), wherever it is, names a file this service stores by its
-//   "id", and is written as the service's own value of that file (name and url): a record never
-//   sends devices to a url a client chose.
+// A client's file value ({"__type":"File"}), wherever it is, names a file this service stores
+// by its "id", and is written as the service's own value of that file (name and url): a record
+// never sends devices to a url a client chose. (The kinds of the fields that hold references
+// are judged next, by the class's schema: fieldschema.)
 // A body that is not an object holds no changes.
 struct Writer {
-    std::string className;
     bool byOperator = false;
     // Where a client's file values are looked up (nothing: a file value is refused).
     Database* files = nullptr;
     std::string filesBaseUrl;
 };
 Result<Json> changes(const Json& given, RecordStore& store, const Writer& writer);
-// A new account's fields (a sign-up): a client's fields of "_User"; an account's picture is
-// set after it is made.
+// A new account's fields (a sign-up): a client's; an account's picture is set after it is made.
 Result<Json> changes(const Json& given, RecordStore& store);
 
 }  // namespace backend::canonical

@@ -1,6 +1,6 @@
 #include "platform/backend/service/ClientPush.h"
 
-#include <string_view>
+#include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
@@ -19,35 +19,22 @@ size_t characters(const std::string& text) {
     return n;
 }
 
-// The keys of the interaction push and what each may hold: a text of at most `most`
-// characters, or (most == 0) a whole number. "badge" is checked on its own.
-struct Key {
-    std::string_view name;
-    size_t most;
-};
-constexpr Key kKeys[] = {
-    {"alert", ClientPush::kMaxAlertCharacters},
-    {"sound", 64},
-    {"activityId", 64},
-    {"username", 100},
-    {"userGender", 0},
-    {"notificationType", 0},
-    {"activityContent", 2000},
-    {"activityImageType", 0},
-    {"activityPhotoUrl", 2048},
-    {"userComment", ClientPush::kMaxAlertCharacters},
-};
+// A key and what it may hold: a text of at most `most` characters, or (most == 0) a whole
+// number. "badge" is checked on its own.
+using Key = AccessSettings::PushKey;
+const Key kAlert{"alert", ClientPush::kMaxAlertCharacters};
+const Key kSound{"sound", 64};
 
 fnd::MaybeError checkValue(const Key& key, const Json& value) {
-    const std::string name(key.name);
     if (key.most == 0)
-        return value.is_number_integer() ? std::nullopt : std::optional(refused("a push's \"" + name + "\" is a whole number"));
+        return value.is_number_integer() ? std::nullopt
+                                         : std::optional(refused("a push's \"" + key.name + "\" is a whole number"));
     if (!value.is_string() || characters(value.get_ref<const std::string&>()) > key.most)
-        return refused("a push's \"" + name + "\" is a text of at most " + std::to_string(key.most) + " characters");
+        return refused("a push's \"" + key.name + "\" is a text of at most " + std::to_string(key.most) + " characters");
     return std::nullopt;
 }
 
-fnd::MaybeError checkData(const Json& data) {
+fnd::MaybeError checkData(const Json& data, const std::vector<Key>& allowed) {
     if (!data.contains("alert"))
         return refused("a push's alert is a text of at most " + std::to_string(ClientPush::kMaxAlertCharacters) +
                        " characters");
@@ -56,18 +43,19 @@ fnd::MaybeError checkData(const Json& data) {
             if (value != "Increment") return refused("a push raises the badge by one only");
             continue;
         }
-        const Key* key = nullptr;
-        for (const auto& k : kKeys)
-            if (k.name == name) key = &k;
-        if (!key) return refused("a push carries the keys of a like's or a comment's push only");
+        const Key* key = name == kAlert.name ? &kAlert : name == kSound.name ? &kSound : nullptr;
+        for (const auto& k : allowed)
+            if (!key && k.name == name) key = &k;
+        if (!key) return refused("a push carries the keys the app allows only");
         if (auto e = checkValue(*key, value)) return e;
     }
     return std::nullopt;
 }
 
-std::string targetUser(const Json& where) {
-    if (!where.is_object() || where.size() != 1 || !where.contains("owner")) return {};
-    const Json* named = &where["owner"];
+// The user a condition names by an exact pointer in `ownerKey`; empty when it names none.
+std::string targetUser(const Json& where, const std::string& ownerKey) {
+    if (!where.is_object() || where.size() != 1 || !where.contains(ownerKey)) return {};
+    const Json* named = &where[ownerKey];
     // The pointer itself, or as the SDK writes an equality: {"$eq": pointer}.
     if (named->is_object() && named->size() == 1 && named->contains("$eq")) named = &(*named)["$eq"];
     const Json& owner = *named;
@@ -77,15 +65,18 @@ std::string targetUser(const Json& where) {
 
 }  // namespace
 
-std::pair<ClientPush::Checked, fnd::MaybeError> ClientPush::check(const Json& body) {
+std::pair<ClientPush::Checked, fnd::MaybeError> ClientPush::check(const Json& body, const ServerCode& code) {
+    const std::string& ownerKey = code.schema.installationOwner();
+    if (ownerKey.empty()) return {{}, refused("devices push nothing here: installations name no user")};
     auto where = body.find("where");
-    std::string user = where == body.end() ? std::string() : targetUser(*where);
-    if (user.empty()) return {{}, refused("a push goes to the installations of one user, named by a pointer in \"owner\"")};
+    std::string user = where == body.end() ? std::string() : targetUser(*where, ownerKey);
+    if (user.empty())
+        return {{}, refused("a push goes to the installations of one user, named by a pointer in \"" + ownerKey + "\"")};
     auto data = body.find("data");
     if (data == body.end() || !data->is_object()) return {{}, refused("a push carries its data as an object")};
-    if (auto e = checkData(*data)) return {{}, e};
+    if (auto e = checkData(*data, code.access.pushKeys())) return {{}, e};
     Json pointer{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", user}};
-    return {{Json{{"owner", Json{{"$eq", std::move(pointer)}}}}, user}, std::nullopt};
+    return {{Json{{ownerKey, Json{{"$eq", std::move(pointer)}}}}, user}, std::nullopt};
 }
 
 }  // namespace backend

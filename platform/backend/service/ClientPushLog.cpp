@@ -12,11 +12,11 @@ fnd::MaybeError ClientPushLog::createSchema() {
     return db_.exec(
         "CREATE TABLE IF NOT EXISTS client_pushes (notificationId TEXT NOT NULL, senderId TEXT NOT NULL, "
         "targetId TEXT NOT NULL, at REAL NOT NULL);"
-        // Counted by Reaches: the log is read by its target alone.
+        // Counted by Reaches: the log is read by its target alone, in the order sent.
         "DROP INDEX IF EXISTS client_pushes_sender;"
         "DROP INDEX IF EXISTS client_pushes_pair;"
         "CREATE INDEX IF NOT EXISTS client_pushes_target ON client_pushes (targetId);"
-        "CREATE INDEX IF NOT EXISTS client_pushes_target_at ON client_pushes (targetId, at);");
+        "DROP INDEX IF EXISTS client_pushes_target_at;");
 }
 
 fnd::MaybeError ClientPushLog::admit(const std::string& sender, const std::string& target, double now) {
@@ -29,10 +29,10 @@ fnd::MaybeError ClientPushLog::note(const std::string& notificationId, const std
                           {notificationId, sender, target, now}))
         return e;
     if (auto e = reaches_.noteTalk(sender, {target}, now)) return e;
-    return prune(target, now, records);
+    return prune(target, records);
 }
 
-fnd::MaybeError ClientPushLog::prune(const std::string& target, double now, RecordStore& records) {
+fnd::MaybeError ClientPushLog::prune(const std::string& target, RecordStore& records) {
     // The target's device pushes whose rows are still logged, newest first (in the order
     // sent: several may share an instant); those past the limit go.
     std::vector<std::string> old;
@@ -50,11 +50,12 @@ fnd::MaybeError ClientPushLog::prune(const std::string& target, double now, Reco
         if (auto e = records.remove("_Notification", id); e && e->code != errc::kObjectNotFound) return e;
         if (auto e = db_.exec("DELETE FROM notification_targets WHERE notificationId = ?", {id})) return e;
     }
-    // A count outside the window whose row is gone (deleted by its reader, or above) serves nothing.
+    // An entry whose row is gone (deleted by its reader, or above) serves nothing: the log
+    // counts no rate (Reaches does).
     return db_.exec(
-        "DELETE FROM client_pushes WHERE targetId = ? AND at <= ? AND NOT EXISTS "
+        "DELETE FROM client_pushes WHERE targetId = ? AND NOT EXISTS "
         "(SELECT 1 FROM notification_targets t WHERE t.notificationId = client_pushes.notificationId)",
-        {target, now - kWindowSeconds});
+        {target});
 }
 
 }  // namespace backend

@@ -10,14 +10,13 @@ namespace backend {
 
 class RecordStore;
 
-// The pushes devices sent, kept in the database (so a restart forgets none): to whom, when, and
-// under which push-log row, so that each user's logged device pushes are kept within the limit.
+// The pushes devices sent, kept in the database (so a restart forgets none): to whom and under
+// which push-log row, so that each user's logged device pushes are kept within the limit. It
+// counts no rate: the log holds a push only while its row is there.
 // Pushes pass the service's one per-target limiter (Reaches, which chat messages pass too) at
 // the rates of PushLimits. Under the service's write lock.
 class ClientPushLog {
 public:
-    static constexpr double kWindowSeconds = 60;
-
     ClientPushLog(Database& db, PushLimits limits) : db_(db), limits_(limits), reaches_(db) {}
     fnd::MaybeError createSchema();
 
@@ -35,7 +34,7 @@ public:
     const PushLimits& limits() const { return limits_; }
 
 private:
-    fnd::MaybeError prune(const std::string& target, double now, RecordStore& records);
+    fnd::MaybeError prune(const std::string& target, RecordStore& records);
     Database& db_;
     PushLimits limits_;
     Reaches reaches_;

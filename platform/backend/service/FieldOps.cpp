@@ -126,6 +126,13 @@ std::string pointedId(const Json& value, const char* className) {
     return id.get<std::string>();
 }
 
+bool namesUser(const Json& value, const std::string& userId) {
+    if (userId.empty() || !isPointer(value)) return false;
+    const auto& cls = value["className"];
+    const auto& id = value["objectId"];
+    return cls.is_string() && cls == "_User" && id.is_string() && id == userId;
+}
+
 bool sameValue(const Json& a, const Json& b) {
     if (isPointer(a) && isPointer(b)) return a["className"] == b["className"] && a["objectId"] == b["objectId"];
     return a == b;

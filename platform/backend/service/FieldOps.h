@@ -17,6 +17,8 @@ bool sameClass(const std::string& a, const std::string& b);
 bool isPointer(const Json& value);  // {"__type":"Pointer"|"Object", "className", "objectId"}
 // The id a pointer to a record of exactly `className` names; empty for anything else.
 std::string pointedId(const Json& value, const char* className);
+// Whether `value` is a pointer to the user `userId` (never true for an empty id).
+bool namesUser(const Json& value, const std::string& userId);
 // Equality of stored values: pointers by class and objectId, the rest as JSON.
 bool sameValue(const Json& a, const Json& b);
 // A full record or pointer turned into the pointer form kept in storage.

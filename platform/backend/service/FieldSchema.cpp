@@ -4,39 +4,11 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend::fieldschema {
 
 namespace {
-
-struct Entry {
-    const char* className;
-    const char* key;
-    Field field;
-};
-
-// The app's record model: who each reference points at.
-constexpr Entry kFields[] = {
-    {"TQActivity", "creator", {Kind::pointer, "_User"}},
-    {"TQActivity", "channel", {Kind::pointer, "TQChannel"}},
-    {"TQActivity", "likes", {Kind::pointerList, "_User"}},
-    {"TQActivity", "comments", {Kind::pointerList, "TQComment"}},
-    {"TQActivity", "activityPhoto", {Kind::file, nullptr}},
-    {"TQChannel", "creator", {Kind::pointer, "_User"}},
-    {"TQChannel", "channelCustomImage", {Kind::file, nullptr}},
-    {"TQComment", "activity", {Kind::pointer, "TQActivity"}},
-    {"TQComment", "commentCreator", {Kind::pointer, "_User"}},
-    {"TQComment", "toUser", {Kind::pointer, "_User"}},
-    {"_User", "skillProperty", {Kind::pointer, "TQSkillProperty"}},
-    {"_User", "followChannels", {Kind::pointerList, "TQChannel"}},
-    {"_User", "activityArray", {Kind::pointerList, "TQActivity"}},
-    {"_User", "convArray", {Kind::idList, nullptr}},
-    {"_User", "avatar", {Kind::file, nullptr}},
-    {"_Installation", "owner", {Kind::pointer, "_User"}},
-    {"ZTQChannelRank", "channelId", {Kind::pointer, "TQChannel"}},
-    {"ZTQChannelRank", "rankImage", {Kind::file, nullptr}},
-    {"ZTQChannelRecommend", "channelId", {Kind::pointer, "TQChannel"}},
-};
 
 fnd::Error refused(const std::string& className, const std::string& key, const std::string& what) {
     return fnd::Error(errc::kOperationForbidden, kBackendErrorDomain, className + "." + key + " holds " + what);
@@ -44,18 +16,18 @@ fnd::Error refused(const std::string& className, const std::string& key, const s
 
 std::string what(const Field& field) {
     switch (field.kind) {
-        case Kind::pointer: return std::string("a pointer to ") + field.pointsTo;
-        case Kind::pointerList: return std::string("a list of pointers to ") + field.pointsTo;
-        case Kind::idList: return "a list of conversation ids";
+        case Kind::pointer: return "a pointer to " + field.pointsTo;
+        case Kind::pointerList: return "a list of pointers to " + field.pointsTo;
+        case Kind::idList: return "a list of ids";
         case Kind::file: return "a file this service stores";
         case Kind::any: break;
     }
     return "any value";
 }
 
-bool isPointerOf(const Json& value, const char* className) {
+bool isPointerOf(const Json& value, const std::string& className) {
     return fieldops::isPointer(value) && value["__type"] == "Pointer" &&
-           isIdForm(fieldops::pointedId(value, className));
+           isIdForm(fieldops::pointedId(value, className.c_str()));
 }
 
 bool isFile(const Json& value) {
@@ -84,12 +56,6 @@ bool listOperationFits(const Field& field, const Json& op) {
 
 }  // namespace
 
-Field fieldOf(const std::string& className, const std::string& key) {
-    for (const auto& e : kFields)
-        if (key == e.key && fieldops::sameClass(className, e.className)) return e.field;
-    return {};
-}
-
 bool isIdForm(const std::string& text) {
     if (text.empty() || text.size() > 64) return false;
     for (unsigned char c : text)
@@ -103,8 +69,8 @@ bool fitsList(const Field& field, const Json& entry) {
     return true;
 }
 
-fnd::MaybeError check(const std::string& className, const std::string& key, const Json& change) {
-    const Field field = fieldOf(className, key);
+fnd::MaybeError check(const Schema& schema, const std::string& className, const std::string& key, const Json& change) {
+    const Field& field = schema.fieldOf(className, key);
     if (field.kind == Kind::any) return std::nullopt;
     const bool operation = change.is_object() && change.contains("__op");
     bool fits = false;
@@ -125,6 +91,12 @@ fnd::MaybeError check(const std::string& className, const std::string& key, cons
         case Kind::any: break;
     }
     return fits ? std::nullopt : std::optional(refused(className, key, what(field)));
+}
+
+fnd::MaybeError checkAll(const Schema& schema, const std::string& className, const Json& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (auto e = check(schema, className, it.key(), it.value())) return e;
+    return std::nullopt;
 }
 
 }  // namespace backend::fieldschema

@@ -6,10 +6,11 @@
 
 namespace backend::installationowners {
 
-// An installation's "owner" once named whatever user its device chose, so the owner of one
-// stored before it had to be the user signed in on it proves nothing: it is removed, once for
-// a store (the meta key "installation_owners_cleared" says it is done), a batch at a time.
-// The app names its user again once it has read its installation back after a sign-in.
+// An installation's owner field (the schema's installationOwner) once named whatever user its
+// device chose, so the owner of one stored before it had to be the user signed in on it proves
+// nothing: it is removed, once for a store (the meta key "installation_owners_cleared" says it
+// is done), a batch at a time. The app names its user again once it has read its installation
+// back after a sign-in.
 fnd::MaybeError clearUnverified(Database& db, RecordStore& store, double now);
 
 }  // namespace backend::installationowners

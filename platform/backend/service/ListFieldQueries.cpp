@@ -4,19 +4,11 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend::listqueries {
 
 namespace {
-
-// The class's lists kept aside, whatever the spelling of its name.
-const std::vector<std::string>& listsOf(const std::string& className) {
-    static const std::vector<std::string> none;
-    for (const char* owner : {"TQActivity", "_User"})
-        if (fieldops::sameClass(className, owner)) return recordarrays::fieldsOf(owner);
-    return none;
-}
 
 // The list a key reads (its first step, in any letter case); empty when none.
 std::string listRead(const std::vector<std::string>& lists, const std::string& key) {
@@ -80,14 +72,15 @@ fnd::MaybeError walk(const std::vector<std::string>& lists, const Json& where) {
 
 }  // namespace
 
-fnd::MaybeError checkWhere(const std::string& className, const Json& where) {
-    const auto& lists = listsOf(className);
+fnd::MaybeError checkWhere(const Schema& schema, const std::string& className, const Json& where) {
+    // The class's lists kept aside, whatever the spelling of its name.
+    const auto& lists = schema.listsAsideOfAnyCase(className);
     if (lists.empty()) return std::nullopt;
     return walk(lists, where);
 }
 
-fnd::MaybeError check(const QuerySpec& query) {
-    const auto& lists = listsOf(query.className);
+fnd::MaybeError check(const Schema& schema, const QuerySpec& query) {
+    const auto& lists = schema.listsAsideOfAnyCase(query.className);
     if (lists.empty()) return std::nullopt;
     for (const auto& order : query.order) {
         const std::string key = order.starts_with("-") ? order.substr(1) : order;

@@ -6,16 +6,19 @@
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/foundation/Error.h"
 
+namespace backend {
+class Schema;
+}
+
 namespace backend::listqueries {
 
-// The lists kept aside (RecordArrays: an activity's "likes" and "comments", a user's
-// "followChannels" and "activityArray") in a query: any reading of such a list puts it
-// together from its rows for every record the query looks at, so a query could cost every
-// entry of the class whatever it returns. Only the form the app asks (whether a list holds a
-// user: "$all" of pointers, or "$not" of that), which is looked up in the rows' index, is
+// The lists kept aside (RecordArrays, as the class's schema keeps them) in a query: any
+// reading of such a list puts it together from its rows for every record the query looks at, so
+// a query could cost every entry of the class whatever it returns. Only the form of a membership
+// test (whether a list holds a record: "$all" of pointers, or "$not" of that), which is looked up in the rows' index, is
 // taken; any other condition or order on such a field (in any letter case, under "$or" and
 // the like, or through a path into it) is refused with kInvalidQuery.
-fnd::MaybeError check(const QuerySpec& query);
-fnd::MaybeError checkWhere(const std::string& className, const Json& where);
+fnd::MaybeError check(const Schema& schema, const QuerySpec& query);
+fnd::MaybeError checkWhere(const Schema& schema, const std::string& className, const Json& where);
 
 }  // namespace backend::listqueries

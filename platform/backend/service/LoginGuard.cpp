@@ -4,10 +4,14 @@
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/WindowCounts.h"
 
 namespace backend {
 
 namespace {
+// Failures are counted in WindowCounts under this kind.
+constexpr const char* kFailures = "login.failures";
+
 // What failures are counted by. A pair is written as a JSON array, so no name or address can
 // pass for another pair.
 std::string accountSubject(const std::string& account) { return "account:" + account; }
@@ -21,12 +25,22 @@ std::string deviceSubject(const std::string& account, const std::string& device)
 }  // namespace
 
 fnd::MaybeError LoginGuard::createSchema() {
-    return db_.exec(
-        "CREATE TABLE IF NOT EXISTS login_failures (subject TEXT NOT NULL, at REAL NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS login_failures_subject ON login_failures (subject, at);"
-        "CREATE TABLE IF NOT EXISTS login_devices (userId TEXT NOT NULL, installationId TEXT NOT NULL, "
-        "PRIMARY KEY (userId, installationId)) WITHOUT ROWID;"
-        "CREATE INDEX IF NOT EXISTS login_devices_installation ON login_devices (installationId);");
+    if (auto e = WindowCounts(db_).createSchema()) return e;
+    if (auto e = db_.exec(
+            "CREATE TABLE IF NOT EXISTS login_devices (userId TEXT NOT NULL, installationId TEXT NOT NULL, "
+            "PRIMARY KEY (userId, installationId)) WITHOUT ROWID;"
+            "CREATE INDEX IF NOT EXISTS login_devices_installation ON login_devices (installationId);"))
+        return e;
+    // An older store counted failures in a table of their own: its counts come over, and it goes.
+    if (!db_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'login_failures'").step())
+        return std::nullopt;
+    Transaction tx(db_);
+    if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) "
+                          "SELECT ?, subject, at, 1, at + ? FROM login_failures",
+                          {std::string(kFailures), limits_.windowSeconds}))
+        return e;
+    if (auto e = db_.exec("DROP TABLE login_failures")) return e;
+    return tx.commit();
 }
 
 bool LoginGuard::knownDevice(const std::string& account, const std::string& device) {
@@ -43,49 +57,34 @@ bool LoginGuard::deviceHasAccount(const std::string& device) {
     return stmt.step();
 }
 
-int64_t LoginGuard::failures(const std::string& subject, double now) {
-    auto stmt = db_.prepare("SELECT count(*) FROM login_failures WHERE subject = ? AND at > ?");
-    stmt.bindAll({subject, now - limits_.windowSeconds});
-    return stmt.step() ? stmt.columnInt(0) : 0;
+std::vector<WindowCounts::Cap> LoginGuard::caps(const std::string& account, const std::string& address,
+                                                const std::string& device) {
+    // An own device answers for its own failures only: no guesser elsewhere moves them. An
+    // unknown address (in process) has no count of its own.
+    if (knownDevice(account, device)) return {{kFailures, deviceSubject(account, device), limits_.failuresPerAccountAndAddress}};
+    return {{kFailures, placeSubject(account, address), limits_.failuresPerAccountAndAddress},
+            {kFailures, accountSubject(account), limits_.failuresPerAccount},
+            {kFailures, address.empty() ? std::string() : addressSubject(address), limits_.failuresPerAddress}};
 }
 
 fnd::MaybeError LoginGuard::check(const std::string& account, const std::string& address, const std::string& device,
                                   double now) {
-    bool refused = false;
-    if (knownDevice(account, device)) {
-        // An own device answers for its own failures only: no guesser elsewhere moves them.
-        refused = failures(deviceSubject(account, device), now) >= limits_.failuresPerAccountAndAddress;
-    } else {
-        refused = failures(placeSubject(account, address), now) >= limits_.failuresPerAccountAndAddress ||
-                  failures(accountSubject(account), now) >= limits_.failuresPerAccount ||
-                  (!address.empty() && failures(addressSubject(address), now) >= limits_.failuresPerAddress);
-    }
-    if (!refused) return std::nullopt;
     auto minutes = static_cast<int64_t>(std::ceil(limits_.windowSeconds / 60));
-    return fnd::Error(errc::kTooManyFailedLogins, kBackendErrorDomain,
-                      "too many wrong passwords; try again in " + std::to_string(minutes) + " minutes");
-}
-
-fnd::MaybeError LoginGuard::count(const std::string& subject, double now) {
-    return db_.exec("INSERT INTO login_failures (subject, at) VALUES (?, ?)", {subject, now});
+    const fnd::Error refusal(errc::kTooManyFailedLogins, kBackendErrorDomain,
+                             "too many wrong passwords; try again in " + std::to_string(minutes) + " minutes");
+    return WindowCounts(db_).check(caps(account, address, device), limits_.windowSeconds, now, refusal);
 }
 
 fnd::MaybeError LoginGuard::noteFailure(const std::string& account, const std::string& address,
                                         const std::string& device, double now) {
-    // Failures older than the window count for nothing: they go as new ones come.
-    if (auto e = db_.exec("DELETE FROM login_failures WHERE at <= ?", {now - limits_.windowSeconds})) return e;
-    if (knownDevice(account, device)) return count(deviceSubject(account, device), now);
-    if (auto e = count(placeSubject(account, address), now)) return e;
-    if (auto e = count(accountSubject(account), now)) return e;
-    if (address.empty()) return std::nullopt;
-    return count(addressSubject(address), now);
+    return WindowCounts(db_).add(caps(account, address, device), limits_.windowSeconds, now);
 }
 
 fnd::MaybeError LoginGuard::noteSuccess(const std::string& account, const std::string& address,
                                         const std::string& device) {
     const std::string subject =
         knownDevice(account, device) ? deviceSubject(account, device) : placeSubject(account, address);
-    if (auto e = db_.exec("DELETE FROM login_failures WHERE subject = ?", {subject})) return e;
+    if (auto e = WindowCounts(db_).forget(kFailures, subject)) return e;
     return rememberDevice(account, device);
 }
 

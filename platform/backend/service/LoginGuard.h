@@ -2,13 +2,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/LoginLimits.h"
+#include "platform/backend/service/WindowCounts.h"
 
 namespace backend {
 
-// Counts failed logins in the database, and remembers the devices that signed into each
+// Counts failed logins in the database (WindowCounts), and remembers the devices that signed into each
 // account (so a restart forgets neither), and refuses logins past the limits of LoginLimits.
 // Under the service's write lock.
 //
@@ -45,8 +47,8 @@ public:
 
 private:
     bool knownDevice(const std::string& account, const std::string& device);
-    int64_t failures(const std::string& subject, double now);
-    fnd::MaybeError count(const std::string& subject, double now);
+    // What a login's failures are counted by, with their bounds.
+    std::vector<WindowCounts::Cap> caps(const std::string& account, const std::string& address, const std::string& device);
     Database& db_;
     LoginLimits limits_;
     std::function<void(const std::string& device)> deviceRemembered_;

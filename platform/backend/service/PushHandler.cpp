@@ -33,7 +33,7 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     std::string target;  // a device's push: the one user it goes to
     if (!context.master) {
         // Refused before anything is looked up, stored or sent.
-        auto [checked, refusal] = ClientPush::check(body);
+        auto [checked, refusal] = ClientPush::check(body, service_.serverCode());
         if (refusal) return fail(*refusal);
         where = std::move(checked.where);
         target = std::move(checked.target);
@@ -46,6 +46,8 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
     query.where = where;
     query.limit = QuerySpec::kMaxLimit;
     auto& records = service_.records();
+    // The field by which an installation names its user, as the app's schema has it.
+    const std::string& ownerKey = service_.serverCode().schema.installationOwner();
     std::vector<std::pair<std::string, Json>> deliveries;  // installation id → payload
     std::set<std::string> targets;
     namedUsers(where, targets);
@@ -65,7 +67,7 @@ Answer PushHandler::handle(const std::string& operation, const Json& body, const
                 if (!updated.error) installation = std::move(updated.value);
                 payload["badge"] = installation.fields.value("badge", Json(0));
             }
-            auto owner = installation.fields.find("owner");
+            auto owner = ownerKey.empty() ? installation.fields.end() : installation.fields.find(ownerKey);
             if (owner != installation.fields.end() && fieldops::isPointer(*owner) && (*owner)["objectId"].is_string())
                 targets.insert((*owner)["objectId"].get<std::string>());
             auto id = installation.fields.find("installationId");

@@ -152,7 +152,7 @@ fnd::MaybeError compileKey(const std::string& key, const Json& cond, std::vector
                 parts.push_back("json_type(doc, '$." + key + "')" + (wanted ? " IS NOT NULL" : " IS NULL"));
             }
         } else if (name == "$not") {
-            // The key's other conditions, negated: {"likes": {"$not": {"$all": [user]}}}.
+            // The key's other conditions, negated: {"list": {"$not": {"$all": [user]}}}.
             if (!v.is_object() || v.empty() || !v.begin().key().starts_with("$")) return invalid("$not needs conditions");
             std::vector<std::string> inner;
             if (auto e = compileKey(key, v, inner, params)) return e;

@@ -4,8 +4,13 @@
 
 namespace backend {
 
-ReaderPool::ReaderPool(std::string path, ServiceLimits limits, size_t capacity, Prepare prepare)
-    : path_(std::move(path)), limits_(limits), capacity_(std::max<size_t>(1, capacity)), prepare_(std::move(prepare)) {}
+ReaderPool::ReaderPool(std::string path, ServiceLimits limits, size_t capacity, Prepare prepare,
+                       std::shared_ptr<const Schema> schema)
+    : path_(std::move(path)),
+      limits_(limits),
+      capacity_(std::max<size_t>(1, capacity)),
+      prepare_(std::move(prepare)),
+      schema_(std::move(schema)) {}
 
 ReaderPool::Lease::~Lease() {
     if (!reader_) return;  // moved from
@@ -37,7 +42,7 @@ std::optional<ReaderPool::Lease> ReaderPool::acquire() {
         }
         if (prepare_) prepare_(*db);
         reader = std::make_unique<Reader>();
-        reader->records = std::make_unique<RecordStore>(*db, limits_);
+        reader->records = std::make_unique<RecordStore>(*db, limits_, schema_);
         reader->db = std::move(db);
     }
     if (reader->db->exec("BEGIN")) {

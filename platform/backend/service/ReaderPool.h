@@ -22,7 +22,9 @@ class ReaderPool {
 public:
     using Prepare = std::function<void(Database&)>;  // per connection (SQL functions)
 
-    ReaderPool(std::string path, ServiceLimits limits, size_t capacity, Prepare prepare);
+    // Each connection's store keeps the classes as `schema` declares them.
+    ReaderPool(std::string path, ServiceLimits limits, size_t capacity, Prepare prepare,
+               std::shared_ptr<const Schema> schema = Schema::plain());
     ReaderPool(const ReaderPool&) = delete;
     ReaderPool& operator=(const ReaderPool&) = delete;
 
@@ -59,6 +61,7 @@ private:
     const ServiceLimits limits_;
     const size_t capacity_;
     const Prepare prepare_;
+    const std::shared_ptr<const Schema> schema_;
     mutable std::mutex mutex_;
     std::condition_variable returned_;
     std::vector<std::unique_ptr<Reader>> idle_;

@@ -11,6 +11,7 @@
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListRows.h"
 #include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend::recordarrays {
 
@@ -203,17 +204,10 @@ private:
 
 }  // namespace
 
-const std::vector<std::string>& fieldsOf(const std::string& className) {
-    static const std::vector<std::string> activity{"likes", "comments"}, user{"followChannels", "activityArray"}, none;
-    if (className == "TQActivity") return activity;
-    if (className == "_User") return user;
-    return none;
-}
-
 std::string table(const std::string& className) { return "\"a_" + className + "\""; }
 
-bool present(Database& db, const std::string& className) {
-    if (fieldsOf(className).empty()) return false;
+bool present(Database& db, const Schema& schema, const std::string& className) {
+    if (schema.listsAside(className).empty()) return false;
     auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     stmt.bind(1, "a_" + className);
     return stmt.step();
@@ -254,11 +248,11 @@ fnd::MaybeError nextBatch(Database& db, const std::string& select, int64_t after
 // Hands `take` each document whose lists are to be moved, read, a batch at a time: memory stays
 // bounded whatever the store's size. A document it cannot read as an object is an error naming
 // the record: read as nothing, its lists would be lost to the (empty) rows.
-fnd::MaybeError forEachToBringOver(Database& db, const std::string& className,
+fnd::MaybeError forEachToBringOver(Database& db, const Schema& schema, const std::string& className,
                                    const std::function<fnd::MaybeError(const Stored&, Json&)>& take) {
     // Only documents with a non-empty list change: an empty one already reads as its placeholder.
     std::string any;
-    for (const auto& f : fieldsOf(className))
+    for (const auto& f : schema.listsAside(className))
         any += std::string(any.empty() ? "" : " OR ") + "json_array_length(doc, '$." + f + "') > 0";
     const std::string select = "SELECT rowid, id, doc FROM " + QueryCompiler::table(className) +
                                " WHERE rowid > ? AND CASE WHEN json_valid(doc) AND json_type(doc) = 'object' THEN (" +
@@ -279,20 +273,20 @@ fnd::MaybeError forEachToBringOver(Database& db, const std::string& className,
 
 // Whether the class's lists are still to be brought over: the class has such fields and its
 // table, not yet the rows' table.
-bool toBringOver(Database& db, const std::string& className) {
-    return !fieldsOf(className).empty() && hasTable(db, "c_" + className) && !present(db, className);
+bool toBringOver(Database& db, const Schema& schema, const std::string& className) {
+    return !schema.listsAside(className).empty() && hasTable(db, "c_" + className) && !present(db, schema, className);
 }
 
 }  // namespace
 
-fnd::MaybeError checkReadable(Database& db, const std::string& className) {
-    if (!toBringOver(db, className)) return std::nullopt;
-    return forEachToBringOver(db, className, [](const Stored&, Json&) { return fnd::MaybeError(); });
+fnd::MaybeError checkReadable(Database& db, const Schema& schema, const std::string& className) {
+    if (!toBringOver(db, schema, className)) return std::nullopt;
+    return forEachToBringOver(db, schema, className, [](const Stored&, Json&) { return fnd::MaybeError(); });
 }
 
-fnd::MaybeError bringOver(Database& db, const std::string& className) {
-    if (!toBringOver(db, className) || db.queryOnly()) return std::nullopt;
-    const auto& fields = fieldsOf(className);
+fnd::MaybeError bringOver(Database& db, const Schema& schema, const std::string& className) {
+    if (!toBringOver(db, schema, className) || db.queryOnly()) return std::nullopt;
+    const auto& fields = schema.listsAside(className);
     const std::string name = "a_" + className, documents = QueryCompiler::table(className);
     if (auto e = db.exec("CREATE TABLE " + table(className) +
                          " (id TEXT NOT NULL, field TEXT NOT NULL, pos INTEGER NOT NULL, cls TEXT, oid, elem TEXT,"
@@ -300,7 +294,7 @@ fnd::MaybeError bringOver(Database& db, const std::string& className) {
         return e;
     if (auto e = db.exec("CREATE INDEX \"" + name + "_oid\" ON " + table(className) + " (id, field, oid)")) return e;
     // All in the caller's transaction: a document that cannot be read leaves nothing done.
-    return forEachToBringOver(db, className, [&](const Stored& stored, Json& doc) -> fnd::MaybeError {
+    return forEachToBringOver(db, schema, className, [&](const Stored& stored, Json& doc) -> fnd::MaybeError {
         for (const auto& f : fields)
             if (auto it = doc.find(f); it != doc.end() && it->is_array())
                 if (auto e = insertAll(db, className, stored.id, f, *it, 0, 0)) return e;
@@ -318,8 +312,8 @@ std::string asideText(Json& fields, const std::vector<std::string>& names, size_
 
 Json placeholder(size_t length) { return length == 0 ? Json::array() : Json::array({length}); }
 
-void fill(Database& db, const std::string& className, const std::string& id, Json& fields) {
-    for (const auto& name : fieldsOf(className)) fillField(db, className, id, fields, name);
+void fill(Database& db, const Schema& schema, const std::string& className, const std::string& id, Json& fields) {
+    for (const auto& name : schema.listsAside(className)) fillField(db, className, id, fields, name);
 }
 
 void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field) {
@@ -396,16 +390,16 @@ void readRows(Database& db, const std::string& className, const std::string& id,
 
 Json pointer(std::string_view className, std::string_view objectId) { return plainPointer(className, objectId); }
 
-void dropPlaceholders(const std::string& className, Json& fields) {
-    for (const auto& name : fieldsOf(className))
+void dropPlaceholders(const Schema& schema, const std::string& className, Json& fields) {
+    for (const auto& name : schema.listsAside(className))
         if (auto it = fields.find(name); it != fields.end() && it->is_array()) fields.erase(it);
 }
 
 std::string totalsTable(const std::string& className) { return "\"l_" + className + "\""; }
 
-fnd::MaybeError addTotals(Database& db, const std::string& className) {
+fnd::MaybeError addTotals(Database& db, const Schema& schema, const std::string& className) {
     const std::string rows = table(className), totals = totalsTable(className), name = "l_" + className;
-    if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
+    if (schema.listsAside(className).empty() || db.queryOnly() || !present(db, schema, className)) return std::nullopt;
     // The triggers go with the rows' table: totals without them are made again.
     if (keptInStep(db, name)) return std::nullopt;
     if (auto e = dropKeptInStep(db, name)) return e;
@@ -460,9 +454,9 @@ std::string chunkFromRowsSql(const std::string& rows, const std::string& id, con
 
 }  // namespace
 
-fnd::MaybeError addPacked(Database& db, const std::string& className) {
+fnd::MaybeError addPacked(Database& db, const Schema& schema, const std::string& className) {
     const std::string rows = table(className), packed = packedTable(className), name = "p_" + className;
-    if (fieldsOf(className).empty() || db.queryOnly() || !present(db, className)) return std::nullopt;
+    if (schema.listsAside(className).empty() || db.queryOnly() || !present(db, schema, className)) return std::nullopt;
     // The triggers go with the rows' table: copies without them are made again.
     if (keptInStep(db, name)) return std::nullopt;
     if (auto e = dropKeptInStep(db, name)) return e;
@@ -511,7 +505,7 @@ fnd::MaybeError addPacked(Database& db, const std::string& className) {
     return std::nullopt;
 }
 
-std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id) {
+std::map<std::string, Totals> totals(Database& db, const Schema& schema, const std::string& className, const std::string& id) {
     std::map<std::string, Totals> out;
     {
         // Every like asks: the kept totals are read straight away, not looked up in the schema first.
@@ -522,7 +516,7 @@ std::map<std::string, Totals> totals(Database& db, const std::string& className,
     }
     // No totals to read (a store whose totals could not be made): counted from the lists themselves.
     out.clear();
-    for (const auto& field : fieldsOf(className)) {
+    for (const auto& field : schema.listsAside(className)) {
         Json fields{{field, Json::array({1})}};
         fillField(db, className, id, fields, field);
         Totals t{int64_t(fields[field].size()), 0};
@@ -682,9 +676,9 @@ fnd::MaybeError apply(Database& db, const std::string& className, const std::str
     return std::nullopt;
 }
 
-std::string onRows(std::string sql, const std::string& className) {
+std::string onRows(std::string sql, const Schema& schema, const std::string& className) {
     const std::string self = QueryCompiler::table(className), rows = table(className);
-    for (const auto& field : fieldsOf(className)) {
+    for (const auto& field : schema.listsAside(className)) {
         const std::string path = "'$." + field + "'", quoted = "'" + field + "'";
         // A list holding a pointer (the like of a user): looked up by id in the rows. The document's
         // own value is still asked (a value that is not a list stays there), written so that the

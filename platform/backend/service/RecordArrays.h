@@ -12,10 +12,14 @@
 #include "platform/backend/service/Database.h"
 #include "platform/foundation/Error.h"
 
+namespace backend {
+class Schema;
+}
+
 namespace backend::recordarrays {
 
-// The lists that grow with use (an activity's likes and comments, a user's followed channels
-// and posts) are kept one element a row in a table of the class's own ("a_<class>"), so that
+// The lists that grow with use (those a class's schema keeps aside: Schema::listsAside) are kept
+// one element a row in a table of the class's own ("a_<class>"), so that
 // adding or removing one element writes one row instead of the whole document again.
 //
 // In the document such a field keeps its place and its type: a list stored aside reads [n]
@@ -24,11 +28,8 @@ namespace backend::recordarrays {
 // whose class has no such table keeps its lists in the documents (older stores until they
 // are brought over, and readers' views of them).
 
-// The fields of a class whose lists are kept aside.
-const std::vector<std::string>& fieldsOf(const std::string& className);
-
 std::string table(const std::string& className);  // quoted identifier
-bool present(Database& db, const std::string& className);
+bool present(Database& db, const Schema& schema, const std::string& className);
 
 // Creates the class's table and moves the lists of the stored documents into it, all in the
 // caller's transaction, reading the documents a batch at a time (at most kBringOverBatch
@@ -38,15 +39,15 @@ bool present(Database& db, const std::string& className);
 inline constexpr size_t kBringOverBatch = 256;
 inline constexpr size_t kBringOverBytes = size_t(8) << 20;
 // Reads, writing nothing, what bringOver would: its error on a document it cannot read.
-fnd::MaybeError checkReadable(Database& db, const std::string& className);
-fnd::MaybeError bringOver(Database& db, const std::string& className);
+fnd::MaybeError checkReadable(Database& db, const Schema& schema, const std::string& className);
+fnd::MaybeError bringOver(Database& db, const Schema& schema, const std::string& className);
 
 // The document text of `fields` with the lists of `names` stored aside (their placeholders in
 // their places), and the length the whole record's text would have.
 std::string asideText(Json& fields, const std::vector<std::string>& names, size_t& wholeBytes);
 
 // Puts the stored lists back into a document read from the table (its placeholders replaced).
-void fill(Database& db, const std::string& className, const std::string& id, Json& fields);
+void fill(Database& db, const Schema& schema, const std::string& className, const std::string& id, Json& fields);
 // The same for one field.
 void fillField(Database& db, const std::string& className, const std::string& id, Json& fields, const std::string& field);
 // The same for one field, its rows left unmade (listrows): for an include walk to take. Read
@@ -55,7 +56,7 @@ void readRows(Database& db, const std::string& className, const std::string& id,
 // A pointer as the rows keep it: {"__type":"Pointer","className","objectId"}.
 Json pointer(std::string_view className, std::string_view objectId);
 // Takes the placeholders of the lists kept aside out of `fields` (an answer that leaves them out).
-void dropPlaceholders(const std::string& className, Json& fields);
+void dropPlaceholders(const Schema& schema, const std::string& className, Json& fields);
 Json placeholder(size_t length);
 
 // Each list's length and the bytes of its elements' JSON texts, kept in "l_<class>" (id, field,
@@ -69,8 +70,8 @@ struct Totals {
 std::string totalsTable(const std::string& className);  // quoted identifier
 // Creates the totals table and its triggers and counts the rows already there, in the caller's
 // transaction; nothing to do when the table is there.
-fnd::MaybeError addTotals(Database& db, const std::string& className);
-std::map<std::string, Totals> totals(Database& db, const std::string& className, const std::string& id);
+fnd::MaybeError addTotals(Database& db, const Schema& schema, const std::string& className);
+std::map<std::string, Totals> totals(Database& db, const Schema& schema, const std::string& className, const std::string& id);
 
 // Each list's rows also packed in ListRows' form, by chunks of 32 positions, in "p_<class>"
 // (id, field, chunk, packed), kept in step by triggers on the rows: an include of a long list
@@ -78,7 +79,7 @@ std::map<std::string, Totals> totals(Database& db, const std::string& className,
 std::string packedTable(const std::string& className);  // quoted identifier
 // Creates the table and its triggers and packs the rows already there, in the caller's
 // transaction; nothing to do when the table is there.
-fnd::MaybeError addPacked(Database& db, const std::string& className);
+fnd::MaybeError addPacked(Database& db, const Schema& schema, const std::string& className);
 
 // How one save changes a field's list in the rows.
 struct Change {
@@ -123,6 +124,6 @@ fnd::MaybeError apply(Database& db, const std::string& className, const std::str
 
 // `sql` (a query on the class's table) reading the lists kept aside where it read them from the
 // document: conditions, orders and lookups mean what they meant on the whole document.
-std::string onRows(std::string sql, const std::string& className);
+std::string onRows(std::string sql, const Schema& schema, const std::string& className);
 
 }  // namespace backend::recordarrays

@@ -1,58 +1,13 @@
 #include "platform/backend/service/RecordColumns.h"
 
 #include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend::recordcolumns {
 
-namespace {
-
-std::string col(const char* key, const char* subPath = "") { return Field{key, subPath}.column(); }
-
-}  // namespace
-
-std::vector<Field> fieldsOf(const std::string& className) {
-    if (className == "TQActivity")
-        return {{"isDel", ""},           {"creatorGender", ""}, {"isSpecial", ""},
-                {"creatorLocation", ""}, {"channel", "objectId"}, {"hotNum", ""}};
-    if (className == "TQChannel") return {{"channelContentSum", ""}, {"isSpecial", ""}};
-    if (className == "TQComment") return {{"activity", "objectId"}};
-    if (className == "_User") return {{"username", ""}, {"mobilePhoneNumber", ""}, {"nickname", ""}};
-    if (className == "_Installation") return {{"installationId", ""}, {"owner", "objectId"}};
-    if (className == "TQConfig_Card" || className == "TQConfig_Card_Review") return {{"cardNo", ""}};
-    return {};
-}
-
-std::vector<std::vector<std::string>> indexesOf(const std::string& className) {
-    if (className == "TQActivity") {
-        const std::string del = col("isDel"), gender = col("creatorGender"), special = col("isSpecial"),
-                          city = col("creatorLocation"), channel = col("channel", "objectId");
-        return {{del, "createdAt"},
-                {del, gender, special, city, "createdAt"},
-                {del, gender, special, "createdAt"},
-                {del, special, city, "createdAt"},
-                {del, gender, city, "createdAt"},
-                {del, city, "createdAt"},
-                {del, special, "createdAt"},
-                {channel, del, "createdAt"},
-                {channel, del, col("hotNum")},
-                {del, gender, "createdAt"},
-                {channel, del}};
-    }
-    if (className == "TQChannel")
-        return {{"updatedAt"}, {col("channelContentSum")}, {col("isSpecial"), "updatedAt"},
-                {col("isSpecial"), col("channelContentSum")}};
-    if (className == "TQComment") return {{col("activity", "objectId")}};
-    if (className == "_User") return {{col("username")}, {col("mobilePhoneNumber")}, {col("nickname")}};
-    if (className == "_Installation") return {{col("installationId")}, {col("owner", "objectId")}};
-    if (className == "TQConfig_Card" || className == "TQConfig_Card_Review") return {{col("cardNo")}};
-    return {};
-}
-
-bool indexesCreatedAtAlone(const std::string& className) { return className != "TQActivity"; }
-
-Columns present(Database& db, const std::string& className) {
+Columns present(Database& db, const Schema& schema, const std::string& className) {
     Columns out;
-    auto fields = fieldsOf(className);
+    const auto& fields = schema.columnsOf(className);
     if (fields.empty()) return out;
     auto stmt = db.prepare("SELECT name FROM pragma_table_info(?)");
     stmt.bind(1, "c_" + className);
@@ -78,10 +33,10 @@ SqlValue jsonText(const Json& doc, const Field& field) {
     return value->dump();
 }
 
-SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
+SqlCondition changedColumns(Database& db, const Schema& schema, const std::string& className, const Columns& columns,
                             const std::string& objectId, const Json& fields, const Json& changes) {
     std::vector<std::pair<std::string, SqlValue>> wanted;  // column, value
-    for (const auto& f : fieldsOf(className))
+    for (const auto& f : schema.columnsOf(className))
         if (columns.contains(f.path()) && changes.contains(f.key)) wanted.emplace_back(f.column(), jsonText(fields, f));
     SqlCondition out;
     if (wanted.empty()) return out;

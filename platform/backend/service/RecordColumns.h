@@ -8,6 +8,10 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
 
+namespace backend {
+class Schema;
+}
+
 namespace backend::recordcolumns {
 
 // A field the hot queries test or order by, kept beside the document in a column of its own:
@@ -17,30 +21,22 @@ struct Field {
     std::string key;
     std::string subPath;  // "objectId" of a pointer; empty for the value itself
 
-    std::string path() const { return subPath.empty() ? key : key + "." + subPath; }  // "channel.objectId"
+    std::string path() const { return subPath.empty() ? key : key + "." + subPath; }  // "group.objectId"
     std::string column() const { return "\"f." + path() + "\""; }                     // quoted identifier
 };
 
-// The fields with columns in a class's table.
-std::vector<Field> fieldsOf(const std::string& className);
+// The fields with columns in a class's table, the indexes on them and whether the table keeps
+// its index on createdAt alone are the class's schema's (Schema::columnsOf, indexesOf,
+// indexesCreatedAtAlone): the fields the hot queries test or order by, each index a list of
+// column names, named by position so that new ones go at the end.
 
-// The indexes for the hot queries (the feeds with every mix of the gender, appearance and city
-// conditions, a channel's activities newest, hottest or in stored order, the channel lists, user
-// lookups), each as its list of column names. Named by position, so new ones go at the end.
-std::vector<std::vector<std::string>> indexesOf(const std::string& className);
-
-// Whether the class's table keeps its index on createdAt alone. Activities do not: every list of
-// them the app reads tests isDel, and the feed indexes that start with it give the order by
-// date. One index fewer is one fewer B-tree written per post.
-bool indexesCreatedAtAlone(const std::string& className);
-
-// Field path ("creatorLocation", "channel.objectId") → the column that holds it, for the
+// Field path ("city", "group.objectId") → the column that holds it, for the
 // columns a table has.
 using Columns = std::map<std::string, std::string>;
 
 // The columns of `className`'s table as it stands in `db` (a store not yet brought up to date
 // has fewer, or none: its queries read the document).
-Columns present(Database& db, const std::string& className);
+Columns present(Database& db, const Schema& schema, const std::string& className);
 
 // The value written to a field's column: the JSON text of the field in `doc`, bound to
 // json_extract(?, '$') so SQLite reads it exactly as from the document; null when absent.
@@ -52,7 +48,7 @@ SqlValue jsonText(const Json& doc, const Field& field);
 // alone by the UPDATE, so a save that changes no indexed field rewrites no index entry. A field
 // the save does not name kept its value, and its column with it: it is not read. Every named
 // column when the row is not found.
-SqlCondition changedColumns(Database& db, const std::string& className, const Columns& columns,
+SqlCondition changedColumns(Database& db, const Schema& schema, const std::string& className, const Columns& columns,
                             const std::string& objectId, const Json& fields, const Json& changes);
 
 // `sql` with every expression reading a field that has a column (as QueryCompiler::fieldExpr

@@ -68,7 +68,7 @@ std::pair<SqlCondition, fnd::MaybeError> SelectTexts::text(const QuerySpec& quer
     auto found = texts_.find(key_);
     if (found == texts_.end() || found->second.arraysAside != arraysAside || found->second.columns != columns) {
         std::string sql = selectText(query, where.sql, extra, counted ? nullptr : &order, columns);
-        if (arraysAside) sql = recordarrays::onRows(std::move(sql), query.className);
+        if (arraysAside) sql = recordarrays::onRows(std::move(sql), *schema_, query.className);
         if (found == texts_.end()) {
             if (texts_.size() >= kMaxTexts) texts_.clear();
             found = texts_.emplace(key_, Text{}).first;
@@ -87,12 +87,14 @@ std::pair<SqlCondition, fnd::MaybeError> SelectTexts::text(const QuerySpec& quer
     return {std::move(out), std::nullopt};
 }
 
-Result<std::vector<std::string>> queryPlan(Database& db, const QuerySpec& query, const SqlCondition& extra) {
+Result<std::vector<std::string>> queryPlan(Database& db, const Schema& schema, const QuerySpec& query,
+                                           const SqlCondition& extra) {
     std::vector<std::string> out;
-    auto [select, error] = selectStatement(query, extra, recordcolumns::present(db, query.className));
+    auto [select, error] = selectStatement(query, extra, recordcolumns::present(db, schema, query.className));
     if (error) return {out, error};
     // As find runs it: a class with its lists aside reads them from their rows.
-    if (recordarrays::present(db, query.className)) select.sql = recordarrays::onRows(std::move(select.sql), query.className);
+    if (recordarrays::present(db, schema, query.className))
+        select.sql = recordarrays::onRows(std::move(select.sql), schema, query.className);
     auto stmt = db.prepare("EXPLAIN QUERY PLAN " + select.sql);
     if (!stmt.valid()) return {out, fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, db.lastError())};
     stmt.bindAll(select.params);

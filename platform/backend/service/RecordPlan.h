@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/backend/service/RecordColumns.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend::recordplan {
 
@@ -21,6 +23,8 @@ std::pair<SqlCondition, fnd::MaybeError> selectStatement(const QuerySpec& query,
 // condition on the same columns and list rows give the same text, only the values differ.
 class SelectTexts {
 public:
+    // The class's lists kept aside are its `schema`'s.
+    explicit SelectTexts(std::shared_ptr<const Schema> schema = Schema::plain()) : schema_(std::move(schema)) {}
     // selectStatement's answer, the list fields read from their rows when `arraysAside`.
     std::pair<SqlCondition, fnd::MaybeError> statement(const QuerySpec& query, const SqlCondition& extra,
                                                        const recordcolumns::Columns& columns, bool arraysAside);
@@ -40,12 +44,14 @@ private:
     };
     // Queries of other shapes each add one; the texts of a caller trying many are let go.
     static constexpr size_t kMaxTexts = 256;
+    std::shared_ptr<const Schema> schema_;
     std::unordered_map<std::string, Text> texts_;  // class, WHERE, extra and order texts (or counted) → text
     std::string key_;                              // kept between calls: no allocation per query
 };
 
 // How SQLite runs that SELECT on `db` (its lists read from their rows when the class keeps them
 // aside, as find reads them): one line per step of EXPLAIN QUERY PLAN.
-Result<std::vector<std::string>> queryPlan(Database& db, const QuerySpec& query, const SqlCondition& extra = {});
+Result<std::vector<std::string>> queryPlan(Database& db, const Schema& schema, const QuerySpec& query,
+                                           const SqlCondition& extra = {});
 
 }  // namespace backend::recordplan

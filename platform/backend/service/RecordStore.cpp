@@ -139,7 +139,7 @@ void RecordStore::createIndexes(const std::string& className) {
     const auto& columns = columns_[className];
     bool allMade = true;
     int n = 0;
-    for (const auto& list : recordcolumns::indexesOf(className)) {
+    for (const auto& list : schema_->indexesOf(className)) {
         std::string text;
         bool ready = true;
         for (const auto& c : list) {
@@ -155,7 +155,7 @@ void RecordStore::createIndexes(const std::string& className) {
     // A store written when every class had it loses it where it is not kept (one statement),
     // once the indexes that take its place are there.
     const std::string byDate = "\"i_" + className + "_createdAt\"";
-    if (recordcolumns::indexesCreatedAtAlone(className) || !allMade)
+    if (schema_->indexesCreatedAtAlone(className) || !allMade)
         db_.exec("CREATE INDEX IF NOT EXISTS " + byDate + " ON " + table + " (createdAt)");
     else
         db_.exec("DROP INDEX IF EXISTS " + byDate);
@@ -167,17 +167,17 @@ bool RecordStore::hasColumn(const recordcolumns::Columns& columns, const std::st
     return false;
 }
 
-std::string RecordStore::tableDefinition(const std::string& className) {
+std::string RecordStore::tableDefinition(const std::string& className) const {
     // The field columns come before the document: reading or indexing them never walks the
     // document's overflow pages.
     std::string out = "(id TEXT PRIMARY KEY NOT NULL, createdAt REAL NOT NULL, updatedAt REAL NOT NULL";
-    for (const auto& f : recordcolumns::fieldsOf(className)) out += ", " + f.column();
+    for (const auto& f : schema_->columnsOf(className)) out += ", " + f.column();
     return out + ", doc TEXT NOT NULL)";
 }
 
 void RecordStore::addFieldColumns(const std::string& className) {
-    const auto fields = recordcolumns::fieldsOf(className);
-    auto columns = recordcolumns::present(db_, className);
+    const auto& fields = schema_->columnsOf(className);
+    auto columns = recordcolumns::present(db_, *schema_, className);
     if (columns.size() < fields.size() && !db_.queryOnly()) {
         // A table of an older layout is copied into the new one (same rowids, so the stored
         // order stays), the columns filled from the documents; all or nothing.
@@ -192,33 +192,33 @@ void RecordStore::addFieldColumns(const std::string& className) {
                               ", doc) SELECT rowid, id, createdAt, updatedAt" + fill + ", doc FROM " + old) &&
                     !db_.exec("DROP TABLE " + old);
         if (done) tx.commit();
-        columns = recordcolumns::present(db_, className);
+        columns = recordcolumns::present(db_, *schema_, className);
     }
     columns_[className] = std::move(columns);
     inserts_.erase(className);
 }
 
 void RecordStore::addArrayRows(const std::string& className) {
-    if (!recordarrays::fieldsOf(className).empty() && !db_.queryOnly()) {
+    if (!schema_->listsAside(className).empty() && !db_.queryOnly()) {
         // Each step does nothing when done before; the totals count and the packed copies pack
         // the rows brought over.
         Transaction tx(db_);
         if (tx.began()) {
-            if (auto e = recordarrays::bringOver(db_, className)) {
+            if (auto e = recordarrays::bringOver(db_, *schema_, className)) {
                 // Rolled back whole; the class cannot be opened as it stands.
                 unopened_.insert_or_assign(className, *e);
-            } else if (!recordarrays::addTotals(db_, className) && !recordarrays::addPacked(db_, className)) {
+            } else if (!recordarrays::addTotals(db_, *schema_, className) && !recordarrays::addPacked(db_, *schema_, className)) {
                 tx.commit();
             }
         }
     }
-    arrays_[className] = recordarrays::present(db_, className);
+    arrays_[className] = recordarrays::present(db_, *schema_, className);
 }
 
 bool RecordStore::arraysAside(const std::string& className) {
     auto it = arrays_.find(className);
     if (it != arrays_.end()) return it->second;
-    return arrays_[className] = recordarrays::present(db_, className);
+    return arrays_[className] = recordarrays::present(db_, *schema_, className);
 }
 
 std::string RecordStore::columnNames(const std::vector<recordcolumns::Field>& fields) {
@@ -231,7 +231,7 @@ const recordcolumns::Columns& RecordStore::columnsOf(const std::string& classNam
     auto it = columns_.find(className);
     if (it != columns_.end()) return it->second;
     inserts_.erase(className);
-    return columns_[className] = recordcolumns::present(db_, className);
+    return columns_[className] = recordcolumns::present(db_, *schema_, className);
 }
 
 const std::string& RecordStore::insertText(const std::string& className) {
@@ -263,7 +263,7 @@ std::optional<StoredRecord> RecordStore::readRow(const std::string& className, S
         if (!withLists) {
             r.listsAside = true;
         } else {
-            for (const auto& field : recordarrays::fieldsOf(className)) {
+            for (const auto& field : schema_->listsAside(className)) {
                 const bool rows = listed(asRows, field);
                 if (answer && !answer->add(placeholderLength(r.fields, field) * (rows ? kListRowBytes : kListElementTreeBytes)))
                     return std::nullopt;
@@ -312,7 +312,7 @@ Result<StoredRecord> RecordStore::create(const std::string& className, const Jso
     stmt.bindAll(values);
     if (auto e = stmt.run()) return {{}, e};
     if (arraysAside(className))
-        for (const auto& field : recordarrays::fieldsOf(className)) {
+        for (const auto& field : schema_->listsAside(className)) {
             // An id drawn here has no rows yet: its lists are only appended, and an empty one
             // writes nothing. One the caller chose replaces whatever rows it may have.
             recordarrays::Change whole;
@@ -329,7 +329,7 @@ Result<StoredRecord> RecordStore::update(const std::string& className, const std
     if (!current) return {{}, error(errc::kObjectNotFound, "object not found for update")};
     auto out = update(std::move(*current), changes, now);
     if (!out.error && out.value.listsAside) {
-        recordarrays::fill(db_, className, out.value.objectId, out.value.fields);
+        recordarrays::fill(db_, *schema_, className, out.value.objectId, out.value.fields);
         out.value.listsAside = false;
     }
     return out;
@@ -340,7 +340,7 @@ Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& chang
     const bool whole = !current.listsAside;
     if (whole) {
         // The rows are what is stored: the lists in memory give way to their placeholders.
-        for (const auto& field : recordarrays::fieldsOf(current.className))
+        for (const auto& field : schema_->listsAside(current.className))
             if (auto it = current.fields.find(field); it != current.fields.end() && it->is_array())
                 *it = recordarrays::placeholder(it->size());
         current.listsAside = true;
@@ -352,7 +352,7 @@ Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& chang
     if (out.error) return out;
     if (auto e = tx.commit()) return {{}, e};
     if (whole) {
-        recordarrays::fill(db_, out.value.className, out.value.objectId, out.value.fields);
+        recordarrays::fill(db_, *schema_, out.value.className, out.value.objectId, out.value.fields);
         out.value.listsAside = false;
     }
     return out;
@@ -361,7 +361,7 @@ Result<StoredRecord> RecordStore::update(StoredRecord current, const Json& chang
 Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& changes, double now) {
     const std::string& className = current.className;
     const bool aside = arraysAside(className);
-    const auto& asideFields = recordarrays::fieldsOf(className);
+    const auto& asideFields = schema_->listsAside(className);
     auto isAside = [&](const std::string& key) {
         return aside && std::find(asideFields.begin(), asideFields.end(), key) != asideFields.end();
     };
@@ -412,7 +412,7 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     // Every list aside now reads as its placeholder. Its rows are bound by their number alone, not
     // by the record's size: a list that grows with use (likes, comments) stays open to everyone.
     if (aside) {
-        auto totals = recordarrays::totals(db_, className, current.objectId);
+        auto totals = recordarrays::totals(db_, *schema_, className, current.objectId);
         for (const auto& field : asideFields) {
             auto it = current.fields.find(field);
             if (it == current.fields.end() || !it->is_array()) continue;
@@ -430,7 +430,7 @@ Result<StoredRecord> RecordStore::updateAside(StoredRecord current, const Json& 
     // Only the columns whose values change: the indexes on the others stay untouched. A column
     // holds its field alone, so a save that names none of them (a like) changes none, unread.
     auto assigned =
-        recordcolumns::changedColumns(db_, className, columnsOf(className), current.objectId, current.fields, changes);
+        recordcolumns::changedColumns(db_, *schema_, className, columnsOf(className), current.objectId, current.fields, changes);
     auto stmt = db_.prepare("UPDATE " + QueryCompiler::table(className) + " SET updatedAt = ?, doc = ?" + assigned.sql +
                             " WHERE id = ?");
     std::vector<SqlValue> values{current.updatedAt, std::move(doc)};
@@ -447,7 +447,7 @@ fnd::MaybeError RecordStore::checkNew(const std::string& className, const Json& 
     if (!arraysAside(className)) return limits_.checkRecord(fields, documentBytes);
     // The lists kept aside by their own limit, the other values by theirs, the document (the lists
     // as their placeholders) by the record's size.
-    const auto& names = recordarrays::fieldsOf(className);
+    const auto& names = schema_->listsAside(className);
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const bool isList = it->is_array() && std::find(names.begin(), names.end(), it.key()) != names.end();
         if (auto e = isList ? limits_.checkList(*it) : limits_.checkValues(*it)) return e;
@@ -456,7 +456,7 @@ fnd::MaybeError RecordStore::checkNew(const std::string& className, const Json& 
 }
 
 std::string RecordStore::documentText(const std::string& className, Json& fields, size_t& wholeBytes) {
-    if (arraysAside(className)) return recordarrays::asideText(fields, recordarrays::fieldsOf(className), wholeBytes);
+    if (arraysAside(className)) return recordarrays::asideText(fields, schema_->listsAside(className), wholeBytes);
     std::string text = fields.dump();
     wholeBytes = text.size();
     return text;
@@ -465,7 +465,7 @@ std::string RecordStore::documentText(const std::string& className, Json& fields
 std::vector<SqlValue> RecordStore::columnValues(const std::string& className, const Json& fields) {
     std::vector<SqlValue> out;
     const auto& columns = columnsOf(className);
-    for (const auto& f : recordcolumns::fieldsOf(className))
+    for (const auto& f : schema_->columnsOf(className))
         if (columns.contains(f.path())) out.push_back(recordcolumns::jsonText(fields, f));
     return out;
 }
@@ -474,7 +474,7 @@ std::string RecordStore::columnList(const std::string& className, const char* fo
     // `format` with each column's name for "%".
     std::string out;
     const auto& columns = columnsOf(className);
-    for (const auto& f : recordcolumns::fieldsOf(className)) {
+    for (const auto& f : schema_->columnsOf(className)) {
         if (!columns.contains(f.path())) continue;
         std::string part = format;
         if (auto at = part.find('%'); at != std::string::npos) part.replace(at, 1, f.column());
@@ -503,18 +503,18 @@ Result<std::vector<StoredRecord>> RecordStore::find(const QuerySpec& query, cons
     stmt.bindAll(select.params);
     // The lists an include starts with stay as their rows: the include walk makes their elements.
     std::vector<std::string> asRows;
-    for (const auto& field : recordarrays::fieldsOf(query.className))
+    for (const auto& field : schema_->listsAside(query.className))
         for (const auto& path : query.include)
             if (path.substr(0, path.find('.')) == field) {
                 asRows.push_back(field);
                 break;
             }
     // The lists the records serve to others than the reader, for a record of his own and for another's.
-    const bool sorted = !reader.everything && ownlists::any(query.className);
+    const bool sorted = !reader.everything && ownlists::any(*schema_, query.className);
     const std::vector<std::string> leftOfOwn =
-        sorted ? ownlists::leftOut(query.className, ownlists::Place::asked, true, query.include) : std::vector<std::string>();
+        sorted ? ownlists::leftOut(*schema_, query.className, ownlists::Place::asked, true, query.include) : std::vector<std::string>();
     const std::vector<std::string> leftOfOthers =
-        sorted ? ownlists::leftOut(query.className, ownlists::Place::asked, false, query.include) : std::vector<std::string>();
+        sorted ? ownlists::leftOut(*schema_, query.className, ownlists::Place::asked, false, query.include) : std::vector<std::string>();
     while (stmt.step()) {
         // Each counted as it is read: an answer too large stops at the row that passes.
         const bool own = sorted && stmt.columnTextView(0) == reader.userId;
@@ -690,7 +690,7 @@ SharedRecords RecordStore::resolveIncludes(std::vector<Json>& records, const std
             if (!fieldops::validClassName(cls) || !readable(cls)) continue;  // stay pointers
             // An included record brings no list serving others: its part is bounded.
             const auto leaveOut = reader.everything ? std::vector<std::string>()
-                                                    : ownlists::leftOut(cls, ownlists::Place::included, false);
+                                                    : ownlists::leftOut(*schema_, cls, ownlists::Place::included, false);
             // Records no path goes on from may stay as their text. Each is counted as it is read.
             readIncluded(
                 cls, group.ids,
@@ -809,12 +809,12 @@ void RecordStore::readIncluded(const std::string& className, const std::vector<s
             // Only a list's placeholder (an array) has rows to read.
             if (aside && std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.is_array(); })) {
                 size_t elements = 0;
-                for (const auto& field : recordarrays::fieldsOf(className)) elements += placeholderLength(wire, field);
+                for (const auto& field : schema_->listsAside(className)) elements += placeholderLength(wire, field);
                 if (answer && !answer->add(elements * kListElementTreeBytes)) {
                     taking = false;
                     break;
                 }
-                recordarrays::fill(db_, className, id, wire);
+                recordarrays::fill(db_, *schema_, className, id, wire);
             }
             taking = take(position, std::move(wire), std::string());
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/backend/service/RecordColumns.h"
 #include "platform/backend/service/RecordPlan.h"
 #include "platform/backend/service/ServiceLimits.h"
+#include "platform/backend/service/hooks/Schema.h"
 
 namespace backend {
 
@@ -52,9 +54,12 @@ struct Reader {
 // (written with the document), which carry the indexes.
 class RecordStore {
 public:
-    RecordStore(Database& db, ServiceLimits limits = {}) : db_(db), limits_(limits) {}
+    // Its classes' columns, indexes and lists kept aside are `schema`'s.
+    RecordStore(Database& db, ServiceLimits limits = {}, std::shared_ptr<const Schema> schema = Schema::plain())
+        : selects_(schema), db_(db), limits_(limits), schema_(std::move(schema)) {}
     // The connection it reads (a reader's, or the writer's), for the other tables beside it.
     Database& database() { return db_; }
+    const Schema& schema() const { return *schema_; }
 
     // A valid name that is not another spelling of an existing class (table names ignore
     // case, so "_user" would be the users' table under a name no rule knows).
@@ -138,7 +143,7 @@ private:
     fnd::MaybeError checkNew(const std::string& className, const Json& fields, size_t documentBytes);
     // The document's stored text, and the length of the whole record's text.
     std::string documentText(const std::string& className, Json& fields, size_t& wholeBytes);
-    static std::string tableDefinition(const std::string& className);
+    std::string tableDefinition(const std::string& className) const;
     static std::string columnNames(const std::vector<recordcolumns::Field>& fields);
     static bool hasColumn(const recordcolumns::Columns& columns, const std::string& column);
     const recordcolumns::Columns& columnsOf(const std::string& className);
@@ -157,6 +162,7 @@ private:
     recordplan::SelectTexts selects_;                        // find's and count's statements, built once
     Database& db_;
     ServiceLimits limits_;
+    std::shared_ptr<const Schema> schema_;
     random::Pool ids_;  // a new record's id
 };
 

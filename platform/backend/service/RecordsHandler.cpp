@@ -8,27 +8,17 @@
 #include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AccessRules.h"
-#include "platform/backend/service/CanonicalChanges.h"
-#include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/ListFieldQueries.h"
-#include "platform/backend/service/ListShares.h"
-#include "platform/backend/service/MakerCopies.h"
-#include "platform/backend/service/NumberProbes.h"
-#include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RequestBody.h"
-#include "platform/backend/service/SaveCondition.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/SkillEffects.h"
 #include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/save/Steps.h"
 
 namespace backend {
 
 namespace {
 using request::fail;
 using request::text;
-
-bool isPlainValue(const Json& change) { return !(change.is_object() && change.contains("__op")); }
 
 // A user's mobile number is his own: other users' records come back without it.
 void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
@@ -62,7 +52,7 @@ void hideOthersPhoneNumbers(Json& node, const std::string& selfId) {
 }
 }  // namespace
 
-RecordsHandler::RecordsHandler(Service& service) : service_(service), times_(EffectTimes::storedZone()) {}
+RecordsHandler::RecordsHandler(Service& service) : service_(service) {}
 
 Answer RecordsHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (operation == "save") return save(body, context);
@@ -83,111 +73,17 @@ Answer RecordsHandler::read(const std::string& operation, const Json& body, cons
 }
 
 Answer RecordsHandler::save(const Json& body, const Context& context) {
-    const std::string className = text(body, "className");
-    std::string objectId = text(body, "objectId");
-    if (auto e = service_.records().checkClassName(className)) return fail(*e);
-    // Devices write the classes the store has; a new class is the operator's to make.
-    if (!context.master && !service_.records().hasClass(className))
-        return Answer::failure(errc::kOperationForbidden, "no class " + className + ": classes are made by the operator");
-    // The rules, the counters and the store all see the changes in their one form.
-    const canonical::Writer writer{className, context.master, &service_.db(), service_.config().baseUrl};
-    auto canonicalChanges = canonical::changes(body.contains("changes") ? body["changes"] : Json(), service_.records(), writer);
-    if (canonicalChanges.error) return fail(*canonicalChanges.error);
-    Json changes = std::move(canonicalChanges.value);
-    // Whether a number is taken shows in the answer: asks are limited, and counted even when refused.
-    if (auto e = numberprobes::admitSave(service_, className, changes, context)) return fail(*e);
-    auto& rules = service_.rules();
-    auto& records = service_.records();
+    save::Save s(service_, body, context);
+    if (auto e = save::canonicalForm(s)) return fail(*e);
+    if (auto e = save::fieldSchema(s)) return fail(*e);
+    if (auto e = save::accessRules(s)) return fail(*e);
     Transaction tx(service_.db());
-    std::string newPassword;
-    const bool isUser = AccessRules::isUserClass(className);
-    if (isUser) {
-        // The account's secrets and the verified flag are the service's own.
-        changes.erase("sessionToken");
-        if (!context.master) changes.erase("mobilePhoneVerified");
-        if (changes.contains("password")) {
-            if (!changes["password"].is_string() || changes["password"].get<std::string>().empty())
-                return Answer::failure(errc::kPasswordMissing, "password is missing");
-            newPassword = changes["password"];
-            changes.erase("password");
-        }
-    }
-    if (AccessRules::isInstallationClass(className) && !context.master) {
-        changes["installationId"] = context.installationId;
-        if (objectId.empty()) {
-            // A device that lost its record id finds its installation again.
-            QuerySpec q;
-            q.className = "_Installation";
-            q.where = Json{{"installationId", context.installationId}};
-            q.limit = 1;
-            auto found = records.find(q);
-            if (!found.error && !found.value.empty()) objectId = found.value.front().objectId;
-        }
-    }
-    // A client's save of what is counted is counted again before it commits.
-    const bool counted = !context.master && counters::isCounted(className);
-    std::string channelBefore;
-    std::optional<listshares::Share> share;  // the saver's part of the post's lists
-    Result<StoredRecord> saved;
-    if (objectId.empty()) {
-        if (auto e = rules.checkCreate(className, changes, context)) return fail(*e);
-        // The new record's copies of its maker are taken from his records, not from the client.
-        if (!context.master && makercopies::copiesMaker(className)) {
-            const makercopies::Sources sources{&service_.db(), service_.config().baseUrl, times_.textAt(service_.now()),
-                                               &service_.db()};
-            makercopies::fill(className, changes, context.userId, records, sources);
-            if (auto e = makercopies::fillReplyName(className, changes, records, sources)) return fail(*e);
-        }
-        if (counted) counters::prepare(className, changes, true);
-        if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
-        if (isUser) {
-            if (newPassword.empty()) return Answer::failure(errc::kPasswordMissing, "password is missing");
-            changes["password"] = newPassword;
-            auto session = service_.users().signUp(changes, {}, context.newPassword.get());
-            if (session.error) return fail(*session.error);
-            if (auto e = tx.commit()) return fail(*e);
-            return Answer::success(Json{{"record", session.value.user.toWire()}});
-        }
-        saved = records.create(className, changes, service_.now());
-    } else {
-        // Read and written without its long lists: a like changes one row of them.
-        auto current = records.getWithoutLists(className, objectId);
-        if (!current) return Answer::failure(errc::kObjectNotFound, "object not found for update");
-        if (auto e = rules.checkUpdate(*current, changes, context, records)) return fail(*e);
-        if (!context.master) makercopies::keep(className, changes);
-        // Another user's effects are what casting a card gives.
-        if (!context.master && fieldops::sameClass(className, "TQSkillProperty") &&
-            !skilleffects::isOwnRecord(records, *current, context.userId))
-            if (auto e = skilleffects::check(changes, service_.db(), service_.now(), times_)) return fail(*e);
-        if (counted) {
-            counters::prepare(className, changes, false);
-            channelBefore = counters::channelOf(current->fields);
-        }
-        if (auto e = savecondition::check(records, className, objectId, body)) return fail(*e);
-        if (!context.master) share.emplace(*current, context.userId);
-        if (isUser) {
-            if (auto e = service_.users().checkUnique(changes, objectId)) return fail(*e);
-            auto phone = changes.find("mobilePhoneNumber");
-            if (phone != changes.end() && isPlainValue(*phone) && current->fields.value("mobilePhoneNumber", Json()) != *phone)
-                changes["mobilePhoneVerified"] = false;
-            // Sessions opened with the old password end; the caller's own stays.
-            const std::string kept = context.userId == objectId ? context.sessionToken : std::string();
-            if (!newPassword.empty())
-                if (auto e = service_.users().changePassword(objectId, newPassword, kept, context.newPassword.get()))
-                    return fail(*e);
-        }
-        saved = records.update(std::move(*current), changes, service_.now());
-    }
-    if (saved.error) return fail(*saved.error);
-    if (share)
-        if (auto e = share->settle(service_.db(), saved.value, service_.config().limits.maxUserCommentsPerPost)) return fail(*e);
-    if (counted)
-        if (auto e = counters::settle(records, saved.value, channelBefore, service_.now())) return fail(*e);
-    if (auto e = tx.commit()) return fail(*e);
-    // An update's answer leaves out the lists kept aside: the device keeps its own, changed by the
-    // same operations, and takes only the id, the dates and the counters from the answer.
-    if (saved.value.listsAside) recordarrays::dropPlaceholders(className, saved.value.fields);
-    return Answer::success(Json{{"record", saved.value.takeWire()}});
+    if (auto e = save::hooksBefore(s)) return fail(*e);
+    if (auto e = save::countersBefore(s)) return fail(*e);
+    if (auto e = save::store(s)) return fail(*e);
+    if (auto e = save::hooksAfter(s)) return fail(*e);
+    if (auto e = save::countersAfter(s)) return fail(*e);
+    return save::afterCommit(s, tx);
 }
 
 Answer RecordsHandler::fetch(const Json& body, const Context& context, RecordStore& store) {
@@ -211,10 +107,14 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     auto [query, error] = QuerySpec::fromJson(body);
     if (error) return fail(*error);
     auto& rules = service_.rules();
+    // The steps of a find: the class, the access rules, the store's own bounds on queries of the
+    // lists it keeps aside, the class's own hook, then the store read under the rules' restriction.
     if (auto e = store.checkClassName(query.className)) return fail(*e);
     if (auto e = rules.checkRead(query.className, context)) return fail(*e);
     if (auto e = rules.checkQueryFields(query, context)) return fail(*e);
-    if (auto e = listqueries::check(query)) return fail(*e);
+    if (auto e = listqueries::check(store.schema(), query)) return fail(*e);
+    if (const auto* hooks = context.master ? nullptr : service_.serverCode().hooksOf(query.className))
+        if (auto e = hooks->onFind(query, context)) return fail(*e);
     auto restriction = rules.readRestriction(query.className, context);
     if (count) {
         auto n = store.count(query, restriction);
@@ -257,13 +157,15 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
 Answer RecordsHandler::remove(const Json& body, const Context& context) {
     auto list = body.find("objects");
     if (list == body.end() || !list->is_array()) return Answer::failure(errc::kInvalidJson, "objects are missing");
+    auto& records = service_.records();
+    const auto& code = service_.serverCode();
     Transaction tx(service_.db());
     for (const auto& item : *list) {
         const std::string className = text(item, "className");
         const std::string objectId = text(item, "objectId");
-        if (auto e = service_.records().checkClassName(className)) return fail(*e);
+        if (auto e = records.checkClassName(className)) return fail(*e);
         // Read without its long lists: who may delete it never depends on them.
-        auto current = service_.records().getWithoutLists(className, objectId);
+        auto current = records.getWithoutLists(className, objectId);
         if (!current) continue;  // already gone
         bool targeted = false;
         if (AccessRules::isNotificationClass(className)) {
@@ -272,13 +174,18 @@ Answer RecordsHandler::remove(const Json& body, const Context& context) {
             targeted = stmt.step();
         }
         if (auto e = service_.rules().checkDelete(*current, context, targeted)) return fail(*e);
+        WriteScope scope{records, service_.db(), context, service_.now(), service_.config().baseUrl, service_.config().limits};
+        const DeleteEvent deleted{*current, scope};
+        const ClassHooks* hooks = code.hooksOf(className);
+        if (hooks && !context.master)
+            if (auto e = hooks->beforeDelete(deleted)) return fail(*e);
         // A deletion the store could not make is answered as failed; the transaction takes back
         // whatever part of it was made.
-        if (auto e = service_.records().remove(className, objectId)) return fail(*e);
-        // A post taken out of its channel is no longer counted there.
-        if (!context.master && counters::isCounted(className))
-            if (auto e = counters::removed(service_.records(), *current, service_.now())) return fail(*e);
-        if (auto e = listshares::forget(service_.db(), *current)) return fail(*e);
+        if (auto e = records.remove(className, objectId)) return fail(*e);
+        if (const auto* counters = context.master ? nullptr : code.countersOf(className))
+            if (auto e = counters->removed(deleted)) return fail(*e);
+        if (hooks)
+            if (auto e = hooks->afterDelete(deleted)) return fail(*e);
         if (AccessRules::isUserClass(className))
             if (auto e = service_.users().forgetAccount(objectId)) return fail(*e);
         if (AccessRules::isNotificationClass(className))

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "platform/backend/service/EffectTimes.h"
 #include "platform/backend/service/Handler.h"
 
 namespace backend {
 
 class Service;
 
-// "records.save" / "fetch" / "find" / "count" / "delete".
+// "records.save" / "fetch" / "find" / "count" / "delete". A save goes through the steps of one
+// pipeline (save/Steps.h): canonical form, field schema, access rules, the class's own hooks,
+// counters, store, after commit.
 class RecordsHandler : public Handler {
 public:
     explicit RecordsHandler(Service& service);
@@ -22,7 +23,6 @@ private:
     Answer find(const Json& body, const Context& context, bool count, RecordStore& store);
     Answer remove(const Json& body, const Context& context);
     Service& service_;
-    const EffectTimes times_;  // the app's time texts, in its records' zone
 };
 
 }  // namespace backend

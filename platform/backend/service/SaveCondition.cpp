@@ -13,7 +13,7 @@ fnd::MaybeError check(RecordStore& records, const std::string& className, const 
     if (!where->is_object()) return fnd::Error(errc::kInvalidQuery, kBackendErrorDomain, "where must be an object");
     if (objectId.empty())
         return fnd::Error(errc::kMissingObjectId, kBackendErrorDomain, "a save condition needs a stored record");
-    if (auto e = listqueries::checkWhere(className, *where)) return e;
+    if (auto e = listqueries::checkWhere(records.schema(), className, *where)) return e;
     QuerySpec query;
     query.className = className;
     query.where = *where;

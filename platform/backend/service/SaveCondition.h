@@ -12,7 +12,7 @@ class RecordStore;
 // A save may carry "where": query conditions that the stored record must meet for the save to
 // apply, checked in the save's own transaction (so nothing can change the record between the
 // check and the write). Lets a client apply an operation only when the stored state is what it
-// expects, e.g. count a like only when the user was not in "likes" yet.
+// expects, e.g. count a like only when the user was not in the list of likes yet.
 namespace savecondition {
 
 // Nothing when the body carries no condition or the stored record meets it; error 305 when it

@@ -17,17 +17,14 @@
 #include "platform/backend/service/GroupCommit.h"
 #include "platform/backend/service/InstallationOwners.h"
 #include "platform/backend/service/InstallationSecrets.h"
-#include "platform/backend/service/ListShares.h"
 #include "platform/backend/service/LoginGuard.h"
 #include "platform/backend/service/messaging/ConversationSigner.h"
 #include "platform/backend/service/ParamsHandler.h"
 #include "platform/backend/service/PushHandler.h"
 #include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/RecordsHandler.h"
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/SignUpGuard.h"
-#include "platform/backend/service/ListEntries.h"
 #include "platform/backend/service/StoredWireKeys.h"
 #include "platform/backend/service/UserAccounts.h"
 #include "platform/backend/service/UsersHandler.h"
@@ -71,10 +68,6 @@ void addFunctions(Database& db) {
 // Readers beside the writer: enough for every core, bounded so that a crowd of callers waits
 // for a connection instead of opening one each.
 size_t readerCapacity() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16); }
-
-// The classes the service knows, made (or brought to the current layout) on open.
-constexpr const char* kClasses[] = {"_User", "_Installation", "_Notification", "TQActivity", "TQChannel", "TQComment",
-                                    "TQSkillProperty"};
 
 bool isFile(const std::string& path) { return !path.empty() && path != ":memory:" && !path.starts_with("file:"); }
 
@@ -138,7 +131,10 @@ std::string httpDate(double seconds) {
     return formatter.string(fnd::Date{std::floor(seconds)});
 }
 
-Service::Service(ServiceConfig config) : config_(std::move(config)), answers_(config_.answers) {
+Service::Service(ServiceConfig config)
+    : config_(std::move(config)),
+      code_(config_.serverCode ? config_.serverCode : ServerCode::plain()),
+      answers_(config_.answers) {
     while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
 }
 
@@ -178,14 +174,17 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (error) return {nullptr, error};
     service->db_ = std::move(db);
     addFunctions(*service->db_);
+    // The service's classes and the app's, made (or brought to the current layout) on open.
+    const auto& code = service->code_;
+    const std::shared_ptr<const Schema> schema(code, &code->schema);
     // A store whose lists cannot all be moved to their rows is refused before anything is written.
-    for (const char* cls : kClasses)
-        if (auto e = recordarrays::checkReadable(*service->db_, cls)) return {nullptr, e};
+    for (const auto& cls : schema->classes())
+        if (auto e = recordarrays::checkReadable(*service->db_, *schema, cls)) return {nullptr, e};
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
-    service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits);
+    service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits, schema);
     service->users_ = std::make_unique<UserAccounts>(*service);
-    service->rules_ = std::make_unique<AccessRules>();
+    service->rules_ = std::make_unique<AccessRules>(code);
     {
         // The service owns both the secrets and the writes.
         GroupCommit* writes = service->writes_.get();
@@ -203,7 +202,8 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     if (auto e = service->logins_->createSchema()) return {nullptr, e};
     service->pushLog_ = std::make_unique<ClientPushLog>(*service->db_, service->config_.push);
     if (auto e = service->pushLog_->createSchema()) return {nullptr, e};
-    if (auto e = listshares::createSchema(*service->db_)) return {nullptr, e};
+    if (code->store)
+        if (auto e = code->store->createTables(*service->db_)) return {nullptr, e};
     service->signUps_ = std::make_unique<SignUpGuard>(*service->db_, service->config_.signUps);
     if (auto e = service->signUps_->createSchema()) return {nullptr, e};
     service->addHandler("records", std::make_shared<RecordsHandler>(*service));
@@ -214,19 +214,19 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     service->addHandler("functions", std::make_shared<FunctionsHandler>(*service));
     service->addHandler("messaging", std::make_shared<MessagingHandler>(*service));
     ConversationSigner::install(*service);
-    for (const char* cls : kClasses)
+    for (const auto& cls : schema->classes())
         if (auto e = service->records_->ensureClass(cls)) return {nullptr, e};
-    // What a store written under looser rules may hold: owners no sign-in stands behind, counters
-    // apart from their lists, fields named as the wire form's own keys.
+    // What a store written under looser rules may hold: owners no sign-in stands behind, fields
+    // named as the wire form's own keys; then what the app's own rules say of it.
     if (auto e = installationowners::clearUnverified(*service->db_, *service->records_, service->now())) return {nullptr, e};
-    if (auto e = counters::settleStore(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (auto e = storedwirekeys::clear(*service->db_, *service->records_, service->now())) return {nullptr, e};
-    if (auto e = listentries::clean(*service->db_, *service->records_, service->now())) return {nullptr, e};
+    if (code->store)
+        if (auto e = code->store->bringUpToDate(*service->db_, *service->records_, service->now())) return {nullptr, e};
     if (!service->config_.seedDir.empty())
         if (auto e = Seeder::seedIfEmpty(*service, service->config_.seedDir)) return {nullptr, e};
     if (isFile(service->config_.databasePath))
         service->readers_ = std::make_unique<ReaderPool>(service->config_.databasePath, service->config_.limits,
-                                                         readerCapacity(), addFunctions);
+                                                         readerCapacity(), addFunctions, schema);
     {
         std::lock_guard lock(service->queueMutex_);
         service->queue_ = fnd::DispatchQueue::serial("backend.service");

@@ -29,6 +29,7 @@
 #include "platform/backend/service/SmsLimits.h"
 #include "platform/backend/service/UploadQuota.h"
 #include "platform/backend/service/WriterMutex.h"
+#include "platform/backend/service/hooks/ServerCode.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UrlSession.h"
 
@@ -63,11 +64,13 @@ struct ServiceConfig {
     UploadLimits uploads;
     ChatLimits chat;
     InstallationLimits installations;
+    // The app's server side, registered as the service opens; none: a plain records service.
+    std::shared_ptr<const ServerCode> serverCode;
 };
 
 // The service of this machine as the settings describe it (application keys, base URL,
 // messaging signatures, limits), on the database at `databasePath`, seeded from
-// resources/seed when empty.
+// resources/seed when empty. It runs no app's server code until one is set.
 ServiceConfig serviceConfigFromSettings(std::string databasePath);
 
 struct SmsMessage {
@@ -105,6 +108,8 @@ public:
     Answer handleAsOperator(const std::string& kind, const Json& body);
 
     const ServiceConfig& config() const { return config_; }
+    // The app's server side it runs (a plain one when none was registered).
+    const ServerCode& serverCode() const { return *code_; }
     // Background work, in order, on the service's own thread; false once the service stopped.
     bool enqueue(std::function<void()> work);
     bool onQueue();  // the calling thread is the service's own
@@ -192,6 +197,7 @@ private:
     std::optional<Answer> answerQuery(const Request& request, const std::string& clientAddress);
 
     ServiceConfig config_;
+    std::shared_ptr<const ServerCode> code_;
     AnswerBudget answers_;
     WriterMutex mutex_;
     std::unique_ptr<Database> db_;

@@ -21,7 +21,8 @@ struct ServiceLimits {
     // record's size, so a popular post is bound by this alone. It also bounds what a page of
     // posts read with their lists carries.
     int64_t maxListEntries = 20000;
-    // The comments one user attaches to one post (ListShares): no single account fills a list.
+    // The entries one user attaches to one post's list of comments: an app's server code bounds
+    // each user's share by it, so no single account fills a list.
     int64_t maxUserCommentsPerPost = 500;
     int64_t maxChatMessageBytes = 64 * 1024;    // a chat message's content
     int64_t maxFileBytes = 10 * 1024 * 1024;    // an uploaded file

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/CanonicalChanges.h"
+#include "platform/backend/service/FieldSchema.h"
 #include "platform/backend/service/NumberProbes.h"
 #include "platform/backend/service/RequestBody.h"
 #include "platform/backend/service/Service.h"
@@ -25,6 +26,7 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         // A new account's fields are judged and stored in the one form a save's are.
         auto fields = canonical::changes(body.contains("fields") ? body["fields"] : Json(), service_.records());
         if (fields.error) return fail(*fields.error);
+        if (auto e = fieldschema::checkAll(service_.records().schema(), "_User", fields.value)) return fail(*e);
         if (auto e = numberprobes::admitSave(service_, "_User", fields.value, context)) return fail(*e);
         return sessionAnswer(
             users.signUp(fields.value, {}, context.newPassword.get(), context.installationId, context.clientAddress));

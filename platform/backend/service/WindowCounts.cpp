@@ -72,6 +72,31 @@ fnd::MaybeError WindowCounts::prune(double now, int64_t most) {
         {now, most});
 }
 
+fnd::MaybeError WindowCounts::add(const std::vector<Cap>& caps, double windowSeconds, double now) {
+    int64_t written = 0;
+    for (const auto& cap : caps) {
+        if (cap.subject.empty()) continue;
+        if (auto e = insert(cap, windowSeconds, now)) return e;
+        ++written;
+    }
+    if (written == 0) return std::nullopt;
+    return prune(now, std::max<int64_t>(4, 2 * written));
+}
+
+fnd::MaybeError WindowCounts::forget(const std::string& kind, const std::string& subject) {
+    if (auto e = db_.exec("DELETE FROM window_counts WHERE kind = ? AND subject = ?", {kind, subject})) return e;
+    if (auto* totals = db_.windowTotals()) totals->forget(kind, subject);
+    return std::nullopt;
+}
+
+fnd::MaybeError WindowCounts::insert(const Cap& cap, double windowSeconds, double now) {
+    if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
+                          {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
+        return e;
+    if (auto* totals = db_.windowTotals()) totals->add(cap.kind, cap.subject, windowSeconds, now, cap.amount);
+    return std::nullopt;
+}
+
 fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowSeconds, double now,
                                     const fnd::Error& refusal) {
     std::vector<int64_t> counted(caps.size(), 0);
@@ -88,10 +113,7 @@ fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowS
         const auto& cap = caps[i];
         if (cap.subject.empty() || counted[i] == INT64_MAX) continue;
         if (refused && !(cap.countsRefused && counted[i] < 2 * cap.most)) continue;
-        if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
-                              {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
-            return e;
-        if (auto* totals = db_.windowTotals()) totals->add(cap.kind, cap.subject, windowSeconds, now, cap.amount);
+        if (auto e = insert(cap, windowSeconds, now)) return e;
         ++written;
     }
     // Two ended counts go for each new one: the table shrinks back to the windows' traffic.

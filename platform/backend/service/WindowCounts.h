@@ -43,12 +43,18 @@ public:
     // own) and counts only the caps that count refusals. Caps with an empty
     // subject are skipped. What is older than `windowSeconds` before `now` counts for nothing.
     fnd::MaybeError admit(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
+    // Counts each cap's amount without judging it: what is counted after it happened (a wrong
+    // password). Prunes as admit does.
+    fnd::MaybeError add(const std::vector<Cap>& caps, double windowSeconds, double now);
+    // Takes away every count of `kind` for `subject`.
+    fnd::MaybeError forget(const std::string& kind, const std::string& subject);
     // Whether every cap would hold, counting nothing.
     fnd::MaybeError check(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
     // What is counted of `kind` for `subject` within the window.
     int64_t total(const std::string& kind, const std::string& subject, double windowSeconds, double now);
 
 private:
+    fnd::MaybeError insert(const Cap& cap, double windowSeconds, double now);
     // Takes away at most `most` of the counts whose window ended before `now`, oldest first.
     fnd::MaybeError prune(double now, int64_t most);
     Database& db_;

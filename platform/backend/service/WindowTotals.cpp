@@ -76,4 +76,6 @@ void WindowTotals::sweep(double now) {
     sweepAt_ = std::max<size_t>(1024, 2 * entries_.size());
 }
 
+void WindowTotals::forget(const std::string& kind, const std::string& subject) { entries_.erase(key(kind, subject)); }
+
 }  // namespace backend

@@ -32,6 +32,8 @@ public:
                 std::deque<std::pair<double, int64_t>> counts);
     // One count written to the table; entries it does not fit are forgotten.
     void add(const std::string& kind, const std::string& subject, double windowSeconds, double at, int64_t amount);
+    // The table's counts of `kind` and `subject` deleted: read them again at the next ask.
+    void forget(const std::string& kind, const std::string& subject);
 
 private:
     static std::string key(const std::string& kind, const std::string& subject);

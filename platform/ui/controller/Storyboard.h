@@ -16,10 +16,9 @@ class ViewController;
 // identifier is the class name of its controller; segues belong to their source scene.
 //
 //   auto board = ui::Storyboard::define("Main");
-//   board->addScene("TQMainTabBarViewController", [] { return std::make_shared<TQMainTabBarViewController>(); });
-//   board->setInitialScene("TQMainTabBarViewController");
-//   board->addSegue("TQActivityRootViewController", "showChatViewFromActivity", "TQChatNavigation",
-//                   ui::StoryboardSegue::Kind::Modal);
+//   board->addScene("MainTabBarController", [] { return std::make_shared<MainTabBarController>(); });
+//   board->setInitialScene("MainTabBarController");
+//   board->addSegue("FeedController", "showChat", "ChatNavigation", ui::StoryboardSegue::Kind::Modal);
 class Storyboard : public std::enable_shared_from_this<Storyboard> {
 public:
     using SceneFactory = std::function<std::shared_ptr<ViewController>()>;

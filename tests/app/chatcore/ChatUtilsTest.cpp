@@ -19,11 +19,15 @@
 #include "platform/ui/scroll/TableView.h"
 #include "platform/ui/scroll/TableViewCell.h"
 #include "platform/ui/view/Window.h"
+#include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
-class ChatUtilsTest : public testenv::Test {};
+class ChatUtilsTest : public testenv::Test {
+protected:
+    ChatUtilsTest() { backend::setEmbeddedServerCode(servercode::appServerCode()); }
+};
 
 struct AlertCase {
     const char* name;

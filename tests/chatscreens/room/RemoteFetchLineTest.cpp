@@ -20,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/widgets/ImageView.h"
+#include "servercode/AppServerCode.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 #include "tests/support/LineProxy.h"
 #include "tests/support/PictureServer.h"
@@ -39,6 +40,7 @@ protected:
         server = std::move(bound);
         line = std::make_unique<testenv::LineProxy>(server->port());
         auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
+        config.serverCode = servercode::appServerCode();
         config.baseUrl = line->url();
         auto [opened, openError] = backend::Service::open(config);
         ASSERT_FALSE(openError) << openError->description;

@@ -17,6 +17,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/render/Renderer.h"
+#include "servercode/AppServerCode.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 
 namespace {
@@ -34,6 +35,7 @@ protected:
         ASSERT_FALSE(bindError) << bindError->description;
         server = std::move(bound);
         auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
+        config.serverCode = servercode::appServerCode();
         config.baseUrl = server->url();
         auto [opened, openError] = backend::Service::open(config);
         ASSERT_FALSE(openError) << openError->description;

@@ -6,7 +6,12 @@
 #include "platform/backend/service/RecordStore.h"
 #include "platform/foundation/Error.h"
 
-namespace backend::counters {
+namespace servercode::counters {
+
+using backend::Database;
+using backend::Json;
+using backend::RecordStore;
+using backend::StoredRecord;
 
 // What is counted on the app's records is what their lists hold, whoever writes: a post's
 // "likeNum" is the number of entries in its "likes", "commentNum" in its "comments", "hotNum"
@@ -42,4 +47,4 @@ fnd::MaybeError removed(RecordStore& store, const StoredRecord& record, double n
 // consistent, a batch at a time (the meta key "counters_settled" says it is done).
 fnd::MaybeError settleStore(Database& db, RecordStore& store, double now);
 
-}  // namespace backend::counters
+}  // namespace servercode::counters

@@ -3,10 +3,14 @@
 #include <string>
 
 #include "platform/backend/protocol/Message.h"
-#include "platform/backend/service/EffectTimes.h"
 #include "platform/backend/service/RecordStore.h"
+#include "servercode/EffectTimes.h"
 
-namespace backend::makercopies {
+namespace servercode::makercopies {
+
+using backend::Database;
+using backend::Json;
+using backend::RecordStore;
 
 // A post, a comment and a channel carry copies of their maker as he was when it was made
 // (nickname, card, title and headwear then valid, gender, place, avatar url), which every
@@ -42,4 +46,4 @@ fnd::MaybeError fillReplyName(const std::string& className, Json& changes, Recor
 // and his name too).
 void keep(const std::string& className, Json& changes);
 
-}  // namespace backend::makercopies
+}  // namespace servercode::makercopies

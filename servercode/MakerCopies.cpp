@@ -1,4 +1,4 @@
-#include "platform/backend/service/MakerCopies.h"
+#include "servercode/MakerCopies.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,13 @@
 #include "platform/backend/service/QueryCompiler.h"
 #include "platform/backend/service/StoredFiles.h"
 
-namespace backend::makercopies {
+namespace servercode::makercopies {
+
+namespace errc = backend::errc;
+namespace fieldops = backend::fieldops;
+namespace storedfiles = backend::storedfiles;
+using backend::kBackendErrorDomain;
+using backend::QuerySpec;
 
 namespace {
 
@@ -188,4 +194,4 @@ void keep(const std::string& className, Json& changes) {
     }
 }
 
-}  // namespace backend::makercopies
+}  // namespace servercode::makercopies

@@ -3,11 +3,16 @@
 #include <string>
 
 #include "platform/backend/protocol/Message.h"
-#include "platform/backend/service/EffectTimes.h"
 #include "platform/backend/service/RecordStore.h"
+#include "servercode/EffectTimes.h"
 #include "platform/foundation/Error.h"
 
-namespace backend::skilleffects {
+namespace servercode::skilleffects {
+
+using backend::Database;
+using backend::Json;
+using backend::RecordStore;
+using backend::StoredRecord;
 
 // What another user may write on a user's effects record ("TQSkillProperty") is what casting a
 // card gives:
@@ -24,4 +29,4 @@ fnd::MaybeError check(const Json& changes, Database& db, double now, const Effec
 // Whether `record` (an effects record) is the one `userId`'s own user record points at.
 bool isOwnRecord(RecordStore& store, const StoredRecord& record, const std::string& userId);
 
-}  // namespace backend::skilleffects
+}  // namespace servercode::skilleffects

@@ -1,11 +1,15 @@
-#include "platform/backend/service/RecordOwnership.h"
+#include "servercode/RecordOwnership.h"
 
 #include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 
-namespace backend::ownership {
+namespace servercode::ownership {
+
+namespace errc = backend::errc;
+namespace fieldops = backend::fieldops;
+using backend::kBackendErrorDomain;
 
 namespace {
 
@@ -115,18 +119,11 @@ std::string ownerOf(const StoredRecord& record) {
     return it == record.fields.end() ? std::string() : fieldops::pointedId(*it, "_User");
 }
 
-bool namesUser(const Json& value, const std::string& userId) {
-    if (userId.empty() || !fieldops::isPointer(value)) return false;
-    const auto& cls = value["className"];
-    const auto& id = value["objectId"];
-    return cls.is_string() && cls == "_User" && id.is_string() && id == userId;
-}
-
 fnd::MaybeError checkNewRecord(const std::string& className, const Json& changes, const std::string& userId) {
     const char* field = ownerField(className);
     if (!field) return std::nullopt;
     auto owner = changes.find(field);
-    if (owner == changes.end() || !namesUser(*owner, userId))
+    if (owner == changes.end() || !fieldops::namesUser(*owner, userId))
         return forbidden(std::string("a new ") + className + " names its maker in " + field);
     for (const char* list : {"likes", "comments"})
         if (isCountedList(className, list))
@@ -140,11 +137,27 @@ fnd::MaybeError checkOwnerChanges(const StoredRecord& record, const Json& change
     const char* field = ownerField(record.className);
     if (!field) return std::nullopt;
     for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.key() == field && !namesUser(it.value(), userId))
+        if (it.key() == field && !fieldops::namesUser(it.value(), userId))
             return forbidden(std::string(field) + " names the user who made the record");
         if (isCountedList(record.className, it.key()))
             if (auto refused = checkList(record, it.key(), it.value(), userId, store)) return refused;
     }
+    return std::nullopt;
+}
+
+fnd::MaybeError checkUpdate(const StoredRecord& record, const Json& changes, const std::string& userId, RecordStore& store) {
+    if (!ownerField(record.className)) return std::nullopt;
+    const std::string owner = ownerOf(record);
+    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator changes it");
+    if (owner == userId) return checkOwnerChanges(record, changes, userId, store);
+    return checkSharedChanges(record, changes, userId, store);
+}
+
+fnd::MaybeError checkDelete(const StoredRecord& record, const std::string& userId) {
+    if (!ownerField(record.className)) return std::nullopt;
+    const std::string owner = ownerOf(record);
+    if (owner.empty()) return forbidden("this " + record.className + " has no creator: only the operator deletes it");
+    if (owner != userId) return forbidden("only its creator deletes a " + record.className);
     return std::nullopt;
 }
 
@@ -164,4 +177,4 @@ fnd::MaybeError checkSharedChanges(const StoredRecord& record, const Json& chang
     return std::nullopt;
 }
 
-}  // namespace backend::ownership
+}  // namespace servercode::ownership

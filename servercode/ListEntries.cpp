@@ -1,4 +1,4 @@
-#include "platform/backend/service/ListEntries.h"
+#include "servercode/ListEntries.h"
 
 #include <algorithm>
 #include <string>
@@ -6,25 +6,20 @@
 
 #include "platform/backend/service/FieldSchema.h"
 #include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordCounters.h"
 #include "platform/backend/service/StorePass.h"
+#include "platform/backend/service/hooks/Schema.h"
+#include "servercode/RecordCounters.h"
 
-namespace backend::listentries {
+namespace servercode::listentries {
+
+namespace fieldschema = backend::fieldschema;
+namespace recordarrays = backend::recordarrays;
+namespace storepass = backend::storepass;
+using backend::Json;
+using backend::QueryCompiler;
+using backend::Schema;
 
 namespace {
-
-struct ListField {
-    const char* className;
-    const char* key;
-};
-
-constexpr ListField kLists[] = {
-    {"TQActivity", "likes"},
-    {"TQActivity", "comments"},
-    {"_User", "followChannels"},
-    {"_User", "activityArray"},
-    {"_User", "convArray"},
-};
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }  // fixed names only
 
@@ -36,15 +31,13 @@ std::string notIdForm(const std::string& x) {
 
 // The records of the class that may hold a list entry (or a list field) not of its kind: a
 // superset, each record judged again in full.
-std::string suspects(Database& db, const std::string& className) {
+std::string suspects(Database& db, const Schema& schema, const std::string& className) {
     std::string any;
     auto orAdd = [&](const std::string& condition) { any += (any.empty() ? "(" : " OR (") + condition + ")"; };
-    const bool aside = recordarrays::present(db, className);
-    const auto& asideFields = recordarrays::fieldsOf(className);
-    for (const auto& list : kLists) {
-        if (className != list.className) continue;
-        const std::string key = list.key;
-        const auto field = fieldschema::fieldOf(className, key);
+    const bool aside = recordarrays::present(db, schema, className);
+    const auto& asideFields = schema.listsAside(className);
+    for (const auto& key : schema.listFields(className)) {
+        const auto& field = schema.fieldOf(className, key);
         const std::string path = quoted("$." + key);
         orAdd("json_valid(doc) AND json_type(doc, " + path + ") IS NOT NULL AND json_type(doc, " + path + ") != 'array'");
         const bool inRows = aside && std::find(asideFields.begin(), asideFields.end(), key) != asideFields.end();
@@ -69,19 +62,18 @@ fnd::MaybeError cleanRecord(Database& db, RecordStore& store, const std::string&
     auto record = store.get(className, id);
     if (!record) return std::nullopt;
     Json changes = Json::object();
-    for (const auto& list : kLists) {
-        if (className != list.className) continue;
-        auto it = record->fields.find(list.key);
+    for (const auto& key : store.schema().listFields(className)) {
+        auto it = record->fields.find(key);
         if (it == record->fields.end()) continue;
         if (!it->is_array()) {
-            changes[list.key] = Json{{"__op", "Delete"}};
+            changes[key] = Json{{"__op", "Delete"}};
             continue;
         }
-        const auto field = fieldschema::fieldOf(className, list.key);
+        const auto& field = store.schema().fieldOf(className, key);
         Json kept = Json::array();
         for (auto& entry : *it)
             if (fieldschema::fitsList(field, entry)) kept.push_back(std::move(entry));
-        if (kept.size() != it->size()) changes[list.key] = std::move(kept);
+        if (kept.size() != it->size()) changes[key] = std::move(kept);
     }
     if (changes.empty()) return std::nullopt;
     const double updatedAt = record->updatedAt;
@@ -96,12 +88,14 @@ fnd::MaybeError cleanRecord(Database& db, RecordStore& store, const std::string&
 
 fnd::MaybeError clean(Database& db, RecordStore& store, double now) {
     return storepass::once(db, "list_entries_cleaned", now, [&]() -> fnd::MaybeError {
-        for (const char* className : {"TQActivity", "_User"}) {
+        for (const auto& className : store.schema().classes()) {
+            if (store.schema().listFields(className).empty()) continue;
             auto each = [&](const std::string& id) { return cleanRecord(db, store, className, id, now); };
-            if (auto e = storepass::eachRecord(db, store, className, suspects(db, className), each)) return e;
+            if (auto e = storepass::eachRecord(db, store, className, suspects(db, store.schema(), className), each))
+                return e;
         }
         return std::nullopt;
     });
 }
 
-}  // namespace backend::listentries
+}  // namespace servercode::listentries

@@ -1,9 +1,14 @@
-#include "platform/backend/service/RecordCounters.h"
+#include "servercode/RecordCounters.h"
 
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/StorePass.h"
 
-namespace backend::counters {
+namespace servercode::counters {
+
+namespace fieldops = backend::fieldops;
+namespace storepass = backend::storepass;
+using backend::QuerySpec;
+using backend::Result;
 
 namespace {
 
@@ -138,4 +143,4 @@ fnd::MaybeError settleStore(Database& db, RecordStore& store, double now) {
     });
 }
 
-}  // namespace backend::counters
+}  // namespace servercode::counters

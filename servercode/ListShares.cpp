@@ -1,11 +1,15 @@
-#include "platform/backend/service/ListShares.h"
+#include "servercode/ListShares.h"
 
 #include <algorithm>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/FieldOps.h"
 
-namespace backend::listshares {
+namespace servercode::listshares {
+
+namespace errc = backend::errc;
+namespace fieldops = backend::fieldops;
+using backend::kBackendErrorDomain;
 
 namespace {
 
@@ -30,20 +34,17 @@ fnd::MaybeError createSchema(Database& db) {
         "n INTEGER NOT NULL, PRIMARY KEY (id, field, userId)) WITHOUT ROWID");
 }
 
-Share::Share(const StoredRecord& before, const std::string& userId) {
-    if (!isPost(before) || userId.empty()) return;
-    userId_ = userId;
-    comments_ = entries(before);
-}
+int64_t entriesBefore(const StoredRecord& before) { return isPost(before) ? entries(before) : -1; }
 
-fnd::MaybeError Share::settle(Database& db, const StoredRecord& saved, int64_t cap) const {
-    if (comments_ < 0) return std::nullopt;
-    const int64_t moved = entries(saved) - comments_;
+fnd::MaybeError settle(Database& db, const StoredRecord& saved, const std::string& userId, int64_t before, int64_t cap) {
+    // Nothing to keep for anything but a client's save of a post.
+    if (before < 0 || userId.empty()) return std::nullopt;
+    const int64_t moved = entries(saved) - before;
     if (moved == 0) return std::nullopt;
     int64_t held = 0;
     {
         auto stmt = db.prepare("SELECT n FROM list_shares WHERE id = ? AND field = ? AND userId = ?");
-        stmt.bindAll({saved.objectId, std::string(kField), userId_});
+        stmt.bindAll({saved.objectId, std::string(kField), userId});
         if (stmt.step()) held = stmt.columnInt(0);
         if (stmt.failed() || !stmt.valid()) return fnd::Error(errc::kInternal, kBackendErrorDomain, db.lastError());
     }
@@ -54,11 +55,11 @@ fnd::MaybeError Share::settle(Database& db, const StoredRecord& saved, int64_t c
                           "one user attaches at most " + std::to_string(cap) + " comments to a post");
     if (now == 0)
         return db.exec("DELETE FROM list_shares WHERE id = ? AND field = ? AND userId = ?",
-                       {saved.objectId, std::string(kField), userId_});
+                       {saved.objectId, std::string(kField), userId});
     return db.exec(
         "INSERT INTO list_shares (id, field, userId, n) VALUES (?, ?, ?, ?) "
         "ON CONFLICT (id, field, userId) DO UPDATE SET n = excluded.n",
-        {saved.objectId, std::string(kField), userId_, now});
+        {saved.objectId, std::string(kField), userId, now});
 }
 
 fnd::MaybeError forget(Database& db, const StoredRecord& removed) {
@@ -66,4 +67,4 @@ fnd::MaybeError forget(Database& db, const StoredRecord& removed) {
     return db.exec("DELETE FROM list_shares WHERE id = ?", {removed.objectId});
 }
 
-}  // namespace backend::listshares
+}  // namespace servercode::listshares

@@ -7,7 +7,10 @@
 #include "platform/backend/service/RecordStore.h"
 #include "platform/foundation/Error.h"
 
-namespace backend::listshares {
+namespace servercode::listshares {
+
+using backend::Database;
+using backend::StoredRecord;
 
 // One user's share of a post's comments: the entries he attached to one post's "comments" are
 // bounded ("backend_max_comments_per_user_per_post", far above what a person writes), so no
@@ -19,20 +22,15 @@ namespace backend::listshares {
 
 fnd::MaybeError createSchema(Database& db);
 
-// Taken from the post as stored before a client's save (its lists as their placeholders); moved
-// by what the save made of it, refused past `cap`.
-class Share {
-public:
-    // Nothing to keep for anything but a client's save of a post.
-    Share(const StoredRecord& before, const std::string& userId);
-    fnd::MaybeError settle(Database& db, const StoredRecord& saved, int64_t cap) const;
+// A client's save starts from the post as stored before it (its lists as their placeholders):
+// the length of its comments then; -1 for anything but a post.
+int64_t entriesBefore(const StoredRecord& before);
 
-private:
-    std::string userId_;
-    int64_t comments_ = -1;  // before; -1 when not a post's
-};
+// `userId`'s share moved by what his save made of the post's comments (`before` their length
+// before it, as entriesBefore read it), refused past `cap`.
+fnd::MaybeError settle(Database& db, const StoredRecord& saved, const std::string& userId, int64_t before, int64_t cap);
 
 // The shares of a deleted post go with it.
 fnd::MaybeError forget(Database& db, const StoredRecord& removed);
 
-}  // namespace backend::listshares
+}  // namespace servercode::listshares

@@ -1,4 +1,4 @@
-#include "platform/backend/service/SkillEffects.h"
+#include "servercode/SkillEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,12 @@
 #include "platform/backend/service/FieldOps.h"
 #include "platform/backend/service/QueryCompiler.h"
 
-namespace backend::skilleffects {
+namespace servercode::skilleffects {
+
+namespace errc = backend::errc;
+namespace fieldops = backend::fieldops;
+using backend::kBackendErrorDomain;
+using backend::QueryCompiler;
 
 namespace {
 
@@ -102,4 +107,4 @@ bool isOwnRecord(RecordStore& store, const StoredRecord& record, const std::stri
     return pointer != user->fields.end() && fieldops::pointedId(*pointer, "TQSkillProperty") == record.objectId;
 }
 
-}  // namespace backend::skilleffects
+}  // namespace servercode::skilleffects

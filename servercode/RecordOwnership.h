@@ -5,7 +5,11 @@
 #include "platform/backend/service/RecordStore.h"
 #include "platform/foundation/Error.h"
 
-namespace backend::ownership {
+namespace servercode::ownership {
+
+using backend::Json;
+using backend::RecordStore;
+using backend::StoredRecord;
 
 // Records of the app's posts, comments and channels belong to the user their owner field
 // names ("creator", "commentCreator"). Each is made by its maker, in his name; he changes it
@@ -18,9 +22,6 @@ namespace backend::ownership {
 const char* ownerField(const std::string& className);
 // The user a record belongs to; empty when it names nobody.
 std::string ownerOf(const StoredRecord& record);
-// Whether `value` is a plain pointer to the user `userId` (never true for an empty id).
-bool namesUser(const Json& value, const std::string& userId);
-
 // A new record names its maker in its owner field, and a post starts with empty lists of likes
 // and comments (absent or []): whatever is counted is added afterwards, one user at a time.
 fnd::MaybeError checkNewRecord(const std::string& className, const Json& changes, const std::string& userId);
@@ -30,10 +31,17 @@ fnd::MaybeError checkNewRecord(const std::string& className, const Json& changes
 fnd::MaybeError checkOwnerChanges(const StoredRecord& record, const Json& changes, const std::string& userId,
                                   RecordStore& store);
 
+// A client's changes of such a record: his own (checkOwnerChanges) or another's (checkSharedChanges);
+// one whose owner field names nobody is refused.
+fnd::MaybeError checkUpdate(const StoredRecord& record, const Json& changes, const std::string& userId, RecordStore& store);
+
+// A client's deletion: only the record's maker deletes it.
+fnd::MaybeError checkDelete(const StoredRecord& record, const std::string& userId);
+
 // What another user may change on a record he does not own: the counted fields by increments
 // (the service counts them again, RecordCounters), his own pointer into "likes", comments he
 // wrote on this activity into "comments". Everything else is refused.
 fnd::MaybeError checkSharedChanges(const StoredRecord& record, const Json& changes, const std::string& userId,
                                    RecordStore& store);
 
-}  // namespace backend::ownership
+}  // namespace servercode::ownership

@@ -5,7 +5,9 @@
 #include "platform/backend/protocol/Message.h"
 #include "platform/foundation/DateFormatter.h"
 
-namespace backend {
+namespace servercode {
+
+using backend::Json;
 
 // The app's time texts ("yyyy-MM-dd HH:mm:ss" in the zone its records are written in), made
 // by the service's clock: fixed width, so the text order is the time order, and an effect runs
@@ -25,4 +27,4 @@ private:
     fnd::DateFormatter formatter_;
 };
 
-}  // namespace backend
+}  // namespace servercode

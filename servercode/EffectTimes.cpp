@@ -1,11 +1,11 @@
-#include "platform/backend/service/EffectTimes.h"
+#include "servercode/EffectTimes.h"
 
 #include <cctype>
 #include <cmath>
 
 #include "platform/foundation/Settings.h"
 
-namespace backend {
+namespace servercode {
 
 namespace {
 std::shared_ptr<const fnd::TimeZone> zoneNamed(const std::string& name) {
@@ -39,4 +39,4 @@ bool EffectTimes::running(const Json& fields, const char* endKey, const std::str
     return end != fields.end() && end->is_string() && end->get_ref<const std::string&>() > nowText;
 }
 
-}  // namespace backend
+}  // namespace servercode
