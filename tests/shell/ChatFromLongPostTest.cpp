@@ -17,8 +17,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kinds/hud/ProgressHud.h"
 #include "platform/ui/view/Window.h"
-#include "servercode/AppServerCode.h"
 #include "tests/app/AppTest.h"
+#include "tests/support/ServedApp.h"
 
 namespace {
 
@@ -27,20 +27,10 @@ constexpr size_t kCharacters = 20000;
 class ChatFromLongPostTest : public apptest::AppTest {
 protected:
     void SetUp() override {
-        auto options = backend::ServerOptions();
-        options.port = 0;
-        options.threads = 2;
-        auto [bound, bindError] = backend::Server::bind(options);
-        ASSERT_FALSE(bindError) << bindError->description;
-        server = std::move(bound);
-        auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
-        config.serverCode = servercode::appServerCode();
-        config.baseUrl = server->url();
-        auto [opened, openError] = backend::Service::open(config);
-        ASSERT_FALSE(openError) << openError->description;
-        served = opened;
-        server->serve(served);
-        fnd::Settings::shared()->set("backend_url", server->url());
+        server = testenv::bindLoopback();
+        ASSERT_TRUE(server);
+        served = testenv::serveApp(*server, fnd::paths::join(env.root(), "served.sqlite"), server->url());
+        ASSERT_TRUE(served);
         AppTest::SetUp();
         registerShellStoryboards();
         registerChatRoomStoryboard();

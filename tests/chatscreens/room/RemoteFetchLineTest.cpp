@@ -20,10 +20,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/widgets/ImageView.h"
-#include "servercode/AppServerCode.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 #include "tests/support/LineProxy.h"
 #include "tests/support/PictureServer.h"
+#include "tests/support/ServedApp.h"
 
 namespace {
 
@@ -32,21 +32,11 @@ using Line = testenv::LineProxy::Line;
 class RemoteFetchLineTest : public chatroom::ChatRoomTest {
 protected:
     void SetUp() override {
-        auto options = backend::ServerOptions();
-        options.port = 0;
-        options.threads = 2;
-        auto [bound, bindError] = backend::Server::bind(options);
-        ASSERT_FALSE(bindError) << bindError->description;
-        server = std::move(bound);
+        server = testenv::bindLoopback();
+        ASSERT_TRUE(server);
         line = std::make_unique<testenv::LineProxy>(server->port());
-        auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
-        config.serverCode = servercode::appServerCode();
-        config.baseUrl = line->url();
-        auto [opened, openError] = backend::Service::open(config);
-        ASSERT_FALSE(openError) << openError->description;
-        served = opened;
-        server->serve(served);
-        fnd::Settings::shared()->set("backend_url", line->url());
+        served = testenv::serveApp(*server, fnd::paths::join(env.root(), "served.sqlite"), line->url());
+        ASSERT_TRUE(served);
         ChatRoomTest::SetUp();
         ASSERT_EQ(CDFileUrls::filesPrefix(), line->url() + "/files/");
     }

@@ -19,10 +19,10 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/render/Renderer.h"
-#include "servercode/AppServerCode.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
 #include "tests/support/CountingHost.h"
 #include "tests/support/PictureServer.h"
+#include "tests/support/ServedApp.h"
 
 namespace {
 
@@ -31,20 +31,10 @@ protected:
     void SetUp() override {
         // The served backend comes first, so every client of the test reaches it over the
         // network and its file URLs carry its own address, as `backend serve` makes them.
-        auto options = backend::ServerOptions();
-        options.port = 0;
-        options.threads = 2;
-        auto [bound, bindError] = backend::Server::bind(options);
-        ASSERT_FALSE(bindError) << bindError->description;
-        server = std::move(bound);
-        auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
-        config.serverCode = servercode::appServerCode();
-        config.baseUrl = server->url();
-        auto [opened, openError] = backend::Service::open(config);
-        ASSERT_FALSE(openError) << openError->description;
-        served = opened;
-        server->serve(served);
-        fnd::Settings::shared()->set("backend_url", server->url());
+        server = testenv::bindLoopback();
+        ASSERT_TRUE(server);
+        served = testenv::serveApp(*server, fnd::paths::join(env.root(), "served.sqlite"), server->url());
+        ASSERT_TRUE(served);
         ChatRoomTest::SetUp();
         ASSERT_EQ(CDFileUrls::filesPrefix(), server->url() + "/files/");
     }

@@ -17,8 +17,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/render/Renderer.h"
-#include "servercode/AppServerCode.h"
 #include "tests/chatscreens/room/ChatRoomFixture.h"
+#include "tests/support/ServedApp.h"
 
 namespace {
 
@@ -28,20 +28,10 @@ class ServedChatQuotaTest : public chatroom::ChatRoomTest {
 protected:
     void SetUp() override {
         for (const auto& [key, value] : quotas) fnd::Settings::shared()->set(key, value);
-        auto options = backend::ServerOptions();
-        options.port = 0;
-        options.threads = 2;
-        auto [bound, bindError] = backend::Server::bind(options);
-        ASSERT_FALSE(bindError) << bindError->description;
-        server = std::move(bound);
-        auto config = backend::serviceConfigFromSettings(fnd::paths::join(env.root(), "served.sqlite"));
-        config.serverCode = servercode::appServerCode();
-        config.baseUrl = server->url();
-        auto [opened, openError] = backend::Service::open(config);
-        ASSERT_FALSE(openError) << openError->description;
-        served = opened;
-        server->serve(served);
-        fnd::Settings::shared()->set("backend_url", server->url());
+        server = testenv::bindLoopback();
+        ASSERT_TRUE(server);
+        served = testenv::serveApp(*server, fnd::paths::join(env.root(), "served.sqlite"), server->url());
+        ASSERT_TRUE(served);
         ChatRoomTest::SetUp();
         registerShellStoryboards();
     }
