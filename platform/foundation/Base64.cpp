@@ -3,6 +3,8 @@
 namespace fnd::base64 {
 
 namespace {
+const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 int valueOf(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -12,6 +14,25 @@ int valueOf(char c) {
     return -1;
 }
 }  // namespace
+
+std::string encode(std::span<const uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(n >> shift) & 63];
+    }
+    const size_t left = bytes.size() - i;
+    if (left == 0) return out;
+    uint32_t n = uint32_t(bytes[i]) << 16;
+    if (left == 2) n |= uint32_t(bytes[i + 1]) << 8;
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += left == 2 ? kDigits[(n >> 6) & 63] : '=';
+    out += '=';
+    return out;
+}
 
 std::optional<size_t> decodedSize(std::string_view text) {
     size_t padding = 0;

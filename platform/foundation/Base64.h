@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace fnd::base64 {
@@ -11,6 +13,9 @@ namespace fnd::base64 {
 // byte is decoded, then each piece written where the caller wants it. Takes what
 // base64Decode takes: the standard alphabet, up to two '=' at the end only, the last group
 // possibly short (its spare bits dropped).
+
+// The standard base64 text of `bytes`, padded, read where they lie.
+std::string encode(std::span<const uint8_t> bytes);
 
 // The decoded size of `text`; nothing when it is not base64.
 std::optional<size_t> decodedSize(std::string_view text);

@@ -341,36 +341,7 @@ std::optional<Date> parseIsoString(const std::string& text) {
     return Date{static_cast<double>(t) + s};
 }
 
-namespace {
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-}
-
-std::string base64Encode(const Data& data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    while (i + 2 < data.size()) {
-        uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-        out += kB64[(n >> 18) & 63];
-        out += kB64[(n >> 12) & 63];
-        out += kB64[(n >> 6) & 63];
-        out += kB64[n & 63];
-        i += 3;
-    }
-    if (i + 1 == data.size()) {
-        uint32_t n = data[i] << 16;
-        out += kB64[(n >> 18) & 63];
-        out += kB64[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == data.size()) {
-        uint32_t n = (data[i] << 16) | (data[i + 1] << 8);
-        out += kB64[(n >> 18) & 63];
-        out += kB64[(n >> 12) & 63];
-        out += kB64[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
+std::string base64Encode(const Data& data) { return base64::encode(data); }
 
 std::optional<Data> base64Decode(const std::string& text) {
     auto size = base64::decodedSize(text);

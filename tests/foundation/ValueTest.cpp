@@ -53,6 +53,16 @@ TEST(ValueTest, LenientReadersAndMalformedJson) {
     EXPECT_EQ(fnd::base64Encode(*fnd::base64Decode("aGVsbG8=")), "aGVsbG8=");
 }
 
+TEST(ValueTest, Base64OfEveryTailLength) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(fnd::base64Encode(fnd::Data(bytes.begin(), bytes.end())), text) << text;
+        EXPECT_EQ(fnd::base64Decode(text), fnd::Data(bytes.begin(), bytes.end())) << text;
+    }
+}
+
 
 // Arrays nested `levels` deep, built without recursion.
 nlohmann::ordered_json nestedArrays(int levels) {

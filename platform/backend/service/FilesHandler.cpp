@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include <openssl/evp.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/AnswerBudget.h"
@@ -35,13 +34,6 @@ std::string percentEncode(const std::string& s) {
             out.push_back(digits[c & 15]);
         }
     }
-    return out;
-}
-// Base64 text of bytes read where they lie.
-std::string base64Of(std::span<const uint8_t> bytes) {
-    std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');  // and the encoder's closing NUL
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
-    out.resize(size_t(std::max(written, 0)));
     return out;
 }
 // The file's bytes decoded into its row a piece at a time: an upload takes its text and a
@@ -109,7 +101,7 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         auto held = std::make_shared<AnswerReservation>(service_.answers().open());
         if (!held->add(2 * ((bytes.size() + 2) / 3 * 4 + name.size()) + 64)) return fail(*held->error());
         // Encoded where the store holds the bytes: no copy of them between.
-        Answer answer = Answer::success(Json{{"name", std::move(name)}, {"data", base64Of(bytes)}});
+        Answer answer = Answer::success(Json{{"name", std::move(name)}, {"data", fnd::base64::encode(bytes)}});
         answer.held = std::move(held);
         return answer;
     }
