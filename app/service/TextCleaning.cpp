@@ -120,4 +120,14 @@ std::optional<std::string> cleanedText(std::string_view text, LineBreaks lineBre
     return cleaned;
 }
 
+std::string firstCharacters(std::string_view text, size_t most) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Every byte that does not continue a sequence starts a character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == most)
+            return std::string(text.substr(0, i));
+    }
+    return std::string(text);
+}
+
 }  // namespace tq

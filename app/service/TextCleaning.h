@@ -31,4 +31,7 @@ std::string trimmedText(std::string_view text);
 // What gets sent: control characters removed, then trimmed; nothing when that leaves it empty.
 std::optional<std::string> cleanedText(std::string_view text, LineBreaks lineBreaks);
 
+// The first `most` characters of UTF-8 text (all of it when shorter): a cut never splits one.
+std::string firstCharacters(std::string_view text, size_t most);
+
 }  // namespace tq

@@ -4,6 +4,7 @@
 #include "app/service/chat/CDIM.h"
 #include "app/service/chat/CDStorage.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "app/shell/TQConversationScreen.h"
 #include "app/shell/TQErrorText.h"
 #include "app/viewmodel/TQActivityViewModel.h"
@@ -14,16 +15,6 @@
 namespace {
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-// The first `most` characters of UTF-8 text (all of it when shorter).
-std::string firstCharacters(const std::string& text, size_t most) {
-    size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Every byte that does not continue a sequence starts a character.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == most) return text.substr(0, i);
-    }
-    return text;
-}
 
 std::string signedInUserId() {
     auto user = backend::BackendUser::currentUser();
@@ -65,7 +56,7 @@ void TQChat::chatDicInitToUser(std::shared_ptr<backend::BackendUser> user) {
         dic.set("aImage", fnd::Value(photo ? photo->url() : std::string()));
     }
     if (present(activity->activityContent()))
-        dic.set("aContent", fnd::Value(firstCharacters(*activity->activityContent(), kMaxContentCharacters)));
+        dic.set("aContent", fnd::Value(tq::firstCharacters(*activity->activityContent(), kMaxContentCharacters)));
     if (shapeshifted) {
         auto model = TQActivityViewModel::initWithModel(activity);
         dic.set("aName", fnd::Value(model.nickname().value_or("")));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/service/TextCleaning.h"
 #include "platform/kinds/image/RemoteImageView.h"
 #include "platform/kinds/time/TimeAgo.h"
 
@@ -16,14 +17,7 @@ constexpr double kNameTopWithoutComment = 21;
 
 // At most `limit` characters of UTF-8 text (a cut never splits a character).
 std::string shown(const std::optional<std::string>& text, size_t limit) {
-    if (!text) return {};
-    const std::string& s = *text;
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (chars++ == limit) return s.substr(0, i);
-    }
-    return s;
+    return text ? tq::firstCharacters(*text, limit) : std::string();
 }
 
 std::shared_ptr<ui::Label> label(ui::Rect frame, ui::Font font, ui::Color color) {
