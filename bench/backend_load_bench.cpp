@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/ChildServer.h"
+#include "bench/LoadFeed.h"
 #include "bench/Percentile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/messaging/ImClient.h"
@@ -57,7 +58,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kActivities = 100000;
 constexpr double kSecondsPerRun = 5;
-const char* kCities[] = {"北京", "上海", "广州", "深圳", "杭州"};
 
 struct Bed {
     std::string root;
@@ -96,28 +96,7 @@ struct Bed {
         service->stop();
         std::filesystem::remove_all(root);
     }
-    void fill() {
-        std::lock_guard lock(service->lock());
-        Transaction tx(service->db());
-        std::mt19937 random(42);
-        double start = 1449993600.0 - kActivities * 60.0;
-        for (int i = 0; i < kActivities; ++i) {
-            Json doc{{"activityContent", "今天天气不错 #" + std::to_string(i)},
-                     {"isDel", random() % 10 == 0 ? 1 : 0},
-                     {"isSpecial", random() % 5 == 0 ? 1 : 0},
-                     {"creatorGender", int(random() % 2)},
-                     {"creatorLocation", kCities[random() % 5]},
-                     {"likes", Json::array()},
-                     {"likeNum", 0},
-                     // Every post names its maker; these one no device signs in as.
-                     {"creator", Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "loadBenchAuthor"}}}};
-            auto made = service->records().create("TQActivity", doc, start + i * 60.0);
-            if (made.error) std::abort();
-            if (i % 1000 == 0) activityIds.push_back(made.value.objectId);
-        }
-        if (tx.commit()) std::abort();
-        service->db().exec("ANALYZE");
-    }
+    void fill() { activityIds = benchload::fillFeed(*service, kActivities, "loadBenchAuthor"); }
 };
 
 Bed& bed() {

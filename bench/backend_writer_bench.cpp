@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoadFeed.h"
 #include "platform/backend/service/Database.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
@@ -31,7 +32,6 @@ using namespace backend;
 constexpr int kActivities = 100000;
 const int kDevices = std::getenv("WRITER_BENCH_DEVICES") ? std::atoi(std::getenv("WRITER_BENCH_DEVICES")) : 100;
 constexpr int kGroup = 8;
-const char* kCities[] = {"北京", "上海", "广州", "深圳", "杭州"};
 
 std::filesystem::path benchFolder() {
     return std::filesystem::temp_directory_path() / ("writer_bench_" + std::to_string(::getpid()));
@@ -95,27 +95,7 @@ struct Bed {
         service.reset();
         std::filesystem::remove_all(benchFolder());
     }
-    void fill() {
-        std::lock_guard lock(service->lock());
-        Transaction tx(service->db());
-        std::mt19937 random(42);
-        double start = 1449993600.0 - kActivities * 60.0;
-        for (int i = 0; i < kActivities; ++i) {
-            Json doc{{"activityContent", "今天天气不错 #" + std::to_string(i)},
-                     {"isDel", random() % 10 == 0 ? 1 : 0},
-                     {"isSpecial", random() % 5 == 0 ? 1 : 0},
-                     {"creatorGender", int(random() % 2)},
-                     {"creatorLocation", kCities[random() % 5]},
-                     {"likes", Json::array()},
-                     {"likeNum", 0},
-                     {"creator", Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", "writerBenchAuthor"}}}};
-            auto made = service->records().create("TQActivity", doc, start + i * 60.0);
-            if (made.error) std::abort();
-            if (i % 1000 == 0) activityIds.push_back(made.value.objectId);
-        }
-        if (tx.commit()) std::abort();
-        service->db().exec("ANALYZE");
-    }
+    void fill() { activityIds = benchload::fillFeed(*service, kActivities, "writerBenchAuthor"); }
 
     Request post(const Device& d) const {
         const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
