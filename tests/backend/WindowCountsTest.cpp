@@ -104,6 +104,15 @@ int64_t tableSum(backend::Database& db, const std::string& kind, const std::stri
     return stmt.step() ? stmt.columnInt(0) : -1;
 }
 
+// What the table will sum once the open transaction commits: its own and the counts due.
+int64_t committedSum(backend::Database& db, const std::string& kind, const std::string& subject, double window,
+                     double now) {
+    int64_t sum = tableSum(db, kind, subject, window, now);
+    for (const auto& due : db.windowTotals()->dues())
+        if (due.kind == kind && due.subject == subject && due.at > now - window) sum += due.amount;
+    return sum;
+}
+
 TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
     WindowCounts counts(*db);
     std::mt19937 random(72);
@@ -121,11 +130,21 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
             if (how == 1) {
                 backend::Transaction inner(*db);
                 counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
-                ASSERT_EQ(counts.total("k", subject, 60, now), tableSum(*db, "k", subject, 60, now));
+                ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
             } else {
                 counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
             }
-            ASSERT_EQ(counts.total("k", subject, 60, now), tableSum(*db, "k", subject, 60, now));
+            ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
+        } else if (how == 5) {
+            // Counted in a transaction that commits, with a savepoint rolled back inside it.
+            backend::Transaction outer(*db);
+            counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
+            {
+                backend::Transaction inner(*db);
+                ASSERT_FALSE(counts.add({{"k", subject, 40, amount}}, 60, now));
+            }
+            ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
+            ASSERT_FALSE(outer.commit());
         } else if (how == 3) {
             // A subject's counts let go at once (a right password after wrong ones).
             ASSERT_FALSE(counts.forget("k", subject));
@@ -139,6 +158,51 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
             ASSERT_EQ(counts.total("k", each, 60, now), tableSum(*db, "k", each, 60, now))
                 << "step " << step << ", subject " << each << " at " << now;
     }
+}
+
+TEST_F(WindowCountsTest, CountsAreWrittenAtCommitOneRowPerSubject) {
+    const std::string path = env.root() + "/group.sqlite";
+    const auto caps = [](const std::string& account) {
+        return std::vector<WindowCounts::Cap>{{"chat.messages", account, 5}, {"chat.address", "10.0.0.1", 100}};
+    };
+    {
+        auto [writer, error] = backend::Database::open(path);
+        ASSERT_FALSE(error);
+        db = std::move(writer);
+        WindowCounts counts(*db);
+        ASSERT_FALSE(counts.createSchema());
+        backend::Transaction group(*db);
+        for (int i = 0; i < 8; ++i) {
+            backend::Transaction write(*db);
+            const auto refused = counts.admit(caps(i % 2 ? "odd" : "even"), 3600, 100 + i * 0.001, refusal());
+            ASSERT_FALSE(refused) << i;
+            if (i == 7) break;  // its savepoint is rolled back, and its counts with it
+            ASSERT_FALSE(write.commit());
+        }
+        EXPECT_EQ(rows(), 0) << "nothing is written before the commit";
+        EXPECT_EQ(counts.total("chat.address", "10.0.0.1", 3600, 101), 7);
+        EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101), 3);
+        {
+            // A whole transaction rolled back takes its dues with it.
+            backend::Transaction lost(*db);
+            ASSERT_FALSE(counts.admit(caps("odd"), 3600, 100.5, refusal()));
+        }
+        ASSERT_FALSE(group.commit());
+        EXPECT_EQ(rows(), 3) << "one row per kind and subject";
+        EXPECT_EQ(counts.total("chat.messages", "even", 3600, 101), 4);
+        EXPECT_EQ(tableSum(*db, "chat.messages", "even", 3600, 101), 4);
+        EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 101), 7);
+    }
+    // After a restart the bound still holds; the counts end with the last of them.
+    auto [writer, error] = backend::Database::open(path);
+    ASSERT_FALSE(error);
+    db = std::move(writer);
+    WindowCounts counts(*db);
+    ASSERT_FALSE(counts.createSchema());
+    EXPECT_FALSE(counts.admit(caps("odd"), 3600, 200, refusal()));
+    EXPECT_FALSE(counts.admit(caps("odd"), 3600, 200, refusal()));
+    EXPECT_TRUE(counts.admit(caps("odd"), 3600, 200, refusal())) << "five within the hour";
+    EXPECT_EQ(counts.total("chat.messages", "even", 3600, 100.01 + 3600), 0);
 }
 
 TEST_F(WindowCountsTest, ARestartAndAReaderCountWhatTheWriterCounted) {

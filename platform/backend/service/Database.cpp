@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/WindowCounts.h"
 
 namespace backend {
 
@@ -122,7 +123,13 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const
 Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::move(vfs)), db_(db) {
     // Every rollback of a whole transaction, asked for or made by SQLite after an error.
     sqlite3_rollback_hook(
-        db_, [](void* self) { static_cast<Database*>(self)->noteRollback(); }, this);
+        db_,
+        [](void* self) {
+            auto* db = static_cast<Database*>(self);
+            db->noteRollback();
+            db->windowTotals_.dropDuesFrom(0);
+        },
+        this);
 }
 
 Database::~Database() {
@@ -171,16 +178,28 @@ bool Database::queryOnly() {
     return stmt.step() && stmt.columnInt(0) != 0;
 }
 
+fnd::MaybeError Database::commit() {
+    if (writer_ && !windowTotals_.dues().empty())
+        if (auto e = WindowCounts(*this).writeDue()) return e;
+    return exec("COMMIT");
+}
+
 Transaction::Transaction(Database& db) : db_(db) {
     nested_ = sqlite3_get_autocommit(db_.handle()) == 0;
+    if (auto* totals = db_.windowTotals()) dueMark_ = totals->dueMark();
     began_ = !db_.exec(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
+}
+
+void Transaction::rollBackSavepoint() {
+    db_.noteRollback();
+    if (auto* totals = db_.windowTotals()) totals->dropDuesFrom(dueMark_);
+    db_.exec("ROLLBACK TO nested");
 }
 
 Transaction::~Transaction() {
     if (!began_ || done_) return;
     if (nested_) {
-        db_.noteRollback();
-        db_.exec("ROLLBACK TO nested");
+        rollBackSavepoint();
         db_.exec("RELEASE nested");
     } else {
         db_.exec("ROLLBACK");
@@ -190,9 +209,9 @@ Transaction::~Transaction() {
 fnd::MaybeError Transaction::commit() {
     if (!began_) return fnd::Error(errc::kInternal, kBackendErrorDomain, "no transaction");
     done_ = true;
-    if (auto e = db_.exec(nested_ ? "RELEASE nested" : "COMMIT")) {
-        if (nested_) db_.noteRollback();
-        db_.exec(nested_ ? "ROLLBACK TO nested" : "ROLLBACK");
+    if (auto e = nested_ ? db_.exec("RELEASE nested") : db_.commit()) {
+        if (nested_) rollBackSavepoint();
+        else db_.exec("ROLLBACK");
         return e;
     }
     return std::nullopt;

@@ -80,6 +80,8 @@ public:
     // copy made from its tables before may no longer hold.
     uint64_t rollbacks() const { return rollbacks_; }
     void noteRollback() { ++rollbacks_; }
+    // COMMIT of the outermost transaction, with what is due in its tables before it.
+    fnd::MaybeError commit();
     // The window counts' totals as this connection wrote and read them; none on a reader's
     // connection, which does not see each write as it is made.
     WindowTotals* windowTotals() { return writer_ ? &windowTotals_ : nullptr; }
@@ -109,10 +111,12 @@ public:
     bool began() const { return began_; }
 
 private:
+    void rollBackSavepoint();
     Database& db_;
     bool began_ = false;
     bool done_ = false;
     bool nested_ = false;
+    size_t dueMark_ = 0;  // the window counts' dues a savepoint rolled back takes back
 };
 
 }  // namespace backend

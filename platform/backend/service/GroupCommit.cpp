@@ -129,7 +129,7 @@ void GroupCommit::runInGroup(const std::shared_ptr<Entry>& entry, Entries& done)
 void GroupCommit::commitOpenGroup(Entries& done) {
     if (!open_) return;
     open_ = false;
-    fnd::MaybeError error = db_.exec("COMMIT");
+    fnd::MaybeError error = db_.commit();
     if (error) db_.exec("ROLLBACK");
     endGroup(std::move(error), done);
 }

@@ -1,7 +1,10 @@
 #include "platform/backend/service/WindowCounts.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -51,6 +54,7 @@ int64_t WindowCounts::total(const std::string& kind, const std::string& subject,
     std::deque<std::pair<double, int64_t>> counts;
     while (stmt.step()) counts.emplace_back(stmt.columnDouble(0), stmt.columnInt(1));
     if (!stmt.valid() || stmt.failed()) return INT64_MAX;
+    totals->appendDues(kind, subject, now - windowSeconds, counts);
     return totals->keep(kind, subject, windowSeconds, now, std::move(counts)).sum;
 }
 
@@ -79,8 +83,47 @@ fnd::MaybeError WindowCounts::add(const std::vector<Cap>& caps, double windowSec
         if (auto e = insert(cap, windowSeconds, now)) return e;
         ++written;
     }
-    if (written == 0) return std::nullopt;
+    if (written == 0 || defers()) return std::nullopt;
     return prune(now, std::max<int64_t>(4, 2 * written));
+}
+
+bool WindowCounts::defers() const { return db_.windowTotals() && !sqlite3_get_autocommit(db_.handle()); }
+
+fnd::MaybeError WindowCounts::writeDue() {
+    auto* totals = db_.windowTotals();
+    if (!totals || totals->dues().empty()) return std::nullopt;
+    // One row per kind, subject and window: the sum, at the last instant (each due is later
+    // than those before it but for a clock set back).
+    struct Row {
+        const WindowTotals::Due* first;
+        double at;
+        int64_t amount;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<std::string, size_t> rowOf;
+    double latest = totals->dues().front().at;
+    for (const auto& due : totals->dues()) {
+        std::string key = due.kind;
+        key.push_back('\0');
+        key.append(due.subject).push_back('\0');
+        key.append(std::to_string(due.windowSeconds));
+        auto [it, fresh] = rowOf.try_emplace(std::move(key), rows.size());
+        if (fresh) rows.push_back({&due, due.at, due.amount});
+        else {
+            Row& row = rows[it->second];
+            row.at = std::max(row.at, due.at);
+            row.amount += due.amount;
+        }
+        latest = std::max(latest, due.at);
+    }
+    for (const auto& row : rows)
+        if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
+                              {row.first->kind, row.first->subject, row.at, row.amount,
+                               row.at + row.first->windowSeconds}))
+            return e;
+    if (auto e = prune(latest, std::max<int64_t>(4, 2 * int64_t(rows.size())))) return e;
+    totals->dropDuesFrom(0);
+    return std::nullopt;
 }
 
 fnd::MaybeError WindowCounts::forget(const std::string& kind, const std::string& subject) {
@@ -90,6 +133,10 @@ fnd::MaybeError WindowCounts::forget(const std::string& kind, const std::string&
 }
 
 fnd::MaybeError WindowCounts::insert(const Cap& cap, double windowSeconds, double now) {
+    if (defers()) {
+        db_.windowTotals()->addDue({cap.kind, cap.subject, windowSeconds, now, cap.amount});
+        return std::nullopt;
+    }
     if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
                           {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
         return e;
@@ -117,7 +164,7 @@ fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowS
         ++written;
     }
     // Two ended counts go for each new one: the table shrinks back to the windows' traffic.
-    if (written > 0)
+    if (written > 0 && !defers())
         if (auto e = prune(now, std::max<int64_t>(4, 2 * written))) return e;
     return refused ? std::optional(*refused) : std::nullopt;
 }

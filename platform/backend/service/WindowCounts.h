@@ -17,6 +17,12 @@ namespace backend {
 // Each count keeps the instant its window ends; each ask that counts takes a few of the counts
 // whose window has ended away, oldest first through that instant's index, so the table holds
 // about the windows' traffic and no ask ever scans it.
+//
+// On the writer's connection inside a transaction, what is counted is judged from the totals
+// it keeps in memory and written when the transaction commits (writeDue): the counts of one
+// kind and subject as one row, at the instant of the last of them. They commit with the
+// writes they let through, and after a restart they end at most a transaction's length later,
+// never sooner.
 class WindowCounts {
 public:
     // At most `most` of `kind` for `subject` within the window; this time counts `amount`
@@ -52,8 +58,13 @@ public:
     fnd::MaybeError check(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
     // What is counted of `kind` for `subject` within the window.
     int64_t total(const std::string& kind, const std::string& subject, double windowSeconds, double now);
+    // Writes the counts made in the open transaction (before its COMMIT), and takes away
+    // twice as many counts whose window has ended.
+    fnd::MaybeError writeDue();
 
 private:
+    // Whether a count is written when its transaction commits rather than at once.
+    bool defers() const;
     fnd::MaybeError insert(const Cap& cap, double windowSeconds, double now);
     // Takes away at most `most` of the counts whose window ended before `now`, oldest first.
     fnd::MaybeError prune(double now, int64_t most);

@@ -76,6 +76,23 @@ void WindowTotals::sweep(double now) {
     sweepAt_ = std::max<size_t>(1024, 2 * entries_.size());
 }
 
-void WindowTotals::forget(const std::string& kind, const std::string& subject) { entries_.erase(key(kind, subject)); }
+void WindowTotals::forget(const std::string& kind, const std::string& subject) {
+    entries_.erase(key(kind, subject));
+    std::erase_if(dues_, [&](const Due& due) { return due.kind == kind && due.subject == subject; });
+}
+
+void WindowTotals::addDue(Due due) {
+    add(due.kind, due.subject, due.windowSeconds, due.at, due.amount);
+    dues_.push_back(std::move(due));
+}
+
+void WindowTotals::appendDues(const std::string& kind, const std::string& subject, double since,
+                              std::deque<std::pair<double, int64_t>>& counts) const {
+    for (const auto& due : dues_)
+        if (due.at > since && due.kind == kind && due.subject == subject) counts.emplace_back(due.at, due.amount);
+    // A clock set back meanwhile: kept in the order of their instants.
+    auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(counts.begin(), counts.end(), earlier)) std::stable_sort(counts.begin(), counts.end(), earlier);
+}
 
 }  // namespace backend

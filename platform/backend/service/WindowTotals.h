@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace backend {
 
@@ -13,8 +14,20 @@ namespace backend {
 // drops at the window's ends instead of summing every count in it (an address's day of chat
 // is thousands). Only a copy of the table: made from it on the first ask after a start, changed
 // with each count written, and forgotten whole when the connection rolls anything back.
+//
+// Inside a transaction the counts are also held here as due, and written to the table when it
+// commits, one row per kind and subject (WindowCounts::writeDue): a group of writes pays one
+// insert per subject it counted, not one per count. A savepoint rolled back takes its dues back
+// with it, a whole transaction rolled back all of them.
 class WindowTotals {
 public:
+    struct Due {
+        std::string kind;
+        std::string subject;
+        double windowSeconds = 0;
+        double at = 0;
+        int64_t amount = 0;
+    };
     struct Entry {
         double windowSeconds = 0;
         double lastAsked = 0;
@@ -33,7 +46,18 @@ public:
     // One count written to the table; entries it does not fit are forgotten.
     void add(const std::string& kind, const std::string& subject, double windowSeconds, double at, int64_t amount);
     // The table's counts of `kind` and `subject` deleted: read them again at the next ask.
+    // Its dues go too.
     void forget(const std::string& kind, const std::string& subject);
+
+    // A count made inside a transaction, for the table at its commit; counted as add() does.
+    void addDue(Due due);
+    const std::vector<Due>& dues() const { return dues_; }
+    // What a savepoint begun now would take back: the dues from here on.
+    size_t dueMark() const { return dues_.size(); }
+    void dropDuesFrom(size_t mark) { if (mark < dues_.size()) dues_.resize(mark); }
+    // The dues of `kind` and `subject` later than `since`, after `counts` (read from the table).
+    void appendDues(const std::string& kind, const std::string& subject, double since,
+                    std::deque<std::pair<double, int64_t>>& counts) const;
 
 private:
     static std::string key(const std::string& kind, const std::string& subject);
@@ -42,6 +66,7 @@ private:
     void sweep(double now);
 
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<Due> dues_;
     uint64_t rollbacks_ = 0;
     size_t sweepAt_ = 1024;
 };
