@@ -72,6 +72,7 @@ TEST_F(ImDeliveryTest, CopiesWaitForTheirTurnAndGapsAreAskedFor) {
     open(Json{{"pending", {event(3, "a"), event(7, "b")}}, {"through", 9}});
     EXPECT_EQ(handed, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(delivery->position(), 9);
+    runFor(ImDelivery::kAckGatherSeconds);
     auto told = answerNext(Answer::success());
     EXPECT_EQ(told.kind, "messaging.received");
     EXPECT_EQ(told.body["upTo"], 9);
@@ -86,6 +87,7 @@ TEST_F(ImDeliveryTest, CopiesWaitForTheirTurnAndGapsAreAskedFor) {
     answerNext(Answer::success(Json{{"pending", {event(11, "c"), event(12, "d")}}, {"through", 12}}));
     delivery->takeCopy(event(11, "c", 9));
     EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c", "d"})) << "each once, in order";
+    runFor(ImDelivery::kAckGatherSeconds);
     EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 12);
     EXPECT_TRUE(calls.empty());
 }
@@ -101,6 +103,7 @@ TEST_F(ImDeliveryTest, MissedConversationsComeFirstAndAreToldAsRead) {
     EXPECT_EQ(next.kind, "messaging.pending");
     EXPECT_EQ(next.body["upTo"], 5);
     EXPECT_EQ(next.body["read"], Json::array({{{"conv", "c"}, {"through", "m2"}}}));
+    runFor(ImDelivery::kAckGatherSeconds);
     EXPECT_TRUE(calls.empty()) << "nothing new to tell";
     // An open later tells where this client stands.
     open(Json{{"pending", Json::array()}, {"through", 5}});
@@ -133,17 +136,20 @@ TEST_F(ImDeliveryTest, WhatIsNotKeptComesAgainAfterAPauseAndNothingOvertakesIt) 
 TEST_F(ImDeliveryTest, AnEventThatMustWaitHoldsTheOnesAfterIt) {
     hold = "b";
     open(Json{{"pending", {event(1, "a"), event(2, "b")}}, {"through", 2}});
+    runFor(ImDelivery::kAckGatherSeconds);
     delivery->takeCopy(event(3, "c", 2));
     EXPECT_EQ(handed, std::vector<std::string>{"a"});
     delivery->resume();
     EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c"}));
     // The acknowledgement on its way when it waited said 1; the next says 3.
     EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1);
+    runFor(ImDelivery::kAckGatherSeconds);
     EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 3);
 }
 
 TEST_F(ImDeliveryTest, AnAcknowledgementNotHeardIsToldAgain) {
     open(Json{{"pending", {event(1, "a")}}, {"through", 1}});
+    runFor(ImDelivery::kAckGatherSeconds);
     EXPECT_EQ(answerNext(Answer::unreachable("blip")).body["upTo"], 1);
     EXPECT_TRUE(calls.empty());
     runFor(ImDelivery::kFirstRetrySeconds);
@@ -152,6 +158,31 @@ TEST_F(ImDeliveryTest, AnAcknowledgementNotHeardIsToldAgain) {
     EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1);
     runFor(60);
     EXPECT_TRUE(calls.empty()) << "heard: nothing more to tell";
+}
+
+TEST_F(ImDeliveryTest, WhatIsKeptMeanwhileIsToldInOneAcknowledgement) {
+    open(Json{{"pending", {event(1, "a")}}, {"through", 1}});
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 1) << "the first is told at once";
+    delivery->takeCopy(event(2, "b", 1));
+    delivery->takeCopy(event(3, "c", 2));
+    EXPECT_TRUE(calls.empty()) << "gathering what is kept meanwhile";
+    runFor(ImDelivery::kAckGatherSeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    auto told = answerNext(Answer::success());
+    EXPECT_EQ(told.kind, "messaging.received");
+    EXPECT_EQ(told.body["upTo"], 3);
+    // A copy while one is on its way is told after it, gathered again.
+    delivery->takeCopy(event(4, "d", 3));
+    runFor(ImDelivery::kAckGatherSeconds);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(answerNext(Answer::success()).body["upTo"], 4);
+    // A new open drops the gathering of the one before; the open carries where it stands.
+    delivery->takeCopy(event(5, "e", 4));
+    open(Json{{"pending", Json::array()}, {"through", 5}});
+    EXPECT_EQ(opened.back()["upTo"], 5);
+    runFor(ImDelivery::kAckGatherSeconds);
+    EXPECT_TRUE(calls.empty()) << "the open told it";
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Devices meeting on one served backend: each talks to the server over its own connection
 // and WebSocket, as separate phones would.
 #include "platform/backend/messaging/ImClient.h"
+#include "platform/backend/messaging/ImDelivery.h"
 #include "platform/backend/messaging/TextMessage.h"
 #include "tests/backend/ServedFixture.h"
 
@@ -115,7 +116,15 @@ TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAfterTheReceiverComesBack) {
     EXPECT_EQ(bob.inbox->texts[0], "在吗");
     EXPECT_EQ(alice.inbox->delivered[0], first);
 
-    // Bob's phone goes away; what Alice sends meanwhile waits on the service, in order.
+    // Bob's phone tells the service what it kept (after its pause for more) and goes away;
+    // what Alice sends meanwhile waits on the service, in order.
+    runFor(ImDelivery::kAckGatherSeconds);
+    ASSERT_TRUE(arrives([&] {
+        std::lock_guard lock(service()->lock());
+        auto st = service()->db().prepare("SELECT count(*) FROM im_pending WHERE clientId = ?");
+        st.bind(1, bob.user->objectId());
+        return st.step() && st.columnInt(0) == 0;
+    }));
     bob = Phone{};
     std::vector<std::string> ids;
     for (const char* text : {"一", "二", "三"}) ids.push_back(send(conv, text));
@@ -123,7 +132,8 @@ TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAfterTheReceiverComesBack) {
 
     auto back = phone("bob", false);
     openMessaging(back);
-    ASSERT_TRUE(arrives([&] { return back.inbox->texts.size() == 3 && alice.inbox->delivered.size() == 4; }));
+    ASSERT_TRUE(arrives([&] { return back.inbox->texts.size() == 3 && alice.inbox->delivered.size() == 4; }))
+        << back.inbox->texts.size() << " texts, " << alice.inbox->delivered.size() << " receipts";
     EXPECT_EQ(back.inbox->texts, (std::vector<std::string>{"一", "二", "三"}));
     EXPECT_EQ(std::vector<std::string>(alice.inbox->delivered.begin() + 1, alice.inbox->delivered.end()), ids);
 }

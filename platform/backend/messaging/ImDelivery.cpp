@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace backend {
@@ -38,7 +39,7 @@ void ImDelivery::opening(Json& body) {
     stopped_ = false;
     ++generation_;
     paging_ = true;
-    acking_ = retryScheduled_ = false;
+    acking_ = gathering_ = retryScheduled_ = false;
     backoff_ = kFirstRetrySeconds;
     openAck_ = acknowledgement();
     for (const auto& [key, value] : openAck_.items()) body[key] = value;
@@ -46,7 +47,7 @@ void ImDelivery::opening(Json& body) {
 
 void ImDelivery::openFailed() {
     ++generation_;
-    paging_ = retryScheduled_ = false;
+    paging_ = gathering_ = retryScheduled_ = false;
 }
 
 void ImDelivery::takePage(const Json& page) { pageAnswered(openAck_, page); }
@@ -127,7 +128,7 @@ void ImDelivery::stop() {
     stopped_ = true;
     ++generation_;
     waiting_.clear();
-    paging_ = acking_ = held_ = retryScheduled_ = false;
+    paging_ = acking_ = gathering_ = held_ = retryScheduled_ = false;
 }
 
 void ImDelivery::drain() {
@@ -189,11 +190,26 @@ void ImDelivery::retryLater() {
 }
 
 void ImDelivery::acknowledge() {
+    if (stopped_ || acking_ || gathering_) return;
+    const double wait = lastTold_ ? *lastTold_ + kAckGatherSeconds - fnd::Clock::shared().monotonic() : 0;
+    if (wait <= 0) return tellKept();
+    gathering_ = true;
+    std::weak_ptr<ImDelivery> weak = weak_from_this();
+    fnd::DispatchQueue::main()->asyncAfter(wait, [weak, generation = generation_] {
+        auto self = weak.lock();
+        if (!self || generation != self->generation_) return;
+        self->gathering_ = false;
+        self->tellKept();
+    });
+}
+
+void ImDelivery::tellKept() {
     // A page being asked for carries the acknowledgement itself.
     if (stopped_ || acking_ || paging_) return;
     const bool newer = position_ && (!acked_ || *position_ > *acked_);
     if (!newer && read_.empty()) return;
     acking_ = true;
+    lastTold_ = fnd::Clock::shared().monotonic();
     Json told = acknowledgement();
     std::weak_ptr<ImDelivery> weak = weak_from_this();
     call_("messaging.received", told, [weak, told, generation = generation_](Answer answer) {
@@ -211,7 +227,7 @@ void ImDelivery::acknowledge() {
         self->ackDelay_ = std::min(delay * 2, kLastRetrySeconds);
         fnd::DispatchQueue::main()->asyncAfter(delay, [weak, generation] {
             auto self = weak.lock();
-            if (self && generation == self->generation_) self->acknowledge();
+            if (self && generation == self->generation_) self->tellKept();
         });
     });
 }

@@ -19,7 +19,10 @@ namespace backend {
 // before its turn waits for the ones before it (asked for with a page when they are not on
 // their way), and nothing goes on past one its handler did not keep. The service hears the
 // number of the newest kept event ("upTo") and the conversations read back ("read") with the
-// next page asked for, or in a "received" of their own, one at a time.
+// next page asked for, or in a "received" of their own, one at a time and at most one each
+// kAckGatherSeconds: what is kept meanwhile is told together, so a stream of messages costs a
+// request every so often rather than one each (what is not yet told may only come again, and
+// is dropped as handed on).
 //
 // A page that fails is asked again after a pause that grows from kFirstRetrySeconds to
 // kLastRetrySeconds; so is the rest once a handler did not keep one, and so is an
@@ -39,6 +42,7 @@ public:
     static constexpr double kLastRetrySeconds = 30;
     // Copies on the line kept while waiting for their turn; later ones come with a page.
     static constexpr size_t kMaxWaiting = 1000;
+    static constexpr double kAckGatherSeconds = 0.25;
 
     static std::shared_ptr<ImDelivery> make(Caller call, Handler handle);
 
@@ -64,7 +68,9 @@ private:
     void pageAnswered(const Json& told, const Json& page);
     void drain();
     void askPage();
+    // Tells what was kept: now, or once kAckGatherSeconds have passed since the last telling.
     void acknowledge();
+    void tellKept();
     void retryLater();
     // What has been kept and not yet told, as the service takes it: {"upTo"?, "read"?}.
     Json acknowledgement() const;
@@ -81,7 +87,9 @@ private:
     std::map<int64_t, Json> waiting_;
     bool paging_ = false;   // a page is asked for (or waits for its retry)
     bool retryScheduled_ = false;
-    bool acking_ = false;   // a "received" is on its way
+    bool acking_ = false;     // a "received" is on its way
+    bool gathering_ = false;  // one will be, once its pause has passed
+    std::optional<double> lastTold_;  // when the last "received" went (monotonic seconds)
     bool stopped_ = false;
     bool held_ = false;     // a handler answered `waiting`
     double backoff_ = kFirstRetrySeconds;
