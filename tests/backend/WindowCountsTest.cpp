@@ -107,10 +107,14 @@ int64_t tableSum(backend::Database& db, const std::string& kind, const std::stri
 // What the table will sum once the open transaction commits: its own and the counts due.
 int64_t committedSum(backend::Database& db, const std::string& kind, const std::string& subject, double window,
                      double now) {
-    int64_t sum = tableSum(db, kind, subject, window, now);
-    for (const auto& due : db.windowTotals()->dues())
-        if (due.kind == kind && due.subject == subject && due.at > now - window) sum += due.amount;
-    return sum;
+    int64_t due = 0;
+    for (const auto& each : db.windowTotals()->dues()) {
+        if (each.kind != kind || each.subject != subject) continue;
+        // Forgotten: the table's rows are deleted already, the dues before it go.
+        if (each.forgets) due = 0;
+        else if (each.at > now - window) due += each.amount;
+    }
+    return tableSum(db, kind, subject, window, now) + due;
 }
 
 TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
@@ -142,6 +146,22 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
             {
                 backend::Transaction inner(*db);
                 ASSERT_FALSE(counts.add({{"k", subject, 40, amount}}, 60, now));
+            }
+            ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
+            ASSERT_FALSE(outer.commit());
+        } else if (how == 6) {
+            // Forgotten inside a savepoint, between counts, in a transaction that commits; the
+            // savepoint kept or rolled back.
+            backend::Transaction outer(*db);
+            counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
+            {
+                backend::Transaction inner(*db);
+                ASSERT_FALSE(counts.forget("k", subject));
+                counts.admit({{"k", subject, 40, amount + 1}}, 60, now, refusal());
+                ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
+                if (random() % 2) {
+                    ASSERT_FALSE(inner.commit());
+                }
             }
             ASSERT_EQ(counts.total("k", subject, 60, now), committedSum(*db, "k", subject, 60, now));
             ASSERT_FALSE(outer.commit());
@@ -203,6 +223,38 @@ TEST_F(WindowCountsTest, CountsAreWrittenAtCommitOneRowPerSubject) {
     EXPECT_FALSE(counts.admit(caps("odd"), 3600, 200, refusal()));
     EXPECT_TRUE(counts.admit(caps("odd"), 3600, 200, refusal())) << "five within the hour";
     EXPECT_EQ(counts.total("chat.messages", "even", 3600, 100.01 + 3600), 0);
+}
+
+TEST_F(WindowCountsTest, AForgettingTakenBackWithItsSavepointForgetsNothing) {
+    WindowCounts counts(*db);
+    const auto count = [&](int64_t amount) { return counts.admit({{"k", "a", 100, amount}}, 60, 1000, refusal()); };
+    {
+        backend::Transaction outer(*db);
+        ASSERT_FALSE(count(3));
+        {
+            backend::Transaction inner(*db);
+            ASSERT_FALSE(counts.forget("k", "a"));
+            ASSERT_FALSE(count(5));
+            EXPECT_EQ(counts.total("k", "a", 60, 1000), 5);
+        }
+        EXPECT_EQ(counts.total("k", "a", 60, 1000), 3) << "the savepoint took back the forgetting and the count after it";
+        ASSERT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 3);
+    {
+        // Kept, a forgetting leaves only what was counted after it.
+        backend::Transaction outer(*db);
+        ASSERT_FALSE(count(2));
+        {
+            backend::Transaction inner(*db);
+            ASSERT_FALSE(counts.forget("k", "a"));
+            ASSERT_FALSE(count(7));
+            ASSERT_FALSE(inner.commit());
+        }
+        ASSERT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 7);
+    EXPECT_EQ(counts.total("k", "a", 60, 1000), 7);
 }
 
 TEST_F(WindowCountsTest, ARestartAndAReaderCountWhatTheWriterCounted) {

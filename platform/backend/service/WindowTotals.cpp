@@ -76,9 +76,9 @@ void WindowTotals::sweep(double now) {
     sweepAt_ = std::max<size_t>(1024, 2 * entries_.size());
 }
 
-void WindowTotals::forget(const std::string& kind, const std::string& subject) {
+void WindowTotals::forget(const std::string& kind, const std::string& subject, bool inTransaction) {
     entries_.erase(key(kind, subject));
-    std::erase_if(dues_, [&](const Due& due) { return due.kind == kind && due.subject == subject; });
+    if (inTransaction) dues_.push_back({kind, subject, 0, 0, 0, true});
 }
 
 void WindowTotals::addDue(Due due) {
@@ -88,8 +88,11 @@ void WindowTotals::addDue(Due due) {
 
 void WindowTotals::appendDues(const std::string& kind, const std::string& subject, double since,
                               std::deque<std::pair<double, int64_t>>& counts) const {
-    for (const auto& due : dues_)
-        if (due.at > since && due.kind == kind && due.subject == subject) counts.emplace_back(due.at, due.amount);
+    for (const auto& due : dues_) {
+        if (due.kind != kind || due.subject != subject) continue;
+        if (due.forgets) counts.clear();
+        else if (due.at > since) counts.emplace_back(due.at, due.amount);
+    }
     // A clock set back meanwhile: kept in the order of their instants.
     auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(counts.begin(), counts.end(), earlier)) std::stable_sort(counts.begin(), counts.end(), earlier);

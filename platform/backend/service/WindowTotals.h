@@ -27,6 +27,7 @@ public:
         double windowSeconds = 0;
         double at = 0;
         int64_t amount = 0;
+        bool forgets = false;  // the subject's counts so far were taken away (its rows deleted)
     };
     struct Entry {
         double windowSeconds = 0;
@@ -46,8 +47,9 @@ public:
     // One count written to the table; entries it does not fit are forgotten.
     void add(const std::string& kind, const std::string& subject, double windowSeconds, double at, int64_t amount);
     // The table's counts of `kind` and `subject` deleted: read them again at the next ask.
-    // Its dues go too.
-    void forget(const std::string& kind, const std::string& subject);
+    // Inside a transaction its dues so far go too, in turn: a savepoint rolled back takes the
+    // forgetting back with the deletion.
+    void forget(const std::string& kind, const std::string& subject, bool inTransaction);
 
     // A count made inside a transaction, for the table at its commit; counted as add() does.
     void addDue(Due due);
