@@ -53,4 +53,12 @@ inline int64_t rowCount(backend::Service& service, const std::string& table) {
     return stmt.step() ? stmt.columnInt(0) : -1;
 }
 
+// Events waiting in one messaging client's inbox, not yet acknowledged.
+inline int64_t inboxEvents(backend::Service& service, const std::string& clientId) {
+    std::lock_guard lock(service.lock());
+    auto stmt = service.db().prepare("SELECT count(*) FROM im_pending WHERE clientId = ?");
+    stmt.bind(1, clientId);
+    return stmt.step() ? stmt.columnInt(0) : -1;
+}
+
 }  // namespace backendtest

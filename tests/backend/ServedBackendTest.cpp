@@ -3,6 +3,7 @@
 #include "platform/backend/messaging/ImClient.h"
 #include "platform/backend/messaging/ImDelivery.h"
 #include "platform/backend/messaging/TextMessage.h"
+#include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
 
 namespace backendtest {
@@ -119,12 +120,7 @@ TEST_F(ServedBackendTest, MessagesAndReceiptsArriveAfterTheReceiverComesBack) {
     // Bob's phone tells the service what it kept (after its pause for more) and goes away;
     // what Alice sends meanwhile waits on the service, in order.
     runFor(ImDelivery::kAckGatherSeconds);
-    ASSERT_TRUE(arrives([&] {
-        std::lock_guard lock(service()->lock());
-        auto st = service()->db().prepare("SELECT count(*) FROM im_pending WHERE clientId = ?");
-        st.bind(1, bob.user->objectId());
-        return st.step() && st.columnInt(0) == 0;
-    }));
+    ASSERT_TRUE(arrives([&] { return inboxEvents(*service(), bob.user->objectId()) == 0; }));
     bob = Phone{};
     std::vector<std::string> ids;
     for (const char* text : {"一", "二", "三"}) ids.push_back(send(conv, text));

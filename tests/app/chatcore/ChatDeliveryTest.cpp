@@ -19,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/app/AppTest.h"
+#include "tests/backend/DatabaseSnapshot.h"
 #include "tests/support/LineProxy.h"
 
 namespace {
@@ -123,12 +124,7 @@ protected:
         for (int i = from; i < to; ++i) out.push_back(head + std::to_string(i));
         return out;
     }
-    size_t inboxOf(const std::string& clientId) {
-        std::lock_guard lock(service->lock());
-        auto st = service->db().prepare("SELECT count(*) FROM im_pending WHERE clientId = ?");
-        st.bindAll({clientId});
-        return st.step() ? size_t(st.columnInt(0)) : 0;
-    }
+    size_t inboxOf(const std::string& clientId) { return size_t(backendtest::inboxEvents(*service, clientId)); }
 
     std::vector<std::pair<std::string, std::string>> extraSettings;
     std::unique_ptr<backend::Server> server;
