@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
-#include <optional>
 
 #include "platform/backend/protocol/Message.h"
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -93,48 +91,13 @@ bool WindowCounts::defers() const { return db_.windowTotals() && !sqlite3_get_au
 fnd::MaybeError WindowCounts::writeDue() {
     auto* totals = db_.windowTotals();
     if (!totals || totals->dues().empty()) return std::nullopt;
-    // One row per kind, subject and window: the sum, at the last instant (each due is later
-    // than those before it but for a clock set back). A subject forgotten meanwhile keeps only
-    // what was counted after.
-    struct Row {
-        const WindowTotals::Due* first;
-        double at;
-        int64_t amount;
-        bool forgotten = false;
-    };
-    std::vector<Row> rows;
-    std::map<std::string, size_t> rowOf;
-    std::optional<double> latest;
-    for (const auto& due : totals->dues()) {
-        std::string key = due.kind;
-        key.push_back('\0');
-        key.append(due.subject).push_back('\0');
-        if (due.forgets) {
-            for (auto it = rowOf.lower_bound(key); it != rowOf.end() && it->first.starts_with(key);) {
-                rows[it->second].forgotten = true;
-                it = rowOf.erase(it);
-            }
-            continue;
-        }
-        key.append(std::to_string(due.windowSeconds));
-        auto [it, fresh] = rowOf.try_emplace(std::move(key), rows.size());
-        if (fresh) rows.push_back({&due, due.at, due.amount});
-        else {
-            Row& row = rows[it->second];
-            row.at = std::max(row.at, due.at);
-            row.amount += due.amount;
-        }
-        latest = std::max(latest.value_or(due.at), due.at);
-    }
-    for (const auto& row : rows) {
-        if (row.forgotten) continue;
+    const auto due = totals->dueRows();
+    for (const auto& row : due.rows)
         if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
-                              {row.first->kind, row.first->subject, row.at, row.amount,
-                               row.at + row.first->windowSeconds}))
+                              {row.kind, row.subject, row.at, row.amount, row.at + row.windowSeconds}))
             return e;
-    }
-    if (latest)
-        if (auto e = prune(*latest, std::max<int64_t>(4, 2 * int64_t(rows.size())))) return e;
+    if (due.latest)
+        if (auto e = prune(*due.latest, std::max<int64_t>(4, 2 * int64_t(due.rows.size())))) return e;
     totals->dropDuesFrom(0);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "platform/backend/service/WindowTotals.h"
 
 #include <algorithm>
+#include <map>
 
 namespace backend {
 
@@ -84,6 +85,38 @@ void WindowTotals::forget(const std::string& kind, const std::string& subject, b
 void WindowTotals::addDue(Due due) {
     add(due.kind, due.subject, due.windowSeconds, due.at, due.amount);
     dues_.push_back(std::move(due));
+}
+
+WindowTotals::DueRows WindowTotals::dueRows() const {
+    DueRows out;
+    std::map<std::string, size_t> rowOf;  // by key() and window
+    std::vector<bool> forgotten;
+    for (const auto& due : dues_) {
+        std::string subjectKey = key(due.kind, due.subject);
+        subjectKey.push_back('\0');
+        if (due.forgets) {
+            for (auto it = rowOf.lower_bound(subjectKey); it != rowOf.end() && it->first.starts_with(subjectKey);) {
+                forgotten[it->second] = true;
+                it = rowOf.erase(it);
+            }
+            continue;
+        }
+        auto [it, fresh] = rowOf.try_emplace(subjectKey + std::to_string(due.windowSeconds), out.rows.size());
+        if (fresh) {
+            out.rows.push_back({due.kind, due.subject, due.windowSeconds, due.at, due.amount});
+            forgotten.push_back(false);
+        } else {
+            DueRow& row = out.rows[it->second];
+            row.at = std::max(row.at, due.at);
+            row.amount += due.amount;
+        }
+        out.latest = std::max(out.latest.value_or(due.at), due.at);
+    }
+    std::vector<DueRow> kept;
+    for (size_t i = 0; i < out.rows.size(); ++i)
+        if (!forgotten[i]) kept.push_back(std::move(out.rows[i]));
+    out.rows = std::move(kept);
+    return out;
 }
 
 void WindowTotals::appendDues(const std::string& kind, const std::string& subject, double since,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,22 @@ public:
     // What a savepoint begun now would take back: the dues from here on.
     size_t dueMark() const { return dues_.size(); }
     void dropDuesFrom(size_t mark) { if (mark < dues_.size()) dues_.resize(mark); }
+    // What the dues come to in the table: one row per kind, subject and window, their sum at
+    // the last instant (each due is later than those before it but for a clock set back); a
+    // subject forgotten meanwhile keeps only what was counted after. `latest`: the last
+    // instant counted, none when nothing was.
+    struct DueRow {
+        std::string kind;
+        std::string subject;
+        double windowSeconds = 0;
+        double at = 0;
+        int64_t amount = 0;
+    };
+    struct DueRows {
+        std::vector<DueRow> rows;
+        std::optional<double> latest;
+    };
+    DueRows dueRows() const;
     // The dues of `kind` and `subject` later than `since`, after `counts` (read from the table).
     void appendDues(const std::string& kind, const std::string& subject, double since,
                     std::deque<std::pair<double, int64_t>>& counts) const;
