@@ -145,8 +145,10 @@ TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
     requests.clear();
 
     // Another address has lines of its own; a signed-in device gets its line and its pushes.
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         lines.push_back(std::make_unique<RawPushLine>(server->port(), "127.0.0.72", "a2-" + std::to_string(i), "secret"));
+        ASSERT_TRUE(lines.back()->ready()) << lines.back()->first.dump();
+    }
     auto victim = remote("victim");
     signUp(victim, "victim");
     ASSERT_TRUE(arrives([&] { return lineUp(victim); }));
@@ -154,7 +156,9 @@ TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
     victim->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
     ASSERT_TRUE(service()->deliverPush(victim->installationId(), Json{{"alert", "hello"}}));
     EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
-    // The pool is full now: one more line anywhere is refused.
+    // The pool is full now (once the server has counted every line): one more line anywhere
+    // is refused.
+    ASSERT_TRUE(pushLinesAre(5));
     auto [fullStatus, full] = upgradeAnswer("127.0.0.73");
     EXPECT_EQ(fullStatus, 503);
     EXPECT_NE(full.message.find("too many push lines"), std::string::npos) << full.message;
