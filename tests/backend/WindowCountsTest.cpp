@@ -4,9 +4,11 @@
 // only up to twice their bound, and a table of an older store is brought over with its counts.
 // The writer's connection keeps the totals in memory: they follow the table through every write
 // (counted, added, forgotten), counts rolled back (a savepoint, a whole transaction), time going
-// back, a restart and a reader's view.
+// back, a restart and a reader's view. What its transactions count is written about once a
+// second, one row per subject, and when it closes.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 
 #include "platform/backend/sdk/ErrorCodes.h"
@@ -104,17 +106,16 @@ int64_t tableSum(backend::Database& db, const std::string& kind, const std::stri
     return stmt.step() ? stmt.columnInt(0) : -1;
 }
 
-// What the table will sum once the open transaction commits: its own and the counts due.
+// What the table will sum once the open transaction commits and what is held is written: its
+// own, the counts held and those due.
 int64_t committedSum(backend::Database& db, const std::string& kind, const std::string& subject, double window,
                      double now) {
-    int64_t due = 0;
-    for (const auto& each : db.windowTotals()->dues()) {
-        if (each.kind != kind || each.subject != subject) continue;
-        // Forgotten: the table's rows are deleted already, the dues before it go.
-        if (each.forgets) due = 0;
-        else if (each.at > now - window) due += each.amount;
-    }
-    return tableSum(db, kind, subject, window, now) + due;
+    // A forgetting among the dues: the table's rows are deleted already, what came before goes.
+    std::deque<std::pair<double, int64_t>> kept;
+    db.windowTotals()->appendDues(kind, subject, now - window, kept);
+    int64_t sum = tableSum(db, kind, subject, window, now);
+    for (const auto& [at, amount] : kept) sum += amount;
+    return sum;
 }
 
 TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
@@ -174,16 +175,22 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
         } else {
             counts.admit({{"k", subject, 40, amount}}, 60, now, refusal());
         }
+        // Now and then what is held is written, and the table alone must hold the totals.
+        const bool written = random() % 8 == 0;
+        if (written) {
+            ASSERT_FALSE(db->writeHeldCounts());
+        }
         for (const auto& each : subjects)
-            ASSERT_EQ(counts.total("k", each, 60, now), tableSum(*db, "k", each, 60, now))
+            ASSERT_EQ(counts.total("k", each, 60, now),
+                      written ? tableSum(*db, "k", each, 60, now) : committedSum(*db, "k", each, 60, now))
                 << "step " << step << ", subject " << each << " at " << now;
     }
 }
 
-TEST_F(WindowCountsTest, CountsAreWrittenAtCommitOneRowPerSubject) {
+TEST_F(WindowCountsTest, CountsAreWrittenOnceASecondOneRowPerSubject) {
     const std::string path = env.root() + "/group.sqlite";
     const auto caps = [](const std::string& account) {
-        return std::vector<WindowCounts::Cap>{{"chat.messages", account, 5}, {"chat.address", "10.0.0.1", 100}};
+        return std::vector<WindowCounts::Cap>{{"chat.messages", account, 6}, {"chat.address", "10.0.0.1", 100}};
     };
     {
         auto [writer, error] = backend::Database::open(path);
@@ -191,27 +198,51 @@ TEST_F(WindowCountsTest, CountsAreWrittenAtCommitOneRowPerSubject) {
         db = std::move(writer);
         WindowCounts counts(*db);
         ASSERT_FALSE(counts.createSchema());
-        backend::Transaction group(*db);
-        for (int i = 0; i < 8; ++i) {
-            backend::Transaction write(*db);
-            const auto refused = counts.admit(caps(i % 2 ? "odd" : "even"), 3600, 100 + i * 0.001, refusal());
-            ASSERT_FALSE(refused) << i;
-            if (i == 7) break;  // its savepoint is rolled back, and its counts with it
-            ASSERT_FALSE(write.commit());
+        {
+            backend::Transaction group(*db);
+            for (int i = 0; i < 8; ++i) {
+                backend::Transaction write(*db);
+                const auto refused = counts.admit(caps(i % 2 ? "odd" : "even"), 3600, 100 + i * 0.001, refusal());
+                ASSERT_FALSE(refused) << i;
+                if (i == 7) break;  // its savepoint is rolled back, and its counts with it
+                ASSERT_FALSE(write.commit());
+            }
+            EXPECT_EQ(rows(), 0) << "nothing is written before the commit";
+            EXPECT_EQ(counts.total("chat.address", "10.0.0.1", 3600, 101), 7);
+            EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101), 3);
+            ASSERT_FALSE(group.commit());
         }
-        EXPECT_EQ(rows(), 0) << "nothing is written before the commit";
-        EXPECT_EQ(counts.total("chat.address", "10.0.0.1", 3600, 101), 7);
-        EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101), 3);
         {
             // A whole transaction rolled back takes its dues with it.
             backend::Transaction lost(*db);
             ASSERT_FALSE(counts.admit(caps("odd"), 3600, 100.5, refusal()));
         }
-        ASSERT_FALSE(group.commit());
+        // Later groups within the second are held with the first one.
+        for (const double at : {100.5, 100.9}) {
+            backend::Transaction group(*db);
+            ASSERT_FALSE(counts.admit(caps("odd"), 3600, at, refusal()));
+            ASSERT_FALSE(group.commit());
+            EXPECT_EQ(rows(), 0) << "held within the second, at " << at;
+        }
+        EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101), 5);
+        {
+            // A second after the first held count, the commit writes them all.
+            backend::Transaction group(*db);
+            ASSERT_FALSE(counts.admit(caps("even"), 3600, 101, refusal()));
+            ASSERT_FALSE(group.commit());
+        }
         EXPECT_EQ(rows(), 3) << "one row per kind and subject";
-        EXPECT_EQ(counts.total("chat.messages", "even", 3600, 101), 4);
-        EXPECT_EQ(tableSum(*db, "chat.messages", "even", 3600, 101), 4);
-        EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 101), 7);
+        EXPECT_EQ(tableSum(*db, "chat.messages", "even", 3600, 101), 5);
+        EXPECT_EQ(tableSum(*db, "chat.messages", "odd", 3600, 101), 5);
+        EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 101), 10);
+        {
+            // Held when the connection closes: written then.
+            backend::Transaction group(*db);
+            ASSERT_FALSE(counts.admit(caps("odd"), 3600, 101.5, refusal()));
+            ASSERT_FALSE(group.commit());
+        }
+        EXPECT_EQ(rows(), 3);
+        db.reset();
     }
     // After a restart the bound still holds; the counts end with the last of them.
     auto [writer, error] = backend::Database::open(path);
@@ -219,10 +250,11 @@ TEST_F(WindowCountsTest, CountsAreWrittenAtCommitOneRowPerSubject) {
     db = std::move(writer);
     WindowCounts counts(*db);
     ASSERT_FALSE(counts.createSchema());
-    EXPECT_FALSE(counts.admit(caps("odd"), 3600, 200, refusal()));
-    EXPECT_FALSE(counts.admit(caps("odd"), 3600, 200, refusal()));
-    EXPECT_TRUE(counts.admit(caps("odd"), 3600, 200, refusal())) << "five within the hour";
-    EXPECT_EQ(counts.total("chat.messages", "even", 3600, 100.01 + 3600), 0);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_TRUE(counts.admit(caps("odd"), 3600, 200, refusal())) << "six within the hour";
+    EXPECT_FALSE(counts.admit(caps("even"), 3600, 200, refusal()));
+    EXPECT_EQ(counts.total("chat.messages", "even", 3600, 101 + 3600), 1);
+    EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101.5 + 3600), 0);
 }
 
 TEST_F(WindowCountsTest, AForgettingTakenBackWithItsSavepointForgetsNothing) {
@@ -240,7 +272,7 @@ TEST_F(WindowCountsTest, AForgettingTakenBackWithItsSavepointForgetsNothing) {
         EXPECT_EQ(counts.total("k", "a", 60, 1000), 3) << "the savepoint took back the forgetting and the count after it";
         ASSERT_FALSE(outer.commit());
     }
-    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 3);
+    EXPECT_EQ(committedSum(*db, "k", "a", 60, 1000), 3);
     {
         // Kept, a forgetting leaves only what was counted after it.
         backend::Transaction outer(*db);
@@ -253,8 +285,20 @@ TEST_F(WindowCountsTest, AForgettingTakenBackWithItsSavepointForgetsNothing) {
         }
         ASSERT_FALSE(outer.commit());
     }
-    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 7);
+    EXPECT_EQ(committedSum(*db, "k", "a", 60, 1000), 7);
     EXPECT_EQ(counts.total("k", "a", 60, 1000), 7);
+    ASSERT_FALSE(db->writeHeldCounts());
+    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 7);
+    {
+        // Forgotten outside a transaction, what is held goes as well.
+        backend::Transaction outer(*db);
+        ASSERT_FALSE(count(4));
+        ASSERT_FALSE(outer.commit());
+    }
+    ASSERT_FALSE(counts.forget("k", "a"));
+    ASSERT_FALSE(db->writeHeldCounts());
+    EXPECT_EQ(tableSum(*db, "k", "a", 60, 1000), 0);
+    EXPECT_EQ(counts.total("k", "a", 60, 1000), 0);
 }
 
 TEST_F(WindowCountsTest, ARestartAndAReaderCountWhatTheWriterCounted) {

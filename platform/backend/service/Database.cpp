@@ -4,6 +4,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/WindowCounts.h"
+#include "platform/foundation/Log.h"
 
 namespace backend {
 
@@ -133,6 +134,7 @@ Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::m
 }
 
 Database::~Database() {
+    if (auto e = writeHeldCounts()) fnd::Log::line("window counts not written: " + e->description);
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
@@ -179,9 +181,26 @@ bool Database::queryOnly() {
 }
 
 fnd::MaybeError Database::commit() {
-    if (writer_ && !windowTotals_.dues().empty())
+    if (!writer_) return exec("COMMIT");
+    const bool writesCounts = windowTotals_.writesAtCommit();
+    if (writesCounts)
         if (auto e = WindowCounts(*this).writeDue()) return e;
-    return exec("COMMIT");
+    if (auto e = exec("COMMIT")) return e;
+    windowTotals_.committed(writesCounts);
+    return std::nullopt;
+}
+
+fnd::MaybeError Database::writeHeldCounts() {
+    if (!writer_ || !windowTotals_.holds() || !sqlite3_get_autocommit(db_)) return std::nullopt;
+    if (auto e = exec("BEGIN IMMEDIATE")) return e;
+    fnd::MaybeError error = WindowCounts(*this).writeDue();
+    if (!error) error = exec("COMMIT");
+    if (error) {
+        exec("ROLLBACK");
+        return error;
+    }
+    windowTotals_.committed(true);
+    return std::nullopt;
 }
 
 Transaction::Transaction(Database& db) : db_(db) {

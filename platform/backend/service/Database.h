@@ -82,6 +82,9 @@ public:
     void noteRollback() { ++rollbacks_; }
     // COMMIT of the outermost transaction, with what is due in its tables before it.
     fnd::MaybeError commit();
+    // Writes the window counts held since earlier commits, in a transaction of its own (outside
+    // any). Also run when the connection closes.
+    fnd::MaybeError writeHeldCounts();
     // The window counts' totals as this connection wrote and read them; none on a reader's
     // connection, which does not see each write as it is made.
     WindowTotals* windowTotals() { return writer_ ? &windowTotals_ : nullptr; }

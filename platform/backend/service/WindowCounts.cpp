@@ -90,7 +90,7 @@ bool WindowCounts::defers() const { return db_.windowTotals() && !sqlite3_get_au
 
 fnd::MaybeError WindowCounts::writeDue() {
     auto* totals = db_.windowTotals();
-    if (!totals || totals->dues().empty()) return std::nullopt;
+    if (!totals) return std::nullopt;
     const auto due = totals->dueRows();
     for (const auto& row : due.rows)
         if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
@@ -98,7 +98,6 @@ fnd::MaybeError WindowCounts::writeDue() {
             return e;
     if (due.latest)
         if (auto e = prune(*due.latest, std::max<int64_t>(4, 2 * int64_t(due.rows.size())))) return e;
-    totals->dropDuesFrom(0);
     return std::nullopt;
 }
 

@@ -19,10 +19,11 @@ namespace backend {
 // about the windows' traffic and no ask ever scans it.
 //
 // On the writer's connection inside a transaction, what is counted is judged from the totals
-// it keeps in memory and written when the transaction commits (writeDue): the counts of one
-// kind and subject as one row, at the instant of the last of them. They commit with the
-// writes they let through, and after a restart they end at most a transaction's length later,
-// never sooner.
+// it keeps in memory, held there once committed, and written about once a second (writeDue,
+// WindowTotals): the counts of one kind and subject as one row, at the instant of the last of
+// them. The connection writes what it holds before it closes, so a restart keeps every count;
+// a crash forgets at most the last second of them. Written, they end at most that second
+// later, never sooner. A reader's connection sees only what was written.
 class WindowCounts {
 public:
     // At most `most` of `kind` for `subject` within the window; this time counts `amount`
@@ -58,8 +59,8 @@ public:
     fnd::MaybeError check(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
     // What is counted of `kind` for `subject` within the window.
     int64_t total(const std::string& kind, const std::string& subject, double windowSeconds, double now);
-    // Writes the counts made in the open transaction (before its COMMIT), and takes away
-    // twice as many counts whose window has ended.
+    // Writes the counts held and those made in the open transaction (before its COMMIT), and
+    // takes away twice as many counts whose window has ended.
     fnd::MaybeError writeDue();
 
 private:

@@ -1,7 +1,6 @@
 #include "platform/backend/service/WindowTotals.h"
 
 #include <algorithm>
-#include <map>
 
 namespace backend {
 
@@ -56,6 +55,7 @@ WindowTotals::Entry& WindowTotals::keep(const std::string& kind, const std::stri
 
 void WindowTotals::add(const std::string& kind, const std::string& subject, double windowSeconds, double at,
                        int64_t amount) {
+    lastCounted_ = at;
     auto it = entries_.find(key(kind, subject));
     if (it == entries_.end()) return;
     Entry& entry = it->second;
@@ -80,6 +80,7 @@ void WindowTotals::sweep(double now) {
 void WindowTotals::forget(const std::string& kind, const std::string& subject, bool inTransaction) {
     entries_.erase(key(kind, subject));
     if (inTransaction) dues_.push_back({kind, subject, 0, 0, 0, true});
+    else held_.erase(key(kind, subject));  // its rows are deleted for good already
 }
 
 void WindowTotals::addDue(Due due) {
@@ -87,40 +88,67 @@ void WindowTotals::addDue(Due due) {
     dues_.push_back(std::move(due));
 }
 
-WindowTotals::DueRows WindowTotals::dueRows() const {
-    DueRows out;
-    std::map<std::string, size_t> rowOf;  // by key() and window
-    std::vector<bool> forgotten;
-    for (const auto& due : dues_) {
-        std::string subjectKey = key(due.kind, due.subject);
-        subjectKey.push_back('\0');
-        if (due.forgets) {
-            for (auto it = rowOf.lower_bound(subjectKey); it != rowOf.end() && it->first.starts_with(subjectKey);) {
-                forgotten[it->second] = true;
-                it = rowOf.erase(it);
-            }
-            continue;
-        }
-        auto [it, fresh] = rowOf.try_emplace(subjectKey + std::to_string(due.windowSeconds), out.rows.size());
-        if (fresh) {
-            out.rows.push_back({due.kind, due.subject, due.windowSeconds, due.at, due.amount});
-            forgotten.push_back(false);
-        } else {
-            DueRow& row = out.rows[it->second];
+void WindowTotals::merge(std::vector<DueRow>& rows, const Due& due) {
+    if (due.forgets) {
+        rows.clear();
+        return;
+    }
+    for (auto& row : rows)
+        if (row.windowSeconds == due.windowSeconds) {
             row.at = std::max(row.at, due.at);
             row.amount += due.amount;
+            return;
         }
-        out.latest = std::max(out.latest.value_or(due.at), due.at);
+    rows.push_back({due.kind, due.subject, due.windowSeconds, due.at, due.amount});
+}
+
+bool WindowTotals::writesAtCommit() const {
+    std::optional<double> first, latest;
+    for (const auto& due : dues_) {
+        if (due.forgets) continue;
+        first = std::min(first.value_or(due.at), due.at);
+        latest = std::max(latest.value_or(due.at), due.at);
     }
-    std::vector<DueRow> kept;
-    for (size_t i = 0; i < out.rows.size(); ++i)
-        if (!forgotten[i]) kept.push_back(std::move(out.rows[i]));
-    out.rows = std::move(kept);
+    // Nothing counted: no instant to tell the held counts' age by, and nothing to add to them.
+    if (!latest) return false;
+    const double since = heldSince_.value_or(*first);
+    return *latest - since >= kHoldSeconds || *latest < since || held_.size() + dues_.size() > kMostHeld;
+}
+
+void WindowTotals::committed(bool written) {
+    if (written) {
+        held_.clear();
+        heldSince_.reset();
+    } else {
+        for (const auto& due : dues_) {
+            const std::string subjectKey = key(due.kind, due.subject);
+            auto& rows = held_[subjectKey];
+            merge(rows, due);
+            if (rows.empty()) held_.erase(subjectKey);
+            if (due.forgets) continue;
+            heldSince_ = std::min(heldSince_.value_or(due.at), due.at);
+        }
+        if (held_.empty()) heldSince_.reset();
+    }
+    dues_.clear();
+}
+
+WindowTotals::DueRows WindowTotals::dueRows() const {
+    auto merged = held_;
+    for (const auto& due : dues_) merge(merged[key(due.kind, due.subject)], due);
+    DueRows out;
+    for (auto& [subjectKey, rows] : merged)
+        for (auto& row : rows) out.rows.push_back(std::move(row));
+    // The instant of the last count made, even when the clock was set back since an earlier one.
+    if (!out.rows.empty()) out.latest = lastCounted_;
     return out;
 }
 
 void WindowTotals::appendDues(const std::string& kind, const std::string& subject, double since,
                               std::deque<std::pair<double, int64_t>>& counts) const {
+    if (auto it = held_.find(key(kind, subject)); it != held_.end())
+        for (const auto& row : it->second)
+            if (row.at > since) counts.emplace_back(row.at, row.amount);
     for (const auto& due : dues_) {
         if (due.kind != kind || due.subject != subject) continue;
         if (due.forgets) counts.clear();

@@ -16,12 +16,18 @@ namespace backend {
 // is thousands). Only a copy of the table: made from it on the first ask after a start, changed
 // with each count written, and forgotten whole when the connection rolls anything back.
 //
-// Inside a transaction the counts are also held here as due, and written to the table when it
-// commits, one row per kind and subject (WindowCounts::writeDue): a group of writes pays one
-// insert per subject it counted, not one per count. A savepoint rolled back takes its dues back
-// with it, a whole transaction rolled back all of them.
+// Inside a transaction the counts are also kept here as due. A savepoint rolled back takes its
+// dues back with it, a whole transaction rolled back all of them. When it commits they are
+// held, one row per kind, subject and window, and written to the table at the first commit a
+// second (kHoldSeconds) of counts after the first held one, or when the connection closes
+// (WindowCounts::writeDue): a busy subject pays one insert a second, not one per write. A crash
+// forgets at most that last second of counts.
 class WindowTotals {
 public:
+    static constexpr double kHoldSeconds = 1;
+    // Subjects held past it are written at the next commit, whatever their age.
+    static constexpr size_t kMostHeld = 4096;
+
     struct Due {
         std::string kind;
         std::string subject;
@@ -58,10 +64,18 @@ public:
     // What a savepoint begun now would take back: the dues from here on.
     size_t dueMark() const { return dues_.size(); }
     void dropDuesFrom(size_t mark) { if (mark < dues_.size()) dues_.resize(mark); }
-    // What the dues come to in the table: one row per kind, subject and window, their sum at
-    // the last instant (each due is later than those before it but for a clock set back); a
-    // subject forgotten meanwhile keeps only what was counted after. `latest`: the last
-    // instant counted, none when nothing was.
+    // Whether the commit of the open transaction writes what is held and due: a second of
+    // counts since the first held one, a clock set back, or too many subjects held.
+    bool writesAtCommit() const;
+    // Whether counts committed earlier wait to be written.
+    bool holds() const { return !held_.empty(); }
+    // The open transaction committed: its dues are held, or were written with what was held.
+    void committed(bool written);
+    // What the held counts and the dues come to in the table: one row per kind, subject and
+    // window, their sum at the last instant (each due is later than those before it but for a
+    // clock set back); a subject forgotten meanwhile keeps only what was counted after.
+    // `latest`: the instant of the last count made (the clock's now), none when nothing is to
+    // be written.
     struct DueRow {
         std::string kind;
         std::string subject;
@@ -74,18 +88,24 @@ public:
         std::optional<double> latest;
     };
     DueRows dueRows() const;
-    // The dues of `kind` and `subject` later than `since`, after `counts` (read from the table).
+    // The held counts and dues of `kind` and `subject` later than `since`, after `counts` (read
+    // from the table).
     void appendDues(const std::string& kind, const std::string& subject, double since,
                     std::deque<std::pair<double, int64_t>>& counts) const;
 
 private:
     static std::string key(const std::string& kind, const std::string& subject);
     static void drop(Entry& entry, double now);
+    // One due merged into the rows of its kind and subject.
+    static void merge(std::vector<DueRow>& rows, const Due& due);
     // Forgets the entries whose counts have all left their window, once the map has doubled.
     void sweep(double now);
 
     std::unordered_map<std::string, Entry> entries_;
     std::vector<Due> dues_;
+    std::unordered_map<std::string, std::vector<DueRow>> held_;  // by key()
+    std::optional<double> heldSince_;                             // the first held count's instant
+    double lastCounted_ = 0;                                      // the last count's instant
     uint64_t rollbacks_ = 0;
     size_t sweepAt_ = 1024;
 };
