@@ -42,7 +42,7 @@ public:
     static constexpr double kLastRetrySeconds = 30;
     // Copies on the line kept while waiting for their turn; later ones come with a page.
     static constexpr size_t kMaxWaiting = 1000;
-    static constexpr double kAckGatherSeconds = 0.25;
+    static constexpr double kAckGatherSeconds = 1;
 
     static std::shared_ptr<ImDelivery> make(Caller call, Handler handle);
 
