@@ -1,5 +1,6 @@
 #include "platform/backend/service/messaging/MessagingHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -317,17 +318,20 @@ Answer MessagingHandler::updateConversation(const Json& body, const Context& con
 }
 
 Answer MessagingHandler::send(const Json& body, const Context& context) {
-    auto c = store_.conversation(stringOf(body, "conv"));
-    if (!c) return Answer::failure(errc::kObjectNotFound, "no such conversation");
-    if (!store_.isMember((*c)["objectId"], context.userId)) return notMember();
+    // Only the members are read for a message: the conversation's own record only when the
+    // sender is not among them, to tell which refusal it is.
+    const std::string convId = stringOf(body, "conv");
+    const auto members = store_.members(convId);
+    if (std::find(members.begin(), members.end(), context.userId) == members.end())
+        return store_.conversation(convId) ? notMember() : Answer::failure(errc::kObjectNotFound, "no such conversation");
     auto content = body.find("content");
     if (content == body.end() || !content->is_string()) return Answer::failure(errc::kInvalidJson, "content missing");
     const int64_t maxBytes = service_.config().limits.maxChatMessageBytes;
     if (int64_t(content->get_ref<const std::string&>().size()) > maxBytes)
         return Answer::failure(errc::kObjectTooLarge, "a message is at most " + std::to_string(maxBytes) + " bytes");
     std::vector<std::string> receivers;
-    for (const auto& member : (*c)["m"])
-        if (member != context.userId) receivers.push_back(member.get<std::string>());
+    for (const auto& member : members)
+        if (member != context.userId) receivers.push_back(member);
     // What reaches each receiver passes the one per-target limiter before anything is stored
     // (outside the message's transaction: a refusal stays counted against the sender).
     auto& reaches = service_.pushLog().reaches();
@@ -335,7 +339,7 @@ Answer MessagingHandler::send(const Json& body, const Context& context) {
     if (auto e = reaches.admit("chat", context.userId, receivers, now, service_.pushLog().limits().chatRates(), "messages"))
         return failed(*e);
     Json message{{"id", random::token(ids_, 12)},
-                 {"conv", (*c)["objectId"]},
+                 {"conv", convId},
                  {"from", context.userId},
                  {"content", *content},
                  {"timestamp", nowMillis()},

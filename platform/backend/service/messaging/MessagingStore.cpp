@@ -65,10 +65,16 @@ std::optional<Json> MessagingStore::conversation(const std::string& id) {
                  {"createdAt", st.columnDouble(4)},
                  {"updatedAt", st.columnDouble(5)}};
     }
-    auto st = db_.prepare("SELECT memberId FROM im_members WHERE convId = ? ORDER BY position");
-    st.bindAll({id});
-    while (st.step()) c["m"].push_back(st.columnText(0));
+    for (auto& member : members(id)) c["m"].push_back(std::move(member));
     return c;
+}
+
+std::vector<std::string> MessagingStore::members(const std::string& convId) {
+    std::vector<std::string> out;
+    auto st = db_.prepare("SELECT memberId FROM im_members WHERE convId = ? ORDER BY position");
+    st.bindAll({convId});
+    while (st.step()) out.push_back(st.columnText(0));
+    return out;
 }
 
 std::vector<Json> MessagingStore::conversationsOf(const std::string& member) {

@@ -36,6 +36,8 @@ public:
                                       const std::function<bool(Json)>& take);
     fnd::MaybeError updateConversation(const Json& conversation);
     bool isMember(const std::string& convId, const std::string& member);
+    // The members of a conversation in their order; none for no such conversation.
+    std::vector<std::string> members(const std::string& convId);
 
     fnd::MaybeError insertMessage(const Json& message);
     std::optional<Json> message(const std::string& id);
