@@ -187,7 +187,7 @@ TEST_F(WindowCountsTest, TotalsFollowTheTableThroughEveryWriteAndRollback) {
     }
 }
 
-TEST_F(WindowCountsTest, CountsAreWrittenOnceASecondOneRowPerSubject) {
+TEST_F(WindowCountsTest, EachSubjectIsWrittenASecondOnOneRowForThatSecond) {
     const std::string path = env.root() + "/group.sqlite";
     const auto caps = [](const std::string& account) {
         return std::vector<WindowCounts::Cap>{{"chat.messages", account, 6}, {"chat.address", "10.0.0.1", 100}};
@@ -226,23 +226,24 @@ TEST_F(WindowCountsTest, CountsAreWrittenOnceASecondOneRowPerSubject) {
         }
         EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101), 5);
         {
-            // A second after the first held count, the commit writes them all.
+            // A second after a subject's first held count, a commit writes what it holds; what
+            // this one counts is held anew.
             backend::Transaction group(*db);
             ASSERT_FALSE(counts.admit(caps("even"), 3600, 101, refusal()));
             ASSERT_FALSE(group.commit());
         }
-        EXPECT_EQ(rows(), 3) << "one row per kind and subject";
-        EXPECT_EQ(tableSum(*db, "chat.messages", "even", 3600, 101), 5);
-        EXPECT_EQ(tableSum(*db, "chat.messages", "odd", 3600, 101), 5);
-        EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 101), 10);
+        EXPECT_EQ(rows(), 2) << "the subjects held since 100, not the one held since 100.001";
+        EXPECT_EQ(tableSum(*db, "chat.messages", "even", 3600, 102), 4);
+        EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 102), 9);
         {
-            // Held when the connection closes: written then.
             backend::Transaction group(*db);
-            ASSERT_FALSE(counts.admit(caps("odd"), 3600, 101.5, refusal()));
+            ASSERT_FALSE(counts.admit(caps("odd"), 3600, 101.25, refusal()));
             ASSERT_FALSE(group.commit());
         }
-        EXPECT_EQ(rows(), 3);
-        db.reset();
+        EXPECT_EQ(rows(), 3) << "one row per kind and subject";
+        EXPECT_EQ(tableSum(*db, "chat.messages", "odd", 3600, 102), 5);
+        EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 102), 6);
+        db.reset();  // what is still held is written as the connection closes
     }
     // After a restart the bound still holds; the counts end with the last of them.
     auto [writer, error] = backend::Database::open(path);
@@ -250,11 +251,34 @@ TEST_F(WindowCountsTest, CountsAreWrittenOnceASecondOneRowPerSubject) {
     db = std::move(writer);
     WindowCounts counts(*db);
     ASSERT_FALSE(counts.createSchema());
-    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(rows(), 6);
+    EXPECT_EQ(tableSum(*db, "chat.address", "10.0.0.1", 3600, 102), 11);
     EXPECT_TRUE(counts.admit(caps("odd"), 3600, 200, refusal())) << "six within the hour";
     EXPECT_FALSE(counts.admit(caps("even"), 3600, 200, refusal()));
     EXPECT_EQ(counts.total("chat.messages", "even", 3600, 101 + 3600), 1);
-    EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101.5 + 3600), 0);
+    EXPECT_EQ(counts.total("chat.messages", "odd", 3600, 101.25 + 3600), 0);
+}
+
+TEST_F(WindowCountsTest, HeldSubjectsPastTheirBoundAreWrittenOldestFirst) {
+    WindowCounts counts(*db);
+    const size_t most = backend::WindowTotals::kMostHeld;
+    {
+        backend::Transaction group(*db);
+        for (size_t i = 0; i < most + 10; ++i)
+            ASSERT_FALSE(counts.admit({{"k", "s" + std::to_string(i), 5}}, 60, 100, refusal()));
+        ASSERT_FALSE(group.commit());
+    }
+    EXPECT_EQ(rows(), 0);
+    {
+        // Within the second, the next commit writes only what is held past the bound.
+        backend::Transaction group(*db);
+        ASSERT_FALSE(counts.admit({{"k", "late", 5}}, 60, 100.5, refusal()));
+        ASSERT_FALSE(group.commit());
+    }
+    EXPECT_EQ(rows(), 10);
+    EXPECT_EQ(tableSum(*db, "k", "s0", 60, 101), 1) << "the oldest go first";
+    EXPECT_EQ(tableSum(*db, "k", "s10", 60, 101), 0);
+    EXPECT_EQ(counts.total("k", "s10", 60, 101), 1);
 }
 
 TEST_F(WindowCountsTest, AForgettingTakenBackWithItsSavepointForgetsNothing) {

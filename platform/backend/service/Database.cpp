@@ -182,24 +182,25 @@ bool Database::queryOnly() {
 
 fnd::MaybeError Database::commit() {
     if (!writer_) return exec("COMMIT");
-    const bool writesCounts = windowTotals_.writesAtCommit();
-    if (writesCounts)
-        if (auto e = WindowCounts(*this).writeDue()) return e;
+    const auto due = windowTotals_.dueRows(false);
+    if (!due.rows.empty())
+        if (auto e = WindowCounts(*this).writeDue(due)) return e;
     if (auto e = exec("COMMIT")) return e;
-    windowTotals_.committed(writesCounts);
+    windowTotals_.committed(due);
     return std::nullopt;
 }
 
 fnd::MaybeError Database::writeHeldCounts() {
     if (!writer_ || !windowTotals_.holds() || !sqlite3_get_autocommit(db_)) return std::nullopt;
     if (auto e = exec("BEGIN IMMEDIATE")) return e;
-    fnd::MaybeError error = WindowCounts(*this).writeDue();
+    const auto due = windowTotals_.dueRows(true);
+    fnd::MaybeError error = WindowCounts(*this).writeDue(due);
     if (!error) error = exec("COMMIT");
     if (error) {
         exec("ROLLBACK");
         return error;
     }
-    windowTotals_.committed(true);
+    windowTotals_.committed(due);
     return std::nullopt;
 }
 

@@ -88,10 +88,7 @@ fnd::MaybeError WindowCounts::add(const std::vector<Cap>& caps, double windowSec
 
 bool WindowCounts::defers() const { return db_.windowTotals() && !sqlite3_get_autocommit(db_.handle()); }
 
-fnd::MaybeError WindowCounts::writeDue() {
-    auto* totals = db_.windowTotals();
-    if (!totals) return std::nullopt;
-    const auto due = totals->dueRows();
+fnd::MaybeError WindowCounts::writeDue(const WindowTotals::DueRows& due) {
     for (const auto& row : due.rows)
         if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
                               {row.kind, row.subject, row.at, row.amount, row.at + row.windowSeconds}))

@@ -19,9 +19,9 @@ namespace backend {
 // about the windows' traffic and no ask ever scans it.
 //
 // On the writer's connection inside a transaction, what is counted is judged from the totals
-// it keeps in memory, held there once committed, and written about once a second (writeDue,
-// WindowTotals): the counts of one kind and subject as one row, at the instant of the last of
-// them. The connection writes what it holds before it closes, so a restart keeps every count;
+// it keeps in memory, held there once committed, and written a second later (writeDue,
+// WindowTotals): the counts of one kind and subject in that second as one row, at the instant
+// of the last of them. The connection writes what it holds before it closes, so a restart keeps every count;
 // a crash forgets at most the last second of them. Written, they end at most that second
 // later, never sooner. A reader's connection sees only what was written.
 class WindowCounts {
@@ -59,9 +59,9 @@ public:
     fnd::MaybeError check(const std::vector<Cap>& caps, double windowSeconds, double now, const fnd::Error& refusal);
     // What is counted of `kind` for `subject` within the window.
     int64_t total(const std::string& kind, const std::string& subject, double windowSeconds, double now);
-    // Writes the counts held and those made in the open transaction (before its COMMIT), and
-    // takes away twice as many counts whose window has ended.
-    fnd::MaybeError writeDue();
+    // Writes the held counts that are due (before the open transaction's COMMIT), and takes
+    // away twice as many counts whose window has ended.
+    fnd::MaybeError writeDue(const WindowTotals::DueRows& due);
 
 private:
     // Whether a count is written when its transaction commits rather than at once.

@@ -1,6 +1,7 @@
 #include "platform/backend/service/WindowTotals.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace backend {
 
@@ -25,6 +26,7 @@ void WindowTotals::drop(Entry& entry, double now) {
 
 WindowTotals::Entry* WindowTotals::find(const std::string& kind, const std::string& subject, double windowSeconds,
                                         double now, uint64_t rollbacks) {
+    clock_ = now;
     if (rollbacks != rollbacks_) {
         entries_.clear();
         rollbacks_ = rollbacks;
@@ -55,7 +57,7 @@ WindowTotals::Entry& WindowTotals::keep(const std::string& kind, const std::stri
 
 void WindowTotals::add(const std::string& kind, const std::string& subject, double windowSeconds, double at,
                        int64_t amount) {
-    lastCounted_ = at;
+    clock_ = at;
     auto it = entries_.find(key(kind, subject));
     if (it == entries_.end()) return;
     Entry& entry = it->second;
@@ -102,52 +104,57 @@ void WindowTotals::merge(std::vector<DueRow>& rows, const Due& due) {
     rows.push_back({due.kind, due.subject, due.windowSeconds, due.at, due.amount});
 }
 
-bool WindowTotals::writesAtCommit() const {
-    std::optional<double> first, latest;
-    for (const auto& due : dues_) {
-        if (due.forgets) continue;
-        first = std::min(first.value_or(due.at), due.at);
-        latest = std::max(latest.value_or(due.at), due.at);
-    }
-    // Nothing counted: no instant to tell the held counts' age by, and nothing to add to them.
-    if (!latest) return false;
-    const double since = heldSince_.value_or(*first);
-    return *latest - since >= kHoldSeconds || *latest < since || held_.size() + dues_.size() > kMostHeld;
+bool WindowTotals::ofAge(const Held& held) const {
+    return held.since <= clock_ - kHoldSeconds || held.since > clock_;
 }
 
-void WindowTotals::committed(bool written) {
-    if (written) {
-        held_.clear();
-        heldSince_.reset();
-    } else {
-        for (const auto& due : dues_) {
-            const std::string subjectKey = key(due.kind, due.subject);
-            auto& rows = held_[subjectKey];
-            merge(rows, due);
-            if (rows.empty()) held_.erase(subjectKey);
-            if (due.forgets) continue;
-            heldSince_ = std::min(heldSince_.value_or(due.at), due.at);
+WindowTotals::DueRows WindowTotals::dueRows(bool all) const {
+    std::unordered_set<std::string> forgotten;
+    for (const auto& due : dues_)
+        if (due.forgets) forgotten.insert(key(due.kind, due.subject));
+    DueRows out;
+    size_t left = held_.size();
+    for (const auto& [turn, subjectKey] : heldOrder_) {
+        auto it = held_.find(subjectKey);
+        if (it == held_.end() || it->second.turn != turn) continue;
+        if (!all && !ofAge(it->second) && left <= kMostHeld) break;
+        --left;
+        if (forgotten.count(subjectKey)) continue;
+        out.rows.insert(out.rows.end(), it->second.rows.begin(), it->second.rows.end());
+        out.subjects.push_back(subjectKey);
+    }
+    if (!out.rows.empty()) out.latest = clock_;
+    return out;
+}
+
+void WindowTotals::committed(const DueRows& written) {
+    for (const auto& subjectKey : written.subjects) held_.erase(subjectKey);
+    for (const auto& due : dues_) {
+        const std::string subjectKey = key(due.kind, due.subject);
+        auto it = held_.find(subjectKey);
+        if (due.forgets) {
+            if (it != held_.end()) held_.erase(it);
+            continue;
         }
-        if (held_.empty()) heldSince_.reset();
+        if (it == held_.end()) {
+            it = held_.emplace(subjectKey, Held{{}, due.at, ++turns_}).first;
+            heldOrder_.emplace_back(turns_, subjectKey);
+        }
+        merge(it->second.rows, due);
     }
     dues_.clear();
-}
-
-WindowTotals::DueRows WindowTotals::dueRows() const {
-    auto merged = held_;
-    for (const auto& due : dues_) merge(merged[key(due.kind, due.subject)], due);
-    DueRows out;
-    for (auto& [subjectKey, rows] : merged)
-        for (auto& row : rows) out.rows.push_back(std::move(row));
-    // The instant of the last count made, even when the clock was set back since an earlier one.
-    if (!out.rows.empty()) out.latest = lastCounted_;
-    return out;
+    while (!heldOrder_.empty()) {
+        auto it = held_.find(heldOrder_.front().second);
+        if (it != held_.end() && it->second.turn == heldOrder_.front().first) break;
+        heldOrder_.pop_front();
+    }
+    if (held_.empty()) heldOrder_.clear();
 }
 
 void WindowTotals::appendDues(const std::string& kind, const std::string& subject, double since,
                               std::deque<std::pair<double, int64_t>>& counts) const {
     if (auto it = held_.find(key(kind, subject)); it != held_.end())
-        for (const auto& row : it->second)
+        for (const auto& row : it->second.rows)
             if (row.at > since) counts.emplace_back(row.at, row.amount);
     for (const auto& due : dues_) {
         if (due.kind != kind || due.subject != subject) continue;

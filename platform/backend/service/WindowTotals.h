@@ -18,10 +18,11 @@ namespace backend {
 //
 // Inside a transaction the counts are also kept here as due. A savepoint rolled back takes its
 // dues back with it, a whole transaction rolled back all of them. When it commits they are
-// held, one row per kind, subject and window, and written to the table at the first commit a
-// second (kHoldSeconds) of counts after the first held one, or when the connection closes
-// (WindowCounts::writeDue): a busy subject pays one insert a second, not one per write. A crash
-// forgets at most that last second of counts.
+// held, one row per kind, subject and window, and each subject's rows are written to the table
+// by the first commit a second (kHoldSeconds) of counts after its first held one, or when the
+// connection closes (WindowCounts::writeDue): a busy subject pays one insert a second, not one
+// per write, and each commit writes the few subjects that came of age, never all at once. A
+// crash forgets at most that last second of counts.
 class WindowTotals {
 public:
     static constexpr double kHoldSeconds = 1;
@@ -64,18 +65,13 @@ public:
     // What a savepoint begun now would take back: the dues from here on.
     size_t dueMark() const { return dues_.size(); }
     void dropDuesFrom(size_t mark) { if (mark < dues_.size()) dues_.resize(mark); }
-    // Whether the commit of the open transaction writes what is held and due: a second of
-    // counts since the first held one, a clock set back, or too many subjects held.
-    bool writesAtCommit() const;
     // Whether counts committed earlier wait to be written.
     bool holds() const { return !held_.empty(); }
-    // The open transaction committed: its dues are held, or were written with what was held.
-    void committed(bool written);
-    // What the held counts and the dues come to in the table: one row per kind, subject and
-    // window, their sum at the last instant (each due is later than those before it but for a
-    // clock set back); a subject forgotten meanwhile keeps only what was counted after.
-    // `latest`: the instant of the last count made (the clock's now), none when nothing is to
-    // be written.
+    // The held counts that the commit of the open transaction writes: the subjects held a
+    // second of counts or more (or since an instant the clock was set back from), the oldest
+    // past kMostHeld, or `all`. One row per kind, subject and window, their sum at the last
+    // instant; a subject the transaction forgot waits for its forgetting instead. `latest`:
+    // the instant of the last ask or count (the clock's now), none when nothing is written.
     struct DueRow {
         std::string kind;
         std::string subject;
@@ -86,8 +82,12 @@ public:
     struct DueRows {
         std::vector<DueRow> rows;
         std::optional<double> latest;
+        std::vector<std::string> subjects;  // the held subjects written, by key()
     };
-    DueRows dueRows() const;
+    DueRows dueRows(bool all) const;
+    // The open transaction committed with `written` in it: those subjects are no longer held,
+    // and its dues are.
+    void committed(const DueRows& written);
     // The held counts and dues of `kind` and `subject` later than `since`, after `counts` (read
     // from the table).
     void appendDues(const std::string& kind, const std::string& subject, double since,
@@ -103,9 +103,18 @@ private:
 
     std::unordered_map<std::string, Entry> entries_;
     std::vector<Due> dues_;
-    std::unordered_map<std::string, std::vector<DueRow>> held_;  // by key()
-    std::optional<double> heldSince_;                             // the first held count's instant
-    double lastCounted_ = 0;                                      // the last count's instant
+    struct Held {
+        std::vector<DueRow> rows;
+        double since = 0;    // the instant of its first held count
+        uint64_t turn = 0;   // its place in heldOrder_
+    };
+    bool ofAge(const Held& held) const;
+    std::unordered_map<std::string, Held> held_;  // by key()
+    // (turn, key()) of the held subjects, oldest first; an entry whose subject was written or
+    // forgotten since (or held again, in a later turn) is passed over.
+    std::deque<std::pair<uint64_t, std::string>> heldOrder_;
+    uint64_t turns_ = 0;
+    double clock_ = 0;  // the instant of the last ask or count: the clock's now
     uint64_t rollbacks_ = 0;
     size_t sweepAt_ = 1024;
 };
