@@ -1,5 +1,6 @@
 // Requests a signed-in user could send against another user, as an attacker would write them
 // (not as the SDK would): each is refused with its own error and leaves the service as it was.
+#include <cctype>
 #include <functional>
 
 #include "platform/backend/service/Service.h"
@@ -218,6 +219,37 @@ TEST_F(AdversarialTest, AChatMessageLargerThanTheLimitIsRefused) {
     EXPECT_TRUE(fits.ok()) << fits.message;
     auto history = b->send(fromBob("messaging.history", {{"conv", conversation.body["objectId"]}, {"limit", 10}}));
     EXPECT_EQ(history.body["messages"].size(), 1u);
+}
+
+TEST_F(AdversarialTest, AMessageGoesOnlyIntoItsSendersOwnConversation) {
+    auto m = device("mallory-phone");
+    auto mallory = signUp(m, "mallory", "13800000013");
+    ASSERT_TRUE(m->send(m->makeRequest("messaging.open", {{"clientId", mallory->objectId()}})).ok());
+    ASSERT_TRUE(a->send(a->makeRequest("messaging.open", {{"clientId", alice->objectId()}})).ok());
+    auto conversation = a->send(a->makeRequest("messaging.createConversation", {{"m", Json::array({bob->objectId()})}}));
+    ASSERT_TRUE(conversation.ok()) << conversation.message;
+    std::string convId = conversation.body["objectId"];
+    std::string otherCase = convId;
+    for (auto& c : otherCase) c = char(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    const struct {
+        const char* what;
+        Json conv;
+        int code;
+    } cases[] = {
+        {"into Alice and Bob's conversation", convId, errc::kOperationForbidden},
+        {"into a made-up conversation", "nosuchconversation", errc::kObjectNotFound},
+        {"into theirs, its id in another letter case", otherCase, errc::kObjectNotFound},
+        {"with no conversation named", nullptr, errc::kObjectNotFound},
+    };
+    for (const auto& c : cases) {
+        auto answer = m->send(m->makeRequest("messaging.send", {{"conv", c.conv}, {"content", "hi"}, {"receipt", false}}));
+        EXPECT_EQ(answer.code, c.code) << c.what << ": " << answer.message;
+    }
+    auto history = a->send(a->makeRequest("messaging.history", {{"conv", convId}, {"limit", 10}}));
+    ASSERT_TRUE(history.ok()) << history.message;
+    EXPECT_TRUE(history.body["messages"].empty()) << history.body.dump();
+    auto own = a->send(a->makeRequest("messaging.send", {{"conv", convId}, {"content", "hi"}, {"receipt", false}}));
+    EXPECT_TRUE(own.ok()) << own.message;
 }
 
 TEST_F(AdversarialTest, AFileLargerThanTheLimitIsRefused) {
