@@ -180,9 +180,10 @@ bool Database::queryOnly() {
     return stmt.step() && stmt.columnInt(0) != 0;
 }
 
-fnd::MaybeError Database::commit() {
-    if (!writer_) return exec("COMMIT");
-    const auto due = windowTotals_.dueRows(false);
+fnd::MaybeError Database::commit() { return writer_ ? commitWithCounts(false) : exec("COMMIT"); }
+
+fnd::MaybeError Database::commitWithCounts(bool allHeld) {
+    const auto due = windowTotals_.dueRows(allHeld);
     if (!due.rows.empty())
         if (auto e = WindowCounts(*this).writeDue(due)) return e;
     if (auto e = exec("COMMIT")) return e;
@@ -193,14 +194,10 @@ fnd::MaybeError Database::commit() {
 fnd::MaybeError Database::writeHeldCounts() {
     if (!writer_ || !windowTotals_.holds() || !sqlite3_get_autocommit(db_)) return std::nullopt;
     if (auto e = exec("BEGIN IMMEDIATE")) return e;
-    const auto due = windowTotals_.dueRows(true);
-    fnd::MaybeError error = WindowCounts(*this).writeDue(due);
-    if (!error) error = exec("COMMIT");
-    if (error) {
+    if (auto e = commitWithCounts(true)) {
         exec("ROLLBACK");
-        return error;
+        return e;
     }
-    windowTotals_.committed(due);
     return std::nullopt;
 }
 

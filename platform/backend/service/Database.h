@@ -91,6 +91,8 @@ public:
 
 private:
     Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs);
+    // The writer's COMMIT, after writing the held window counts that are due (`allHeld`: all).
+    fnd::MaybeError commitWithCounts(bool allHeld);
     // One connection opened with `flags` (no mutex of its own) and the busy timeout; one that
     // `gathersLog` writes its log through a WalAppendVfs of its own.
     static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags, bool gathersLog);

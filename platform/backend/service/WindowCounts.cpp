@@ -88,11 +88,15 @@ fnd::MaybeError WindowCounts::add(const std::vector<Cap>& caps, double windowSec
 
 bool WindowCounts::defers() const { return db_.windowTotals() && !sqlite3_get_autocommit(db_.handle()); }
 
+fnd::MaybeError WindowCounts::insertRow(const std::string& kind, const std::string& subject, double at, int64_t amount,
+                                        double windowSeconds) {
+    return db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
+                    {kind, subject, at, amount, at + windowSeconds});
+}
+
 fnd::MaybeError WindowCounts::writeDue(const WindowTotals::DueRows& due) {
     for (const auto& row : due.rows)
-        if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
-                              {row.kind, row.subject, row.at, row.amount, row.at + row.windowSeconds}))
-            return e;
+        if (auto e = insertRow(row.kind, row.subject, row.at, row.amount, row.windowSeconds)) return e;
     if (due.latest)
         if (auto e = prune(*due.latest, std::max<int64_t>(4, 2 * int64_t(due.rows.size())))) return e;
     return std::nullopt;
@@ -109,9 +113,7 @@ fnd::MaybeError WindowCounts::insert(const Cap& cap, double windowSeconds, doubl
         db_.windowTotals()->addDue({cap.kind, cap.subject, windowSeconds, now, cap.amount});
         return std::nullopt;
     }
-    if (auto e = db_.exec("INSERT INTO window_counts (kind, subject, at, amount, until) VALUES (?, ?, ?, ?, ?)",
-                          {cap.kind, cap.subject, now, cap.amount, now + windowSeconds}))
-        return e;
+    if (auto e = insertRow(cap.kind, cap.subject, now, cap.amount, windowSeconds)) return e;
     if (auto* totals = db_.windowTotals()) totals->add(cap.kind, cap.subject, windowSeconds, now, cap.amount);
     return std::nullopt;
 }

@@ -21,9 +21,9 @@ namespace backend {
 // On the writer's connection inside a transaction, what is counted is judged from the totals
 // it keeps in memory, held there once committed, and written a second later (writeDue,
 // WindowTotals): the counts of one kind and subject in that second as one row, at the instant
-// of the last of them. The connection writes what it holds before it closes, so a restart keeps every count;
-// a crash forgets at most the last second of them. Written, they end at most that second
-// later, never sooner. A reader's connection sees only what was written.
+// of the last of them. The connection writes what it holds before it closes, so a restart
+// keeps every count; a crash forgets at most the last second of them. Written, they end at
+// most that second later, never sooner. A reader's connection sees only what was written.
 class WindowCounts {
 public:
     // At most `most` of `kind` for `subject` within the window; this time counts `amount`
@@ -67,6 +67,9 @@ private:
     // Whether a count is written when its transaction commits rather than at once.
     bool defers() const;
     fnd::MaybeError insert(const Cap& cap, double windowSeconds, double now);
+    // One row of counts, its window ending `windowSeconds` after `at`.
+    fnd::MaybeError insertRow(const std::string& kind, const std::string& subject, double at, int64_t amount,
+                              double windowSeconds);
     // Takes away at most `most` of the counts whose window ended before `now`, oldest first.
     fnd::MaybeError prune(double now, int64_t most);
     Database& db_;

@@ -90,7 +90,7 @@ void WindowTotals::addDue(Due due) {
     dues_.push_back(std::move(due));
 }
 
-void WindowTotals::merge(std::vector<DueRow>& rows, const Due& due) {
+void WindowTotals::merge(std::vector<Due>& rows, const Due& due) {
     if (due.forgets) {
         rows.clear();
         return;
@@ -101,7 +101,7 @@ void WindowTotals::merge(std::vector<DueRow>& rows, const Due& due) {
             row.amount += due.amount;
             return;
         }
-    rows.push_back({due.kind, due.subject, due.windowSeconds, due.at, due.amount});
+    rows.push_back(due);
 }
 
 bool WindowTotals::ofAge(const Held& held) const {

@@ -61,7 +61,6 @@ public:
 
     // A count made inside a transaction, for the table at its commit; counted as add() does.
     void addDue(Due due);
-    const std::vector<Due>& dues() const { return dues_; }
     // What a savepoint begun now would take back: the dues from here on.
     size_t dueMark() const { return dues_.size(); }
     void dropDuesFrom(size_t mark) { if (mark < dues_.size()) dues_.resize(mark); }
@@ -72,15 +71,8 @@ public:
     // past kMostHeld, or `all`. One row per kind, subject and window, their sum at the last
     // instant; a subject the transaction forgot waits for its forgetting instead. `latest`:
     // the instant of the last ask or count (the clock's now), none when nothing is written.
-    struct DueRow {
-        std::string kind;
-        std::string subject;
-        double windowSeconds = 0;
-        double at = 0;
-        int64_t amount = 0;
-    };
     struct DueRows {
-        std::vector<DueRow> rows;
+        std::vector<Due> rows;  // none of them a forgetting
         std::optional<double> latest;
         std::vector<std::string> subjects;  // the held subjects written, by key()
     };
@@ -97,14 +89,14 @@ private:
     static std::string key(const std::string& kind, const std::string& subject);
     static void drop(Entry& entry, double now);
     // One due merged into the rows of its kind and subject.
-    static void merge(std::vector<DueRow>& rows, const Due& due);
+    static void merge(std::vector<Due>& rows, const Due& due);
     // Forgets the entries whose counts have all left their window, once the map has doubled.
     void sweep(double now);
 
     std::unordered_map<std::string, Entry> entries_;
     std::vector<Due> dues_;
     struct Held {
-        std::vector<DueRow> rows;
+        std::vector<Due> rows;
         double since = 0;    // the instant of its first held count
         uint64_t turn = 0;   // its place in heldOrder_
     };
