@@ -481,5 +481,47 @@ TEST_F(ChatBoundsTest, ReadsAreAnsweredOffTheWriteLock) {
     EXPECT_EQ(page.body["messages"].size(), 1u);
 }
 
+// A phone's "received" only moves its place: it is answered beside the writer, and written
+// before anyone next writes. One that needs the writer (conversations read back) still waits.
+TEST_F(ChatBoundsTest, APlaceIsAnsweredOffTheWriteLockAndWrittenBeforeNextWrite) {
+    ASSERT_TRUE(open(alice).ok());
+    ASSERT_TRUE(open(bob).ok());
+    const std::string chat = conversation(alice, bob);
+    for (const char* text : {"一", "二", "三"}) ASSERT_TRUE(send(alice, chat, text).ok());
+    auto page = ask(bob, "messaging.pending", Json::object());
+    ASSERT_EQ(page.body["pending"].size(), 3u);
+    const int64_t second = page.body["pending"][1]["seq"];
+    // Told apart once: a caller the service does not know yet is told apart by the writer.
+    EXPECT_EQ(ask(mallory, "messaging.received", {{"upTo", 1}}).code, errc::kOperationForbidden);
+    backend::Answer moved, refused, readBack;
+    std::atomic<int> answered{0};
+    {
+        std::lock_guard lock(service()->lock());
+        std::thread phone([&] {
+            moved = ask(bob, "messaging.received", {{"upTo", second}});
+            refused = ask(mallory, "messaging.received", {{"upTo", INT64_MAX}});
+            ++answered;
+            readBack = ask(bob, "messaging.received", {{"read", {{{"conv", chat}}}}});
+            ++answered;
+        });
+        bool done = arrives([&] { return answered.load() == 1; });
+        EXPECT_TRUE(done) << "a place waited for the write lock";
+        EXPECT_EQ(answered.load(), done ? 1 : 0) << "conversations read back are the writer's";
+        service()->lock().unlock();
+        phone.join();
+        service()->lock().lock();
+    }
+    EXPECT_TRUE(moved.ok()) << moved.message;
+    EXPECT_EQ(refused.code, errc::kOperationForbidden) << "Mallory's client is not open";
+    EXPECT_TRUE(readBack.ok()) << readBack.message;
+    EXPECT_EQ(inboxEvents(*service(), bob.id), 1) << "written before the next one to take the write lock";
+    EXPECT_EQ(inboxEvents(*service(), alice.id), 0);
+    // A place behind the one written moves nothing back; the next page starts after it.
+    ASSERT_TRUE(ask(bob, "messaging.received", {{"upTo", 1}}).ok());
+    auto next = ask(bob, "messaging.pending", Json::object());
+    ASSERT_EQ(next.body["pending"].size(), 1u);
+    EXPECT_EQ(next.body["pending"][0]["message"]["content"], "三");
+}
+
 }  // namespace
 }  // namespace backendtest

@@ -193,5 +193,38 @@ TEST_F(ServeProcessTest, AKilledServerKeepsEveryAnsweredWriteOfConcurrentDevices
     EXPECT_EQ(second.kill(SIGTERM), 0);
 }
 
+// A phone's "received" is answered before it is written; a stop signal right after it still
+// writes it: after the restart the phone's inbox holds nothing it said it stored.
+TEST_F(ServeProcessTest, AStopKeepsWhereEachPhoneSaidItStored) {
+    auto ask = [](const std::shared_ptr<Client>& phone, const std::string& kind, Json body) {
+        return phone->send(phone->makeRequest(kind, std::move(body)));
+    };
+    std::string bobId;
+    {
+        ServerProcess first(folder);
+        ASSERT_FALSE(first.url().empty()) << first.firstLine();
+        auto alice = device(first.url(), "alice"), bob = device(first.url(), "bob");
+        const std::string aliceId = signUp(alice, "alice")->objectId();
+        bobId = signUp(bob, "bob")->objectId();
+        ASSERT_TRUE(ask(alice, "messaging.open", {{"clientId", aliceId}}).ok());
+        auto made = ask(alice, "messaging.createConversation", {{"m", {bobId}}, {"attr", {{"type", 0}}}});
+        ASSERT_TRUE(made.ok()) << made.message;
+        for (const char* text : {"一", "二", "三"})
+            ASSERT_TRUE(ask(alice, "messaging.send", {{"conv", made.body["objectId"]}, {"content", text}, {"receipt", false}}).ok());
+        auto page = ask(bob, "messaging.open", {{"clientId", bobId}});
+        ASSERT_TRUE(page.ok()) << page.message;
+        ASSERT_EQ(page.body["pending"].size(), 3u);
+        ASSERT_TRUE(ask(bob, "messaging.received", {{"upTo", page.body["through"]}}).ok());
+        EXPECT_EQ(first.kill(SIGTERM), 0);
+    }
+    ServerProcess second(folder);
+    ASSERT_FALSE(second.url().empty()) << second.firstLine();
+    auto bob = device(second.url(), "bob");  // the same device, still signed in
+    auto page = ask(bob, "messaging.open", {{"clientId", bobId}});
+    ASSERT_TRUE(page.ok()) << page.message;
+    EXPECT_TRUE(page.body["pending"].empty()) << page.body.dump();
+    EXPECT_EQ(second.kill(SIGTERM), 0);
+}
+
 }  // namespace
 }  // namespace backendtest

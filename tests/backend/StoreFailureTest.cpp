@@ -124,7 +124,7 @@ std::vector<StoreFailure> failures() {
                  auto opened = t.openBob();
                  EXPECT_TRUE(opened.ok()) << opened.message;
                  t.refuse();
-                 return t.b->send(t.b->makeRequest("messaging.received", {{"upTo", opened.body.value("through", 0)}}));
+                 return t.b->send(t.b->makeRequest("messaging.pending", {{"upTo", opened.body.value("through", 0)}}));
              }},
             {"notification_target", "INSERT ON notification_targets",
              [](StoreFailureTest& t) {
@@ -173,6 +173,11 @@ TEST_F(TwoUserTest, EventsComeWithEveryOpenUntilAcknowledged) {
             "CREATE TRIGGER refuse BEFORE DELETE ON im_pending BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
     }
     EXPECT_EQ(openBob({{"upTo", through}}).code, backend::errc::kInternal);
+    // A "received" is answered at once and written later: one the store cannot write leaves
+    // the events where they were, and they come again.
+    auto received = b->send(b->makeRequest("messaging.received", {{"upTo", through}}));
+    EXPECT_TRUE(received.ok()) << received.message;
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 2);
     {
         std::lock_guard lock(service()->lock());
         ASSERT_FALSE(service()->db().exec("DROP TRIGGER refuse"));

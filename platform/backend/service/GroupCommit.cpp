@@ -12,6 +12,7 @@ GroupCommit::GroupCommit(Database& db, WriterMutex& lock, Bounds bounds) : db_(d
     // Someone outside the groups takes the lock: an open group is committed first.
     lock_.setOnOtherEntry([this] {
         Entries done;
+        if (!open_ && beforeCommit_) beforeCommit_();
         commitOpenGroup(done);
         for (auto& entry : done) tell(entry, true);
     });
@@ -128,7 +129,13 @@ void GroupCommit::runInGroup(const std::shared_ptr<Entry>& entry, Entries& done)
 
 void GroupCommit::commitOpenGroup(Entries& done) {
     if (!open_) return;
+    if (beforeCommit_) beforeCommit_();
     open_ = false;
+    if (sqlite3_get_autocommit(db_.handle())) {
+        // An error in it rolled the whole transaction back.
+        endGroup(fnd::Error(errc::kInternal, kBackendErrorDomain, "the write was rolled back: " + db_.lastError()), done);
+        return;
+    }
     fnd::MaybeError error = db_.commit();
     if (error) db_.exec("ROLLBACK");
     endGroup(std::move(error), done);

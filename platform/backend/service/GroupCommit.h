@@ -31,7 +31,7 @@ struct GroupCommitBounds {
 // enough, then lets go of the lock and of the lead. Every write is answered (in its own thread)
 // only after the commit that holds it, so nothing answered is lost when the process dies;
 // writes keep the order they queued in. Anyone else who takes the write lock finds the open
-// group committed first.
+// group committed first (and the work before a commit done, when no group was open).
 class GroupCommit {
 public:
     using Bounds = GroupCommitBounds;
@@ -49,6 +49,11 @@ public:
     // commit fails), in the writer's own thread, before the write is answered. False outside
     // a write.
     bool afterCommit(std::function<void()> work);
+
+    // Work run under the write lock inside every group's transaction just before it commits,
+    // and by anyone else who takes the write lock when no group is open. Set before other
+    // threads write, and cleared before what it uses goes.
+    void setBeforeCommit(std::function<void()> work) { beforeCommit_ = std::move(work); }
 
     // Writes queued and not yet begun.
     int queued() const { return waiting_.load(std::memory_order_acquire); }
@@ -85,6 +90,7 @@ private:
     Database& db_;
     WriterMutex& lock_;
     const Bounds bounds_;
+    std::function<void()> beforeCommit_;
     // Under the write lock.
     bool open_ = false;
     std::shared_ptr<Outcome> outcome_;  // the open group's

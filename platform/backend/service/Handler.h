@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/backend/protocol/Message.h"
@@ -22,6 +23,17 @@ public:
     virtual Answer read(const std::string& operation, const Json& body, const Context& context, RecordStore& /*store*/) {
         return handle(operation, body, context);
     }
+
+    // Operations answered at once, beside the writer, from what the handler keeps in memory:
+    // `answerAside` gives the answer, or nothing when this request needs the writer after all.
+    // What it keeps is written by `writeAside`, which the service runs under the write lock
+    // inside every group of writes before it commits, and once more when the service closes.
+    virtual bool answersAside(const std::string& /*operation*/) const { return false; }
+    virtual std::optional<Answer> answerAside(const std::string& /*operation*/, const Json& /*body*/,
+                                              const Context& /*context*/) {
+        return std::nullopt;
+    }
+    virtual void writeAside() {}
 };
 
 }  // namespace backend

@@ -138,7 +138,14 @@ Service::Service(ServiceConfig config)
     while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
 }
 
-Service::~Service() { stop(); }
+Service::~Service() {
+    stop();
+    if (!db_ || !writes_) return;
+    // Taking the write lock writes what was answered beside the writer; the handlers go
+    // before the groups, which must not reach them after.
+    std::lock_guard lock(mutex_);
+    writes_->setBeforeCommit(nullptr);
+}
 
 bool Service::enqueue(std::function<void()> work) {
     std::lock_guard lock(queueMutex_);
@@ -182,6 +189,11 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
         if (auto e = recordarrays::checkReadable(*service->db_, *schema, cls)) return {nullptr, e};
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
+    {
+        // The service owns the groups and outlives them.
+        Service* self = service.get();
+        service->writes_->setBeforeCommit([self] { self->writeAside(); });
+    }
     service->records_ = std::make_unique<RecordStore>(*service->db_, service->config_.limits, schema);
     service->users_ = std::make_unique<UserAccounts>(*service);
     service->rules_ = std::make_unique<AccessRules>(code);
@@ -303,7 +315,7 @@ std::pair<std::string, std::string> splitKind(const std::string& kind) {
 
 // Malformed input reaches JSON accessors that throw; it fails this call only.
 template <class F>
-Answer guarded(F&& work) {
+auto guarded(F&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::exception& e) {
@@ -339,6 +351,27 @@ std::optional<Answer> Service::answerQuery(const Request& request, const std::st
     return guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
 }
 
+std::optional<Answer> Service::answerAside(const Request& request, const std::string& clientAddress) {
+    if (mutex_.heldByThisThread()) return std::nullopt;
+    const auto parts = splitKind(request.kind);
+    const std::string& operation = parts.second;
+    auto handler = handlerFor(parts.first);
+    if (!handler || !handler->answersAside(operation)) return std::nullopt;
+    auto caller = contextFor(request, clientAddress, true);
+    if (!caller) return std::nullopt;
+    if (caller->second) return caller->second;
+    return guarded([&] { return handler->answerAside(operation, request.body, caller->first); });
+}
+
+void Service::writeAside() {
+    std::vector<std::shared_ptr<Handler>> handlers;
+    {
+        std::lock_guard lock(handlersMutex_);
+        for (const auto& [area, handler] : handlers_) handlers.push_back(handler);
+    }
+    for (const auto& handler : handlers) handler->writeAside();
+}
+
 Answer Service::handle(const Request& request, const std::string& clientAddress) {
     Answer answer = handleShared(request, clientAddress);
     answer.expand();
@@ -351,6 +384,7 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
     if (auto answer = answerQuery(request, clientAddress)) return std::move(*answer);
+    if (auto answer = answerAside(request, clientAddress)) return std::move(*answer);
     // The caller is told apart before the write lock, from what is already known, so the lock
     // is not held for it. The write trusts that only if no session ended in between (a bound
     // secret never changes, and one not yet bound is never known here); otherwise it asks again.

@@ -195,6 +195,10 @@ private:
     // A query answered on a reader connection; empty when the writer must answer it (not a
     // query, the caller not known yet, or this thread inside a write).
     std::optional<Answer> answerQuery(const Request& request, const std::string& clientAddress);
+    // A request a handler answers beside the writer; empty when the writer must answer it.
+    std::optional<Answer> answerAside(const Request& request, const std::string& clientAddress);
+    // Under the write lock: what every handler answered beside the writer, written.
+    void writeAside();
 
     ServiceConfig config_;
     std::shared_ptr<const ServerCode> code_;

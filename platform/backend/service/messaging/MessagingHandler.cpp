@@ -91,6 +91,37 @@ Answer MessagingHandler::read(const std::string& operation, const Json& body, co
     return history(body, context, reader);
 }
 
+bool MessagingHandler::answersAside(const std::string& operation) const { return operation == "received"; }
+
+std::optional<Answer> MessagingHandler::answerAside(const std::string& operation, const Json& body, const Context& context) {
+    if (operation != "received") return std::nullopt;
+    if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
+    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    std::optional<int64_t> upTo;
+    std::vector<MessagingInbox::ReadBack> read;
+    if (auto refused = acknowledgement(body, upTo, read)) return *refused;
+    // Conversations read back change what the inbox remembers: the writer does that.
+    if (!read.empty()) return std::nullopt;
+    if (upTo) places_.note(context.userId, *upTo);
+    return Answer::success();
+}
+
+void MessagingHandler::writeAside() {
+    auto places = places_.takeAll();
+    if (places.empty()) return;
+    // Places the store cannot take are dropped: their events come again, and the clients'
+    // stores drop them.
+    Transaction tx(service_.db());
+    for (const auto& place : places)
+        if (inbox_.acknowledge(place.clientId, place.upTo, {})) return;
+    tx.commit();
+}
+
+fnd::MaybeError MessagingHandler::writePlace(const std::string& clientId) {
+    auto upTo = places_.take(clientId);
+    return upTo ? inbox_.acknowledge(clientId, upTo, {}) : std::nullopt;
+}
+
 Answer MessagingHandler::handle(const std::string& operation, const Json& body, const Context& context) {
     if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
     if (operation == "open") return open(body, context);
@@ -169,6 +200,7 @@ Answer MessagingHandler::pendingPage(const std::string& clientId, const Json& bo
     std::vector<MessagingInbox::ReadBack> read;
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
     Transaction tx(service_.db());
+    if (auto e = writePlace(clientId)) return failed(*e);
     if (auto e = inbox_.acknowledge(clientId, upTo, read)) return failed(*e);
     Page page(service_, limits_.pageBytes);
     bool refused = false;
@@ -195,6 +227,7 @@ Answer MessagingHandler::received(const Json& body, const Context& context) {
     std::vector<MessagingInbox::ReadBack> read;
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
     Transaction tx(service_.db());
+    if (auto e = writePlace(context.userId)) return failed(*e);
     if (auto e = inbox_.acknowledge(context.userId, upTo, read)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return Answer::success();
@@ -417,6 +450,8 @@ fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& client
     std::vector<std::pair<std::string, MessagingInbox::Numbered>> queued;
     for (const auto& clientId : clientIds) {
         MessagingInbox::Numbered numbered;
+        // Its bound counts only what the client has not said it stored.
+        if (auto e = writePlace(clientId)) return e;
         if (auto e = inbox_.queue(clientId, type, message["id"].get<std::string>(), deliveredAt,
                                   limits_.inboxEventsPerClient, numbered))
             return e;

@@ -9,6 +9,7 @@
 
 #include "platform/backend/service/Handler.h"
 #include "platform/backend/service/Random.h"
+#include "platform/backend/service/messaging/InboxPlaces.h"
 #include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
@@ -39,6 +40,9 @@ class Service;
 // inbox let go, each with its newest let-go messages ("messages", oldest first; "older": more
 // were let go, in its history). "more": the page stopped at its size; ask again after its
 // last event. "through": the client's newest event when the page was read (its place after it).
+// A "received" that only moves the client's place is answered at once, beside the writer: the
+// place is written before the next group of writes commits, and before anything else touches
+// that client's inbox (InboxPlaces).
 //
 // Conversations are made as the app makes them: the maker is a member, every other member an
 // existing user, a conversation of type 0 (the default) has exactly two members and any other
@@ -56,6 +60,9 @@ public:
     Answer handle(const std::string& operation, const Json& body, const Context& context) override;
     bool onlyReads(const std::string& operation) const override;
     Answer read(const std::string& operation, const Json& body, const Context& context, RecordStore& store) override;
+    bool answersAside(const std::string& operation) const override;
+    std::optional<Answer> answerAside(const std::string& operation, const Json& body, const Context& context) override;
+    void writeAside() override;
 
     static std::string receiverKey(const std::string& installationId) { return "im:" + installationId; }
 
@@ -82,6 +89,8 @@ private:
     // `answer` with its body counted in the answer budget (116 when past it).
     Answer counted(Answer answer) const;
     bool isOpen(const Context& context) const;
+    // The client's place noted beside the writer, written into its inbox (under the write lock).
+    fnd::MaybeError writePlace(const std::string& clientId);
     // Into each client's inbox, and a copy to its open devices' lines; the store's error when
     // an event could not be queued.
     fnd::MaybeError deliver(const std::vector<std::string>& clientIds, const std::string& type, const Json& message,
@@ -93,6 +102,7 @@ private:
     Service& service_;
     MessagingStore store_;
     MessagingInbox inbox_;
+    InboxPlaces places_;
     const MessagingLimits limits_;
     random::Pool ids_;  // messages' and conversations' ids
     mutable std::mutex connectionsMutex_;  // readers look too
