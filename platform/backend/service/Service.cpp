@@ -334,33 +334,25 @@ Answer Service::dispatch(const std::string& kind, const Json& body, const Contex
     return guarded([&] { return handler->handle(operation, body, context); });
 }
 
-std::optional<Answer> Service::answerQuery(const Request& request, const std::string& clientAddress) {
-    // Inside a write, a query must see that write: the writer's connection answers it.
-    if (!readers_ || mutex_.heldByThisThread()) return std::nullopt;
+std::optional<Answer> Service::answerBeside(const Request& request, const std::string& clientAddress) {
+    // Inside a write, a query must see that write, and what is kept aside is written by it:
+    // the writer answers.
+    if (mutex_.heldByThisThread()) return std::nullopt;
     const auto parts = splitKind(request.kind);
     const std::string& operation = parts.second;
     auto handler = handlerFor(parts.first);
-    if (!handler || !handler->onlyReads(operation)) return std::nullopt;
+    if (!handler) return std::nullopt;
+    const bool query = readers_ && handler->onlyReads(operation);
+    if (!query && !handler->answersAside(operation)) return std::nullopt;
     auto caller = contextFor(request, clientAddress, true);
     if (!caller) return std::nullopt;
     const auto& context = caller->first;
     const auto& refusal = caller->second;
     if (refusal) return refusal;
+    if (!query) return guarded([&] { return handler->answerAside(operation, request.body, context); });
     auto lease = readers_->acquire();
     if (!lease) return std::nullopt;
     return guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
-}
-
-std::optional<Answer> Service::answerAside(const Request& request, const std::string& clientAddress) {
-    if (mutex_.heldByThisThread()) return std::nullopt;
-    const auto parts = splitKind(request.kind);
-    const std::string& operation = parts.second;
-    auto handler = handlerFor(parts.first);
-    if (!handler || !handler->answersAside(operation)) return std::nullopt;
-    auto caller = contextFor(request, clientAddress, true);
-    if (!caller) return std::nullopt;
-    if (caller->second) return caller->second;
-    return guarded([&] { return handler->answerAside(operation, request.body, caller->first); });
 }
 
 void Service::writeAside() {
@@ -383,8 +375,7 @@ Answer Service::handleShared(const Request& request, const std::string& clientAd
     if (!limits::withinDepth(request.body))
         return Answer::failure(errc::kInvalidJson, "the request is nested more than " +
                                                        std::to_string(limits::kMaxRequestDepth) + " levels deep");
-    if (auto answer = answerQuery(request, clientAddress)) return std::move(*answer);
-    if (auto answer = answerAside(request, clientAddress)) return std::move(*answer);
+    if (auto answer = answerBeside(request, clientAddress)) return std::move(*answer);
     // The caller is told apart before the write lock, from what is already known, so the lock
     // is not held for it. The write trusts that only if no session ended in between (a bound
     // secret never changes, and one not yet bound is never known here); otherwise it asks again.

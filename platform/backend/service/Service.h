@@ -192,11 +192,10 @@ private:
     // the database; empty when that is not enough.
     std::optional<std::pair<Context, std::optional<Answer>>> contextFor(const Request& request, const std::string& clientAddress,
                                                                      bool knownOnly);
-    // A query answered on a reader connection; empty when the writer must answer it (not a
-    // query, the caller not known yet, or this thread inside a write).
-    std::optional<Answer> answerQuery(const Request& request, const std::string& clientAddress);
-    // A request a handler answers beside the writer; empty when the writer must answer it.
-    std::optional<Answer> answerAside(const Request& request, const std::string& clientAddress);
+    // A request answered beside the writer: a query on a reader connection, or one its handler
+    // answers aside. Empty when the writer must answer it (neither, the caller not known yet,
+    // or this thread inside a write).
+    std::optional<Answer> answerBeside(const Request& request, const std::string& clientAddress);
     // Under the write lock: what every handler answered beside the writer, written.
     void writeAside();
 
