@@ -12,7 +12,10 @@ namespace backend {
 
 struct CheckpointThresholds {
     int pages = 1000;          // log pages between copies (SQLite's own threshold)
-    int restartPages = 16000;  // 64 MB of 4 KB pages
+    // 256 MB of 4 KB pages. Each start-over holds the writer 10–20 ms (the rest of the copy,
+    // its flush, the readers still on the log): under a steady load of writes the log gets here
+    // every second or two at 64 MB, and every queued write waits through each one.
+    int restartPages = 64000;
     int restartWaitMs = 10;    // for readers still on the log
 };
 
