@@ -19,17 +19,11 @@ std::optional<int64_t> InboxPlaces::take(const std::string& clientId) {
     return upTo;
 }
 
-std::vector<InboxPlaces::Place> InboxPlaces::takeAll() {
-    std::unordered_map<std::string, int64_t> taken;
-    {
-        std::lock_guard lock(mutex_);
-        if (places_.empty()) return {};
-        taken.swap(places_);
-    }
-    std::vector<Place> out;
-    out.reserve(taken.size());
-    for (auto& [clientId, upTo] : taken) out.push_back({clientId, upTo});
-    return out;
+InboxPlaces::Places InboxPlaces::takeAll() {
+    Places taken;
+    std::lock_guard lock(mutex_);
+    taken.swap(places_);
+    return taken;
 }
 
 }  // namespace backend

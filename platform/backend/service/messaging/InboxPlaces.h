@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace backend {
 
@@ -15,19 +14,16 @@ namespace backend {
 // which the client's store drops. One place per client: the furthest it told.
 class InboxPlaces {
 public:
-    struct Place {
-        std::string clientId;
-        int64_t upTo = 0;
-    };
+    using Places = std::unordered_map<std::string, int64_t>;  // client id → up to
     void note(const std::string& clientId, int64_t upTo);
     // The client's place not yet written, taken.
     std::optional<int64_t> take(const std::string& clientId);
     // Every place not yet written, taken.
-    std::vector<Place> takeAll();
+    Places takeAll();
 
 private:
     std::mutex mutex_;
-    std::unordered_map<std::string, int64_t> places_;
+    Places places_;
 };
 
 }  // namespace backend

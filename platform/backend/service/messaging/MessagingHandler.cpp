@@ -25,6 +25,7 @@ std::string stringOf(const Json& body, const char* key) {
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+Answer signInFirst() { return Answer::failure(errc::kSessionMissing, "sign in before using messaging"); }
 Answer notMember() { return Answer::failure(errc::kOperationForbidden, "only members may do this in a conversation"); }
 Answer failed(const fnd::Error& e) { return Answer::failure(e.code, e.description); }
 
@@ -79,13 +80,18 @@ bool MessagingHandler::isOpen(const Context& context) const {
     return it != connections_.end() && it->second.count(context.installationId) > 0;
 }
 
+std::optional<Answer> MessagingHandler::withoutClient(const Context& context) const {
+    if (context.userId.empty()) return signInFirst();
+    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    return std::nullopt;
+}
+
 bool MessagingHandler::onlyReads(const std::string& operation) const {
     return operation == "queryConversations" || operation == "history";
 }
 
 Answer MessagingHandler::read(const std::string& operation, const Json& body, const Context& context, RecordStore& store) {
-    if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
-    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    if (auto refused = withoutClient(context)) return *refused;
     MessagingStore reader(store.database());
     if (operation == "queryConversations") return queryConversations(body, context, reader);
     return history(body, context, reader);
@@ -95,8 +101,7 @@ bool MessagingHandler::answersAside(const std::string& operation) const { return
 
 std::optional<Answer> MessagingHandler::answerAside(const std::string& operation, const Json& body, const Context& context) {
     if (operation != "received") return std::nullopt;
-    if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
-    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    if (auto refused = withoutClient(context)) return *refused;
     std::optional<int64_t> upTo;
     std::vector<MessagingInbox::ReadBack> read;
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
@@ -112,8 +117,8 @@ void MessagingHandler::writeAside() {
     // Places the store cannot take are dropped: their events come again, and the clients'
     // stores drop them.
     Transaction tx(service_.db());
-    for (const auto& place : places)
-        if (inbox_.acknowledge(place.clientId, place.upTo, {})) return;
+    for (const auto& [clientId, upTo] : places)
+        if (inbox_.acknowledge(clientId, upTo, {})) return;
     tx.commit();
 }
 
@@ -123,11 +128,11 @@ fnd::MaybeError MessagingHandler::writePlace(const std::string& clientId) {
 }
 
 Answer MessagingHandler::handle(const std::string& operation, const Json& body, const Context& context) {
-    if (context.userId.empty()) return Answer::failure(errc::kSessionMissing, "sign in before using messaging");
+    if (context.userId.empty()) return signInFirst();
     if (operation == "open") return open(body, context);
     if (operation == "close") return close(context);
     // Every other operation needs this device's client opened.
-    if (!isOpen(context)) return Answer::failure(errc::kOperationForbidden, "the messaging client is not open");
+    if (auto refused = withoutClient(context)) return *refused;
     if (operation == "pending") return pendingPage(context.userId, body, false);
     if (operation == "received") return received(body, context);
     if (operation == "createConversation") return createConversation(body, context);

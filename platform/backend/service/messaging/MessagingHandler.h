@@ -89,6 +89,8 @@ private:
     // `answer` with its body counted in the answer budget (116 when past it).
     Answer counted(Answer answer) const;
     bool isOpen(const Context& context) const;
+    // The refusal when the caller is not signed in or has not opened this device's client.
+    std::optional<Answer> withoutClient(const Context& context) const;
     // The client's place noted beside the writer, written into its inbox (under the write lock).
     fnd::MaybeError writePlace(const std::string& clientId);
     // Into each client's inbox, and a copy to its open devices' lines; the store's error when
