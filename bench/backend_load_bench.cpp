@@ -143,6 +143,10 @@ std::unique_ptr<Device> makeDevice(const std::string& url, const std::string& fo
     user->setPassword("password-" + name);
     if (!user->signUp().ok()) std::abort();
     device->userId = user->objectId();
+    // Its messaging client opens once its push line is up: a line that comes up after the open
+    // makes the client open again, and the run would begin with every device's second open
+    // still on its way (the copies that come meanwhile wait for it).
+    fnd::RunLoop::main().runUntil([&] { return device->transport->linkUp(); }, 5);
     device->im = ImClient::make(device->client);
     device->im->setDelegate(device->arrivals);
     bool opened = false, answered = false;
@@ -227,8 +231,6 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     auto& loop = fnd::RunLoop::main();
     std::vector<std::unique_ptr<Device>> devices;
     for (int i = 0; i < std::max(clients, 2); ++i) devices.push_back(makeDevice(url, folder, i, tag));
-    // Wait for every push line (bounded).
-    for (auto& d : devices) loop.runUntil([&] { return d->transport->linkUp(); }, 5);
     // Each device talks to the next one in one conversation.
     std::vector<std::string> conversations;
     for (size_t i = 0; i < devices.size(); ++i) {
@@ -251,62 +253,67 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     {
         auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSecondsPerRun));
         std::vector<std::thread> workers;
-        for (int i = 0; i < clients; ++i) {
-            workers.emplace_back([&, i] {
-                std::mt19937 random(i);
-                auto& d = *devices[i];
-                while (Clock::now() < end) {
-                    int pick = int(random() % 100);
-                    Request r;
-                    bool isFeed = false;
-                    if (pick < 60) {
-                        isFeed = true;
-                        Json where{{"creatorGender", 1}, {"isSpecial", 0}, {"creatorLocation", "北京"}, {"isDel", 0}};
-                        r = d.client->makeRequest("records.find", Json{{"className", "TQActivity"}, {"where", where},
-                                                                       {"order", "-createdAt"}, {"limit", 5},
-                                                                       {"skip", int(random() % 20) * 5}});
-                    } else if (pick < 75) {
-                        const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
-                        r = d.client->makeRequest("records.save",
-                                                  Json{{"className", "TQActivity"},
-                                                       {"changes", {{"activityContent", postText}, {"isDel", 0}, {"creator", creator}}}});
-                    } else if (pick < 90) {
-                        // The app's like toggle: the user's pointer added (or removed) and both
-                        // counters moved, on condition that the stored likes lack (or hold) it.
-                        const auto& id = activityIds[random() % activityIds.size()];
-                        const bool unlike = d.liked.erase(id) > 0;
-                        if (!unlike) d.liked.insert(id);
-                        const Json me = Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}}});
-                        const Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
-                        const Json holds{{"$all", me}};
-                        r = d.client->makeRequest(
-                            "records.save",
-                            Json{{"className", "TQActivity"}, {"objectId", id},
-                                 {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}},
-                                              {"likeNum", step}, {"hotNum", step}}},
-                                 {"where", {{"likes", unlike ? holds : Json{{"$not", holds}}}}}});
-                    } else {
-                        r = d.client->makeRequest("messaging.send",
-                                                  Json{{"conv", conversations[i]},
-                                                       {"content", Json{{"seq", sent[i]}}.dump()}, {"receipt", false}});
+        // The devices' threads are started from a thread of their own, so this (main) thread
+        // takes what arrives from the first message on: the first ones begin a good while
+        // before the last one is made.
+        std::thread starter([&] {
+            for (int i = 0; i < clients; ++i) {
+                workers.emplace_back([&, i] {
+                    std::mt19937 random(i);
+                    auto& d = *devices[i];
+                    while (Clock::now() < end) {
+                        int pick = int(random() % 100);
+                        Request r;
+                        bool isFeed = false;
+                        if (pick < 60) {
+                            isFeed = true;
+                            Json where{{"creatorGender", 1}, {"isSpecial", 0}, {"creatorLocation", "北京"}, {"isDel", 0}};
+                            r = d.client->makeRequest("records.find", Json{{"className", "TQActivity"}, {"where", where},
+                                                                           {"order", "-createdAt"}, {"limit", 5},
+                                                                           {"skip", int(random() % 20) * 5}});
+                        } else if (pick < 75) {
+                            const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
+                            r = d.client->makeRequest("records.save",
+                                                      Json{{"className", "TQActivity"},
+                                                           {"changes", {{"activityContent", postText}, {"isDel", 0}, {"creator", creator}}}});
+                        } else if (pick < 90) {
+                            // The app's like toggle: the user's pointer added (or removed) and both
+                            // counters moved, on condition that the stored likes lack (or hold) it.
+                            const auto& id = activityIds[random() % activityIds.size()];
+                            const bool unlike = d.liked.erase(id) > 0;
+                            if (!unlike) d.liked.insert(id);
+                            const Json me = Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}}});
+                            const Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
+                            const Json holds{{"$all", me}};
+                            r = d.client->makeRequest(
+                                "records.save",
+                                Json{{"className", "TQActivity"}, {"objectId", id},
+                                     {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}},
+                                                  {"likeNum", step}, {"hotNum", step}}},
+                                     {"where", {{"likes", unlike ? holds : Json{{"$not", holds}}}}}});
+                        } else {
+                            r = d.client->makeRequest("messaging.send",
+                                                      Json{{"conv", conversations[i]},
+                                                           {"content", Json{{"seq", sent[i]}}.dump()}, {"receipt", false}});
+                        }
+                        auto t0 = Clock::now();
+                        Answer a = d.client->send(r);
+                        auto t1 = Clock::now();
+                        double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                        if (!a.ok()) ++failures;
+                        else if (pick >= 90) {
+                            ++sent[i];
+                            accepted[i].emplace(a.body.value("id", ""), t1);
+                        }
+                        if (a.ok() && pick >= 60) ++writes;
+                        if (a.ok() && pick >= 60 && pick < 75) ++posted;
+                        all[i].push_back(ms);
+                        if (isFeed) feed[i].push_back(ms);
                     }
-                    auto t0 = Clock::now();
-                    Answer a = d.client->send(r);
-                    auto t1 = Clock::now();
-                    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-                    if (!a.ok()) ++failures;
-                    else if (pick >= 90) {
-                        ++sent[i];
-                        accepted[i].emplace(a.body.value("id", ""), t1);
-                    }
-                    if (a.ok() && pick >= 60) ++writes;
-                    if (a.ok() && pick >= 60 && pick < 75) ++posted;
-                    all[i].push_back(ms);
-                    if (isFeed) feed[i].push_back(ms);
-                }
-                --running;
-            });
-        }
+                    --running;
+                });
+            }
+        });
         // Meanwhile the devices' messaging clients take what arrives, on this (main) thread.
         std::thread resetter;
         if (resetLines)
@@ -317,6 +324,7 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
                 }
             });
         loop.runUntil([&] { return running.load() == 0; }, kSecondsPerRun + 60);
+        starter.join();
         for (auto& w : workers) w.join();
         if (resetter.joinable()) resetter.join();
     }
