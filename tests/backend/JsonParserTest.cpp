@@ -85,6 +85,23 @@ TEST(JsonParserOrderTest, KeysKeepOrderRepeatedKeyTakesLastValue) {
     EXPECT_EQ(repeated.value["k9"], 2999);
 }
 
+TEST(JsonParserOrderTest, ARepeatedKeyIsFoundInSmallAndLargeObjectsAlike) {
+    // Sizes around the point where an object's keys go into a table.
+    for (int keys : {1, 2, 31, 32, 33, 34, 80}) {
+        SCOPED_TRACE(keys);
+        std::string text = "{";
+        for (int i = 0; i < keys; ++i) text += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        // The first and the last key again, then one new key, then the first once more.
+        text += ",\"k0\":\"first\",\"k" + std::to_string(keys - 1) + "\":\"last\",\"new\":1,\"k0\":\"again\"}";
+        auto parsed = parseJson(text);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        EXPECT_EQ(parsed.value.dump(), Json::parse(text).dump());
+        EXPECT_EQ(parsed.value.size(), size_t(keys) + 1);
+        EXPECT_EQ(parsed.value.begin().key(), "k0");
+        EXPECT_EQ(parsed.value["k0"], "again");
+    }
+}
+
 TEST(JsonParserOrderTest, AnswersHaveNoKeyOrValueCapButADepthCap) {
     EXPECT_TRUE(parseJson(objectOfKeys(5000), JsonParseLimits::forAnswers()).ok());
     EXPECT_TRUE(parseJson(arrayOfZeros(limits::kMaxRequestValues + 10), JsonParseLimits::forAnswers()).ok());

@@ -22,8 +22,12 @@ struct TakenString {
     std::string text;
 };
 
-// Builds the tree from the library's event parser (which itself keeps no recursion), with a
-// hash table of each open object's keys.
+// An object's keys up to this many are found by comparing them one by one; past it, in a hash
+// table, so a text of many keys is still read in linear time.
+constexpr size_t kScannedKeys = 32;
+
+// Builds the tree from the library's event parser (which itself keeps no recursion), finding
+// each open object's keys as kScannedKeys says.
 class TreeBuilder {
 public:
     explicit TreeBuilder(const JsonParseLimits& limits, std::vector<TakenString>* taken = nullptr)
@@ -55,16 +59,16 @@ public:
         ++strings_;
         Frame& frame = frames_.back();
         auto& entries = entriesOf(*frame.container);
-        auto [found, added] = frame.keys.try_emplace(k, entries.size());
-        if (!added) {
+        if (auto found = frame.find(entries, k)) {
             // A repeated key keeps its place and takes the new value.
-            pending_ = &entries[found->second].second;
+            pending_ = &entries[*found].second;
             *pending_ = Json();
             return true;
         }
         if (limits_.maxObjectKeys && entries.size() >= limits_.maxObjectKeys)
             return refuse("an object has more than " + std::to_string(limits_.maxObjectKeys) + " keys");
         entries.emplace_back(std::move(k), Json());
+        frame.added(entries);
         pending_ = &entries.back().second;
         return true;
     }
@@ -77,7 +81,29 @@ public:
 private:
     struct Frame {
         Json* container;
-        std::unordered_map<std::string, size_t> keys;  // objects only: key → its entry
+        // Objects only, once they hold more than kScannedKeys: key → its entry. The keys of a
+        // smaller object are compared in place, which costs less than a table made for each.
+        std::unordered_map<std::string, size_t> keys;
+
+        std::optional<size_t> find(const ObjectEntries& entries, const std::string& key) const {
+            if (entries.size() <= kScannedKeys) {
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (entries[i].first == key) return i;
+                return std::nullopt;
+            }
+            auto it = keys.find(key);
+            return it == keys.end() ? std::nullopt : std::optional<size_t>(it->second);
+        }
+        // After a new key was appended.
+        void added(const ObjectEntries& entries) {
+            if (entries.size() <= kScannedKeys) return;
+            if (entries.size() == kScannedKeys + 1) {
+                keys.reserve(2 * entries.size());
+                for (size_t i = 0; i < entries.size(); ++i) keys.emplace(entries[i].first, i);
+                return;
+            }
+            keys.emplace(entries.back().first, entries.size() - 1);
+        }
     };
 
     bool refuse(std::string why) {

@@ -27,10 +27,11 @@ struct JsonParseResult {
     bool ok() const { return error.empty(); }
 };
 
-// The one way outside JSON text becomes a Json: in time linear in the text (each object's keys
-// are found in a hash table while it is read, not by the ordered map's scan), refused as soon as
-// it passes a limit, without recursion. Keys keep the order they came in; a repeated key keeps
-// its first place and takes the last value (as the library's own parser does).
+// The one way outside JSON text becomes a Json: in time linear in the text (the keys of an
+// object past its first few are found in a hash table while it is read, not by the ordered
+// map's scan), refused as soon as it passes a limit, without recursion. Keys keep the order they
+// came in; a repeated key keeps its first place and takes the last value (as the library's own
+// parser does).
 JsonParseResult parseJson(std::string_view text, const JsonParseLimits& limits = {});
 
 // The same, taking the text: its long string values of plain ASCII (a file's base64) move into
