@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -69,7 +71,7 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Statement text is fixed by the caller's code; values are bound to its parameters.
-    Statement prepare(const std::string& sql);
+    Statement prepare(std::string_view sql);
     fnd::MaybeError exec(const std::string& sql, const std::vector<SqlValue>& params = {});
     std::string lastError() const;
     int64_t changes() const;
@@ -98,7 +100,13 @@ private:
     static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags, bool gathersLog);
     std::unique_ptr<WalAppendVfs> vfs_;  // goes after the connection
     sqlite3* db_;
-    std::map<std::string, sqlite3_stmt*> cache_;
+    // Statement text → its statement, found by hashing the text once (texts share long
+    // beginnings, which an ordered map compares again at every step) without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> cache_;
     uint64_t rollbacks_ = 0;
     bool writer_ = false;
     WindowTotals windowTotals_;
