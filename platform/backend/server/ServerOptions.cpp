@@ -1,6 +1,8 @@
 #include "platform/backend/server/ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "platform/foundation/Settings.h"
 
@@ -12,6 +14,8 @@ double setting(const fnd::Settings& settings, const char* key, double fallback, 
     return v >= low && v <= high ? v : fallback;
 }
 }  // namespace
+
+int ServerOptions::defaultIoThreads() { return std::max(2, int(std::thread::hardware_concurrency() / 4)); }
 
 ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     ServerOptions o;

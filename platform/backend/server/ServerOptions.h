@@ -59,7 +59,9 @@ struct ServerOptions {
     double headerSeconds = 10;
     double requestSeconds = 10;              // a request must arrive whole this long after it began
     size_t maxQueuedPushBytes = 8 * 1024 * 1024;  // a WebSocket reader further behind is cut off
-    int threads = 4;                         // the I/O thread pool
+    // The I/O thread pool: a quarter of the cores, at least two. They only read and write;
+    // more of them take the CPU from the one writer that every write waits for.
+    int threads = defaultIoThreads();
     // The threads doing the service's work for requests. Most of them, under load, wait for
     // their write's group to commit (no CPU): the more writes wait, the more each commit takes,
     // and reads still find threads free meanwhile.
@@ -79,6 +81,7 @@ struct ServerOptions {
     // "backend_server_min_body_bytes_per_second", "backend_server_body_grace_seconds",
     // "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
+    static int defaultIoThreads();
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.
     std::optional<std::string> setListen(const std::string& hostPort);
