@@ -253,66 +253,66 @@ Figures driveClients(const std::string& url, const std::string& folder, const st
     {
         auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSecondsPerRun));
         std::vector<std::thread> workers;
+        // One device: its requests, one after the other, until the end.
+        auto drive = [&](int i) {
+            std::mt19937 random(i);
+            auto& d = *devices[i];
+            while (Clock::now() < end) {
+                int pick = int(random() % 100);
+                Request r;
+                bool isFeed = false;
+                if (pick < 60) {
+                    isFeed = true;
+                    Json where{{"creatorGender", 1}, {"isSpecial", 0}, {"creatorLocation", "北京"}, {"isDel", 0}};
+                    r = d.client->makeRequest("records.find", Json{{"className", "TQActivity"}, {"where", where},
+                                                                   {"order", "-createdAt"}, {"limit", 5},
+                                                                   {"skip", int(random() % 20) * 5}});
+                } else if (pick < 75) {
+                    const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
+                    r = d.client->makeRequest("records.save",
+                                              Json{{"className", "TQActivity"},
+                                                   {"changes", {{"activityContent", postText}, {"isDel", 0}, {"creator", creator}}}});
+                } else if (pick < 90) {
+                    // The app's like toggle: the user's pointer added (or removed) and both
+                    // counters moved, on condition that the stored likes lack (or hold) it.
+                    const auto& id = activityIds[random() % activityIds.size()];
+                    const bool unlike = d.liked.erase(id) > 0;
+                    if (!unlike) d.liked.insert(id);
+                    const Json me = Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}}});
+                    const Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
+                    const Json holds{{"$all", me}};
+                    r = d.client->makeRequest(
+                        "records.save",
+                        Json{{"className", "TQActivity"}, {"objectId", id},
+                             {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}},
+                                          {"likeNum", step}, {"hotNum", step}}},
+                             {"where", {{"likes", unlike ? holds : Json{{"$not", holds}}}}}});
+                } else {
+                    r = d.client->makeRequest("messaging.send",
+                                              Json{{"conv", conversations[i]},
+                                                   {"content", Json{{"seq", sent[i]}}.dump()}, {"receipt", false}});
+                }
+                auto t0 = Clock::now();
+                Answer a = d.client->send(r);
+                auto t1 = Clock::now();
+                double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                if (!a.ok()) ++failures;
+                else if (pick >= 90) {
+                    ++sent[i];
+                    accepted[i].emplace(a.body.value("id", ""), t1);
+                }
+                if (a.ok() && pick >= 60) ++writes;
+                if (a.ok() && pick >= 60 && pick < 75) ++posted;
+                all[i].push_back(ms);
+                if (isFeed) feed[i].push_back(ms);
+            }
+            --running;
+        };
         // The devices' threads are started from a thread of their own, so this (main) thread
         // takes what arrives from the first message on: the first ones begin a good while
         // before the last one is made.
         std::thread starter([&] {
-            for (int i = 0; i < clients; ++i) {
-                workers.emplace_back([&, i] {
-                    std::mt19937 random(i);
-                    auto& d = *devices[i];
-                    while (Clock::now() < end) {
-                        int pick = int(random() % 100);
-                        Request r;
-                        bool isFeed = false;
-                        if (pick < 60) {
-                            isFeed = true;
-                            Json where{{"creatorGender", 1}, {"isSpecial", 0}, {"creatorLocation", "北京"}, {"isDel", 0}};
-                            r = d.client->makeRequest("records.find", Json{{"className", "TQActivity"}, {"where", where},
-                                                                           {"order", "-createdAt"}, {"limit", 5},
-                                                                           {"skip", int(random() % 20) * 5}});
-                        } else if (pick < 75) {
-                            const Json creator{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}};
-                            r = d.client->makeRequest("records.save",
-                                                      Json{{"className", "TQActivity"},
-                                                           {"changes", {{"activityContent", postText}, {"isDel", 0}, {"creator", creator}}}});
-                        } else if (pick < 90) {
-                            // The app's like toggle: the user's pointer added (or removed) and both
-                            // counters moved, on condition that the stored likes lack (or hold) it.
-                            const auto& id = activityIds[random() % activityIds.size()];
-                            const bool unlike = d.liked.erase(id) > 0;
-                            if (!unlike) d.liked.insert(id);
-                            const Json me = Json::array({Json{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", d.userId}}});
-                            const Json step{{"__op", "Increment"}, {"amount", unlike ? -1 : 1}};
-                            const Json holds{{"$all", me}};
-                            r = d.client->makeRequest(
-                                "records.save",
-                                Json{{"className", "TQActivity"}, {"objectId", id},
-                                     {"changes", {{"likes", {{"__op", unlike ? "Remove" : "AddUnique"}, {"objects", me}}},
-                                                  {"likeNum", step}, {"hotNum", step}}},
-                                     {"where", {{"likes", unlike ? holds : Json{{"$not", holds}}}}}});
-                        } else {
-                            r = d.client->makeRequest("messaging.send",
-                                                      Json{{"conv", conversations[i]},
-                                                           {"content", Json{{"seq", sent[i]}}.dump()}, {"receipt", false}});
-                        }
-                        auto t0 = Clock::now();
-                        Answer a = d.client->send(r);
-                        auto t1 = Clock::now();
-                        double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-                        if (!a.ok()) ++failures;
-                        else if (pick >= 90) {
-                            ++sent[i];
-                            accepted[i].emplace(a.body.value("id", ""), t1);
-                        }
-                        if (a.ok() && pick >= 60) ++writes;
-                        if (a.ok() && pick >= 60 && pick < 75) ++posted;
-                        all[i].push_back(ms);
-                        if (isFeed) feed[i].push_back(ms);
-                    }
-                    --running;
-                });
-            }
+            for (int i = 0; i < clients; ++i) workers.emplace_back(drive, i);
         });
         // Meanwhile the devices' messaging clients take what arrives, on this (main) thread.
         std::thread resetter;

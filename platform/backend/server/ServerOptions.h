@@ -81,12 +81,13 @@ struct ServerOptions {
     // "backend_server_min_body_bytes_per_second", "backend_server_body_grace_seconds",
     // "backend_server_threads",
     // "backend_server_workers", "backend_operator_key".
-    static int defaultIoThreads();
     static ServerOptions fromSettings(const fnd::Settings& settings);
     // Takes "HOST:PORT" ("[::1]:PORT" for IPv6); the error text when it is not one.
     std::optional<std::string> setListen(const std::string& hostPort);
     // The URL of the listening address (with the port actually bound).
     std::string listenUrl(uint16_t boundPort) const;
+    // A quarter of this machine's cores, at least two.
+    static int defaultIoThreads();
 };
 
 }  // namespace backend
