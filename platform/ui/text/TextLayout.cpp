@@ -47,9 +47,9 @@ void addUnderline(PangoAttrList* list, bool underline, guint start, guint end) {
 }  // namespace
 
 TextLayout::TextLayout(const AttributedString& text, double width, double maxHeight, int numberOfLines)
-    : text_(text) {
+    : text_(text), shaped_(pango::validUtf8(text.string())) {
     layout_ = pango_layout_new(pango::threadContext());
-    std::string utf8 = pango::validUtf8(text.string());
+    const std::string utf8 = shaped_.takeText();
     pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
 
     Font base = text.defaults().font ? *text.defaults().font : Font::systemFont(17);
@@ -61,8 +61,8 @@ TextLayout::TextLayout(const AttributedString& text, double width, double maxHei
     if (text.defaults().color) addColor(attrs, *text.defaults().color, 0, all);
     if (text.defaults().underline) addUnderline(attrs, *text.defaults().underline, 0, all);
     for (const auto& run : text.runs()) {
-        guint s = static_cast<guint>(std::min(run.start, utf8.size()));
-        guint e = static_cast<guint>(std::min(run.start + run.length, utf8.size()));
+        guint s = static_cast<guint>(std::min(shaped_.toLayout(run.start), utf8.size()));
+        guint e = static_cast<guint>(std::min(shaped_.toLayout(run.start + run.length), utf8.size()));
         if (run.attributes.font) addFont(attrs, *run.attributes.font, s, e);
         if (run.attributes.color) addColor(attrs, *run.attributes.color, s, e);
         if (run.attributes.underline) addUnderline(attrs, *run.attributes.underline, s, e);
@@ -119,6 +119,25 @@ TextLayout::TextLayout(const AttributedString& text, double width, double maxHei
     lines_ = std::max(1, index);
     size_ = Size{w, bottom};
     clipHeight_ = lines_ < total ? bottom : 0;
+
+    // The last kept line, when Pango cut it, starts where the line before it in its paragraph
+    // starts (left-aligned lines start together anyway).
+    if (ellipsize != PANGO_ELLIPSIZE_NONE && para.alignment != TextAlignment::Left && lines_ >= 2 &&
+        pango_layout_is_ellipsized(layout_)) {
+        PangoLayoutLine* cut = pango_layout_get_line_readonly(layout_, lines_ - 1);
+        if (cut && !cut->is_paragraph_start) {
+            PangoLayoutIter* lines = pango_layout_get_iter(layout_);
+            PangoRectangle placedBefore{}, placedLast{};
+            int i = 0;
+            do {
+                if (i == lines_ - 2) pango_layout_iter_get_line_extents(lines, nullptr, &placedBefore);
+                if (i == lines_ - 1) pango_layout_iter_get_line_extents(lines, nullptr, &placedLast);
+            } while (++i < lines_ && pango_layout_iter_next_line(lines));
+            pango_layout_iter_free(lines);
+            cutLine_ = lines_ - 1;
+            cutLineShift_ = units(placedBefore.x - placedLast.x);
+        }
+    }
 }
 
 TextLayout::~TextLayout() {
@@ -135,7 +154,7 @@ long TextLayout::indexAtPoint(Point p) const {
     if (p.x < 0 || p.y < 0 || p.x > size_.width + 1e-6 || p.y > size_.height + 1e-6) return -1;
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(layout_, toUnits(p.x), toUnits(p.y), &index, &trailing)) return -1;
-    return index;
+    return static_cast<long>(shaped_.toSource(static_cast<size_t>(index)));
 }
 
 std::optional<std::string> TextLayout::linkAtPoint(Point p) const {
@@ -148,7 +167,8 @@ Rect TextLayout::caretRect(long byteIndex) const {
     int length = 0;
     const char* text = pango_layout_get_text(layout_);
     if (text) length = static_cast<int>(std::strlen(text));
-    int index = static_cast<int>(std::clamp<long>(byteIndex, 0, length));
+    int index = static_cast<int>(
+        std::clamp<long>(static_cast<long>(shaped_.toLayout(static_cast<size_t>(std::max(0L, byteIndex)))), 0, length));
     PangoRectangle strong;
     pango_layout_get_cursor_pos(layout_, index, &strong, nullptr);
     return Rect(units(strong.x), units(strong.y), 0, units(strong.height));
@@ -157,6 +177,10 @@ Rect TextLayout::caretRect(long byteIndex) const {
 double TextLayout::firstBaseline() const { return units(pango_layout_get_baseline(layout_)); }
 
 void TextLayout::fill(cairo_t* cr, Point origin) const {
+    if (cutLine_ >= 0) {
+        fillLines(cr, origin, 0, size_.height);
+        return;
+    }
     cairo_save(cr);
     if (clipHeight_ > 0) {
         cairo_rectangle(cr, origin.x - kUnlimited / 2, origin.y, kUnlimited, clipHeight_);
@@ -179,7 +203,8 @@ void TextLayout::fillLines(cairo_t* cr, Point origin, double top, double bottom)
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        cairo_move_to(cr, origin.x + units(logical.x), origin.y + units(pango_layout_iter_get_baseline(it)));
+        cairo_move_to(cr, origin.x + units(logical.x) + lineShift(index - 1),
+                      origin.y + units(pango_layout_iter_get_baseline(it)));
         pango_cairo_show_layout_line(cr, line);
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
@@ -187,7 +212,7 @@ void TextLayout::fillLines(cairo_t* cr, Point origin, double top, double bottom)
 
 void TextLayout::addPath(cairo_t* cr, Point origin) const {
     cairo_move_to(cr, origin.x, origin.y);
-    if (clipHeight_ <= 0) {
+    if (clipHeight_ <= 0 && cutLine_ < 0) {
         pango_cairo_layout_path(cr, layout_);
         return;
     }
@@ -199,7 +224,7 @@ void TextLayout::addPath(cairo_t* cr, Point origin) const {
         int baseline = pango_layout_iter_get_baseline(it);
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        cairo_move_to(cr, origin.x + units(logical.x), origin.y + units(baseline));
+        cairo_move_to(cr, origin.x + units(logical.x) + lineShift(index - 1), origin.y + units(baseline));
         pango_cairo_layout_line_path(cr, line);
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);

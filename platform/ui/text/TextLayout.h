@@ -5,6 +5,7 @@
 
 #include "platform/ui/geometry/Geometry.h"
 #include "platform/ui/text/AttributedString.h"
+#include "platform/ui/text/ClusterCap.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
@@ -50,10 +51,17 @@ public:
 
 private:
     AttributedString text_;
+    ClusterCap shaped_;  // what Pango lays out, and the offsets between it and text_
     PangoLayout* layout_ = nullptr;
     Size size_;
+    // A centred or right-aligned line cut with "…" is as wide as the layout, so Pango sets it
+    // apart from the lines above it: it is moved by this much to start where they do.
+    int cutLine_ = -1;
+    double cutLineShift_ = 0;
     int lines_ = 0;
     double clipHeight_ = 0;
+
+    double lineShift(int index) const { return index == cutLine_ ? cutLineShift_ : 0; }
 };
 
 // Width and height of `text` on one line.

@@ -127,3 +127,41 @@ TEST_F(TextMeasurementTest, UnderlinedRunsPaintALineInTheirColour) {
     EXPECT_TRUE(redLine);
     EXPECT_FALSE(plainLine);
 }
+
+// A centred (or right-aligned) text cut with "…" in its height: the cut line starts where the
+// lines of its paragraph above it start, as painted, in every alignment.
+TEST_F(TextMeasurementTest, ACutLastLineStartsWhereItsParagraphDoes) {
+    std::string text;
+    while (text.size() < 900) text += "今天去了很远的地方，看到了很多很多的风景，想要分享给大家。";
+    const ui::Font font = ui::Font::systemFont(17);
+    const double width = 280, height = 150;
+    for (auto alignment : {ui::TextAlignment::Left, ui::TextAlignment::Center, ui::TextAlignment::Right}) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        ui::ParagraphStyle para;
+        para.alignment = alignment;
+        para.lineBreakMode = ui::LineBreakMode::TruncateTail;
+        ui::AttributedString s(text, ui::TextAttributes{font, ui::Color::black(), std::nullopt}, para);
+        ui::TextLayout layout(s, width, height);
+        ASSERT_TRUE(layout.isTruncated());
+        ASSERT_GE(layout.lineCount(), 3);
+        const int scale = 2;
+        auto image = ui::Image::draw({width, height}, scale, [&](ui::GraphicsContext& g) {
+            g.setFillColor(ui::Color::whiteColor());
+            g.fillRect(ui::Rect(0, 0, width, height));
+            g.drawText(s, ui::Rect(0, 0, width, height));
+        }, true);
+        ASSERT_TRUE(image);
+        // Where each line's ink starts, in the band of rows it is drawn in.
+        const double lineHeight = layout.size().height / layout.lineCount();
+        auto inkStart = [&](int line) {
+            int first = image->pixelWidth();
+            for (int y = int(line * lineHeight * scale); y < int((line + 1) * lineHeight * scale); ++y)
+                for (int x = 0; x < first; ++x)
+                    if (image->colorAt(x, y).g < 0.5) first = x;
+            return first / double(scale);
+        };
+        const int last = layout.lineCount() - 1;
+        EXPECT_NEAR(inkStart(last), inkStart(last - 1), 1.0);
+        EXPECT_NEAR(inkStart(last - 1), inkStart(0), 1.0);
+    }
+}
