@@ -17,7 +17,8 @@ void declareAccess(backend::AccessSettings& access) {
     for (const char* kept : {"ZTQChannelRank", "ZTQChannelRecommend"}) access.setClass(kept, {.clientsWrite = false});
     // Every user writes effects records (a skill cast writes another user's); only the operator deletes them.
     access.setClass("TQSkillProperty", {.clientsDelete = false});
-    // The interaction push of a like or a comment, and nothing else.
+    // The interaction push of a like or a comment, and nothing else. The app cuts the texts it
+    // writes into one to these sizes (TQPushActivityNotification), names and comments included.
     for (auto key : std::initializer_list<backend::AccessSettings::PushKey>{{"activityId", 64},
                                                                             {"username", 100},
                                                                             {"userGender", 0},

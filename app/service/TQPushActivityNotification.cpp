@@ -3,9 +3,22 @@
 #include "app/model/TQCodes.h"
 #include "app/model/TQCustomUser.h"
 #include "app/service/TQShareFunction.h"
+#include "app/service/TextCleaning.h"
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/PushSender.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+// The text whole when it has at most `most` characters, else its first ones and "…" (as many
+// characters in all).
+std::string within(const std::string& text, size_t most) {
+    if (tq::firstCharacters(text, most).size() == text.size()) return text;
+    return most == 0 ? std::string() : tq::firstCharacters(text, most - 1) + "…";
+}
+
+}  // namespace
 
 TQPushActivityNotification::TQPushActivityNotification(std::shared_ptr<TQActivity> activity,
                                                        std::shared_ptr<backend::Client> client)
@@ -38,9 +51,11 @@ std::optional<std::string> TQPushActivityNotification::senderName() const {
 fnd::Dictionary TQPushActivityNotification::payloadForType(int64_t type) const {
     auto me = currentUser();
     auto name = senderName();
+    if (name) name = within(*name, kMaxUsernameCharacters);
     std::string shown = name.value_or("");
-    std::string alert = type == tq::kPushTypeLike ? shown + "赞了你的动态"
-                                                  : shown + "评论了你的动态：\n" + userComment_.value_or("");
+    std::string alert = within(type == tq::kPushTypeLike ? shown + "赞了你的动态"
+                                                         : shown + "评论了你的动态：\n" + userComment_.value_or(""),
+                               kMaxAlertCharacters);
     fnd::Dictionary payload;
     payload.set("alert", alert);
     payload.set("badge", "Increment");
@@ -50,7 +65,7 @@ fnd::Dictionary TQPushActivityNotification::payloadForType(int64_t type) const {
     payload.set("userGender", fnd::Value(me ? TQCustomUser(me).gender() : int64_t{0}));
     payload.set("notificationType", fnd::Value(type));
     if (curActivity_) {
-        if (auto content = curActivity_->activityContent()) payload.set("activityContent", *content);
+        if (auto content = curActivity_->activityContent()) payload.set("activityContent", within(*content, kMaxActivityContentCharacters));
         if (curActivity_->imageType() != tq::kImageTypeOwnPhoto) {
             payload.set("activityImageType", fnd::Value(curActivity_->imageType()));
         } else {
@@ -59,7 +74,7 @@ fnd::Dictionary TQPushActivityNotification::payloadForType(int64_t type) const {
             if (photo && !photo->url().empty()) payload.set("activityPhotoUrl", photo->url());
         }
     }
-    if (userComment_) payload.set("userComment", *userComment_);
+    if (userComment_) payload.set("userComment", within(*userComment_, kMaxUserCommentCharacters));
     return payload;
 }
 
@@ -73,5 +88,7 @@ void TQPushActivityNotification::pushNotificationByType(int64_t type, int64_t /*
     sender.setProductionMode(true);
     sender.setQuery(std::move(query));
     sender.setData(payloadForType(type));
-    sender.sendPushInBackground();
+    sender.sendPushInBackground([](bool ok, fnd::MaybeError error) {
+        if (!ok) fnd::Log::line("interaction push refused: " + (error ? error->localizedDescription() : "no answer"));
+    });
 }

@@ -12,9 +12,17 @@
 
 // One interaction push: tells the author of a liked or commented activity (or the user a reply
 // is addressed to) on every device where that user is signed in. The send runs in the
-// background and its outcome is not reported.
+// background; the sender is not told its outcome, and a refusal goes to the log.
 class TQPushActivityNotification {
 public:
+    // The sizes, in characters, the service takes a push's texts in (the app's server rules).
+    // Nicknames and texts have no bound of their own, so each is cut to its size with "…" here:
+    // a text past its size would have the whole push refused.
+    static constexpr size_t kMaxAlertCharacters = 500;
+    static constexpr size_t kMaxUsernameCharacters = 100;
+    static constexpr size_t kMaxActivityContentCharacters = 2000;
+    static constexpr size_t kMaxUserCommentCharacters = 500;
+
     explicit TQPushActivityNotification(std::shared_ptr<TQActivity> activity,
                                         std::shared_ptr<backend::Client> client = nullptr);
     static TQPushActivityNotification initWithActivity(std::shared_ptr<TQActivity> activity) {

@@ -7,6 +7,10 @@
 #include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "app/chat/notification/TQNotificationCell.h"
 #include "app/chat/notification/TQNotificationLogQuery.h"
+#include "app/model/TQCodes.h"
+#include "app/model/TQCustomUser.h"
+#include "app/service/TQPushActivityNotification.h"
+#include "app/service/TextCleaning.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/controller/TabBarController.h"
@@ -260,6 +264,54 @@ TEST_F(NotificationTest, ANameOfAnyLengthKeepsToItsLine) {
         for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
                  cell->notificationTypeImageView(), cell->notificationTimeLabel(), cell->notificationActivityImageView()})
             EXPECT_EQ(ink.pixelsIn(uitest::frameIn(*view, cell)), 0);
+    }
+}
+
+// A sender's nickname of any length the nickname screen takes: his like and his comment, sent
+// from his device as the screens send them, both reach my list, named within the size the
+// service keeps (cut with "…" past it).
+TEST_F(NotificationTest, EveryNicknameLengthReachesTheList) {
+    auto mine = TQActivity::object();
+    mine->setCreator(me);
+    mine->setActivityContent("今天天气不错");
+    mine->setImageType(3);
+    ASSERT_TRUE(mine->save().ok());
+    const size_t bound = TQPushActivityNotification::kMaxUsernameCharacters;
+    struct Case {
+        size_t length;
+        size_t shown;  // characters of the name the rows carry, "…" included
+        bool cut;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{15, 15, false}, Case{bound, bound, false}, Case{bound + 1, bound, true},
+                          Case{200, bound, true}}) {
+        SCOPED_TRACE(std::to_string(c.length) + " characters");
+        std::string name;
+        for (size_t i = 0; i < c.length; ++i) name += i % 2 ? "长" : "名";
+        TQCustomUser(pal).setNickname(name);
+        ASSERT_TRUE(pal->save().ok());
+        const size_t before = logCount();
+
+        TQPushActivityNotification like(mine, friendClient);
+        like.pushNotificationByType(tq::kPushTypeLike, 0);
+        TQPushActivityNotification comment(mine, friendClient);
+        comment.setUserComment("说得好");
+        comment.pushNotificationByType(tq::kPushTypeComment, 0);
+        ASSERT_TRUE(runUntil([&] { return logCount() >= before + 2; })) << "a push was refused";
+
+        openList();
+        ASSERT_EQ(list->allNotification().size(), before + 2);
+        list->view()->layoutIfNeeded();
+        for (long row = 0; row < 2; ++row) {
+            auto cell = std::dynamic_pointer_cast<TQNotificationCell>(
+                list->notificationTableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+            ASSERT_TRUE(cell);
+            const std::string shownName = cell->notificationUserLabel()->text();
+            EXPECT_EQ(tq::firstCharacters(shownName, c.shown), shownName);
+            EXPECT_EQ(tq::firstCharacters(shownName, c.shown - (c.cut ? 1 : 0)),
+                      tq::firstCharacters(name, c.shown - (c.cut ? 1 : 0)));
+            EXPECT_EQ(shownName == name, !c.cut);
+            if (c.cut) EXPECT_EQ(shownName.substr(shownName.size() - std::string("…").size()), "…");
+        }
     }
 }
 
