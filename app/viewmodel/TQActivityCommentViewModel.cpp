@@ -2,7 +2,24 @@
 
 #include "app/service/TQShareFunction.h"
 #include "app/viewmodel/TQGenderLook.h"
+#include "app/viewmodel/TQNameCut.h"
 #include "app/viewmodel/TQTimeText.h"
+#include "platform/ui/app/Screen.h"
+#include "platform/ui/text/TextLayout.h"
+
+namespace {
+
+// "回复<name>：" before a reply's text. The quoted name is cut as a name label cuts it, so
+// "回复", the name and "：" share one line of the widest comment text (the screen less the
+// row's 112 + 24 points, in the comment's font of 15), whatever the name's length.
+std::string replyPrefix(const std::string& name) {
+    const ui::Font font = ui::Font::systemFont(15);
+    const double line = ui::Screen::mainScreen()->bounds().width() - 112 - 24;
+    const double room = line - ui::textSize("回复：", font).width;
+    return "回复" + tq::nameCutToWidth(name, font, room) + "：";
+}
+
+}  // namespace
 
 std::optional<std::string> TQActivityCommentViewModel::shownName(const TQComment& comment) {
     if (comment.isSpecial() == 0) return comment.commentCreatorName();
@@ -43,7 +60,7 @@ TQActivityCommentViewModel TQActivityCommentViewModel::initWithData(const std::s
     if (m.isSelf()) m.setCommentNickname(std::string("我"));
 
     std::string content = k.commentContent().value_or("");
-    if (auto to = k.toUserName()) content = "回复" + *to + "：" + content;
+    if (auto to = k.toUserName()) content = replyPrefix(*to) + content;
     m.setCommentContent(content);
 
     // Without a location the line is the time alone.

@@ -2,6 +2,9 @@
 
 #include "app/activity/TQActivityCommentTableViewCell.h"
 #include "app/activity/TQActivityTableViewCell.h"
+#include "app/activity/TQCommentRowMeasure.h"
+#include "app/model/TQComment.h"
+#include "platform/ui/text/TextLayout.h"
 #include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "app/viewmodel/TQActivityCommentViewModel.h"
 #include "app/viewmodel/TQActivityViewModel.h"
@@ -117,6 +120,39 @@ TEST_P(NameRoomTest, PostPageKeepsTheNameInItsRoom) {
                               {"the title pill", page->userTitlebg()},
                               {"the details line", page->details()}});
     EXPECT_GT(page->userTitlebg()->frame().width(), 8);
+}
+
+// A reply quotes the name it answers: cut with "…" as a name label cuts it, so "回复", the
+// name and "：" take one line of the bubble, the reply's own words follow at once, and the
+// text is painted inside its bubble.
+TEST_P(NameRoomTest, AReplyLineCutsTheNameItQuotes) {
+    const std::string name = nameOf(GetParam());
+    auto record = TQComment::object();
+    record->setCommentCreatorName("回复的人");
+    record->setCommentLocation("北京市");
+    record->setToUserName(name);
+    record->setCommentContent("谢谢你的评论");
+    const auto model = TQActivityCommentViewModel::initWithData(record);
+    const std::string text = model.commentContent();
+    ASSERT_EQ(text.rfind("回复", 0), 0u);
+    const std::string words = "：谢谢你的评论";
+    ASSERT_GE(text.size(), words.size());
+    EXPECT_EQ(text.substr(text.size() - words.size()), words);
+    const ui::Font font = ui::Font::systemFont(15);
+    const double line = 320 - 112 - 24;
+    EXPECT_LE(ui::textSize(text.substr(0, text.size() - words.size() + std::string("：").size()), font).width, line);
+    EXPECT_LE(ui::textSize(text, font, {line, 0}).height, 2 * ui::textSize("好", font, {line, 0}).height + 0.5);
+
+    const auto measured = TQCommentRowMeasure::measure(text, model.commentDetials(), 320);
+    auto cell = TQActivityCommentTableViewCell::commentCellInit();
+    ASSERT_TRUE(cell);
+    cell->setFrame(ui::Rect(0, 0, 320, measured.rowHeight));
+    cell->fillWithViewModel(model, measured.bubbleWidth, 0);
+    cell->layoutIfNeeded();
+    const auto ink = uitest::inkOf(cell->commentContent(), *cell);
+    ASSERT_GT(ink.change.pixels, 0);
+    EXPECT_TRUE(uitest::within(ink.change.bounds, uitest::frameIn(*cell->commentBg(), cell)))
+        << "the text is painted outside its bubble";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, NameRoomTest, ::testing::ValuesIn(kLengths),
