@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/activity/TQDetailsLineFit.h"
+#include "app/service/TQAvatarTagFrame.h"
 #include "app/shell/TQCustom.h"
 #include "app/viewmodel/TQActivityViewModel.h"
 #include "app/viewmodel/TQNameRowFit.h"
@@ -65,7 +66,7 @@ void TQActivityTableViewCell::registerNib() {
         auto head = std::make_shared<ui::ImageView>(ui::Rect(10, 8, kAvatar, kAvatar));
         head->setContentMode(ui::ContentMode::ScaleAspectFill);
         card->addSubview(head);
-        auto headwear = std::make_shared<ui::ImageView>(ui::Rect(4, -4, kAvatar + 12, kAvatar + 12));
+        auto headwear = std::make_shared<ui::ImageView>(tq::avatarTagFrameForAvatar(head->frame()));
         headwear->setContentMode(ui::ContentMode::ScaleAspectFit);
         card->addSubview(headwear);
         auto headButton = std::make_shared<ui::Button>(ui::Rect(10, 8, kAvatar, kAvatar));
@@ -92,9 +93,10 @@ void TQActivityTableViewCell::registerNib() {
         auto location = std::make_shared<ui::ImageView>(ui::Rect(kNameX + 16, 37, 12, 12));
         location->setContentMode(ui::ContentMode::ScaleAspectFit);
         card->addSubview(location);
-        // The details line runs up to the chat button.
+        // The details line keeps clear of the chat button.
         const double infoX = kNameX + 32;
-        auto info = std::make_shared<ui::Label>(ui::Rect(infoX, 34, card->bounds().width() - kChatButtonInset - infoX, 18));
+        auto info = std::make_shared<ui::Label>(ui::Rect(
+            infoX, 34, TQDetailsLineFit::widthBeforeButton(infoX, card->bounds().width() - kChatButtonInset), 18));
         info->setFont(ui::Font::systemFont(kDetailsFontSize));
         info->setTextColor(textGrey());
         card->addSubview(info);

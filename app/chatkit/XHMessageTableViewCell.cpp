@@ -8,6 +8,7 @@
 
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/chatkit/XHRemoteImage.h"
+#include "app/service/TQAvatarTagFrame.h"
 #include "app/service/TQShareFunction.h"
 #include "app/service/YVTimeSystem.h"
 #include "platform/foundation/DateFormatter.h"
@@ -127,7 +128,8 @@ void XHMessageTableViewCell::setup(const XHMessagePtr& message) {
         content->addSubview(avatar);
         avatorImageView_ = avatar;
 
-        auto headwear = std::make_shared<ui::ImageView>(ui::Rect(x - 5, 15 - 15, 50, 59));
+        auto headwear = std::make_shared<ui::ImageView>(tq::avatarTagFrameForAvatar(frame));
+        headwear->setContentMode(ui::ContentMode::ScaleAspectFit);
         headwear->setUserInteractionEnabled(false);
         content->addSubview(headwear);
         avatarTag_ = headwear;

@@ -7,6 +7,7 @@
 #include "app/model/TQCustomUser.h"
 #include "app/profile/TQCardFaceSize.h"
 #include "app/profile/TQProfileMotion.h"
+#include "app/service/TQAvatarTagFrame.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/StoryBoardUtilities.h"
 #include "app/shell/TQCustom.h"
@@ -99,8 +100,8 @@ void TQProfileBaseViewController::buildHead(double w) {
     avatarImageView_->layer().setCornerRadius(kAvatarSide / 2);
     avatarImageView_->setClipsToBounds(true);
     headView_->addSubview(avatarImageView_);
-    avatarTagImageView_ = std::make_shared<ui::ImageView>(
-        ui::Rect(avatar.x() - 12, avatar.y() - 24, kAvatarSide + 24, kAvatarSide + 24));
+    avatarTagImageView_ = std::make_shared<ui::ImageView>(tq::avatarTagFrameForAvatar(avatar));
+    avatarTagImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     avatarTagImageView_->setUserInteractionEnabled(false);
     headView_->addSubview(avatarTagImageView_);
     avatarSettingButton_ = std::make_shared<ui::Button>(avatar);

@@ -131,6 +131,7 @@ public:
     const std::shared_ptr<ui::ImageView>& likeImage() const { return likeImage_; }
     const std::shared_ptr<ui::Label>& userName() const { return userName_; }
     const std::shared_ptr<ui::ImageView>& headPhoto() const { return headPhoto_; }
+    const std::shared_ptr<ui::ImageView>& avatarTagImageView() const { return avatarTagImageView_; }
     const std::shared_ptr<ui::Label>& details() const { return details_; }
     const std::shared_ptr<ui::ImageView>& userTitlebg() const { return userTitlebg_; }
     const std::shared_ptr<ui::Button>& commentButton() const { return commentButton_; }

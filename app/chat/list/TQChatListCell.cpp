@@ -1,5 +1,6 @@
 #include "app/chat/list/TQChatListCell.h"
 
+#include "app/service/TQAvatarTagFrame.h"
 #include "platform/ui/app/Screen.h"
 #include "platform/ui/graphics/BezierPath.h"
 #include "platform/ui/graphics/GraphicsContext.h"
@@ -49,7 +50,8 @@ void TQChatListCell::setup() {
     avatar->setClipsToBounds(true);
     avatar->setContentMode(ui::ContentMode::ScaleAspectFill);
     const ui::Rect a = avatar->frame();
-    auto tag = std::make_shared<ui::ImageView>(ui::Rect(a.minX() - 6, a.minY() - 6, a.width() + 12, a.height() + 12));
+    auto tag = std::make_shared<ui::ImageView>(tq::avatarTagFrameForAvatar(a));
+    tag->setContentMode(ui::ContentMode::ScaleAspectFit);
 
     auto head = std::make_shared<TQUserInfoView>(ui::Rect(kTextLeft, kPillTop, 100, kPillHeight));
     head->awakeFromNib();
