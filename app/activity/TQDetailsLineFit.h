@@ -13,6 +13,11 @@ struct TQDetailsLineFit {
     static constexpr double kMinimumScale = 0.75;
     static constexpr double kScaleStep = 0.5;  // points
     static constexpr size_t kCityKeeps = 2;    // characters
+    // Between the line's end and a button beside it, so no letter touches the button.
+    static constexpr double kGapBeforeButton = 6;
+
+    // The width a line starting at `x` has before a button at `buttonMinX` (same coordinates).
+    static double widthBeforeButton(double x, double buttonMinX) { return buttonMinX - kGapBeforeButton - x; }
 
     struct Fitted {
         std::string text;

@@ -617,6 +617,53 @@ TEST_F(DetailActionsTest, ALongPostsTextNeverCoversItsAuthor) {
     }
 }
 
+// A pull on the comment list, let go: the header comes back to its size, the text to its
+// font and its lines, whether the list has comments to bounce with or none, and whether the
+// comment was written on the page (the list scrolled to it) or was there before.
+TEST_F(DetailActionsTest, AfterAPullTheHeaderAndItsTextComeBack) {
+    std::string text;
+    while (text.size() < 400) text += "今天去了很远的地方，看到了很多很多的风景。";
+    enum class Comments { none, before, written };
+    for (Comments comments : {Comments::none, Comments::before, Comments::written}) {
+        SCOPED_TRACE(static_cast<int>(comments));
+        auto activity = post(authorClient, author, text);
+        if (comments == Comments::before) commentAs(commenterClient, activity->objectId(), "沙发");
+        auto page = open(activity);
+        runFor(1);
+        if (comments == Comments::written) {
+            ASSERT_TRUE(TouchSimulator::tap(page->commentButton()));
+            runFor(1);
+            send("好看");
+            runFor(2);
+        }
+        ASSERT_EQ(page->commentViewModels().empty(), comments == Comments::none);
+        auto root = page->view();
+        // Open the header as a finger would, from wherever the comment left it.
+        for (int i = 0; i < 3 && page->topConstraint()->constant() != TQActivityDetailsViewController::kExpanded; ++i) {
+            ASSERT_TRUE(TouchSimulator::drag(window, {{160, 420}, {160, 540}}, 0.3));
+            runFor(2);
+        }
+        ASSERT_DOUBLE_EQ(page->topConstraint()->constant(), TQActivityDetailsViewController::kExpanded);
+        root->layoutIfNeeded();
+        const ui::Rect labelBounds = page->activityContentLabel()->bounds();
+        const auto inkBefore = uitest::inkOf(page->activityContentLabel(), *root);
+        ASSERT_GT(inkBefore.change.pixels, 0);
+
+        ASSERT_TRUE(TouchSimulator::drag(window, {{160, 420}, {160, 560}, {160, 600}}, 0.4));
+        runFor(6);
+        root->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(page->topConstraint()->constant(), TQActivityDetailsViewController::kExpanded);
+        EXPECT_DOUBLE_EQ(page->headView()->frame().height(), TQActivityDetailsViewController::kExpanded);
+        EXPECT_TRUE(page->activityContentLabel()->transform().isIdentity());
+        EXPECT_EQ(page->activityContentLabel()->bounds(), labelBounds);
+        const auto inkAfter = uitest::inkOf(page->activityContentLabel(), *root);
+        EXPECT_EQ(inkAfter.change.bounds, inkBefore.change.bounds) << "the text is drawn as before the pull";
+        EXPECT_EQ(uitest::paintedChange(inkBefore.with, inkAfter.with).pixels, 0);
+        this->root->dismissViewControllerAnimated(false);
+        runFor(1);
+    }
+}
+
 // Painted expanded (the theme under the header) and collapsed (the tool bar right under the
 // navigation area and the notice picture moved up with it).
 TEST_F(DetailActionsTest, PaintsExpandedAndCollapsed) {

@@ -7,6 +7,7 @@
 #include "platform/ui/touch/TouchSimulator.h"
 #include "platform/ui/view/Window.h"
 #include "tests/activity/FeedFixture.h"
+#include "tests/ui/PaintedChangeSupport.h"
 
 namespace activitytest {
 namespace {
@@ -102,22 +103,17 @@ void expectLine(const ui::Label& label, const std::string& city, const std::stri
     }
 }
 
-// The page's line runs to the margin under the "more" button: its text starts below the
-// dots the button paints (its picture centred in it).
-void expectUnderTheMoreDots(TQActivityDetailsViewController& page) {
-    const ui::Label& label = *page.details();
-    const ui::Rect line = label.frame(), more = page.more()->frame();
-    EXPECT_DOUBLE_EQ(line.maxX(), page.view()->bounds().width() - 10);
-    auto dots = page.more()->currentImage();
-    ASSERT_TRUE(dots);
-    const double scale = dots->scale();
-    const ui::Size size = dots->size();
-    double inkBottom = 0;
-    for (int y = 0; y < int(size.height * scale); ++y)
-        for (int x = 0; x < int(size.width * scale); ++x)
-            if (dots->colorAt(x, y).a > 0.1) inkBottom = (y + 1) / scale;
-    const double textTop = line.minY() + label.textRectForBounds(label.bounds(), 1).minY();
-    EXPECT_GE(textTop, more.midY() - size.height / 2 + inkBottom);
+// The line as painted keeps out of the frame of the button beside it, with a gap: no letter
+// under the button or touching it.
+void expectClearOf(const std::shared_ptr<ui::Label>& label, const std::shared_ptr<ui::View>& button, ui::View& root,
+                   const std::string& where) {
+    SCOPED_TRACE(where);
+    root.layoutIfNeeded();
+    const auto ink = uitest::inkOf(label, root);
+    ASSERT_GT(ink.change.pixels, 0);
+    const ui::Rect frame = uitest::frameIn(*button, root.shared_from_this());
+    EXPECT_EQ(ink.pixelsIn(frame), 0);
+    EXPECT_LE(ink.change.bounds.maxX(), frame.minX() - 2);
 }
 
 TEST_F(DetailsLineTest, TimeCountAndCityStartReadInTheRowAndOnThePage) {
@@ -140,8 +136,7 @@ TEST_F(DetailsLineTest, TimeCountAndCityStartReadInTheRowAndOnThePage) {
                 ASSERT_TRUE(cell);
                 const auto& info = cell->someActivityInfo();
                 expectLine(*info, city, countText, moment.time, "feed row");
-                // The line runs up to the chat button and not under it.
-                EXPECT_DOUBLE_EQ(info->frame().maxX(), cell->toChatButton()->frame().minX());
+                expectClearOf(info, cell->toChatButton(), *cell, "feed row");
 
                 std::shared_ptr<TQActivity> row;
                 for (const auto& shown : feed->activityArr())
@@ -151,7 +146,7 @@ TEST_F(DetailsLineTest, TimeCountAndCityStartReadInTheRowAndOnThePage) {
                 feed->presentViewController(detail, false);
                 runFor(2);
                 expectLine(*detail->details(), city, countText, moment.time, "activity page");
-                expectUnderTheMoreDots(*detail);
+                expectClearOf(detail->details(), detail->more(), *detail->view(), "activity page");
                 ASSERT_TRUE(ui::TouchSimulator::tap(detail->back()));
                 runFor(2);
                 ASSERT_FALSE(feed->presentedViewController());

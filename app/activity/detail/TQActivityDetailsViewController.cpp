@@ -7,6 +7,7 @@
 #include "app/activity/TQCommentRowMeasure.h"
 #include "app/activity/TQDetailsLineFit.h"
 #include "app/model/TQCustomUser.h"
+#include "app/service/TQAvatarTagFrame.h"
 #include "app/service/TQShareFunction.h"
 #include "app/shell/TQCustom.h"
 #include "app/shell/TQProfileScreen.h"
@@ -20,7 +21,7 @@
 namespace {
 constexpr double kNavigationHeight = 64;
 constexpr double kDetailsFontSize = 11;
-constexpr double kDetailsMargin = 10;
+constexpr double kMoreButtonInset = 45;  // from the right edge to the "more" button
 constexpr double kTitleGap = 4, kTitlePadding = 4;
 
 ui::ImagePtr bundleImage(const std::string& name) { return ui::Image::named(name); }
@@ -119,7 +120,8 @@ void TQActivityDetailsViewController::buildViews() {
     headPhoto_ = std::make_shared<ui::ImageView>(ui::Rect(50, 22, 45, 45));
     headPhoto_->layer().setCornerRadius(22.5);
     headPhoto_->setClipsToBounds(true);
-    avatarTagImageView_ = std::make_shared<ui::ImageView>(ui::Rect(45, 14, 55, 20));
+    avatarTagImageView_ = std::make_shared<ui::ImageView>(tq::avatarTagFrameForAvatar(headPhoto_->frame()));
+    avatarTagImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     headButton_ = std::make_shared<ui::Button>(headPhoto_->frame());
     userName_ = std::make_shared<ui::Label>(ui::Rect(102, 24, 0, 20));
     userName_->setFont(ui::Font::systemFont(15));
@@ -127,9 +129,9 @@ void TQActivityDetailsViewController::buildViews() {
     gender_ = std::make_shared<ui::ImageView>(ui::Rect(102, 48, 12, 12));
     genderLine_ = std::make_shared<ui::ImageView>(ui::Rect(116, 48, 1, 12));
     location_ = std::make_shared<ui::ImageView>(ui::Rect(120, 48, 12, 12));
-    // The line runs on under the "more" button, below its dots, to the margin: with a time of
-    // an earlier year the count and the start of the city still read.
-    details_ = std::make_shared<ui::Label>(ui::Rect(136, 46, w - kDetailsMargin - 136, 16));
+    // The line keeps clear of the "more" button (it gives its city, then its size, to fit).
+    details_ = std::make_shared<ui::Label>(
+        ui::Rect(136, 46, TQDetailsLineFit::widthBeforeButton(136, w - kMoreButtonInset), 16));
     details_->setFont(ui::Font::systemFont(kDetailsFontSize));
     details_->setTextColor(ui::Color::whiteColor());
     userTitlebg_ = std::make_shared<ui::ImageView>(ui::Rect(0, 26, 0, 16));
@@ -137,7 +139,7 @@ void TQActivityDetailsViewController::buildViews() {
     userTitle_->setFont(ui::Font::systemFont(10));
     userTitle_->setTextColor(ui::Color::whiteColor());
     isSpecial_ = std::make_shared<ui::ImageView>(ui::Rect(80, 52, 15, 15));
-    more_ = std::make_shared<ui::Button>(ui::Rect(w - 45, 24, 40, 40));
+    more_ = std::make_shared<ui::Button>(ui::Rect(w - kMoreButtonInset, 24, 40, 40));
     // A drawn mark: typed middle dots come out uneven (one large, a gap, three small).
     more_->setImage(bundleImage(kMoreImage));
     for (const std::shared_ptr<ui::View>& v :
@@ -202,12 +204,19 @@ void TQActivityDetailsViewController::layoutPage() {
     const double h = root->bounds().height();
     const double top = topConstraint_->constant();
     headView_->setFrame(ui::Rect(0, 0, w, top));
-    activityImageView_->setFrame(ui::Rect(0, top - kExpanded, w, kExpanded));
+    // The photo, the text and the channel tag grow by their transform while the header is
+    // pulled open: they are placed by centre and size, so the size stays the one they are laid
+    // out in (a frame set through a scale would shrink it, and the text would wrap narrower).
+    auto place = [](const std::shared_ptr<ui::View>& v, ui::Rect r) {
+        v->setBounds(ui::Rect(v->bounds().origin, r.size));
+        v->setCenter(ui::Point(r.midX(), r.midY()));
+    };
+    place(activityImageView_, ui::Rect(0, top - kExpanded, w, kExpanded));
     textArea_->setFrame(ui::Rect(0, kAuthorRowBottom, w, std::max(0.0, top - kAuthorRowBottom)));
-    activityContentLabel_->setFrame(ui::Rect(20, top - kExpanded + 90 - kAuthorRowBottom, w - 40, 150));
+    place(activityContentLabel_, ui::Rect(20, top - kExpanded + 90 - kAuthorRowBottom, w - 40, 150));
     const double channelWidth = toChannelViewWidthConstraint_->constant();
-    toChannelView_->setFrame(
-        ui::Rect(w - 10 - channelWidth, top - toChannelViewBottomConstraint_->constant() - 20, channelWidth, 20));
+    place(toChannelView_,
+          ui::Rect(w - 10 - channelWidth, top - toChannelViewBottomConstraint_->constant() - 20, channelWidth, 20));
     toolView_->setFrame(ui::Rect(0, top, w, kToolHeight));
     tableView_->setFrame(ui::Rect(0, top + kToolHeight, w, std::max(0.0, h - top - kToolHeight)));
     auto n = noticeImageView_->frame();
@@ -459,6 +468,9 @@ void TQActivityDetailsViewController::scrollViewWillBeginDragging(ui::ScrollView
 
 void TQActivityDetailsViewController::scrollViewDidScroll(ui::ScrollView& scroll) {
     double y = scroll.contentOffset().y;
+    // A list let go after a pull springs back on its own: that opens nothing (the header is
+    // already on its way back to its size).
+    if (y < 0 && scroll.isDecelerating()) return;
     if (y <= kPullLimit) {
         scroll.setContentOffset(ui::Point(0, kPullLimit));
         y = kPullLimit;
@@ -483,7 +495,9 @@ void TQActivityDetailsViewController::applyOffsetEffects() {
 
 void TQActivityDetailsViewController::scrollViewWillEndDragging(ui::ScrollView&, ui::Point, ui::Point&) {
     const double c = topConstraint_->constant();
-    if (beginDraggingConstant_ == kCollapsed)
+    // Pulled past open, from wherever the drag began: back to open.
+    if (c > kExpanded) animateTopTo(kExpanded);
+    else if (beginDraggingConstant_ == kCollapsed)
         animateTopTo(c < kCollapsed + 10 ? kCollapsed : kExpanded);
     else if (beginDraggingConstant_ == kExpanded)
         animateTopTo(c <= kExpanded - 10 ? kCollapsed : kExpanded);
