@@ -1,5 +1,6 @@
 #include "app/viewmodel/TQActivityInfoView.h"
 
+#include "app/service/TextCleaning.h"
 #include "app/viewmodel/TQInfoLabelWidth.h"
 #include "platform/ui/controller/Nib.h"
 
@@ -48,7 +49,10 @@ void TQActivityInfoView::awakeFromNib() {
 }
 
 double TQActivityInfoView::getWidthForInfoViewByLayoutInfoLabelWithStr(const std::optional<std::string>& text) {
-    if (!text) return kIconPart;
+    // Without a place the pill shows nothing: no pin beside an empty line.
+    const bool place = !tq::isBlankText(text);
+    if (infoView_) infoView_->setHidden(!place);
+    if (!place) return kIconPart;
     auto label = infoLabel();
     if (!label) return kIconPart;
     label->setText(*text);

@@ -89,6 +89,19 @@ TEST_P(ChatRoomTitleTest, BackLeavesTheChatUnderAnyName) {
         EXPECT_LE(location->frame().maxX(), frame.width() + 0.5);
     }
 
+    // The place line shows a pin only with a place beside it: without one it paints nothing.
+    if (auto location = title->locInfoView()) {
+        auto withPlace = ui::Renderer::renderScreen(kScale);
+        location->setHidden(true);
+        auto withoutPlace = ui::Renderer::renderScreen(kScale);
+        location->setHidden(false);
+        ASSERT_TRUE(withPlace && withoutPlace);
+        int painted = 0;
+        for (int y = 0; y < withPlace->pixelHeight(); ++y)
+            for (int x = 0; x < withPlace->pixelWidth(); ++x) painted += !(withPlace->colorAt(x, y) == withoutPlace->colorAt(x, y));
+        EXPECT_EQ(painted > 0, !c.location.empty()) << painted << " pixels of the place line";
+    }
+
     // Nothing of the title reaches past its frame: the bar looks the same outside it with the
     // title shown and hidden.
     auto shown = ui::Renderer::renderScreen(kScale);
