@@ -2,7 +2,8 @@
 // sides with links, a reveal request, voices, a photo, a location) on a 320 × 568 point
 // screen at scale 2 (640 × 1136 pixels). Goal: under 4 ms a frame. The baseline paints the
 // same screen with nothing configured (the window and its background only). Opening a chat
-// whose newest text is 63 KB long costs what opening one of short texts does.
+// whose newest text is 63 KB long, or one letter under 31,000 combining marks, costs what
+// opening one of short texts does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -151,23 +152,33 @@ ui::ImagePtr showRows(Screen& screen, const std::vector<chatkittest::GalleryRow>
 // measured, configured and painted with the newest at the bottom. In one screen the newest row
 // is a text of 63 KB (a bubble tens of thousands of points high, its end in sight); in the
 // other it is an ordinary sentence. The goal: the long text opens as fast as any.
-void openChat(benchmark::State& state, bool longText) {
+void openChat(benchmark::State& state, const std::string& newest) {
     prepareWorld();
     Screen screen;
-    const std::string long63k = text63k();
     size_t opened = 0;
     for (auto _ : state) {
         const std::string mark = std::to_string(++opened) + "：";
-        auto rows = rowsEndingWith(screen, mark, longText ? long63k : std::string("好的，那就明天见吧！"));
+        auto rows = rowsEndingWith(screen, mark, newest);
         benchmark::DoNotOptimize(showRows(screen, rows, 0));
     }
 }
 
-void BM_OpenChatWithA63KText(benchmark::State& state) { openChat(state, true); }
+void BM_OpenChatWithA63KText(benchmark::State& state) { openChat(state, text63k()); }
 BENCHMARK(BM_OpenChatWithA63KText)->Unit(benchmark::kMillisecond);
 
-void BM_OpenChatOfShortTexts(benchmark::State& state) { openChat(state, false); }
+void BM_OpenChatOfShortTexts(benchmark::State& state) { openChat(state, "好的，那就明天见吧！"); }
 BENCHMARK(BM_OpenChatOfShortTexts)->Unit(benchmark::kMillisecond);
+
+// The newest text is one letter under 31,000 combining marks (62 KB, one cluster): a stranger
+// can send it. Goal: it opens in under 100 ms, as a chat of short texts does.
+std::string combiningMarks62k() {
+    std::string text = "e";
+    for (int i = 0; i < 31000; ++i) text += "\xCC\x81";  // U+0301
+    return text;
+}
+
+void BM_OpenChatWithA62KCluster(benchmark::State& state) { openChat(state, combiningMarks62k()); }
+BENCHMARK(BM_OpenChatWithA62KCluster)->Unit(benchmark::kMillisecond);
 
 // A frame of a chat scrolled into the middle of a 63 KB text while the list moves: the rows lie
 // between pixels, so the text is drawn afresh rather than from its kept pictures.

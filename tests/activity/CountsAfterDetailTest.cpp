@@ -46,9 +46,9 @@ protected:
 
 static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The header's details line runs from the location icon to the margin, under the "more"
-// button's dots (DetailsLineTest checks they stay clear): a city, a comment count and a time are read whole, not cut after the first
-// minute.
+// The header's details line runs from the location icon to the margin, below the "more"
+// button's frame (DetailsLineTest checks it stays clear): a city, a comment count and a time
+// are read whole, not cut after the first minute.
 TEST_F(CountsAfterDetailTest, TheDetailsLineReachesTheMoreButton) {
     const auto& label = detail->details();
     const ui::Rect line = label->frame();

@@ -640,7 +640,7 @@ TEST_F(DetailActionsTest, AfterAPullTheHeaderAndItsTextComeBack) {
         auto root = page->view();
         // Open the header as a finger would, from wherever the comment left it.
         for (int i = 0; i < 3 && page->topConstraint()->constant() != TQActivityDetailsViewController::kExpanded; ++i) {
-            ASSERT_TRUE(TouchSimulator::drag(window, {{160, 420}, {160, 540}}, 0.3));
+            ASSERT_TRUE(TouchSimulator::drag(window, {{40, 440}, {40, 560}}, 0.3));
             runFor(2);
         }
         ASSERT_DOUBLE_EQ(page->topConstraint()->constant(), TQActivityDetailsViewController::kExpanded);
@@ -649,7 +649,7 @@ TEST_F(DetailActionsTest, AfterAPullTheHeaderAndItsTextComeBack) {
         const auto inkBefore = uitest::inkOf(page->activityContentLabel(), *root);
         ASSERT_GT(inkBefore.change.pixels, 0);
 
-        ASSERT_TRUE(TouchSimulator::drag(window, {{160, 420}, {160, 560}, {160, 600}}, 0.4));
+        ASSERT_TRUE(TouchSimulator::drag(window, {{40, 440}, {40, 540}, {40, 566}}, 0.4));
         runFor(6);
         root->layoutIfNeeded();
         EXPECT_DOUBLE_EQ(page->topConstraint()->constant(), TQActivityDetailsViewController::kExpanded);

@@ -103,7 +103,7 @@ void expectLine(const ui::Label& label, const std::string& city, const std::stri
     }
 }
 
-// The line as painted keeps out of the frame of the button beside it, with a gap: no letter
+// The line as painted keeps out of the frame of the button near it, with a gap: no letter
 // under the button or touching it.
 void expectClearOf(const std::shared_ptr<ui::Label>& label, const std::shared_ptr<ui::View>& button, ui::View& root,
                    const std::string& where) {
@@ -112,8 +112,7 @@ void expectClearOf(const std::shared_ptr<ui::Label>& label, const std::shared_pt
     const auto ink = uitest::inkOf(label, root);
     ASSERT_GT(ink.change.pixels, 0);
     const ui::Rect frame = uitest::frameIn(*button, root.shared_from_this());
-    EXPECT_EQ(ink.pixelsIn(frame), 0);
-    EXPECT_LE(ink.change.bounds.maxX(), frame.minX() - 2);
+    EXPECT_EQ(ink.pixelsIn(frame.insetBy(-2, -1)), 0) << "painted in or against the button's frame";
 }
 
 TEST_F(DetailsLineTest, TimeCountAndCityStartReadInTheRowAndOnThePage) {

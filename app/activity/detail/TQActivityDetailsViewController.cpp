@@ -21,7 +21,11 @@
 namespace {
 constexpr double kNavigationHeight = 64;
 constexpr double kDetailsFontSize = 11;
-constexpr double kMoreButtonInset = 45;  // from the right edge to the "more" button
+constexpr double kDetailsMargin = 10;
+constexpr double kDetailsTop = 46;
+// The "more" button stands beside the name (its dots on the name's line) and ends where the
+// details line begins, so that line never runs under it.
+constexpr double kMoreButtonHeight = 26;
 constexpr double kTitleGap = 4, kTitlePadding = 4;
 
 ui::ImagePtr bundleImage(const std::string& name) { return ui::Image::named(name); }
@@ -129,9 +133,9 @@ void TQActivityDetailsViewController::buildViews() {
     gender_ = std::make_shared<ui::ImageView>(ui::Rect(102, 48, 12, 12));
     genderLine_ = std::make_shared<ui::ImageView>(ui::Rect(116, 48, 1, 12));
     location_ = std::make_shared<ui::ImageView>(ui::Rect(120, 48, 12, 12));
-    // The line keeps clear of the "more" button (it gives its city, then its size, to fit).
-    details_ = std::make_shared<ui::Label>(
-        ui::Rect(136, 46, TQDetailsLineFit::widthBeforeButton(136, w - kMoreButtonInset), 16));
+    // The line runs to the margin below the "more" button's frame, which keeps to the name's
+    // line: with a time of an earlier year the count and the start of the city still read.
+    details_ = std::make_shared<ui::Label>(ui::Rect(136, kDetailsTop, w - kDetailsMargin - 136, 16));
     details_->setFont(ui::Font::systemFont(kDetailsFontSize));
     details_->setTextColor(ui::Color::whiteColor());
     userTitlebg_ = std::make_shared<ui::ImageView>(ui::Rect(0, 26, 0, 16));
@@ -139,7 +143,7 @@ void TQActivityDetailsViewController::buildViews() {
     userTitle_->setFont(ui::Font::systemFont(10));
     userTitle_->setTextColor(ui::Color::whiteColor());
     isSpecial_ = std::make_shared<ui::ImageView>(ui::Rect(80, 52, 15, 15));
-    more_ = std::make_shared<ui::Button>(ui::Rect(w - kMoreButtonInset, 24, 40, 40));
+    more_ = std::make_shared<ui::Button>(ui::Rect(w - 45, kDetailsTop - kMoreButtonHeight, 40, kMoreButtonHeight));
     // A drawn mark: typed middle dots come out uneven (one large, a gap, three small).
     more_->setImage(bundleImage(kMoreImage));
     for (const std::shared_ptr<ui::View>& v :

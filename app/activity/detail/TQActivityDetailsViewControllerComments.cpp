@@ -100,6 +100,10 @@ void TQActivityDetailsViewController::keyBoardViewHide(YcKeyBoardView&, const st
             s->commentViewModels_.push_back(TQActivityCommentViewModel::initWithData(comment));
             s->noticeImageView_->setHidden(!s->commentViewModels_.empty());
             s->tableView_->reloadData();
+            // The new comment is the last row: the list shows it, not a row above the fold.
+            s->tableView_->scrollToRowAtIndexPath(
+                ui::IndexPath{0, static_cast<long>(s->commentViewModels_.size()) - 1}, ui::TableViewScrollPosition::Bottom,
+                true);
         });
 }
 
@@ -131,7 +135,10 @@ void TQActivityDetailsViewController::returnKeyNoticeAction() {
 
 void TQActivityDetailsViewController::keyboardShow(const fnd::Notification& n) {
     auto root = view();
-    if (!commentViewModels_.empty())
+    // The header makes room for the comments: the list's scroll folds it, and a list too short
+    // to scroll folds it as an empty one does.
+    const bool scrolls = tableView_->maximumContentOffset().y > tableView_->contentOffset().y;
+    if (!commentViewModels_.empty() && scrolls)
         tableView_->scrollRectToVisible(ui::Rect(0, 132, root->bounds().width(), root->bounds().height()), true);
     else
         animateTopTo(kCollapsed);

@@ -310,7 +310,9 @@ TEST_F(NotificationTest, EveryNicknameLengthReachesTheList) {
             EXPECT_EQ(tq::firstCharacters(shownName, c.shown - (c.cut ? 1 : 0)),
                       tq::firstCharacters(name, c.shown - (c.cut ? 1 : 0)));
             EXPECT_EQ(shownName == name, !c.cut);
-            if (c.cut) EXPECT_EQ(shownName.substr(shownName.size() - std::string("…").size()), "…");
+            if (c.cut) {
+                EXPECT_EQ(shownName.substr(shownName.size() - std::string("…").size()), "…");
+            }
         }
     }
 }
