@@ -177,7 +177,19 @@ std::string combiningMarks62k() {
     return text;
 }
 
-void BM_OpenChatWithA62KCluster(benchmark::State& state) { openChat(state, combiningMarks62k()); }
+// Every opening, in every repetition, has its own mark: no layout or picture kept from an
+// earlier one serves it.
+void BM_OpenChatWithA62KCluster(benchmark::State& state) {
+    prepareWorld();
+    Screen screen;
+    static size_t opened = 0;
+    const std::string cluster = combiningMarks62k();
+    for (auto _ : state) {
+        const std::string mark = "第" + std::to_string(++opened) + "次：";
+        auto rows = rowsEndingWith(screen, mark, cluster);
+        benchmark::DoNotOptimize(showRows(screen, rows, 0));
+    }
+}
 BENCHMARK(BM_OpenChatWithA62KCluster)->Unit(benchmark::kMillisecond);
 
 // A frame of a chat scrolled into the middle of a 63 KB text while the list moves: the rows lie
