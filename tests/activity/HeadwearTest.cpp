@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "app/activity/TQActivityTableViewCell.h"
 #include "app/activity/detail/TQActivityDetailsViewController.h"
 #include "app/service/TQAvatarTagFrame.h"
 #include "app/service/TQShareFunction.h"
 #include "app/viewmodel/TQActivityViewModel.h"
+#include "platform/ui/render/Renderer.h"
 #include "platform/ui/view/Window.h"
 #include "tests/activity/FeedFixture.h"
 #include "tests/ui/PaintedChangeSupport.h"
@@ -68,6 +71,7 @@ TEST_F(HeadwearTest, KeepsItsAspectOnEveryAvatarSize) {
     {
         SCOPED_TRACE("feed row");
         expectAspectKept(row->avatarTagImageView(), *row, aspect);
+        if (const char* dir = std::getenv("ACTIVITY_SHOTS")) ui::Renderer::writePNG(*row, std::string(dir) + "/headwear_feed_row.png", 2);
     }
 
     auto feed = makePage();
@@ -84,6 +88,8 @@ TEST_F(HeadwearTest, KeepsItsAspectOnEveryAvatarSize) {
     {
         SCOPED_TRACE("post page");
         expectAspectKept(page->avatarTagImageView(), *page->view(), aspect);
+        if (const char* dir = std::getenv("ACTIVITY_SHOTS"))
+            ui::Renderer::writePNG(*page->view(), std::string(dir) + "/headwear_post_page.png", 2);
     }
 }
 
