@@ -3,7 +3,9 @@
 // taking the lock finding the queue's writes committed first.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -163,6 +165,41 @@ TEST_F(GroupCommitTest, WorkAfterCommitRunsOnlyOnceCommitted) {
     EXPECT_TRUE(deferred);
     EXPECT_EQ(rowsWhenRun, 1);
     EXPECT_FALSE(group->afterCommit([] {}));  // outside a write
+}
+
+TEST_F(GroupCommitTest, WorkNotedInASavepointRolledBackIsDropped) {
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    // Each write's work runs in its own thread once the group committed.
+    auto note = [&](std::string what) {
+        return [&mutex, &ran, what] {
+            std::lock_guard lock(mutex);
+            ran.push_back(what);
+        };
+    };
+    // Two writes in one group: each keeps what it noted outside the savepoint it rolls back,
+    // and a savepoint committed inside one rolled back goes with it.
+    auto answers = queueBehindFirst(1, [&](int i) {
+        const std::string me = std::to_string(i);
+        group->afterCommit(note(me + " kept"));
+        {
+            backend::Transaction outer(*db);
+            {
+                backend::Transaction inner(*db);
+                group->afterCommit(note(me + " inner"));
+                EXPECT_FALSE(inner.commit());
+            }
+            group->afterCommit(note(me + " outer"));
+            // The second write rolls its savepoint back.
+            if (i == 0) {
+                EXPECT_FALSE(outer.commit());
+            }
+        }
+        return insert(i);
+    });
+    ASSERT_TRUE(answers[0].ok() && answers[1].ok());
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"0 inner", "0 kept", "0 outer", "1 kept"}));
 }
 
 TEST_F(GroupCommitTest, ASecretBoundInAGroupRolledBackIsNotKept) {

@@ -1,9 +1,6 @@
 // `backend serve` as its own process: killed outright it loses nothing it answered, and a
 // stop signal ends it cleanly.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,74 +14,12 @@
 
 #include "platform/foundation/Paths.h"
 #include "tests/backend/ServedFixture.h"
-
-extern char** environ;
+#include "tests/backend/ServerProcess.h"
 
 namespace backendtest {
 namespace {
 
 using namespace backend;
-
-// One server process on a free loopback port over `dataFolder`; its first line says where.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& dataFolder) {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string folder = "--data_folder=" + dataFolder;
-        const char* argv[] = {BACKEND_TOOL, folder.c_str(), "serve", "--listen", "127.0.0.1:0", nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, BACKEND_TOOL, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        output_ = ::fdopen(out[0], "r");
-        firstLine_ = line();
-        auto at = firstLine_.find("http://");
-        if (at != std::string::npos) url_ = firstLine_.substr(at, firstLine_.find(' ', at) - at);
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) kill(SIGKILL);
-        if (output_) ::fclose(output_);
-    }
-    std::string line() {
-        char buffer[512];
-        if (!output_ || !::fgets(buffer, sizeof buffer, output_)) return {};
-        return buffer;
-    }
-    // The exit status (or 128 + the signal).
-    int kill(int signal) {
-        ::kill(pid_, signal);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    // The exit status once the process ends within `seconds` of the signal; -1 when it does not
-    // (it is then killed outright).
-    int stopWithin(int signal, double seconds) {
-        ::kill(pid_, signal);
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    const std::string& url() const { return url_; }
-    uint16_t port() const { return uint16_t(std::stoi(url_.substr(url_.rfind(':') + 1))); }
-    const std::string& firstLine() const { return firstLine_; }
-
-private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
-    std::string firstLine_;
-    std::string url_;
-};
 
 class ServeProcessTest : public BackendTest {
 protected:

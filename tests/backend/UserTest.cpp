@@ -223,7 +223,8 @@ TEST_F(UserTest, AnSmsCodeIsVoidAfterFiveWrongTries) {
     ASSERT_TRUE(raw(a, "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000022"}}).ok());
     auto code = *service()->latestSmsCode("13800000022");
     std::string wrong = code == "000000" ? "111111" : "000000";
-    // A guesser elsewhere: five wrong tries void the code for him, even the right one after.
+    // A guesser elsewhere: the code is her phone's, not his; neither five wrong tries nor the
+    // right one after take it.
     auto guesser = device("guesser");
     for (int i = 0; i < 5; ++i) {
         auto guess = raw(guesser, "users.resetPassword", {{"mobilePhoneNumber", "13800000022"}, {"code", wrong}, {"password", "x"}});
@@ -251,12 +252,14 @@ TEST_F(UserTest, AnSmsCodeIsVoidAfterFiveWrongTries) {
 TEST_F(UserTest, SmsRequestsAndChecksAreLimitedPerNumberAndPerDevice) {
     auto a = device("a");
     signUp(a, "alice", "13800000024");
-    // Per number, whichever device asks.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(raw(device("asker" + std::to_string(i)), "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000024"}}).ok());
-    auto sixth = raw(device("asker5"), "users.requestPasswordReset", {{"mobilePhoneNumber", "13800000024"}});
-    EXPECT_EQ(sixth.code, errc::kTooManySmsRequests);
-    EXPECT_EQ(service()->smsOutbox().size(), 5u);
+    // Per phone and number: five each; per number, twenty for all the phones together.
+    const Json number{{"mobilePhoneNumber", "13800000024"}};
+    auto first = device("asker0");
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(raw(first, "users.requestPasswordReset", number).ok());
+    EXPECT_EQ(raw(first, "users.requestPasswordReset", number).code, errc::kTooManySmsRequests);
+    for (int i = 1; i <= 15; ++i) EXPECT_TRUE(raw(device("asker" + std::to_string(i)), "users.requestPasswordReset", number).ok()) << i;
+    EXPECT_EQ(raw(device("asker16"), "users.requestPasswordReset", number).code, errc::kTooManySmsRequests);
+    EXPECT_EQ(service()->smsOutbox().size(), 20u);
     // Per device, whichever number it names (unknown numbers count too).
     auto prober = device("prober");
     for (int i = 0; i < 10; ++i)

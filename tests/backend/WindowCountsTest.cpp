@@ -8,11 +8,16 @@
 // second, one row per subject, and when it closes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <random>
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Database.h"
+#include "platform/backend/service/HeldCountsWriter.h"
 #include "platform/backend/service/WindowCounts.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -346,6 +351,64 @@ TEST_F(WindowCountsTest, ARestartAndAReaderCountWhatTheWriterCounted) {
     ASSERT_FALSE(counts.createSchema());
     EXPECT_TRUE(counts.admit({cap}, 3600, 200, refusal())) << "the restart forgot the counts";
     EXPECT_FALSE(counts.admit({cap}, 3600, 100 + 3600, refusal())) << "the first count has left the window";
+}
+
+TEST_F(WindowCountsTest, TheWritersTotalsStayBoundedAndAreReadBack) {
+    WindowCounts counts(*db);
+    auto* totals = db->windowTotals();
+    const size_t most = backend::WindowTotals::kMostEntries;
+    // Asked once each, ever new subjects with nothing counted keep nothing in memory.
+    for (size_t i = 0; i < 1000; ++i) EXPECT_EQ(counts.total("k", "new" + std::to_string(i), 60, 100), 0);
+    EXPECT_EQ(totals->entries(), 0u);
+    // Counted and asked again, past the bound: the least recently asked go, and their totals
+    // are read back from the table when they are asked again.
+    for (size_t i = 0; i < most + 500; ++i) {
+        const std::string subject = "s" + std::to_string(i);
+        ASSERT_FALSE(counts.admit({{"k", subject, 5}}, 60, 100, refusal()));
+        ASSERT_FALSE(counts.admit({{"k", subject, 5}}, 60, 100, refusal()));
+        ASSERT_LE(totals->entries(), most);
+    }
+    EXPECT_EQ(totals->entries(), most);
+    for (const size_t i : {size_t(0), size_t(499), most + 499}) EXPECT_EQ(counts.total("k", "s" + std::to_string(i), 60, 100), 2) << i;
+    EXPECT_EQ(totals->entries(), most);
+}
+
+TEST_F(WindowCountsTest, HeldCountsComeOfAgeByTheClockAndAreWrittenWithoutACommit) {
+    const std::string path = env.root() + "/held.sqlite";
+    auto [writer, error] = backend::Database::open(path);
+    ASSERT_FALSE(error);
+    db = std::move(writer);
+    WindowCounts counts(*db);
+    ASSERT_FALSE(counts.createSchema());
+    std::atomic<double> clock{100};
+    backend::WriterMutex lock;
+    {
+        std::lock_guard write(lock);
+        db->windowTotals()->setClock([&clock] { return clock.load(); });
+    }
+    backend::HeldCountsWriter timer(*db, lock);
+    const auto rowsNow = [&] {
+        std::lock_guard write(lock);
+        return rows();
+    };
+    {
+        std::lock_guard write(lock);
+        backend::Transaction group(*db);
+        ASSERT_FALSE(counts.admit({{"chat.messages", "me", 30}}, 60, 100, refusal()));
+        ASSERT_FALSE(group.commit());
+        EXPECT_EQ(rows(), 0) << "held within its second";
+        // Within the second by the clock, nothing is of age, whatever else is asked.
+        clock = 100.5;
+        ASSERT_FALSE(db->writeHeldCounts(false));
+        EXPECT_EQ(rows(), 0);
+    }
+    // A second on by the clock, with no ask or commit since, the timer writes it.
+    clock = 101.2;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rowsNow() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard write(lock);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(tableSum(*db, "chat.messages", "me", 60, 102), 1);
 }
 
 }  // namespace

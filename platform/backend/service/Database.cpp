@@ -129,6 +129,7 @@ Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::m
             auto* db = static_cast<Database*>(self);
             db->noteRollback();
             db->windowTotals_.dropDuesFrom(0);
+            db->afterCommit_.clear();
         },
         this);
 }
@@ -188,13 +189,15 @@ fnd::MaybeError Database::commitWithCounts(bool allHeld) {
         if (auto e = WindowCounts(*this).writeDue(due)) return e;
     if (auto e = exec("COMMIT")) return e;
     windowTotals_.committed(due);
+    if (countsHeld_ && windowTotals_.holds()) countsHeld_();
     return std::nullopt;
 }
 
-fnd::MaybeError Database::writeHeldCounts() {
+fnd::MaybeError Database::writeHeldCounts(bool all) {
     if (!writer_ || !windowTotals_.holds() || !sqlite3_get_autocommit(db_)) return std::nullopt;
+    if (!all && windowTotals_.dueRows(false).subjects.empty()) return std::nullopt;
     if (auto e = exec("BEGIN IMMEDIATE")) return e;
-    if (auto e = commitWithCounts(true)) {
+    if (auto e = commitWithCounts(all)) {
         exec("ROLLBACK");
         return e;
     }
@@ -204,12 +207,14 @@ fnd::MaybeError Database::writeHeldCounts() {
 Transaction::Transaction(Database& db) : db_(db) {
     nested_ = sqlite3_get_autocommit(db_.handle()) == 0;
     if (auto* totals = db_.windowTotals()) dueMark_ = totals->dueMark();
+    afterCommitMark_ = db_.afterCommitMark();
     began_ = !db_.exec(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
 }
 
 void Transaction::rollBackSavepoint() {
     db_.noteRollback();
     if (auto* totals = db_.windowTotals()) totals->dropDuesFrom(dueMark_);
+    db_.dropAfterCommitFrom(afterCommitMark_);
     db_.exec("ROLLBACK TO nested");
 }
 

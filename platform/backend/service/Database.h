@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -84,8 +85,20 @@ public:
     // COMMIT of the outermost transaction, with what is due in its tables before it.
     fnd::MaybeError commit();
     // Writes the window counts held since earlier commits, in a transaction of its own (outside
-    // any). Also run when the connection closes.
-    fnd::MaybeError writeHeldCounts();
+    // any): all of them (as the connection closes), or only those of age. Nothing when none.
+    fnd::MaybeError writeHeldCounts(bool all = true);
+    // Told after a commit that leaves window counts held (under the write lock): they are to be
+    // written within a second even when no other commit comes.
+    void onCountsHeld(std::function<void()> observer) { countsHeld_ = std::move(observer); }
+    // Work for once the outermost transaction is committed, noted inside it: a savepoint rolled
+    // back takes back what was noted since it began, a whole transaction rolled back all of it.
+    void noteAfterCommit(std::function<void()> work) { afterCommit_.push_back(std::move(work)); }
+    size_t afterCommitMark() const { return afterCommit_.size(); }
+    void dropAfterCommitFrom(size_t mark) {
+        if (mark < afterCommit_.size()) afterCommit_.resize(mark);
+    }
+    // What was noted so far, taken out.
+    std::vector<std::function<void()>> takeAfterCommit() { return std::exchange(afterCommit_, {}); }
     // The window counts' totals as this connection wrote and read them; none on a reader's
     // connection, which does not see each write as it is made.
     WindowTotals* windowTotals() { return writer_ ? &windowTotals_ : nullptr; }
@@ -109,6 +122,8 @@ private:
     uint64_t rollbacks_ = 0;
     bool writer_ = false;
     WindowTotals windowTotals_;
+    std::function<void()> countsHeld_;
+    std::vector<std::function<void()>> afterCommit_;
 };
 
 // BEGIN IMMEDIATE … COMMIT, rolled back unless committed; inside another transaction it is a
@@ -129,6 +144,7 @@ private:
     bool done_ = false;
     bool nested_ = false;
     size_t dueMark_ = 0;  // the window counts' dues a savepoint rolled back takes back
+    size_t afterCommitMark_ = 0;  // and the work noted for after the commit
 };
 
 }  // namespace backend

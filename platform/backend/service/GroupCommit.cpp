@@ -25,7 +25,9 @@ GroupCommit::~GroupCommit() {
 
 bool GroupCommit::afterCommit(std::function<void()> work) {
     if (!lock_.heldByThisThread() || !current_) return false;
-    current_->afterCommit.push_back(std::move(work));
+    // Noted with the transaction, so that a savepoint rolled back takes it back: a push
+    // announcing what was rolled back would name what is never committed.
+    db_.noteAfterCommit(std::move(work));
     return true;
 }
 
@@ -115,6 +117,7 @@ void GroupCommit::runInGroup(const std::shared_ptr<Entry>& entry, Entries& done)
         entry->answer = Answer::failure(errc::kInternal, e.what());
     }
     current_ = nullptr;
+    entry->afterCommit = db_.takeAfterCommit();
     if (!entry->outcome) {
         // Not in a group (its transaction could not begin): it committed on its own as it went.
         done.push_back(entry);

@@ -46,8 +46,8 @@ public:
     Answer run(const std::function<Answer()>& write);
 
     // From inside a write: `work` runs once the write is committed (after nothing when the
-    // commit fails), in the writer's own thread, before the write is answered. False outside
-    // a write.
+    // commit fails, nor when the savepoint it was noted in is rolled back), in the writer's own
+    // thread, before the write is answered. False outside a write.
     bool afterCommit(std::function<void()> work);
 
     // Work run under the write lock inside every group's transaction just before it commits,

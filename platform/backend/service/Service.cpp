@@ -15,6 +15,7 @@
 #include "platform/backend/service/FilesHandler.h"
 #include "platform/backend/service/FunctionsHandler.h"
 #include "platform/backend/service/GroupCommit.h"
+#include "platform/backend/service/HeldCountsWriter.h"
 #include "platform/backend/service/InstallationOwners.h"
 #include "platform/backend/service/InstallationSecrets.h"
 #include "platform/backend/service/LoginGuard.h"
@@ -75,7 +76,7 @@ const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value);
 CREATE TABLE IF NOT EXISTS user_auth (userId TEXT PRIMARY KEY, salt TEXT NOT NULL, iterations INTEGER NOT NULL, hash TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sessions (tokenDigest TEXT PRIMARY KEY, userId TEXT NOT NULL, createdAt REAL NOT NULL);
-CREATE TABLE IF NOT EXISTS sms_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, phone TEXT NOT NULL, code TEXT NOT NULL, purpose TEXT NOT NULL, createdAt REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sms_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, phone TEXT NOT NULL, code TEXT NOT NULL, purpose TEXT NOT NULL, createdAt REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0, asker TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS sms_outbox_code ON sms_outbox (code, purpose);
 CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, purpose);
 CREATE TABLE IF NOT EXISTS sms_wrong_tries (outboxId INTEGER PRIMARY KEY, count INTEGER NOT NULL);
@@ -189,6 +190,10 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
         if (auto e = recordarrays::checkReadable(*service->db_, *schema, cls)) return {nullptr, e};
     if (auto e = service->createSchema()) return {nullptr, e};
     service->writes_ = std::make_unique<GroupCommit>(*service->db_, service->mutex_);
+    // The window counts' ages are the service's clock's; what they hold is written within
+    // about a second of it, commits or none.
+    service->db_->windowTotals()->setClock([] { return fnd::Clock::shared().now(); });
+    service->heldCounts_ = std::make_unique<HeldCountsWriter>(*service->db_, service->mutex_);
     {
         // The service owns the groups and outlives them.
         Service* self = service.get();
@@ -252,7 +257,15 @@ std::pair<std::shared_ptr<Service>, fnd::MaybeError> Service::open(ServiceConfig
     return {service, std::nullopt};
 }
 
-fnd::MaybeError Service::createSchema() { return db_->exec(kSchema); }
+fnd::MaybeError Service::createSchema() {
+    if (auto e = db_->exec(kSchema)) return e;
+    // The phone a code was asked from (its installation; empty: none), added to older stores.
+    {
+        auto stmt = db_->prepare("SELECT 1 FROM pragma_table_info('sms_outbox') WHERE name = 'asker'");
+        if (stmt.step()) return std::nullopt;
+    }
+    return db_->exec("ALTER TABLE sms_outbox ADD COLUMN asker TEXT NOT NULL DEFAULT ''");
+}
 
 double Service::now() const { return fnd::Clock::shared().now(); }
 

@@ -38,6 +38,7 @@ namespace backend {
 class AccessRules;
 class ClientPushLog;
 class GroupCommit;
+class HeldCountsWriter;
 class InstallationSecrets;
 class LoginGuard;
 class SignUpGuard;
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<ReaderPool> readers_;  // none for a database that is not a file
     std::shared_ptr<Checkpointer> checkpointer_;  // goes before the writer's connection
     std::unique_ptr<GroupCommit> writes_;         // goes before the writer's connection
+    std::unique_ptr<HeldCountsWriter> heldCounts_;  // goes before the groups
     std::unique_ptr<RecordStore> records_;
     std::unique_ptr<UserAccounts> users_;
     std::unique_ptr<AccessRules> rules_;

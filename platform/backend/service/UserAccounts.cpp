@@ -252,20 +252,33 @@ bool UserAccounts::asksOwnNumber(const std::string& number, const SmsAsker& aske
 }
 
 fnd::MaybeError UserAccounts::countAttempt(const std::string& kind, const std::string& number,
-                                           const std::optional<StoredRecord>& account, const SmsAsker& asker) {
+                                           const std::optional<StoredRecord>& account, const SmsAsker& asker,
+                                           bool ownCode) {
     const auto& limits = service_.config().sms;
     const bool request = kind == "request";
     const std::string prefix = "sms." + kind;
+    const int64_t perNumber = request ? limits.requestsPerNumber : limits.checksPerNumber;
     std::vector<WindowCounts::Cap> caps;
     if (isOwner(account, asker)) {
         // The owner's own allowance, per own device (or his session where no device is proven):
         // nobody else's asks move it.
         const std::string own = Json::array({account->objectId, asker.device.empty() ? "session" : asker.device}).dump();
-        caps.push_back({prefix + ".own", own, request ? limits.requestsPerNumber : limits.checksPerNumber});
+        caps.push_back({prefix + ".own", own, perNumber});
     } else {
-        // The number's pool guards the phone it rings; the asker's own caps count him, refused or not.
+        // A number no account has gets no code: nothing to guard there, and nothing counted
+        // per made-up number. Otherwise a phone asking (or checking its own code) has its
+        // allowance for the number apart from the pool of those who name no phone, so that
+        // strangers cannot use up hers; the number rings at most `codesPerNumber` times for
+        // all of them together.
+        if (account) {
+            if (!asker.device.empty() && (request || ownCode))
+                caps.push_back({prefix + ".phone", Json::array({number, asker.device}).dump(), perNumber});
+            else
+                caps.push_back({prefix + ".number", number, perNumber});
+            if (request) caps.push_back({"sms.request.rings", number, limits.codesPerNumber});
+        }
+        // The asker's own caps count him, refused or not.
         const int64_t perDevice = request ? limits.requestsPerDevice : limits.checksPerDevice;
-        caps.push_back({prefix + ".number", number, request ? limits.requestsPerNumber : limits.checksPerNumber});
         caps.push_back({prefix + ".device", asker.device, perDevice, 1, true});
         caps.push_back({prefix + ".account", asker.userId, perDevice, 1, true});
         caps.push_back({prefix + ".address", asker.address, request ? limits.requestsPerAddress : limits.checksPerAddress, 1, true});
@@ -278,44 +291,75 @@ fnd::MaybeError UserAccounts::countAttempt(const std::string& kind, const std::s
 fnd::MaybeError UserAccounts::requestSms(const std::string& number, const std::string& purpose, const SmsAsker& asker) {
     if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
     auto account = findBy("mobilePhoneNumber", number);
-    if (auto e = countAttempt("request", number, account, asker)) return e;
+    if (auto e = countAttempt("request", number, account, asker, false)) return e;
     if (!account) return error(errc::kUserMobilePhoneNotFound, "no account has this number");
-    return service_.db().exec("INSERT INTO sms_outbox (phone, code, purpose, createdAt, used) VALUES (?, ?, ?, ?, 0)",
-                              {number, random::smsCode(), purpose, service_.now()});
+    return service_.db().exec(
+        "INSERT INTO sms_outbox (phone, code, purpose, createdAt, used, asker) VALUES (?, ?, ?, ?, 0, ?)",
+        {number, random::smsCode(), purpose, service_.now(), asker.device});
+}
+
+UserAccounts::LiveCode UserAccounts::liveCode(const std::string& number, const std::string& purpose,
+                                              const SmsAsker& asker, bool own) {
+    const auto& limits = service_.config().sms;
+    auto& db = service_.db();
+    const double since = service_.now() - kSmsValidity;
+    // The wrong tries a code takes before it is void for this asker: the owner's are bound by
+    // his allowance alone.
+    const int64_t tries = own ? INT64_MAX : limits.maxWrongTries;
+    const auto find = [&](const char* sql, std::vector<SqlValue> values) {
+        LiveCode out;
+        auto stmt = db.prepare(sql);
+        stmt.bindAll(values);
+        if (stmt.step()) {
+            out.id = stmt.columnInt(0);
+            out.code = stmt.columnText(1);
+        }
+        return out;
+    };
+    if (!asker.device.empty()) {
+        // The latest code this phone asked for, whatever others asked since.
+        auto mine = find(
+            "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
+            "WHERE o.phone = ? AND o.purpose = ? AND o.asker = ? AND o.used = 0 AND o.createdAt >= ? "
+            "AND IFNULL(w.count, 0) < ? "
+            "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose AND asker = o.asker)",
+            {number, purpose, asker.device, since, tries});
+        if (mine.id != 0) {
+            mine.phones = true;
+            return mine;
+        }
+    }
+    // The owner takes the latest code sent to the number; anyone else only the latest one
+    // asked for without a phone: a code a phone asked for is that phone's.
+    return find(own ? "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
+                      "WHERE o.phone = ? AND o.purpose = ? AND o.used = 0 AND o.createdAt >= ? AND IFNULL(w.count, 0) < ? "
+                      "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose)"
+                    : "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
+                      "WHERE o.phone = ? AND o.purpose = ? AND o.asker = '' AND o.used = 0 AND o.createdAt >= ? "
+                      "AND IFNULL(w.count, 0) < ? "
+                      "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose AND asker = '')",
+                {number, purpose, since, tries});
 }
 
 fnd::MaybeError UserAccounts::takeCode(const std::string& number, const std::string& code, const std::string& purpose,
                                        const SmsAsker& asker) {
     if (number.empty()) return error(errc::kUserMobilePhoneMissing, "mobile phone number is missing");
-    const auto& limits = service_.config().sms;
     auto account = findBy("mobilePhoneNumber", number);
-    if (auto e = countAttempt("check", number, account, asker)) return e;
-    // Others' wrong tries void the code for others only: no guesser spends the owner's code.
+    // Others' wrong tries void a code for others only: no guesser spends the owner's code,
+    // nor the code of the phone that asked for it.
     const bool own = isOwner(account, asker);
+    const auto live = liveCode(number, purpose, asker, own);
+    if (auto e = countAttempt("check", number, account, asker, live.phones)) return e;
+    if (live.id == 0) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
     auto& db = service_.db();
-    int64_t id = 0;
-    std::string expected;
-    {
-        // Only the latest code sent to the number counts; an older one is superseded.
-        auto stmt = db.prepare(
-            "SELECT o.id, o.code FROM sms_outbox o LEFT JOIN sms_wrong_tries w ON w.outboxId = o.id "
-            "WHERE o.phone = ? AND o.purpose = ? AND o.used = 0 AND o.createdAt >= ? AND IFNULL(w.count, 0) < ? "
-            "AND o.id = (SELECT max(id) FROM sms_outbox WHERE phone = o.phone AND purpose = o.purpose)");
-        stmt.bindAll({number, purpose, service_.now() - kSmsValidity, own ? INT64_MAX : limits.maxWrongTries});
-        if (stmt.step()) {
-            id = stmt.columnInt(0);
-            expected = stmt.columnText(1);
-        }
-    }
-    if (id == 0) return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
-    if (code.size() != expected.size() || CRYPTO_memcmp(code.data(), expected.data(), code.size()) != 0) {
+    if (code.size() != live.code.size() || CRYPTO_memcmp(code.data(), live.code.data(), code.size()) != 0) {
         if (!own)
             db.exec("INSERT INTO sms_wrong_tries (outboxId, count) VALUES (?, 1) "
                     "ON CONFLICT(outboxId) DO UPDATE SET count = count + 1",
-                    {id});
+                    {live.id});
         return error(errc::kInvalidSmsCode, "invalid or expired SMS code");
     }
-    return db.exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {id});
+    return db.exec("UPDATE sms_outbox SET used = 1 WHERE id = ?", {live.id});
 }
 
 fnd::MaybeError UserAccounts::resetPassword(const std::string& number, const std::string& code,

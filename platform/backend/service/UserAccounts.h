@@ -109,16 +109,26 @@ private:
     // `name`: what the login named the account by.
     Result<Session> checkPassword(std::optional<StoredRecord> user, const std::string& name, const std::string& password,
                                   const Origin& origin, const CheckedPassword* ahead);
-    // Checks the code against the number's latest live code of the purpose and consumes it;
-    // a wrong code from anyone but the owner's own counts against that code.
+    // Checks the code against the live code of the purpose the asker may take (liveCode) and
+    // consumes it; a wrong code from anyone but the owner's own counts against that code.
     fnd::MaybeError takeCode(const std::string& number, const std::string& code, const std::string& purpose,
                              const SmsAsker& asker);
     // Whether `asker` is the own session or device of the number's account (none: nobody's).
     bool isOwner(const std::optional<StoredRecord>& account, const SmsAsker& asker);
+    // The code a check by `asker` is matched against: the latest live one its phone asked for;
+    // else, for the owner (`own`), the number's latest; else the latest asked without a phone.
+    // None (id 0) when there is no such code, or it took too many wrong tries.
+    struct LiveCode {
+        int64_t id = 0;
+        std::string code;
+        bool phones = false;  // the asker's phone asked for it
+    };
+    LiveCode liveCode(const std::string& number, const std::string& purpose, const SmsAsker& asker, bool own);
     // Counts one attempt of `kind` ("request", "check") at `number`, against the owner's own
-    // allowance or else the number's and the asker's; 601 past a limit.
+    // allowance, or else the asking phone's for the number (a request, or a check of a code it
+    // asked for: `ownCode`) or the pool of those naming none, and the asker's; 601 past a limit.
     fnd::MaybeError countAttempt(const std::string& kind, const std::string& number, const std::optional<StoredRecord>& account,
-                                 const SmsAsker& asker);
+                                 const SmsAsker& asker, bool ownCode);
 
     Service& service_;
     // Token digest → user id, sessions seen here. Filled and emptied under the service's write

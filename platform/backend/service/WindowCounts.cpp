@@ -54,6 +54,9 @@ int64_t WindowCounts::total(const std::string& kind, const std::string& subject,
     while (stmt.step()) counts.emplace_back(stmt.columnDouble(0), stmt.columnInt(1));
     if (!stmt.valid() || stmt.failed()) return INT64_MAX;
     totals->appendDues(kind, subject, now - windowSeconds, counts);
+    // A subject with nothing counted is not kept: asks about ever new ones (made-up numbers,
+    // fresh devices) cost the table an index look-up, not the writer memory.
+    if (counts.empty()) return 0;
     return totals->keep(kind, subject, windowSeconds, now, std::move(counts)).sum;
 }
 
@@ -133,7 +136,7 @@ fnd::MaybeError WindowCounts::admit(const std::vector<Cap>& caps, double windowS
     for (size_t i = 0; i < caps.size(); ++i) {
         const auto& cap = caps[i];
         if (cap.subject.empty() || counted[i] == INT64_MAX) continue;
-        if (refused && !(cap.countsRefused && counted[i] < 2 * cap.most)) continue;
+        if (refused && !(cap.countsRefused && counted[i] > 0 && counted[i] < 2 * cap.most)) continue;
         if (auto e = insert(cap, windowSeconds, now)) return e;
         ++written;
     }

@@ -22,8 +22,10 @@ namespace backend {
 // it keeps in memory, held there once committed, and written a second later (writeDue,
 // WindowTotals): the counts of one kind and subject in that second as one row, at the instant
 // of the last of them. The connection writes what it holds before it closes, so a restart
-// keeps every count; a crash forgets at most the last second of them. Written, they end at
-// most that second later, never sooner. A reader's connection sees only what was written.
+// keeps every count; in the service a timer writes them as they come of age on its clock when
+// no commit does (HeldCountsWriter), so a crash forgets about the last second of them. Written,
+// they end at most that second later, never sooner. A reader's connection sees only what was
+// written.
 class WindowCounts {
 public:
     // At most `most` of `kind` for `subject` within the window; this time counts `amount`
@@ -34,8 +36,9 @@ public:
         int64_t most = 0;
         int64_t amount = 1;
         // An ask refused (by this cap or another) is counted here all the same while the
-        // window holds less than twice `most`: whoever asks past a bound pays for asking, and
-        // what he makes the table hold stays bounded.
+        // window holds less than twice `most`, and something already: whoever asks past a
+        // bound pays for asking, what he makes the table hold stays bounded, and refusals
+        // from ever new subjects (fresh devices, made-up numbers) add no rows.
         bool countsRefused = false;
         // What is answered when this cap is the first one past its bound; none: the ask's refusal.
         std::optional<fnd::Error> refusal = std::nullopt;

@@ -29,6 +29,7 @@ WindowTotals::Entry* WindowTotals::find(const std::string& kind, const std::stri
     clock_ = now;
     if (rollbacks != rollbacks_) {
         entries_.clear();
+        recency_.clear();
         rollbacks_ = rollbacks;
         return nullptr;
     }
@@ -36,17 +37,35 @@ WindowTotals::Entry* WindowTotals::find(const std::string& kind, const std::stri
     if (it == entries_.end()) return nullptr;
     Entry& entry = it->second;
     if (entry.windowSeconds != windowSeconds || now < entry.lastAsked) {
-        entries_.erase(it);
+        erase(it);
         return nullptr;
     }
     drop(entry, now);
+    touch(it);
     return &entry;
+}
+
+void WindowTotals::erase(std::unordered_map<std::string, Entry>::iterator it) {
+    recency_.erase(it->second.place);
+    entries_.erase(it);
+}
+
+void WindowTotals::touch(std::unordered_map<std::string, Entry>::iterator it) {
+    recency_.splice(recency_.begin(), recency_, it->second.place);
 }
 
 WindowTotals::Entry& WindowTotals::keep(const std::string& kind, const std::string& subject, double windowSeconds,
                                         double now, std::deque<std::pair<double, int64_t>> counts) {
-    if (entries_.size() >= sweepAt_) sweep(now);
-    Entry& entry = entries_[key(kind, subject)];
+    auto [it, made] = entries_.try_emplace(key(kind, subject));
+    if (made) {
+        recency_.push_front(it->first);
+        it->second.place = recency_.begin();
+        // The least recently asked goes; it is read from the table when asked again.
+        if (entries_.size() > kMostEntries) erase(entries_.find(recency_.back()));
+    } else {
+        touch(it);
+    }
+    Entry& entry = it->second;
     entry.windowSeconds = windowSeconds;
     entry.counts = std::move(counts);
     entry.sum = 0;
@@ -64,23 +83,15 @@ void WindowTotals::add(const std::string& kind, const std::string& subject, doub
     // Out of order or for another window: read again from the table when next asked.
     if (entry.windowSeconds != windowSeconds || at < entry.lastAsked ||
         (!entry.counts.empty() && at < entry.counts.back().first)) {
-        entries_.erase(it);
+        erase(it);
         return;
     }
     entry.counts.emplace_back(at, amount);
     entry.sum += amount;
 }
 
-void WindowTotals::sweep(double now) {
-    std::erase_if(entries_, [now](const auto& item) {
-        const Entry& entry = item.second;
-        return entry.counts.empty() || entry.counts.back().first <= now - entry.windowSeconds;
-    });
-    sweepAt_ = std::max<size_t>(1024, 2 * entries_.size());
-}
-
 void WindowTotals::forget(const std::string& kind, const std::string& subject, bool inTransaction) {
-    entries_.erase(key(kind, subject));
+    if (auto it = entries_.find(key(kind, subject)); it != entries_.end()) erase(it);
     if (inTransaction) dues_.push_back({kind, subject, 0, 0, 0, true});
     else held_.erase(key(kind, subject));  // its rows are deleted for good already
 }
@@ -104,8 +115,16 @@ void WindowTotals::merge(std::vector<Due>& rows, const Due& due) {
     rows.push_back(due);
 }
 
-bool WindowTotals::ofAge(const Held& held) const {
-    return held.since <= clock_ - kHoldSeconds || held.since > clock_;
+bool WindowTotals::ofAge(const Held& held, double now) const {
+    return held.since <= now - kHoldSeconds || held.since > now;
+}
+
+std::optional<double> WindowTotals::nextDue() const {
+    for (const auto& [turn, subjectKey] : heldOrder_) {
+        auto it = held_.find(subjectKey);
+        if (it != held_.end() && it->second.turn == turn) return it->second.since + kHoldSeconds;
+    }
+    return std::nullopt;
 }
 
 WindowTotals::DueRows WindowTotals::dueRows(bool all) const {
@@ -113,17 +132,18 @@ WindowTotals::DueRows WindowTotals::dueRows(bool all) const {
     for (const auto& due : dues_)
         if (due.forgets) forgotten.insert(key(due.kind, due.subject));
     DueRows out;
+    const double now = clock();
     size_t left = held_.size();
     for (const auto& [turn, subjectKey] : heldOrder_) {
         auto it = held_.find(subjectKey);
         if (it == held_.end() || it->second.turn != turn) continue;
-        if (!all && !ofAge(it->second) && left <= kMostHeld) break;
+        if (!all && !ofAge(it->second, now) && left <= kMostHeld) break;
         --left;
         if (forgotten.count(subjectKey)) continue;
         out.rows.insert(out.rows.end(), it->second.rows.begin(), it->second.rows.end());
         out.subjects.push_back(subjectKey);
     }
-    if (!out.rows.empty()) out.latest = clock_;
+    if (!out.rows.empty()) out.latest = std::max(now, clock_);
     return out;
 }
 
