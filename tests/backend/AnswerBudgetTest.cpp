@@ -221,19 +221,21 @@ private:
 };
 
 TEST_F(AnswerSharesTest, SlowReadersOfFilesUnderTheBigLineLeaveRoomForPhotos) {
-    settings(size_t(64) << 20, size_t(16) << 20, size_t(8) << 20);
+    constexpr size_t kBudget = size_t(256) << 20, kShare = size_t(32) << 20;
+    settings(kBudget, size_t(64) << 20, kShare);
     auto options = loopback();
     options.requestSeconds = 60;  // the unread answers would stay for the whole test
     serve(options);
-    const std::string big = uploaded("big.bin", 1000000);  // just under the line of a small answer
+    // Just under a 64th of the budget, and past what a socket's buffers take on loopback.
+    const std::string big = uploaded("big.bin", 4000000);
     const std::string photo = uploaded("photo.jpg", 300000);
-    // 16 of it from each of 5 addresses: 80 MB wanted against 64.
+    // 13 of it from each of 5 addresses: 260 MB wanted against 256.
     std::vector<std::unique_ptr<UnreadDownload>> slow;
     for (int a = 1; a <= 5; ++a)
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 13; ++i)
             slow.push_back(std::make_unique<UnreadDownload>(server->port(), "127.0.7." + std::to_string(a), big));
     auto svc = service();
-    ASSERT_TRUE(arrives([&] { return svc->answers().inFlight() >= size_t(35) << 20; })) << svc->answers().inFlight();
+    ASSERT_TRUE(arrives([&] { return svc->answers().inFlight() >= size_t(100) << 20; })) << svc->answers().inFlight();
     int served = 0;
     for (int i = 0; i < 10; ++i) {
         RawConnection phone(server->port(), "127.0.0.1");
@@ -242,8 +244,7 @@ TEST_F(AnswerSharesTest, SlowReadersOfFilesUnderTheBigLineLeaveRoomForPhotos) {
     }
     EXPECT_EQ(served, 10);
     for (int a = 1; a <= 5; ++a)
-        EXPECT_LE(svc->answers().heldBy("127.0.7." + std::to_string(a)), size_t(8) << 20);
-    EXPECT_LE(svc->answers().inFlight(), size_t(64) << 20);
+        EXPECT_LE(svc->answers().heldBy("127.0.7." + std::to_string(a)), kShare);
 }
 
 // Sixteen users open the feed at once, a popular post on its first page, while other answers

@@ -1,5 +1,6 @@
 // Push lines against the request places: lines have places of their own, an address holds few
-// of them, a line whose installation never had a user ends after a while, and an address makes
+// of them, lines without a user give their places to newcomers when the pool is full, a line
+// whose installation never had a user ends after a while, and an address makes
 // only so many new installations in a window (by request or by a line's hello alike). Requests
 // always find a place, and a signed-in device keeps its line and gets its pushes.
 #include <sys/socket.h>
@@ -157,12 +158,17 @@ TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
     victim->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
     ASSERT_TRUE(service()->deliverPush(victim->installationId(), Json{{"alert", "hello"}}));
     EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
-    // The pool is full now (once the server has counted every line): one more line anywhere
-    // is refused.
+    // The pool is full now (once the server has counted every line): one more line takes the
+    // place of the oldest line without a user of the address holding most, which ends; the
+    // signed-in device's line stays.
     ASSERT_TRUE(pushLinesAre(5));
-    auto [fullStatus, full] = upgradeAnswer("127.0.0.73");
-    EXPECT_EQ(fullStatus, 503);
-    EXPECT_NE(full.message.find("too many push lines"), std::string::npos) << full.message;
+    RawPushLine newcomer(server->port(), "127.0.0.73", "a3-0", "secret");
+    EXPECT_TRUE(newcomer.ready()) << newcomer.first.dump();
+    auto told = lines[0]->next();
+    EXPECT_EQ(told.value("message", ""), "the server needed this line's place") << told.dump();
+    EXPECT_TRUE(lines[0]->next().is_null());
+    EXPECT_TRUE(pushLinesAre(5));
+    EXPECT_TRUE(lineUp(victim));
 }
 
 // What a phone's messaging client hands on.
