@@ -225,7 +225,7 @@ void PushSession::readOn() {
 }
 
 void PushSession::send(std::string frame) {
-    if (closing_ || closeAfterQueue_) return;
+    if (closing_ || closeAfterQueue_ || lastWords_) return;
     queuedBytes_ += frame.size();
     if (queuedBytes_ > slot_->state().options().maxQueuedPushBytes)
         return closeWith(websocket::close_code::try_again_later, "the device reads too slowly");
@@ -234,7 +234,7 @@ void PushSession::send(std::string frame) {
 }
 
 void PushSession::sendLast(std::string frame, websocket::close_code code, std::string reason) {
-    if (closing_ || closeAfterQueue_) return;
+    if (closing_ || closeAfterQueue_ || lastWords_) return;
     queuedBytes_ += frame.size();
     queue_.push_back(std::move(frame));
     closeAfterQueue_.emplace(code, std::move(reason));
@@ -261,6 +261,10 @@ void PushSession::writeNext() {
             self->closing_ = true;
             self->writing_ = false;
             return self->unregister();
+        }
+        if (self->lastWords_) {
+            self->writing_ = false;
+            return self->endNow();
         }
         self->writeNext();
     });
@@ -297,20 +301,30 @@ std::string wireFrame(uint8_t opcode, const std::string& payload) {
 }  // namespace
 
 void PushSession::closeAtOnce(const std::string& frame, websocket::close_code code) {
-    if (closing_) return;
-    closing_ = true;
+    if (closing_ || lastWords_) return;
     unregister();
     slot_->release();
+    const uint16_t status = static_cast<uint16_t>(code);
+    lastWords_ = wireFrame(0x1, frame) + wireFrame(0x8, std::string{char(status >> 8), char(status & 0xff)});
+    if (!writing_) return endNow();
+    // A frame being written goes out first, for a moment at most: a device that does not
+    // read holds nothing up.
+    helloDeadline_.expires_after(std::chrono::seconds(1));
+    helloDeadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        if (auto self = weak.lock(); self && !ec) self->endNow();
+    });
+}
+
+void PushSession::endNow() {
+    if (closing_) return;
+    closing_ = true;
+    helloDeadline_.cancel();
     auto& socket = beast::get_lowest_layer(ws_).socket();
     beast::error_code ignored;
-    // Only between frames, and only what the socket takes now: a device that does not read
-    // holds nothing up.
-    if (!writing_ && ws_.is_open()) {
-        const uint16_t status = static_cast<uint16_t>(code);
-        const std::string bytes =
-            wireFrame(0x1, frame) + wireFrame(0x8, std::string{char(status >> 8), char(status & 0xff)});
+    // Only between frames, and only what the socket takes now.
+    if (!writing_ && ws_.is_open() && lastWords_) {
         socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(bytes), ignored);
+        socket.write_some(asio::buffer(*lastWords_), ignored);
     }
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);

@@ -58,9 +58,11 @@ private:
     void sendLast(std::string frame, boost::beast::websocket::close_code code, std::string reason);  // then close
     void writeNext();
     void closeWith(boost::beast::websocket::close_code code, const std::string& reason);
-    // Ends the line now, whether or not the device reads: `frame` (and a close) only if it
-    // goes out without waiting, then the socket is closed and the place given back.
+    // Ends the line now, whether or not the device reads: its place is given back at once;
+    // `frame` (and a close) go out if the socket takes them without waiting, after the frame
+    // being written if it goes within a second, and the socket is closed.
     void closeAtOnce(const std::string& frame, boost::beast::websocket::close_code code);
+    void endNow();  // the last words, if the socket takes them now, and the socket closed
     void unregister();
 
     UpgradeRequest upgrade_;
@@ -78,6 +80,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     std::optional<std::pair<boost::beast::websocket::close_code, std::string>> closeAfterQueue_;
+    std::optional<std::string> lastWords_;  // the frames closeAtOnce ends with, as on the wire
 };
 
 }  // namespace backend
