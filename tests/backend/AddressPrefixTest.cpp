@@ -15,13 +15,13 @@ struct PrefixCase {
 
 class AddressPrefixTest : public ::testing::TestWithParam<PrefixCase> {};
 
-TEST_P(AddressPrefixTest, CountsAnAddressByItsPrefix) {
+TEST_P(AddressPrefixTest, Prefix) {
     const auto& c = GetParam();
     EXPECT_EQ(backend::addressPrefix(std::string(c.address)), c.prefix);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Addresses, AddressPrefixTest,
+    Of, AddressPrefixTest,
     ::testing::Values(PrefixCase{"ipv4_as_itself", "203.0.113.7", "203.0.113.7"},
                       PrefixCase{"ipv4_neighbour_apart", "203.0.113.8", "203.0.113.8"},
                       PrefixCase{"ipv4_mapped_as_ipv4", "::ffff:203.0.113.7", "203.0.113.7"},
