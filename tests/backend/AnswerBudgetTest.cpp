@@ -3,11 +3,20 @@
 // error, as does any answer while all answers together hold the service's budget; the server
 // keeps answering, gives everything back once answers are sent, and the app's own pages pass.
 #include <malloc.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "tests/backend/RawConnection.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"
 
@@ -26,6 +35,8 @@ protected:
     void SetUp() override {
         fnd::Settings::shared()->set("backend_max_answer_bytes", std::to_string(kCap));
         fnd::Settings::shared()->set("backend_max_answers_in_flight_bytes", std::to_string(kBudget));
+        // Refusals here are told at once; waiting a turn is tried apart.
+        fnd::Settings::shared()->set("backend_answer_wait_seconds", "0");
         ServedTest::SetUp();
         alice = remote("alice");
         bob = remote("bob");
@@ -167,6 +178,137 @@ TEST_F(AnswerBudgetTest, IncludePathsTooDeepOrTooManyAreRefused) {
     auto taken = find(bob, 10, Json::array({sixteen}));
     ASSERT_TRUE(taken.ok()) << taken.message;
     EXPECT_EQ(taken.body["results"][0]["creator"].value("username", ""), "alice");
+}
+
+// Answers shared fairly: a client prefix holds at most its share, the part kept for small
+// answers is kept for small ones only, and a page that does not fit waits its turn.
+class AnswerSharesTest : public ServedTest {
+protected:
+    void settings(size_t budget, size_t cap, size_t perPrefix) {
+        fnd::Settings::shared()->set("backend_max_answers_in_flight_bytes", std::to_string(budget));
+        fnd::Settings::shared()->set("backend_max_answer_bytes", std::to_string(cap));
+        fnd::Settings::shared()->set("backend_max_answers_per_prefix_bytes", std::to_string(perPrefix));
+    }
+    void SetUp() override {}
+    // The path under the base URL of a file the operator uploads.
+    std::string uploaded(const std::string& name, size_t bytes) {
+        fnd::Data data(bytes);
+        for (size_t i = 0; i < bytes; ++i) data[i] = uint8_t(i * 131 + 7);
+        auto answer = service()->handleAsOperator("files.upload", {{"name", name}, {"data", fnd::base64Encode(data)}});
+        EXPECT_TRUE(answer.ok()) << answer.message;
+        const std::string url = answer.body.value("url", "");
+        return url.substr(url.find("/files/"));
+    }
+};
+
+// A client that asks for a file and never reads it, with a small window: the server cannot
+// write its answer out, and holds it.
+class UnreadDownload {
+public:
+    UnreadDownload(uint16_t port, const std::string& from, const std::string& path) : socket_(io_) {
+        namespace ip = boost::asio::ip;
+        socket_.open(ip::tcp::v4());
+        int window = 4096;
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        socket_.bind(ip::tcp::endpoint(ip::make_address(from), 0));
+        socket_.connect(ip::tcp::endpoint(ip::make_address("127.0.0.1"), port));
+        boost::asio::write(socket_, boost::asio::buffer("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::socket socket_;
+};
+
+TEST_F(AnswerSharesTest, SlowReadersOfFilesUnderTheBigLineLeaveRoomForPhotos) {
+    constexpr size_t kBudget = size_t(256) << 20, kShare = size_t(32) << 20;
+    settings(kBudget, size_t(64) << 20, kShare);
+    auto options = loopback();
+    options.requestSeconds = 60;  // the unread answers would stay for the whole test
+    serve(options);
+    // Just under a 64th of the budget, and past what a socket's buffers take on loopback.
+    const std::string big = uploaded("big.bin", 4000000);
+    const std::string photo = uploaded("photo.jpg", 300000);
+    // 13 of it from each of 5 addresses: 260 MB wanted against 256.
+    std::vector<std::unique_ptr<UnreadDownload>> slow;
+    for (int a = 1; a <= 5; ++a)
+        for (int i = 0; i < 13; ++i)
+            slow.push_back(std::make_unique<UnreadDownload>(server->port(), "127.0.7." + std::to_string(a), big));
+    auto svc = service();
+    ASSERT_TRUE(arrives([&] { return svc->answers().inFlight() >= size_t(100) << 20; })) << svc->answers().inFlight();
+    int served = 0;
+    for (int i = 0; i < 10; ++i) {
+        RawConnection phone(server->port(), "127.0.0.1");
+        ASSERT_TRUE(phone.write("GET " + photo + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        if (phone.answer().first == 200) ++served;
+    }
+    EXPECT_EQ(served, 10);
+    for (int a = 1; a <= 5; ++a)
+        EXPECT_LE(svc->answers().heldBy("127.0.7." + std::to_string(a)), kShare);
+}
+
+// Sixteen users open the feed at once, a popular post on its first page, while other answers
+// hold the budget: each page waits its turn instead of being refused, and all are answered.
+TEST_F(AnswerSharesTest, SixteenFeedPagesWithAPopularPostAreAllAnswered) {
+    constexpr size_t kBudget = size_t(16) << 20;
+    settings(kBudget, size_t(8) << 20, size_t(8) << 20);
+    serve();
+    auto reader = remote("reader");
+    const std::string readerId = signUp(reader, "reader")->objectId();
+    auto svc = service();
+    auto asOperator = [&](const std::string& className, Json changes) {
+        auto answer = svc->handleAsOperator("records.save", {{"className", className}, {"changes", std::move(changes)}});
+        EXPECT_TRUE(answer.ok()) << answer.message;
+        return answer.body["record"].value("objectId", "");
+    };
+    Json comments = Json::array();
+    for (int c = 0; c < 300; ++c)
+        comments.push_back(pointer("TQComment", asOperator("TQComment", {{"commentCreator", pointer("_User", readerId)},
+                                                                          {"toUser", pointer("_User", readerId)},
+                                                                          {"commentContent", "赞" + std::to_string(c)}})));
+    Json likes = Json::array();
+    for (int l = 0; l < 3000; ++l) likes.push_back(pointer("_User", "liker" + std::to_string(l)));
+    for (int i = 0; i < 3; ++i)
+        asOperator("TQActivity", {{"creator", pointer("_User", readerId)}, {"isDel", 0}, {"activityContent", "平常" + std::to_string(i)}});
+    asOperator("TQActivity", {{"creator", pointer("_User", readerId)}, {"isDel", 0}, {"activityContent", "火了"},
+                              {"likes", likes}, {"comments", comments}, {"likeNum", 3000}});
+    const std::string page = post("/api", reader->makeRequest(
+        "records.find", {{"className", "TQActivity"}, {"where", {{"isDel", 0}}}, {"order", "-createdAt"}, {"limit", 5},
+                         {"include", {"likes", "creator", "comments", "comments.commentCreator", "comments.toUser"}}}).toJson().dump());
+    {
+        RawConnection alone(server->port(), "127.0.0.1");
+        ASSERT_TRUE(alone.write(page));
+        auto [status, answer] = alone.answer(size_t(64) << 20);
+        ASSERT_TRUE(answer.ok()) << answer.message;
+        ASSERT_EQ(answer.body["results"][0]["likes"].size(), 3000u);
+    }
+    ASSERT_TRUE(arrives([&] { return svc->answers().inFlight() == 0; }));
+    // Other answers hold all of the budget: big ones their three quarters, small ones the rest.
+    std::vector<backend::AnswerReservation> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(svc->answers().open());
+        ASSERT_TRUE(others.back().add(kBudget / 8 * 3));
+    }
+    do others.push_back(svc->answers().open());
+    while (others.back().add(svc->answers().limits().smallBytes()));
+    std::vector<std::thread> users;
+    std::vector<int> codes(16, -1);
+    std::vector<size_t> likesShown(16, 0);
+    for (int u = 0; u < 16; ++u)
+        users.emplace_back([&, u] {
+            RawConnection client(server->port(), ("127.0.8." + std::to_string(u + 1)).c_str());
+            if (!client.write(page)) return;
+            auto [status, answer] = client.answer(size_t(64) << 20);
+            codes[u] = int(answer.code);
+            if (answer.ok()) likesShown[u] = answer.body["results"][0]["likes"].size();
+        });
+    // Once the first page waits, the others' answers are sent and let go.
+    EXPECT_TRUE(arrives([&] { return svc->answers().waiting() > 0; }));
+    others.clear();
+    for (auto& user : users) user.join();
+    EXPECT_EQ(codes, std::vector<int>(16, 0));
+    EXPECT_EQ(likesShown, std::vector<size_t>(16, 3000));
+    EXPECT_TRUE(arrives([&] { return svc->answers().inFlight() == 0; }));
 }
 
 // The app's own pages pass under the default limits, includes and all: the feed (5 posts with

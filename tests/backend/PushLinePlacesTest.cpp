@@ -1,10 +1,12 @@
 // Push lines against the request places: lines have places of their own, an address holds few
-// of them, a line whose installation never had a user ends after a while, and an address makes
+// of them, lines without a user give their places to newcomers when the pool is full, a line
+// whose installation never had a user ends after a while, and an address makes
 // only so many new installations in a window (by request or by a line's hello alike). Requests
 // always find a place, and a signed-in device keeps its line and gets its pushes.
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -156,12 +158,17 @@ TEST_F(PushLinePlacesTest, LinesTakeNoRequestPlaceAndAnAddressHoldsFew) {
     victim->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
     ASSERT_TRUE(service()->deliverPush(victim->installationId(), Json{{"alert", "hello"}}));
     EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
-    // The pool is full now (once the server has counted every line): one more line anywhere
-    // is refused.
+    // The pool is full now (once the server has counted every line): one more line takes the
+    // place of the oldest line without a user of the address holding most, which ends; the
+    // signed-in device's line stays.
     ASSERT_TRUE(pushLinesAre(5));
-    auto [fullStatus, full] = upgradeAnswer("127.0.0.73");
-    EXPECT_EQ(fullStatus, 503);
-    EXPECT_NE(full.message.find("too many push lines"), std::string::npos) << full.message;
+    RawPushLine newcomer(server->port(), "127.0.0.73", "a3-0", "secret");
+    EXPECT_TRUE(newcomer.ready()) << newcomer.first.dump();
+    auto told = lines[0]->next();
+    EXPECT_EQ(told.value("message", ""), "the server needed this line's place") << told.dump();
+    EXPECT_TRUE(lines[0]->next().is_null());
+    EXPECT_TRUE(pushLinesAre(5));
+    EXPECT_TRUE(lineUp(victim));
 }
 
 // What a phone's messaging client hands on.
@@ -254,6 +261,87 @@ TEST_F(PushLinePlacesTest, OneInstallationHoldsOneLine) {
     ASSERT_TRUE(service()->deliverPush(hello.installationId, Json{{"alert", "hello"}}));
     auto pushed = lines.back()->next();
     EXPECT_EQ(pushed.value("type", ""), "push") << pushed.dump();
+}
+
+// Fresh installations' lines from many addresses fill every push line and keep them: they
+// share a small part of the pool, each newcomer taking the place of the oldest such line of
+// the address holding most, so signed-in phones get their lines and their pushes.
+TEST_F(PushLinePlacesTest, LinesWithoutAUserFromManyAddressesLeaveRoomForPhones) {
+    fnd::Settings::shared()->set("installations_per_address", "1000");
+    auto options = loopback();
+    options.maxPushLines = 24;
+    options.maxUserlessPushLines = 8;
+    options.maxPushLinesPerAddress = 4;
+    serve(options);
+    std::vector<std::unique_ptr<RawPushLine>> lines;
+    for (int a = 1; a <= 6; ++a) {
+        const std::string from = "127.0.4." + std::to_string(a);
+        for (int i = 0; i < 4; ++i)
+            lines.push_back(std::make_unique<RawPushLine>(server->port(), from.c_str(),
+                                                          "fresh-" + std::to_string(a) + "-" + std::to_string(i), "secret"));
+    }
+    EXPECT_LE(server->userlessPushLines(), options.maxUserlessPushLines);
+    auto a = remote("a"), b = remote("b");
+    signUp(a, "a");
+    signUp(b, "b");
+    ASSERT_TRUE(arrives([&] { return lineUp(a) && lineUp(b); }));
+    fnd::Dictionary pushed;
+    a->setRemoteNotificationHandler([&](const fnd::Dictionary& p) { pushed = p; });
+    ASSERT_TRUE(service()->deliverPush(a->installationId(), Json{{"alert", "from b"}}));
+    EXPECT_TRUE(arrives([&] { return !pushed.empty(); }));
+    // More of them meanwhile take only each other's places.
+    for (int i = 0; i < 8; ++i)
+        lines.push_back(std::make_unique<RawPushLine>(server->port(), "127.0.4.7", "late-" + std::to_string(i), "secret"));
+    EXPECT_LE(server->userlessPushLines(), options.maxUserlessPushLines);
+    EXPECT_TRUE(lineUp(a));
+    EXPECT_TRUE(lineUp(b));
+}
+
+// One installation's hello on lines from many addresses whose clients never read: each line it
+// replaces ends at once and gives its place back, so the pool keeps room for others.
+TEST_F(PushLinePlacesTest, ReplacedLinesEndAtOnceThoughTheirClientsDoNotRead) {
+    auto options = loopback();
+    options.maxPushLines = 6;
+    serve(options);
+    auto phone = remote("phone");
+    signUp(phone, "phone");
+    ASSERT_TRUE(arrives([&] { return lineUp(phone); }));
+    const Request hello = phone->makeRequest("push.listen", Json::object());
+    phone.reset();
+    ASSERT_TRUE(pushLinesAre(0));
+    std::vector<std::unique_ptr<RawPushLine>> lines;  // read up to their "ready", then never again
+    for (int i = 0; i < 10; ++i) {
+        const std::string from = "127.0.5." + std::to_string(1 + i);
+        lines.push_back(std::make_unique<RawPushLine>(server->port(), from.c_str(), hello.installationId,
+                                                      hello.installationSecret));
+        ASSERT_TRUE(lines.back()->ready()) << i << ": " << lines.back()->first.dump();
+    }
+    EXPECT_TRUE(pushLinesAre(1));
+    auto other = remote("other");
+    signUp(other, "other");
+    EXPECT_TRUE(arrives([&] { return lineUp(other); }));
+}
+
+// A sign-up that commits after a line's hello was judged and before the line listens: the line
+// is owned at once all the same (the seam runs the sign-up at that very moment).
+TEST_F(PushLinePlacesTest, ALineWhoseUserSignsInBeforeItListensIsOwned) {
+    serve();
+    const std::string id = "signs-in-between", secret = "secret";
+    std::atomic<bool> signedUp{false};
+    server->setHelloJudged([&](const std::string& installationId) {
+        if (installationId != id) return;
+        Request signUpRequest = identified("users.signUp", id, secret);
+        signUpRequest.body = {{"fields", {{"username", "between"}, {"password", "pw-between"}}}};
+        signedUp = service()->handle(signUpRequest, "127.0.0.1").ok();
+    });
+    RawPushLine line(server->port(), "127.0.0.61", id, secret);
+    ASSERT_TRUE(line.ready()) << line.first.dump();
+    ASSERT_TRUE(signedUp.load());
+    for (int i = 0; i < 500 && server->userlessPushLines() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server->userlessPushLines(), 0u) << "the line stayed one without a user";
+    EXPECT_EQ(server->openPushLines(), 1u);
+    server->setHelloJudged({});
 }
 
 TEST_F(PushLinePlacesTest, LinesWithoutAUserEndSignedInLinesStay) {

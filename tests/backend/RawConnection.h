@@ -44,10 +44,10 @@ public:
         return !ec;
     }
     // The status and the protocol's answer; status 0 when the server closed or said nothing.
-    std::pair<int, backend::Answer> answer() {
+    std::pair<int, backend::Answer> answer(size_t bodyLimit = 1 << 20) {
         namespace http = boost::beast::http;
         http::response_parser<http::string_body> parser;
-        parser.body_limit(1 << 20);
+        parser.body_limit(bodyLimit);
         boost::system::error_code ec;
         http::read(socket_, buffer_, parser, ec);
         if (ec) return {0, backend::Answer()};

@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
+#include <thread>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -132,14 +135,21 @@ TEST_F(ServerHostileInputTest, SlowAndSilentClientsAreCutOff) {
 TEST_F(ServerHostileInputTest, ConnectionsPastTheCapAreToldWhyAndClosed) {
     auto options = loopback();
     options.maxConnections = 4;
+    options.bodyGraceSeconds = 30;
+    options.requestSeconds = 30;
     serve(options);
-    // Up to the cap every connection is served; the next is told why and closed.
+    // Up to the cap every connection is served; once none of them waits idle (each has a
+    // request's body on its way), the next is told why and closed.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (size_t i = 0; i < options.maxConnections; ++i) {
         held.push_back(std::make_unique<RawConnection>(server->port()));
         held.back()->write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
         ASSERT_EQ(held.back()->answer().first, 200) << i;
+        held.back()->write("POST /api HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n{");
     }
+    for (int i = 0; i < 1000 && server->bodyBytesInFlight() != 40; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->bodyBytesInFlight(), 40u);
     RawConnection surplus(server->port());
     auto [status, answer] = surplus.answer();
     EXPECT_EQ(status, 503);

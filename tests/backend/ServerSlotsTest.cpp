@@ -94,6 +94,50 @@ TEST_F(ServerSlotsTest, OneAddressHoldsAtMostItsCapAndOthersAreStillServed) {
     EXPECT_EQ(again.answer().first, 200);
 }
 
+// Silent connections from many addresses, remade as they are dropped, against every request
+// place: each newcomer takes the place of the oldest silent one of the address holding most, so
+// a phone's requests, on new connections and on the one it keeps, are all answered, and an
+// address holding few keeps them.
+TEST_F(ServerSlotsTest, SilentConnectionsFromManyAddressesLeaveRoomForOthers) {
+    auto options = loopback();
+    options.maxConnections = 48;
+    options.maxConnectionsPerAddress = 8;
+    options.headerSeconds = 60;  // every silent connection would stay for the whole test
+    options.idleSeconds = 60;
+    serve(options);
+
+    RawConnection kept(server->port(), kNormal);
+    ASSERT_TRUE(kept.write(kGetRoot));
+    ASSERT_EQ(kept.answer().first, 200);
+    const char* light = "127.0.2.1";
+    std::vector<std::unique_ptr<RawConnection>> fewSilent, silent;
+    for (int i = 0; i < 2; ++i) fewSilent.push_back(std::make_unique<RawConnection>(server->port(), light));
+    ASSERT_TRUE(holds(3));
+
+    int answered = 0, asked = 0;
+    for (int round = 0; round < 4; ++round) {
+        // 8 from each of 7 addresses (56 against 48 places), on top of what is left of the last round.
+        for (int a = 1; a <= 7; ++a) {
+            const std::string from = "127.0.1." + std::to_string(a);
+            for (int i = 0; i < 8; ++i) silent.push_back(std::make_unique<RawConnection>(server->port(), from.c_str()));
+        }
+        ASSERT_TRUE(holds(options.maxConnections));
+        for (int i = 0; i < 5; ++i) {
+            RawConnection fresh(server->port(), kNormal);
+            ++asked;
+            if (fresh.write(kGetRoot) && fresh.answer().first == 200) ++answered;
+        }
+        ++asked;
+        if (kept.write(kGetRoot) && kept.answer().first == 200) ++answered;
+    }
+    EXPECT_EQ(answered, asked);
+    // The address that held two never gave them up: they are answered now.
+    for (auto& few : fewSilent) {
+        ASSERT_TRUE(few->write(kGetRoot));
+        EXPECT_EQ(few->answer().first, 200);
+    }
+}
+
 TEST_F(ServerSlotsTest, TricklingHeaderCutOffKeptConnectionMayIdle) {
     auto options = loopback();
     options.headerSeconds = 0.3;

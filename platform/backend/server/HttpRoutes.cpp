@@ -89,7 +89,7 @@ HttpResponse operatorCommand(ServerState& state, HttpRequest& request) {
 // A stored file: its bytes go from the store into the response's body, their one copy, once the
 // answer budget holds them (until the response is written); 503 when it is full.
 HttpResponse fileGet(Service& service, const HttpRequest& request, const std::string& path,
-                     std::shared_ptr<const void>* held) {
+                     const std::string& clientAddress, std::shared_ptr<const void>* held) {
     HttpResponse response{http::status::not_found, request.version()};
     response.set(http::field::server, "backend");
     response.set(http::field::date, httpDate(service.now()));
@@ -97,7 +97,7 @@ HttpResponse fileGet(Service& service, const HttpRequest& request, const std::st
     const bool head = request.method() == http::verb::head;
     auto read = service.readFile(Service::filePathId(path), !head, [&](std::span<const uint8_t> bytes) {
         response.body().assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    });
+    }, clientAddress);
     response.result(static_cast<http::status>(read.status));
     if (read.status == 503) response.set(http::field::retry_after, "1");
     if (read.status == 200) response.set(http::field::content_type, read.contentType);
@@ -156,7 +156,7 @@ HttpResponse answer(ServerState& state, HttpRequest& request, const std::string&
                        request.version(), request.keep_alive());
     bool read = request.method() == http::verb::get || request.method() == http::verb::head;
     // The base URL itself (its "Date" header is the server's clock) and the files under it.
-    if (read && path.starts_with("/files/")) return fileGet(service, request, path, held);
+    if (read && path.starts_with("/files/")) return fileGet(service, request, path, clientAddress, held);
     if (read && path == "/") return plainGet(service, request, path);
     return refusal(http::status::not_found,
                    Answer::failure(errc::kCommandUnavailable,

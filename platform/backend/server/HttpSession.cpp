@@ -30,6 +30,7 @@ HttpSession::~HttpSession() {
 
 void HttpSession::start() {
     listing_ = slot_->state().enlist(weak_from_this());
+    slot_->attach(weak_from_this());
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
         if (self->slot_->state().stopping()) return self->close();
         self->awaitRequest();
@@ -45,10 +46,21 @@ void HttpSession::shutdown() {
     });
 }
 
+void HttpSession::evict() {
+    asio::post(executor_, [self = shared_from_this()] {
+        // Only while it waits for a request: one that came meanwhile is answered (its place
+        // went to the newcomer all the same).
+        if (self->handedOver_ || !self->reading_ || (self->parser_ && self->parser_->is_header_done())) return;
+        self->closeAfterWrite_ = true;
+        self->close();
+    });
+}
+
 void HttpSession::awaitRequest() {
     // A new connection has no idle time: its first request's header is due at once.
     if (!answeredOne_ || buffer_.size() > 0) return readHeader();
     reading_ = true;
+    slot_->setIdle(true);
     stream_.expires_after(seconds(slot_->state().options().idleSeconds));
     stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code ec, size_t n) {
         if (ec) return self->respondToBroken(ec);
@@ -62,6 +74,8 @@ void HttpSession::readHeader() {
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(slot_->state().options().maxBodyBytes);
     reading_ = true;
+    // Idle, and so the first to give its place to a newcomer, until its header is in.
+    slot_->setIdle(true);
     // The whole header within the header deadline, however slowly it trickles in.
     stream_.expires_after(seconds(slot_->state().options().headerSeconds));
     http::async_read_header(stream_, buffer_, *parser_,
@@ -69,6 +83,7 @@ void HttpSession::readHeader() {
 }
 
 void HttpSession::onHeader(beast::error_code ec) {
+    slot_->setIdle(false);
     if (ec) return respondToBroken(ec);
     if (beast::websocket::is_upgrade(parser_->get())) {
         reading_ = false;
@@ -81,7 +96,7 @@ void HttpSession::onHeader(beast::error_code ec) {
         }
         // A push line takes a place of the push lines' own and gives the request's back.
         auto& state = slot_->state();
-        auto admission = state.admit(slot_->address(), ServerState::Place::pushLine);
+        auto [admission, place] = state.admit(slot_->address(), ServerState::Place::pushLine);
         if (admission != ServerState::Admission::admitted) {
             closeAfterWrite_ = true;
             refused_ = true;
@@ -92,7 +107,8 @@ void HttpSession::onHeader(beast::error_code ec) {
                                         : "the server has too many push lines"),
                 parser_->get().version(), false));
         }
-        auto pushSlot = std::make_shared<ConnectionSlot>(slot_->shared(), slot_->address(), ServerState::Place::pushLine);
+        auto pushSlot = std::make_shared<ConnectionSlot>(slot_->shared(), slot_->address(), place,
+                                                         ServerState::Place::pushLine);
         stream_.expires_never();
         handedOver_ = true;
         state.delist(listing_);

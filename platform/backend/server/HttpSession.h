@@ -23,6 +23,7 @@ public:
 
     void start();
     void shutdown() override;
+    void evict() override;
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;

@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "platform/backend/protocol/Message.h"
+#include "platform/backend/server/AddressPrefix.h"
 #include "platform/backend/server/HttpSession.h"
 #include "platform/backend/server/ServerState.h"
 
@@ -55,14 +56,16 @@ void Listener::acceptNext() {
             boost::system::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             auto peer = socket.remote_endpoint(ignored);
-            // A peer gone before it was accepted is closed; anyone else counts under its address.
-            std::string address = ignored ? std::string() : peer.address().to_string();
-            auto admission = ignored ? ServerState::Admission::full : self->state_->admit(address);
-            if (admission == ServerState::Admission::admitted)
-                std::make_shared<HttpSession>(std::move(socket), std::make_shared<ConnectionSlot>(self->state_, address))
+            // A peer gone before it was accepted is closed; anyone else counts under its
+            // address's prefix, here and in every bound after.
+            std::string prefix = ignored ? std::string() : addressPrefix(peer.address());
+            auto admitted = ignored ? ServerState::Admitted{} : self->state_->admit(prefix);
+            if (admitted.admission == ServerState::Admission::admitted)
+                std::make_shared<HttpSession>(std::move(socket),
+                                              std::make_shared<ConnectionSlot>(self->state_, prefix, admitted.place))
                     ->start();
             else
-                refuse(socket, admission);
+                refuse(socket, admitted.admission);
         }
         self->acceptNext();
     });

@@ -37,6 +37,9 @@ PushSession::~PushSession() {
 
 void PushSession::start(UpgradeRequest request, beast::flat_buffer buffer) {
     listing_ = slot_->state().enlist(weak_from_this());
+    // Without a user until its hello says otherwise: the first to go when lines are short.
+    slot_->attach(weak_from_this());
+    slot_->setIdle(true);
     upgrade_ = std::move(request);
     buffer_ = std::move(buffer);
     const auto& options = slot_->state().options();
@@ -69,6 +72,13 @@ void PushSession::shutdown() {
     });
 }
 
+void PushSession::evict() {
+    asio::post(executor_, [self = shared_from_this()] {
+        self->closeAtOnce(errorFrame(errc::kCommandUnavailable, "the server needed this line's place"),
+                          websocket::close_code::try_again_later);
+    });
+}
+
 void PushSession::readHello() {
     buffer_.clear();
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->onHello(ec); });
@@ -98,6 +108,7 @@ void PushSession::onHello(beast::error_code ec) {
                                "refused");
             });
         const bool signedIn = accepted.body.value("signedIn", false);
+        if (auto judged = self->slot_->state().helloJudged()) judged(hello->installationId);
         answerOnStrand([self, id = hello->installationId, signedIn] { self->listen(id, signedIn); });
     });
     if (!taken) closeWith(websocket::close_code::going_away, "the server is stopping");
@@ -119,10 +130,18 @@ void PushSession::listen(const std::string& installationId, bool signedIn) {
         asio::post(replaced->executor_, [replaced] { replaced->replaced(); });
     std::weak_ptr<PushSession> weak = weak_from_this();
     // An account made or signed into on the installation later makes the line its own at once.
-    if (!signedIn)
+    // One that came after the hello was judged and before this signalled nobody: asked again
+    // now that the line listens.
+    if (!signedIn) {
         slot_->state().service().setPushReceiver(Service::signedInKey(installationId_), this, [weak](const Json&) {
             if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->becomeOwned(); });
         });
+        slot_->state().work([weak, id = installationId_] {
+            auto self = weak.lock();
+            if (!self || !self->slot_->state().service().installationSignedIn(id)) return;
+            asio::post(self->executor_, [self] { self->becomeOwned(); });
+        });
+    }
     for (const auto& key : {installationId_, MessagingHandler::receiverKey(installationId_)}) {
         // Called by the service: for an event a device's write made, on that request's thread
         // once the write is committed (one request's events in the order it made them); for
@@ -156,8 +175,8 @@ void PushSession::becomeOwned() {
 }
 
 void PushSession::replaced() {
-    sendLast(errorFrame(errc::kCommandUnavailable, "a newer push line of this installation took this one's place"),
-             websocket::close_code::going_away, "replaced");
+    closeAtOnce(errorFrame(errc::kCommandUnavailable, "a newer push line of this installation took this one's place"),
+                websocket::close_code::going_away);
 }
 
 void PushSession::awaitUser() {
@@ -186,6 +205,7 @@ void PushSession::cutOff() {
     if (!installationId_.empty() || closing_) return;
     closing_ = true;
     unregister();
+    slot_->release();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);
@@ -205,7 +225,7 @@ void PushSession::readOn() {
 }
 
 void PushSession::send(std::string frame) {
-    if (closing_ || closeAfterQueue_) return;
+    if (closing_ || closeAfterQueue_ || lastWords_) return;
     queuedBytes_ += frame.size();
     if (queuedBytes_ > slot_->state().options().maxQueuedPushBytes)
         return closeWith(websocket::close_code::try_again_later, "the device reads too slowly");
@@ -214,7 +234,7 @@ void PushSession::send(std::string frame) {
 }
 
 void PushSession::sendLast(std::string frame, websocket::close_code code, std::string reason) {
-    if (closing_ || closeAfterQueue_) return;
+    if (closing_ || closeAfterQueue_ || lastWords_) return;
     queuedBytes_ += frame.size();
     queue_.push_back(std::move(frame));
     closeAfterQueue_.emplace(code, std::move(reason));
@@ -242,6 +262,10 @@ void PushSession::writeNext() {
             self->writing_ = false;
             return self->unregister();
         }
+        if (self->lastWords_) {
+            self->writing_ = false;
+            return self->endNow();
+        }
         self->writeNext();
     });
 }
@@ -256,6 +280,54 @@ void PushSession::closeWith(websocket::close_code code, const std::string& reaso
         return;
     }
     ws_.async_close(websocket::close_reason(code, reason), [self = shared_from_this()](beast::error_code) {});
+}
+
+namespace {
+// A server's frame as it goes on the wire (unmasked, final).
+std::string wireFrame(uint8_t opcode, const std::string& payload) {
+    std::string frame(1, char(0x80 | opcode));
+    if (payload.size() < 126) {
+        frame += char(payload.size());
+    } else if (payload.size() < 65536) {
+        frame += char(126);
+        frame += char(payload.size() >> 8);
+        frame += char(payload.size() & 0xff);
+    } else {
+        frame += char(127);
+        for (int shift = 56; shift >= 0; shift -= 8) frame += char((uint64_t(payload.size()) >> shift) & 0xff);
+    }
+    return frame + payload;
+}
+}  // namespace
+
+void PushSession::closeAtOnce(const std::string& frame, websocket::close_code code) {
+    if (closing_ || lastWords_) return;
+    unregister();
+    slot_->release();
+    const uint16_t status = static_cast<uint16_t>(code);
+    lastWords_ = wireFrame(0x1, frame) + wireFrame(0x8, std::string{char(status >> 8), char(status & 0xff)});
+    if (!writing_) return endNow();
+    // A frame being written goes out first, for a moment at most: a device that does not
+    // read holds nothing up.
+    helloDeadline_.expires_after(std::chrono::seconds(1));
+    helloDeadline_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        if (auto self = weak.lock(); self && !ec) self->endNow();
+    });
+}
+
+void PushSession::endNow() {
+    if (closing_) return;
+    closing_ = true;
+    helloDeadline_.cancel();
+    auto& socket = beast::get_lowest_layer(ws_).socket();
+    beast::error_code ignored;
+    // Only between frames, and only what the socket takes now.
+    if (!writing_ && ws_.is_open() && lastWords_) {
+        socket.non_blocking(true, ignored);
+        socket.write_some(asio::buffer(*lastWords_), ignored);
+    }
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
 void PushSession::unregister() {

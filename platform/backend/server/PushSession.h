@@ -27,7 +27,7 @@ namespace backend {
 // header deadline of the upgrade, however slowly it comes; it is checked on a worker. A line
 // holds a place of the push lines' own (ServerState), few per address until its installation
 // has a user; one whose installation never had a user ends after a while. An installation has
-// one line: a newer hello for it replaces the line it had.
+// one line: a newer hello for it replaces the line it had, which ends at once.
 class PushSession : public Connection, public std::enable_shared_from_this<PushSession> {
 public:
     using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -38,6 +38,7 @@ public:
 
     void start(UpgradeRequest request, boost::beast::flat_buffer buffer);
     void shutdown() override;
+    void evict() override;
 
     static constexpr size_t kMaxClientMessageBytes = 64 * 1024;
 
@@ -57,6 +58,11 @@ private:
     void sendLast(std::string frame, boost::beast::websocket::close_code code, std::string reason);  // then close
     void writeNext();
     void closeWith(boost::beast::websocket::close_code code, const std::string& reason);
+    // Ends the line now, whether or not the device reads: its place is given back at once;
+    // `frame` (and a close) go out if the socket takes them without waiting, after the frame
+    // being written if it goes within a second, and the socket is closed.
+    void closeAtOnce(const std::string& frame, boost::beast::websocket::close_code code);
+    void endNow();  // the last words, if the socket takes them now, and the socket closed
     void unregister();
 
     UpgradeRequest upgrade_;
@@ -74,6 +80,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     std::optional<std::pair<boost::beast::websocket::close_code, std::string>> closeAfterQueue_;
+    std::optional<std::string> lastWords_;  // the frames closeAtOnce ends with, as on the wire
 };
 
 }  // namespace backend

@@ -84,6 +84,7 @@ void Server::serve(std::shared_ptr<Service> service) {
         fnd::Log::line("backend server: at most " + std::to_string(effective.maxConnections) + " connections and " +
                        std::to_string(effective.maxPushLines) + " push lines (the open-file limit)");
     }
+    effective.maxUserlessPushLines = std::min(effective.maxUserlessPushLines, effective.maxPushLines);
     workers_ = std::make_shared<WorkerPool>(options_.workers);
     state_ = std::make_shared<ServerState>(std::move(service), effective, operatorHandler_, workers_);
     listener_->run(state_);
@@ -124,6 +125,12 @@ void Server::stop(double graceSeconds) {
 size_t Server::openConnections() const { return state_ ? state_->open() : 0; }
 
 size_t Server::openPushLines() const { return state_ ? state_->pushLines() : 0; }
+
+size_t Server::userlessPushLines() const { return state_ ? state_->userlessPushLines() : 0; }
+
+void Server::setHelloJudged(std::function<void(const std::string&)> hook) {
+    if (state_) state_->setHelloJudged(std::move(hook));
+}
 
 size_t Server::bodyBytesInFlight() const { return state_ ? state_->bodyBytesInFlight() : 0; }
 

@@ -48,6 +48,11 @@ public:
     // Connections of every kind open now, push lines among them.
     size_t openConnections() const;
     size_t openPushLines() const;
+    // Push lines whose installation has no user.
+    size_t userlessPushLines() const;
+    // Runs on a worker after a push line's hello was judged, before the line listens (tests
+    // put a sign-in there).
+    void setHelloJudged(std::function<void(const std::string& installationId)> hook);
     // The bytes of the request bodies being read or answered now.
     size_t bodyBytesInFlight() const;
 

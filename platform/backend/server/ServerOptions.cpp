@@ -34,6 +34,8 @@ ServerOptions ServerOptions::fromSettings(const fnd::Settings& settings) {
     o.maxPushLines = size_t(setting(settings, "backend_server_max_push_lines", double(o.maxPushLines), 1, 1e6));
     o.maxPushLinesPerAddress = size_t(setting(settings, "backend_server_max_push_lines_per_address",
                                               double(o.maxPushLinesPerAddress), 1, 1e6));
+    o.maxUserlessPushLines = size_t(setting(settings, "backend_server_max_userless_push_lines",
+                                            double(o.maxUserlessPushLines), 1, 1e6));
     o.maxSignedInPushLinesPerAddress = size_t(setting(settings, "backend_server_max_signed_in_push_lines_per_address",
                                                       double(o.maxSignedInPushLinesPerAddress), 1, 1e6));
     o.pushSilenceSeconds = setting(settings, "backend_server_push_silence_seconds", o.pushSilenceSeconds, 0.01, 86400);

@@ -22,6 +22,7 @@ struct ServerOptions {
     size_t maxBodyBytes = 16 * 1024 * 1024;  // a larger request is answered 413
     // More are answered 503 and closed; the server takes at most what its open-file limit holds.
     size_t maxConnections = 8192;
+    // Every bound "per address" counts a client's prefix: an IPv4 address, an IPv6 /64.
     // Connections one client address may hold at once (more are answered 503 and closed), so
     // one client cannot take every place.
     size_t maxConnectionsPerAddress = 64;
@@ -29,6 +30,10 @@ struct ServerOptions {
     // request's: at most this many in all, and few from one address (a device holds one).
     size_t maxPushLines = 8192;
     size_t maxPushLinesPerAddress = 8;
+    // Lines whose installation has no user (yet) share this small part of them: a new line
+    // waits here for its hello, a phone's line leaves it once its user is known. When it is
+    // full, a newcomer takes the place of the oldest such line of the prefix holding most.
+    size_t maxUserlessPushLines = 1024;
     // A line whose installation has a user is bounded by that (one line per installation, a
     // newer one replacing it); from one address at most this many such lines. Far above what one
     // office's or one carrier NAT's address serves at once (from tens to a few hundred phones:
@@ -75,7 +80,8 @@ struct ServerOptions {
     // "backend_server_max_connections_per_address", "backend_server_idle_seconds",
     // "backend_server_header_seconds", "backend_server_request_seconds",
     // "backend_server_max_push_backlog_bytes", "backend_server_max_push_lines",
-    // "backend_server_max_push_lines_per_address", "backend_server_max_signed_in_push_lines_per_address",
+    // "backend_server_max_push_lines_per_address", "backend_server_max_userless_push_lines",
+    // "backend_server_max_signed_in_push_lines_per_address",
     // "backend_server_push_silence_seconds", "backend_server_userless_push_line_seconds",
     // "backend_server_max_bodies_in_flight_bytes", "backend_server_max_bodies_per_address_bytes",
     // "backend_server_min_body_bytes_per_second", "backend_server_body_grace_seconds",

@@ -7,6 +7,8 @@
 
 namespace backend {
 
+class AnswerTurn;
+
 // Who is asking: the signed-in user of the device (empty when nobody is), the device's
 // installation, or the operator (master: every rule waived); and what was worked out for the
 // request before the write lock.
@@ -20,6 +22,8 @@ struct Context {
     std::shared_ptr<const HashedPassword> newPassword;
     // A login's password, checked before the write lock; empty when none was.
     std::shared_ptr<const CheckedPassword> passwordChecked;
+    // A query's tries at its answer, when it may wait its turn for room (AnswerBudget).
+    std::shared_ptr<AnswerTurn> answerTurn;
 
     bool signedIn() const { return master || !userId.empty(); }
     static Context operatorContext() {

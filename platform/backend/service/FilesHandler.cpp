@@ -98,7 +98,7 @@ Answer FilesHandler::handle(const std::string& operation, const Json& body, cons
         // Counted before it is made: the bytes as base64 in the answer, and again in its text.
         const auto bytes = stmt.columnBlobView(1);
         std::string name = stmt.columnText(0);
-        auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+        auto held = std::make_shared<AnswerReservation>(service_.answers().open(context));
         if (!held->add(2 * ((bytes.size() + 2) / 3 * 4 + name.size()) + 64)) return fail(*held->error());
         // Encoded where the store holds the bytes: no copy of them between.
         Answer answer = Answer::success(Json{{"name", std::move(name)}, {"data", fnd::base64::encode(bytes)}});

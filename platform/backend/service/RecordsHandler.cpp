@@ -123,7 +123,7 @@ Answer RecordsHandler::find(const Json& body, const Context& context, bool count
     }
     // The records read, those included and the answer's text are counted before they are made;
     // each record comes with the lists it serves the caller only.
-    auto held = std::make_shared<AnswerReservation>(service_.answers().open());
+    auto held = std::make_shared<AnswerReservation>(service_.answers().open(context));
     const Reader reader{context.userId, context.master};
     auto found = store.find(query, restriction, held.get(), reader);
     if (found.error) return fail(*found.error);

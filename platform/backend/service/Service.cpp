@@ -359,13 +359,23 @@ std::optional<Answer> Service::answerBeside(const Request& request, const std::s
     if (!query && !handler->answersAside(operation)) return std::nullopt;
     auto caller = contextFor(request, clientAddress, true);
     if (!caller) return std::nullopt;
-    const auto& context = caller->first;
+    auto& context = caller->first;
     const auto& refusal = caller->second;
     if (refusal) return refusal;
     if (!query) return guarded([&] { return handler->answerAside(operation, request.body, context); });
-    auto lease = readers_->acquire();
-    if (!lease) return std::nullopt;
-    return guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
+    // A query whose answer does not fit for want of room lets its reader go, waits its turn
+    // for what it counted (boundedly) and is read again; a client's only.
+    if (!clientAddress.empty()) context.answerTurn = std::make_shared<AnswerTurn>(clientAddress);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(answers_.limits().waitSeconds));
+    for (;;) {
+        auto lease = readers_->acquire();
+        if (!lease) return std::nullopt;
+        auto answer = guarded([&] { return handler->read(operation, request.body, context, lease->records()); });
+        lease.reset();
+        if (!context.answerTurn || !answers_.awaitTurn(*context.answerTurn, deadline)) return answer;
+    }
 }
 
 void Service::writeAside() {
@@ -554,7 +564,8 @@ std::string Service::filePathId(const std::string& path) {
 }
 
 Service::FileRead Service::readFile(const std::string& id, bool withBytes,
-                                    const std::function<void(std::span<const uint8_t>)>& take) {
+                                    const std::function<void(std::span<const uint8_t>)>& take,
+                                    const std::string& clientAddress) {
     FileRead read;
     // Read on a reader, beside the writes: the write lock is never held for a download, nor
     // does a download end the open group early. Without readers (a database in memory) the
@@ -570,7 +581,7 @@ Service::FileRead Service::readFile(const std::string& id, bool withBytes,
     read.length = bytes.size();
     read.status = 200;
     if (!withBytes) return read;
-    auto held = std::make_shared<AnswerReservation>(answers_.open());
+    auto held = std::make_shared<AnswerReservation>(answers_.open(clientAddress));
     if (!held->add(bytes.size())) {
         read.status = 503;
         return read;

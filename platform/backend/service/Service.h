@@ -168,7 +168,9 @@ public:
         size_t length = 0;
         std::shared_ptr<const void> held;
     };
-    FileRead readFile(const std::string& id, bool withBytes, const std::function<void(std::span<const uint8_t>)>& take);
+    // `clientAddress`: the prefix the bytes count for in the answer budget (none in process).
+    FileRead readFile(const std::string& id, bool withBytes, const std::function<void(std::span<const uint8_t>)>& take,
+                      const std::string& clientAddress = {});
     // The file id of a path under the base URL ("/files/<id>/<name>"); empty for any other path.
     static std::string filePathId(const std::string& path);
 
