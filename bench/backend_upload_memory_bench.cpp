@@ -126,6 +126,56 @@ void BM_ThirtyTwoUploadsInFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_ThirtyTwoUploadsInFlight)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Eight devices upload a file of the largest size at once, the bodies in flight bounded as by
+// default, and again, round after round (Arg: the rounds): what a round let go must be there for
+// the next, not kept on top of it. "mb_per_upload_in_flight" is the last round's peak over the
+// idle server before the first, shared among the uploads stored in a round;
+// "body_mb_per_upload" the request each upload sends, the figure it should stay within twice of.
+void BM_UploadRoundsInARow(benchmark::State& state) {
+    constexpr int kDevices = 8;
+    const int rounds = int(state.range(0));
+    ::malloc_trim(0);
+    benchserver::ChildServer child("upload-rounds-bench-", [&](const std::string& root) {
+        return startServer(ServerOptions{}.maxBodiesInFlightBytes, root);
+    });
+    if (!child.started(size_t(kAtOnce))) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    const uint16_t port = child.port();
+    const std::vector<std::string>& tokens = child.tokens();
+    const std::string data = fnd::base64Encode(fnd::Data(kFileBytes, 0x5a));
+    double idle = 0, lastPeak = 0, firstPeak = 0;
+    std::atomic<int> stored{0}, refused{0};
+    for (auto _ : state) {
+        idle = benchserver::statusMegabytes(child.pid(), "VmRSS");
+        for (int round = 0; round < rounds; ++round) {
+            auto memory = benchserver::measureChild(child.pid(), [&] {
+                std::vector<std::thread> devices;
+                for (int i = 0; i < kDevices; ++i)
+                    devices.emplace_back(
+                        [&, i] { (upload(port, tokens[size_t(round * kDevices + i) % tokens.size()], data) ? stored : refused)++; });
+                for (auto& d : devices) d.join();
+            });
+            if (round == 0) firstPeak = memory.peak;
+            lastPeak = memory.peak;
+        }
+    }
+    child.stop();
+    const double storedPerRound = double(stored.load()) / double(state.iterations()) / rounds;
+    state.counters["server_idle_mb"] = idle;
+    state.counters["first_round_peak_mb"] = firstPeak;
+    state.counters["last_round_peak_mb"] = lastPeak;
+    state.counters["stored_per_round"] = storedPerRound;
+    state.counters["refused_per_round"] = double(refused.load()) / double(state.iterations()) / rounds;
+    state.counters["body_mb_per_upload"] = double(data.size() + 200) / (1 << 20);
+    if (storedPerRound > 0) {
+        state.counters["first_round_mb_per_upload"] = (firstPeak - idle) / storedPerRound;
+        state.counters["mb_per_upload_in_flight"] = (lastPeak - idle) / storedPerRound;
+    }
+}
+BENCHMARK(BM_UploadRoundsInARow)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

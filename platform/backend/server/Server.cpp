@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "platform/backend/server/LargeBlocks.h"
 #include "platform/backend/server/Listener.h"
 #include "platform/backend/server/ServerState.h"
 #include "platform/foundation/Log.h"
@@ -46,6 +47,8 @@ size_t connectionCapForOpenFiles(size_t wanted) {
 Server::Server(ServerOptions options) : options_(std::move(options)), io_(std::make_unique<Io>()) {}
 
 std::pair<std::unique_ptr<Server>, fnd::MaybeError> Server::bind(ServerOptions options) {
+    // A server's large blocks come and go with its uploads and answers: each goes back when freed.
+    largeblocks::giveBackWhenFreed();
     std::unique_ptr<Server> server(new Server(std::move(options)));
     auto fail = [&](const std::string& what, const boost::system::error_code& ec) {
         return std::pair<std::unique_ptr<Server>, fnd::MaybeError>{

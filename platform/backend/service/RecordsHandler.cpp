@@ -77,6 +77,7 @@ Answer RecordsHandler::save(const Json& body, const Context& context) {
     if (auto e = save::canonicalForm(s)) return fail(*e);
     if (auto e = save::fieldSchema(s)) return fail(*e);
     if (auto e = save::accessRules(s)) return fail(*e);
+    if (auto e = save::storeReserve(s)) return fail(*e);
     Transaction tx(service_.db());
     if (auto e = save::hooksBefore(s)) return fail(*e);
     if (auto e = save::countersBefore(s)) return fail(*e);

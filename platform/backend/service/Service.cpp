@@ -124,6 +124,7 @@ ServiceConfig serviceConfigFromSettings(std::string databasePath) {
     config.uploads = UploadLimits::fromSettings(*settings);
     config.chat = ChatLimits::fromSettings(*settings);
     config.installations = InstallationLimits::fromSettings(*settings);
+    config.storeReserve = StoreReserveLimits::fromSettings(*settings);
     return config;
 }
 
@@ -135,7 +136,9 @@ std::string httpDate(double seconds) {
 Service::Service(ServiceConfig config)
     : config_(std::move(config)),
       code_(config_.serverCode ? config_.serverCode : ServerCode::plain()),
-      answers_(config_.answers) {
+      answers_(config_.answers),
+      storeReserve_(config_.storeReserve,
+                    config_.freeSpace ? config_.freeSpace : StoreReserve::folderOf(config_.databasePath)) {
     while (config_.baseUrl.ends_with("/")) config_.baseUrl.pop_back();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/backend/service/ServiceLimits.h"
 #include "platform/backend/service/SignUpLimits.h"
 #include "platform/backend/service/SmsLimits.h"
+#include "platform/backend/service/StoreReserve.h"
 #include "platform/backend/service/UploadQuota.h"
 #include "platform/backend/service/WriterMutex.h"
 #include "platform/backend/service/hooks/ServerCode.h"
@@ -65,6 +66,9 @@ struct ServiceConfig {
     UploadLimits uploads;
     ChatLimits chat;
     InstallationLimits installations;
+    StoreReserveLimits storeReserve;
+    // The free space of the disk that holds the store; unset: read from the store's folder.
+    StoreReserve::FreeSpace freeSpace;
     // The app's server side, registered as the service opens; none: a plain records service.
     std::shared_ptr<const ServerCode> serverCode;
 };
@@ -184,6 +188,8 @@ public:
     ClientPushLog& pushLog() { return *pushLog_; }
     // What the answers being made or written hold of memory, shared by every thread.
     const AnswerBudget& answers() const { return answers_; }
+    // The free disk kept under the store: every path that stores something new passes it.
+    const StoreReserve& storeReserve() const { return storeReserve_; }
     SignUpGuard& signUps() { return *signUps_; }
 
 private:
@@ -205,6 +211,7 @@ private:
     ServiceConfig config_;
     std::shared_ptr<const ServerCode> code_;
     AnswerBudget answers_;
+    StoreReserve storeReserve_;
     WriterMutex mutex_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<ReaderPool> readers_;  // none for a database that is not a file

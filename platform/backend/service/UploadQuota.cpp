@@ -56,9 +56,10 @@ fnd::Error addressRefusal(const UploadLimits& limits) {
     return refusal("an address", limits.filesPerAddress, limits.bytesPerAddress, limits);
 }
 
-// The account's own quota is judged first, so the refusal names what was passed.
+// The store's reserve first, then the account's own quota, so the refusal names what was passed.
 fnd::MaybeError judge(Service& service, const Context& context, int64_t bytes, bool count) {
     if (context.master) return std::nullopt;
+    if (auto e = service.storeReserve().admit(context, bytes)) return e;
     const auto& limits = service.config().uploads;
     WindowCounts counts(service.db());
     const double now = service.now();

@@ -35,10 +35,11 @@ struct UploadLimits {
 
 namespace uploadquota {
 
-// Whether an upload of `bytes` fits the caller's quotas (223 when not), counting nothing: asked
-// before the upload is decoded. The operator has no quota.
+// Whether an upload of `bytes` fits the caller's quotas (223 when not) and the store's reserve
+// (225, StoreReserve), counting nothing: asked before the upload is decoded. The operator has no quota.
 fnd::MaybeError check(Service& service, const Context& context, int64_t bytes);
-// Counts the upload (with the file's own transaction), or answers 223 past a quota.
+// Counts the upload (with the file's own transaction), or answers 223 past a quota (225 at the
+// store's reserve).
 fnd::MaybeError admit(Service& service, const Context& context, int64_t bytes);
 
 }  // namespace uploadquota

@@ -28,6 +28,8 @@ Answer UsersHandler::handle(const std::string& operation, const Json& body, cons
         if (fields.error) return fail(*fields.error);
         if (auto e = fieldschema::checkAll(service_.records().schema(), "_User", fields.value)) return fail(*e);
         if (auto e = numberprobes::admitSave(service_, "_User", fields.value, context)) return fail(*e);
+        // A new account is a new record: the store's reserve bounds it like one.
+        if (auto e = service_.storeReserve().admit(context, service_.config().limits.maxRecordBytes)) return fail(*e);
         return sessionAnswer(
             users.signUp(fields.value, {}, context.newPassword.get(), context.installationId, context.clientAddress));
     }

@@ -51,6 +51,7 @@ fnd::Error refusal(const std::string& who, const ChatLimits& limits, const Count
 
 fnd::MaybeError admit(Service& service, const Context& context, const Counted& counted, int64_t bytes) {
     if (context.master) return std::nullopt;
+    if (auto e = service.storeReserve().admit(context, bytes)) return e;
     const ChatLimits& limits = service.config().chat;
     const std::string kind = std::string("chat.") + counted.kind;
     std::vector<WindowCounts::Cap> caps{{kind, context.userId, counted.perAccount, 1},

@@ -42,10 +42,10 @@ struct ChatLimits {
 
 namespace chatquota {
 
-// Counts a message of `bytes` (inside the send's transaction), or answers 224 past a quota.
-// The operator has none.
+// Counts a message of `bytes` (inside the send's transaction), or answers 224 past a quota; 225
+// when it would take the store into its reserve (StoreReserve). The operator has none.
 fnd::MaybeError admitMessage(Service& service, const Context& context, int64_t bytes);
-// Counts a new conversation of `bytes` as written, or answers 224 past a quota.
+// Counts a new conversation of `bytes` as written, or answers 224 past a quota (225 likewise).
 fnd::MaybeError admitConversation(Service& service, const Context& context, int64_t bytes);
 
 }  // namespace chatquota

@@ -22,6 +22,10 @@ fnd::MaybeError fieldSchema(Save& save);
 // read here, without its lists.
 fnd::MaybeError accessRules(Save& save);
 
+// A new record takes room in the store: refused at its reserve (StoreReserve). An update stays
+// within its record's bounds and goes on.
+fnd::MaybeError storeReserve(Save& save);
+
 // The class's own hooks before the store (ClassHooks::beforeSave), for a client's save.
 fnd::MaybeError hooksBefore(Save& save);
 
