@@ -128,6 +128,13 @@ protected:
         }
         return done();
     }
+    // How far the service holds that an installation stored its user's events (-1: no place).
+    int64_t placeOf(const std::string& installationId) {
+        std::lock_guard lock(service()->lock());
+        auto st = service()->db().prepare("SELECT max(position) FROM im_places WHERE installationId = ?");
+        st.bindAll({installationId});
+        return st.step() && !st.columnIsNull(0) ? st.columnInt(0) : -1;
+    }
     // The conversations read back that wait for one installation.
     int64_t missedOf(const std::string& installationId) {
         std::lock_guard lock(service()->lock());
@@ -161,7 +168,14 @@ TEST_F(ChatInstallationsTest, EachInstallationOfAUserStoresEveryMessage) {
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(send(bob, chat, "away" + std::to_string(i)).ok());
     EXPECT_TRUE(settles([&] { return first->count >= 43; }));
     // The first phone has acknowledged them all; the second's copies stay for it.
-    EXPECT_TRUE(settles([&] { return inboxEvents(*service(), alice.id) == 40; }));
+    const int64_t newest = [&] {
+        std::lock_guard lock(service()->lock());
+        auto st = service()->db().prepare("SELECT last FROM im_pending_sizes WHERE clientId = ?");
+        st.bindAll({alice.id});
+        return st.step() ? st.columnInt(0) : int64_t(-1);
+    }();
+    EXPECT_TRUE(settles([&] { return placeOf(alice.client->installationId()) >= newest; })) << "the first acknowledged";
+    EXPECT_EQ(inboxEvents(*service(), alice.id), 40);
     opens(second, 43);
     auto expected = numbered("both", 0, 3);
     for (auto& text : numbered("away", 0, 40)) expected.push_back(text);
