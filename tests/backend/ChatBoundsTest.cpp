@@ -253,8 +253,8 @@ protected:
 
 // While Alice is away, Mallory's 60 messages and Bob's 5 wait for her: the inbox keeps its
 // newest 40 events as names of their messages, lets the oldest 25 go and remembers which. Her
-// open's pages give the newest let-go ones, then the events, each page within its size, and
-// keep everything until she acknowledges it.
+// open's pages read the let-go ones back oldest first, then give the events, each page within
+// its size, and keep everything until she acknowledges it.
 TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     ASSERT_TRUE(open(mallory).ok());
     ASSERT_TRUE(open(bob).ok());
@@ -269,9 +269,12 @@ TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
         ASSERT_TRUE(st.step());
         EXPECT_LT(st.columnInt(0), 64) << "events are names, not copies";
     }
-    auto head = [](const Json& m) { return m["content"].get<std::string>().substr(0, 3); };
-    // Her open answers a page within its size: the flood's newest let-go messages first, as
-    // many as the page holds ("older": more were let go).
+    auto head = [](const Json& m) {
+        const auto& content = m["content"].get_ref<const std::string&>();
+        return content.substr(0, content.find('\x03'));
+    };
+    // Her open answers a page within its size: the flood's oldest let-go messages first, as
+    // many as the page holds ("more": the rest comes after them).
     auto first = open(alice);
     ASSERT_TRUE(first.ok()) << first.message;
     EXPECT_TRUE(first.body.value("more", false));
@@ -279,27 +282,35 @@ TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     ASSERT_EQ(first.body["missed"].size(), 1u);
     const Json& missed = first.body["missed"][0];
     EXPECT_EQ(missed["conv"], flood);
-    EXPECT_TRUE(missed.value("older", false));
+    EXPECT_TRUE(missed.value("more", false));
     ASSERT_FALSE(missed["messages"].empty());
-    EXPECT_EQ(head(missed["messages"].back()), "m24") << "the newest let go";
+    EXPECT_EQ(head(missed["messages"].front()), "m0") << "the oldest let go";
+    EXPECT_TRUE(first.body["pending"].empty()) << "the conversation's kept events follow its read-back";
     // Asked again without acknowledging anything, the same page comes.
     auto repeated = ask(alice, "messaging.pending", Json::object());
     EXPECT_EQ(repeated.body["missed"], first.body["missed"]);
     EXPECT_EQ(rowCount(*service(), "im_pending"), 40) << "nothing let go before it is acknowledged";
     EXPECT_EQ(rowCount(*service(), "im_missed"), 1);
-    // Read back and acknowledged page by page, every kept event comes once, in order.
-    Json read = Json::array({{{"conv", flood}, {"through", missed["through"]}}});
-    std::vector<std::string> events;
-    Json page = ask(alice, "messaging.pending", {{"read", read}}).body;
+    // Read back and acknowledged page by page, every let-go message and every kept event comes
+    // once, in order.
+    std::vector<std::string> readBack, events;
+    Json page = first.body;
     for (int pages = 0; pages < 100; ++pages) {
-        EXPECT_FALSE(page.contains("missed")) << "a conversation read back is let go";
+        Json next = Json::object(), read = Json::array();
+        for (const auto& entry : page.value("missed", Json::array())) {
+            for (const auto& m : entry["messages"]) readBack.push_back(head(m));
+            read.push_back({{"conv", entry["conv"]}, {"through", entry["through"]}});
+        }
         for (const auto& e : page["pending"]) {
             EXPECT_EQ(e["conv"], e["message"]["conv"]) << "the event names its conversation";
             events.push_back(head(e["message"]));
         }
         if (!page.value("more", false)) break;
-        page = ask(alice, "messaging.pending", {{"upTo", page["pending"].back()["seq"]}}).body;
+        if (!read.empty()) next["read"] = read;
+        if (!page["pending"].empty()) next["upTo"] = page["pending"].back()["seq"];
+        page = ask(alice, "messaging.pending", next).body;
     }
+    EXPECT_EQ(readBack, numbered("m", 0, 25));
     auto expected = numbered("m", 25, 60);
     for (auto& b : numbered("b", 0, 5)) expected.push_back(b);
     EXPECT_EQ(events, expected);
@@ -311,10 +322,9 @@ TEST_F(ChatInboxTest, AnInboxIsBoundedPagedAndKeptUntilAcknowledged) {
     ASSERT_TRUE(ask(alice, "messaging.close", Json::object()).ok());
 }
 
-// An offline user's flood is read back once, within its bound: her phone shows the newest ten
-// messages the inbox let go and every message it kept, each once, in the order sent; a second
-// open brings nothing again.
-TEST_F(ChatInboxTest, APhoneShowsAFloodOnceWithinItsBound) {
+// An offline user's flood is read back whole, ten let-go messages a page: her phone shows every
+// message, each once, in the order sent; a second open brings nothing again.
+TEST_F(ChatInboxTest, APhoneShowsAWholeFloodOnce) {
     ASSERT_TRUE(open(mallory).ok());
     ASSERT_TRUE(open(bob).ok());
     const std::string flood = conversation(mallory, alice);
@@ -323,9 +333,9 @@ TEST_F(ChatInboxTest, APhoneShowsAFloodOnceWithinItsBound) {
         ASSERT_TRUE(send(mallory, flood, backend::TextMessage::messageWithText("m" + std::to_string(i))->encodeContent()).ok());
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(send(bob, chat, backend::TextMessage::messageWithText("b" + std::to_string(i))->encodeContent()).ok());
-    auto got = phoneOpens(50);
-    // 25 let go: the newest 10 of them read back, then the 35 kept.
-    EXPECT_EQ(got->texts[flood], numbered("m", 15, 60));
+    auto got = phoneOpens(65);
+    // 25 let go and read back, then the 35 kept.
+    EXPECT_EQ(got->texts[flood], numbered("m", 0, 60));
     EXPECT_EQ(got->texts[chat], numbered("b", 0, 5));
     EXPECT_EQ(phoneOpens(0)->count, 0u) << "what was acknowledged comes no more";
 }
@@ -438,10 +448,15 @@ TEST_F(ChatBoundsTest, AcknowledgementsReachOnlyTheClientsOwnInbox) {
             EXPECT_EQ(databaseSnapshot(*service()), before);
         }
     }
-    // Everything acknowledged, every conversation named: Mallory's own inbox only.
+    // Everything acknowledged, every conversation named: refused past her newest event, and
+    // her own inbox only.
+    const std::string before = databaseSnapshot(*service());
     auto all = ask(mallory, "messaging.received",
                    {{"upTo", INT64_MAX}, {"read", {{{"conv", chat}, {"through", nullptr}}, {{"conv", chat}}}}});
-    EXPECT_TRUE(all.ok()) << all.message;
+    EXPECT_EQ(all.code, errc::kAcknowledgementAhead) << all.message;
+    EXPECT_EQ(databaseSnapshot(*service()), before);
+    auto read = ask(mallory, "messaging.received", {{"read", {{{"conv", chat}, {"through", nullptr}}, {{"conv", chat}}}}});
+    EXPECT_TRUE(read.ok()) << read.message;
     auto none = ask(mallory, "messaging.pending", {{"upTo", INT64_MIN}});
     EXPECT_TRUE(none.ok()) << none.message;
     auto hers = open(alice);

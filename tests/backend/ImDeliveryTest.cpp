@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backend/messaging/ImDelivery.h"
+#include "platform/backend/sdk/ErrorCodes.h"
 #include "tests/backend/BackendFixture.h"
 
 namespace backendtest {
@@ -36,7 +37,7 @@ protected:
                     hold.clear();
                     return ImDelivery::Outcome::waiting;
                 }
-                handed.push_back(text);
+                handed.push_back(event.value("type", "") == "receipt" ? "delivered:" + text : text);
                 return ImDelivery::Outcome::kept;
             });
     }
@@ -183,6 +184,55 @@ TEST_F(ImDeliveryTest, WhatIsKeptMeanwhileIsToldInOneAcknowledgement) {
     runFor(ImDelivery::kAckGatherSeconds);
     EXPECT_TRUE(calls.empty()) << "the open told it";
     EXPECT_EQ(handed, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+// A read-back too long for one page comes part by part, oldest first: each part is told read
+// through its last message with the next page, which goes on after it; receipts read back are
+// handed on as receipts.
+TEST_F(ImDeliveryTest, AReadBackIsTakenPartByPartToTheEnd) {
+    auto message = [](const std::string& text) { return Json{{"id", text}, {"content", text}}; };
+    open(Json{{"missed",
+               {{{"conv", "c"}, {"through", "old2"}, {"messages", {message("old1"), message("old2")}}, {"more", true}},
+                {{"conv", "c"}, {"kind", "receipt"}, {"through", "mine"}, {"messages", {message("mine")}}}}},
+              {"pending", Json::array()},
+              {"more", true}});
+    EXPECT_EQ(handed, (std::vector<std::string>{"old1", "old2", "delivered:mine"}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().kind, "messaging.pending");
+    EXPECT_EQ(calls.front().body["read"], Json::array({{{"conv", "c"}, {"through", "old2"}},
+                                                       {{"conv", "c"}, {"through", "mine"}, {"kind", "receipt"}}}));
+    EXPECT_FALSE(calls.front().body.contains("upTo"));
+    answerNext(Answer::success(Json{{"missed", {{{"conv", "c"}, {"through", "old3"}, {"messages", {message("old3")}}}}},
+                                    {"pending", {event(7, "new")}},
+                                    {"through", 7}}));
+    EXPECT_EQ(handed, (std::vector<std::string>{"old1", "old2", "delivered:mine", "old3", "new"}));
+    runFor(ImDelivery::kAckGatherSeconds);
+    auto told = answerNext(Answer::success());
+    EXPECT_EQ(told.body["upTo"], 7);
+    EXPECT_EQ(told.body["read"], Json::array({{{"conv", "c"}, {"through", "old3"}}}));
+}
+
+// A place the service never sent (its store is older than this client's place) is refused:
+// the client forgets it and takes the inbox from the service's place, as an open does.
+TEST_F(ImDeliveryTest, APlaceTheServiceRefusesIsForgotten) {
+    open(Json{{"pending", {event(40, "a")}}, {"through", 40}});
+    auto told = answerNext(Answer::failure(backend::errc::kAcknowledgementAhead, "never sent"));
+    EXPECT_EQ(told.body["upTo"], 40);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.front().kind, "messaging.pending");
+    EXPECT_FALSE(calls.front().body.contains("upTo")) << "the place is forgotten";
+    answerNext(Answer::success(Json{{"pending", {event(3, "b")}}, {"through", 3}}));
+    EXPECT_EQ(handed, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(delivery->position(), 3);
+    // An open refused so is asked again without it.
+    Json body = Json::object();
+    delivery->opening(body);
+    EXPECT_EQ(body["upTo"], 3);
+    EXPECT_TRUE(delivery->openFailed(Answer::failure(backend::errc::kAcknowledgementAhead, "never sent")));
+    body = Json::object();
+    delivery->opening(body);
+    EXPECT_FALSE(body.contains("upTo"));
+    EXPECT_FALSE(delivery->openFailed(Answer::unreachable("blip"))) << "any other failure keeps the place";
 }
 
 }  // namespace

@@ -174,16 +174,18 @@ TEST_F(TwoUserTest, EventsComeWithEveryOpenUntilAcknowledged) {
     }
     EXPECT_EQ(openBob({{"upTo", through}}).code, backend::errc::kInternal);
     // A "received" is answered at once and written later: one the store cannot write leaves
-    // the events where they were, and they come again.
+    // the events where they were, and stays noted for the next commit.
     auto received = b->send(b->makeRequest("messaging.received", {{"upTo", through}}));
     EXPECT_TRUE(received.ok()) << received.message;
     EXPECT_EQ(rowCount(*service(), "im_pending"), 2);
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 2) << "written again, refused again";
     {
         std::lock_guard lock(service()->lock());
         ASSERT_FALSE(service()->db().exec("DROP TRIGGER refuse"));
     }
-    EXPECT_EQ(contents(openBob(Json::object())), (std::vector<std::string>{"one", "two"}));
-    // Acknowledged with the open: the events are let go, the client goes on after them.
+    EXPECT_TRUE(openBob(Json::object()).body["pending"].empty()) << "the place noted was written at last";
+    EXPECT_EQ(rowCount(*service(), "im_pending"), 0);
+    // Acknowledged with the open again: nothing changes, the client goes on after them.
     auto acknowledged = openBob({{"upTo", through}});
     ASSERT_TRUE(acknowledged.ok()) << acknowledged.message;
     EXPECT_TRUE(acknowledged.body["pending"].empty());

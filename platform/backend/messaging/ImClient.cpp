@@ -100,7 +100,8 @@ void ImClient::connect(const std::string& clientId, std::function<void(fnd::Mayb
             auto self = weak.lock();
             if (!self) return;
             if (!answer.ok()) {
-                self->delivery()->openFailed();
+                // Refused for the place it told: asked again from the service's place.
+                if (self->delivery()->openFailed(answer)) return self->connect(clientId, std::move(done));
                 done(Client::errorFrom(answer));
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 
@@ -45,9 +46,18 @@ void ImDelivery::opening(Json& body) {
     for (const auto& [key, value] : openAck_.items()) body[key] = value;
 }
 
-void ImDelivery::openFailed() {
+bool ImDelivery::openFailed(const Answer& answer) {
     ++generation_;
     paging_ = gathering_ = retryScheduled_ = false;
+    if (answer.code != errc::kAcknowledgementAhead) return false;
+    forgetPlace();
+    return true;
+}
+
+void ImDelivery::forgetPlace() {
+    position_.reset();
+    acked_.reset();
+    read_ = Json::array();
 }
 
 void ImDelivery::takePage(const Json& page) { pageAnswered(openAck_, page); }
@@ -58,19 +68,26 @@ void ImDelivery::pageAnswered(const Json& told, const Json& page) {
     backoff_ = kFirstRetrySeconds;
     acknowledged(told);
     if (!page.is_object()) return;
-    // What the inbox let go is older than anything it kept: handed on first.
+    // What the inbox let go is older than anything it kept: handed on first. A conversation
+    // read part way is told read through what came; its rest comes with the next page, before
+    // its kept events.
     if (auto missed = page.find("missed"); missed != page.end() && missed->is_array()) {
         for (const auto& entry : *missed) {
             if (!entry.is_object() || !entry.contains("conv") || !entry["conv"].is_string()) continue;
+            const bool receipts = entry.value("kind", "") == "receipt";
             const auto messages = entry.find("messages");
             for (const auto& m : messages != entry.end() && messages->is_array() ? *messages : Json::array()) {
-                if (handle_(Json{{"type", "message"}, {"message", m}, {"conv", entry["conv"]}}) != Outcome::kept) {
+                Json event{{"type", receipts ? "receipt" : "message"}, {"message", m}, {"conv", entry["conv"]}};
+                if (receipts) event["deliveredAt"] = m.is_object() ? m.value("deliveredAt", Json(0)) : Json(0);
+                if (handle_(event) != Outcome::kept) {
                     // The entry stays on the service: the page comes again.
                     retryLater();
                     return;
                 }
             }
-            read_.push_back(Json{{"conv", entry["conv"]}, {"through", entry.value("through", Json())}});
+            Json read{{"conv", entry["conv"]}, {"through", entry.value("through", Json())}};
+            if (receipts) read["kind"] = "receipt";
+            read_.push_back(std::move(read));
         }
     }
     // The page's events follow the place it was asked from, and one another.
@@ -172,9 +189,19 @@ void ImDelivery::askPage() {
     call_("messaging.pending", told, [weak, told, generation = generation_](Answer answer) {
         auto self = weak.lock();
         if (!self || self->stopped_ || generation != self->generation_) return;
+        if (answer.code == errc::kAcknowledgementAhead) return self->placeRefused();
         if (!answer.ok()) return self->retryLater();
         self->pageAnswered(told, answer.body);
     });
+}
+
+void ImDelivery::placeRefused() {
+    // The service never sent what this place names (its store is older than this client's
+    // place): the place is forgotten and the inbox read from the installation's place there;
+    // what comes twice is dropped by the store.
+    forgetPlace();
+    waiting_.clear();
+    askPage();
 }
 
 void ImDelivery::retryLater() {
@@ -220,6 +247,10 @@ void ImDelivery::tellKept() {
             self->ackDelay_ = kFirstRetrySeconds;
             self->acknowledged(told);
             self->acknowledge();
+            return;
+        }
+        if (answer.code == errc::kAcknowledgementAhead) {
+            if (!self->paging_) self->placeRefused();
             return;
         }
         // Told again after a pause (or sooner, with a page or an open).

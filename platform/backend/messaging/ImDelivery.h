@@ -14,8 +14,9 @@ namespace backend {
 // What the service sends a messaging client, handed on once and in the service's order, and
 // acknowledged once kept. Events come numbered in pages of the client's inbox (the open's,
 // then "pending"'s) and as copies on the push line (which also name the event before them);
-// a page begins with the conversations whose events the inbox let go, each with its newest
-// messages. Each is handed on in turn: an event already handed on is dropped, a copy that came
+// a page begins with the conversations whose events the inbox let go, each with the next of
+// their messages (or receipts), oldest first, read back page after page to the end before the
+// conversation's kept events come. Each is handed on in turn: an event already handed on is dropped, a copy that came
 // before its turn waits for the ones before it (asked for with a page when they are not on
 // their way), and nothing goes on past one its handler did not keep. The service hears the
 // number of the newest kept event ("upTo") and the conversations read back ("read") with the
@@ -51,8 +52,10 @@ public:
     void opening(Json& body);
     // The open's or a pending page's answer.
     void takePage(const Json& page);
-    // The open failed: nothing is asked again until the next open.
-    void openFailed();
+    // The open failed: nothing is asked again until the next open. True when it was refused
+    // for the place it told (never sent by the service): the place is forgotten, and the
+    // open is to be asked again.
+    bool openFailed(const Answer& answer);
     // A copy from the push line.
     void takeCopy(const Json& event);
     // A handler that answered `waiting` can go on now.
@@ -72,6 +75,9 @@ private:
     void acknowledge();
     void tellKept();
     void retryLater();
+    // The service refused the place told: forgotten, and the inbox asked for afresh.
+    void placeRefused();
+    void forgetPlace();
     // What has been kept and not yet told, as the service takes it: {"upTo"?, "read"?}.
     Json acknowledgement() const;
     void acknowledged(const Json& told);

@@ -42,6 +42,7 @@ inline constexpr int64_t kTooManyInstallations = 222; // too many new installati
 inline constexpr int64_t kUploadQuotaExceeded = 223;  // the account or its address uploaded its files' worth for a while
 inline constexpr int64_t kChatQuotaExceeded = 224;    // the account or its address sent its chat's worth for a while
 inline constexpr int64_t kStoreFull = 225;            // the service's disk is down to its reserve: nothing new is stored
+inline constexpr int64_t kAcknowledgementAhead = 230; // an acknowledgement names an inbox event never sent: nothing let go
 inline constexpr int64_t kTooManySmsRequests = 601;  // SMS codes asked for or checked too often
 inline constexpr int64_t kInvalidSmsCode = 603;
 inline constexpr int64_t kInvalidSession = 209;

@@ -246,8 +246,8 @@ TEST_F(ChatPagesDeliveryTest, APhoneThatQuitsMidPageLosesNothing) {
 }
 
 // Past its bound the inbox let the oldest 20 go; while the answer budget cannot hold a page,
-// the phone's pages fail and are asked again after a pause; once it can, she has the newest
-// ten let go and every kept one, in order, each once.
+// the phone's pages fail and are asked again after a pause; once it can, she has every one,
+// the let-go ones read back ten a page, in order, each once.
 TEST_F(ChatPagesDeliveryTest, ReadBackPagesThatFailAreAskedAgain) {
     for (int i = 0; i < 40; ++i) send(padded(i));
     std::vector<backend::AnswerReservation> held;
@@ -260,8 +260,8 @@ TEST_F(ChatPagesDeliveryTest, ReadBackPagesThatFailAreAskedAgain) {
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(inboxOf(aliceId), 20u);
     held.clear();
-    EXPECT_TRUE(settles([&] { return stored().size() >= 30 && inboxOf(aliceId) == 0; }));
-    EXPECT_EQ(heads(), numbered("p", 10, 40));
+    EXPECT_TRUE(settles([&] { return stored().size() >= 40 && inboxOf(aliceId) == 0; }));
+    EXPECT_EQ(heads(), numbered("p", 0, 40));
 }
 
 // Receipts are events too: the sender's phone behind the proxy, its line dark while the

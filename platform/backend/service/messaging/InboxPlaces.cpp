@@ -4,19 +4,21 @@
 
 namespace backend {
 
-void InboxPlaces::note(const std::string& clientId, int64_t upTo) {
+void InboxPlaces::note(const std::string& clientId, const std::string& installationId, int64_t upTo) {
     std::lock_guard lock(mutex_);
-    auto [it, added] = places_.try_emplace(clientId, upTo);
+    auto [it, added] = places_.try_emplace(Key(clientId, installationId), upTo);
     if (!added) it->second = std::max(it->second, upTo);
 }
 
-std::optional<int64_t> InboxPlaces::take(const std::string& clientId) {
+InboxPlaces::Places InboxPlaces::take(const std::string& clientId) {
+    Places taken;
     std::lock_guard lock(mutex_);
-    auto it = places_.find(clientId);
-    if (it == places_.end()) return std::nullopt;
-    const int64_t upTo = it->second;
-    places_.erase(it);
-    return upTo;
+    auto it = places_.lower_bound(Key(clientId, std::string()));
+    while (it != places_.end() && it->first.first == clientId) {
+        taken.insert(*it);
+        it = places_.erase(it);
+    }
+    return taken;
 }
 
 InboxPlaces::Places InboxPlaces::takeAll() {
@@ -24,6 +26,14 @@ InboxPlaces::Places InboxPlaces::takeAll() {
     std::lock_guard lock(mutex_);
     taken.swap(places_);
     return taken;
+}
+
+void InboxPlaces::putBack(const Places& places) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, upTo] : places) {
+        auto [it, added] = places_.try_emplace(key, upTo);
+        if (!added) it->second = std::max(it->second, upTo);
+    }
 }
 
 }  // namespace backend

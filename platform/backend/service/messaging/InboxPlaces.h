@@ -1,25 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 namespace backend {
 
-// How far each messaging client said it stored its events, noted at once beside the writer
-// and written into its inbox later (by the next write to that inbox, or before the next group
-// of writes commits). A place noted and never written costs nothing but a second delivery,
-// which the client's store drops. One place per client: the furthest it told.
+// How far each installation's messaging client said it stored its user's events, noted at once
+// beside the writer and written into the inbox later (before anything else touches that user's
+// inbox, or before the next group of writes commits). A place noted and never written costs
+// nothing but a second delivery, which the client's store drops. One place per installation:
+// the furthest it told.
 class InboxPlaces {
 public:
-    using Places = std::unordered_map<std::string, int64_t>;  // client id → up to
-    void note(const std::string& clientId, int64_t upTo);
-    // The client's place not yet written, taken.
-    std::optional<int64_t> take(const std::string& clientId);
+    using Key = std::pair<std::string, std::string>;  // client (user) id, installation id
+    using Places = std::map<Key, int64_t>;            // → up to
+    void note(const std::string& clientId, const std::string& installationId, int64_t upTo);
+    // The places of the user's installations not yet written, taken.
+    Places take(const std::string& clientId);
     // Every place not yet written, taken.
     Places takeAll();
+    // Places taken and not written after all, noted again (a newer one noted meanwhile stays).
+    void putBack(const Places& places);
 
 private:
     std::mutex mutex_;

@@ -74,10 +74,23 @@ MessagingHandler::MessagingHandler(Service& service)
 
 int64_t MessagingHandler::nowMillis() const { return static_cast<int64_t>(std::floor(service_.now() * 1000)); }
 
-bool MessagingHandler::isOpen(const Context& context) const {
+bool MessagingHandler::isOpen(const Context& context) const { return sentTo(context).has_value(); }
+
+std::optional<int64_t> MessagingHandler::sentTo(const Context& context) const {
     std::lock_guard lock(connectionsMutex_);
     auto it = connections_.find(context.userId);
-    return it != connections_.end() && it->second.count(context.installationId) > 0;
+    if (it == connections_.end()) return std::nullopt;
+    auto device = it->second.find(context.installationId);
+    if (device == it->second.end()) return std::nullopt;
+    return device->second;
+}
+
+void MessagingHandler::noteSent(const std::string& clientId, const std::string& installationId, int64_t seq) {
+    std::lock_guard lock(connectionsMutex_);
+    auto it = connections_.find(clientId);
+    if (it == connections_.end()) return;
+    auto device = it->second.find(installationId);
+    if (device != it->second.end()) device->second = std::max(device->second, seq);
 }
 
 std::optional<Answer> MessagingHandler::withoutClient(const Context& context) const {
@@ -107,24 +120,49 @@ std::optional<Answer> MessagingHandler::answerAside(const std::string& operation
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
     // Conversations read back change what the inbox remembers: the writer does that.
     if (!read.empty()) return std::nullopt;
-    if (upTo) places_.note(context.userId, *upTo);
+    if (upTo) {
+        // A number past what this device was sent is the writer's to judge (and refuse).
+        auto sent = sentTo(context);
+        if (!sent || *upTo > *sent) return std::nullopt;
+        places_.note(context.userId, context.installationId, *upTo);
+    }
     return Answer::success();
 }
 
 void MessagingHandler::writeAside() {
     auto places = places_.takeAll();
     if (places.empty()) return;
-    // Places the store cannot take are dropped: their events come again, and the clients'
-    // stores drop them.
+    // Places the store cannot take now stay noted for the next commit.
     Transaction tx(service_.db());
-    for (const auto& [clientId, upTo] : places)
-        if (inbox_.acknowledge(clientId, upTo, {})) return;
-    tx.commit();
+    for (const auto& [key, upTo] : places)
+        if (auto e = writePlace(key.first, key.second, upTo)) {
+            places_.putBack(places);
+            return;
+        }
+    if (tx.commit()) places_.putBack(places);
 }
 
-fnd::MaybeError MessagingHandler::writePlace(const std::string& clientId) {
-    auto upTo = places_.take(clientId);
-    return upTo ? inbox_.acknowledge(clientId, upTo, {}) : std::nullopt;
+fnd::MaybeError MessagingHandler::writePlace(const std::string& clientId, const std::string& installationId,
+                                             int64_t upTo) {
+    // A place that went meanwhile (its installation opened by another user, or let go past
+    // the bound) is not made again by what was noted for it.
+    auto known = inbox_.seen(clientId, installationId, nowMillis());
+    if (known.error || !known.value) return known.error;
+    auto e = inbox_.acknowledge(clientId, installationId, upTo, {});
+    // Only a number that was sent is noted: one that is not any more (its write was taken
+    // back) is no place.
+    if (e && e->code == errc::kAcknowledgementAhead) return std::nullopt;
+    return e;
+}
+
+fnd::MaybeError MessagingHandler::writePlaces(const std::string& clientId) {
+    auto places = places_.take(clientId);
+    for (const auto& [key, upTo] : places)
+        if (auto e = writePlace(key.first, key.second, upTo)) {
+            places_.putBack(places);
+            return e;
+        }
+    return std::nullopt;
 }
 
 Answer MessagingHandler::handle(const std::string& operation, const Json& body, const Context& context) {
@@ -133,7 +171,7 @@ Answer MessagingHandler::handle(const std::string& operation, const Json& body, 
     if (operation == "close") return close(context);
     // Every other operation needs this device's client opened.
     if (auto refused = withoutClient(context)) return *refused;
-    if (operation == "pending") return pendingPage(context.userId, body, false);
+    if (operation == "pending") return pendingPage(context, body, false);
     if (operation == "received") return received(body, context);
     if (operation == "createConversation") return createConversation(body, context);
     if (operation == "queryConversations") return queryConversations(body, context, store_);
@@ -164,7 +202,7 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
         return failed(*e);
     // An acknowledgement the store could not carry out leaves the inbox as it was; this open
     // fails and the client stays as it was.
-    Answer page = pendingPage(clientId, body, true);
+    Answer page = pendingPage(context, body, true);
     if (!page.ok()) return page;
     std::lock_guard lock(connectionsMutex_);
     // A device has one messaging user: another user's connection from it ends here.
@@ -172,7 +210,7 @@ Answer MessagingHandler::open(const Json& body, const Context& context) {
         it->second.erase(context.installationId);
         it = it->second.empty() ? connections_.erase(it) : std::next(it);
     }
-    connections_[clientId].insert(context.installationId);
+    connections_[clientId][context.installationId] = newestIn(page.body);
     return page;
 }
 
@@ -190,27 +228,46 @@ std::optional<Answer> MessagingHandler::acknowledgement(const Json& body, std::o
     for (const auto& entry : *it) {
         const auto conv = entry.is_object() ? entry.find("conv") : entry.end();
         const auto through = entry.is_object() ? entry.find("through") : entry.end();
+        const auto kind = entry.is_object() ? entry.find("kind") : entry.end();
         if (conv == entry.end() || !conv->is_string() ||
-            (through != entry.end() && !through->is_string() && !through->is_null()))
-            return Answer::failure(errc::kInvalidJson, "a conversation read back is {\"conv\", \"through\"}");
-        read.push_back({conv->get<std::string>(), through != entry.end() && through->is_string()
-                                                     ? std::optional<std::string>(through->get<std::string>())
-                                                     : std::nullopt});
+            (through != entry.end() && !through->is_string() && !through->is_null()) ||
+            (kind != entry.end() && *kind != "message" && *kind != "receipt"))
+            return Answer::failure(errc::kInvalidJson,
+                                   "a conversation read back is {\"conv\", \"through\", \"kind\"?: \"receipt\"}");
+        read.push_back({conv->get<std::string>(),
+                        through != entry.end() && through->is_string()
+                            ? std::optional<std::string>(through->get<std::string>())
+                            : std::nullopt,
+                        kind != entry.end() && *kind == "receipt"});
     }
     return std::nullopt;
 }
 
-Answer MessagingHandler::pendingPage(const std::string& clientId, const Json& body, bool opening) {
+fnd::MaybeError MessagingHandler::acknowledge(const Context& context, std::optional<int64_t> upTo,
+                                              const std::vector<MessagingInbox::ReadBack>& read) {
+    if (auto e = inbox_.enter(context.userId, context.installationId, nowMillis(), limits_.inboxInstallationsPerUser))
+        return e;
+    if (auto e = writePlaces(context.userId)) return e;
+    return inbox_.acknowledge(context.userId, context.installationId, upTo, read);
+}
+
+int64_t MessagingHandler::newestIn(const Json& page) {
+    int64_t newest = page.value("through", int64_t(0));
+    if (auto events = page.find("pending"); events != page.end() && events->is_array())
+        for (const auto& e : *events) newest = std::max(newest, e.value("seq", int64_t(0)));
+    return newest;
+}
+
+Answer MessagingHandler::pendingPage(const Context& context, const Json& body, bool opening) {
     std::optional<int64_t> upTo;
     std::vector<MessagingInbox::ReadBack> read;
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
     Transaction tx(service_.db());
-    if (auto e = writePlace(clientId)) return failed(*e);
-    if (auto e = inbox_.acknowledge(clientId, upTo, read)) return failed(*e);
+    if (auto e = acknowledge(context, upTo, read)) return failed(*e);
     Page page(service_, limits_.pageBytes);
     bool refused = false;
     MessagingInbox::PageBounds bounds{limits_.maxInboxPage, limits_.readBackMessages, limits_.pageBytes};
-    auto taken = inbox_.page(clientId, upTo, bounds, [&](const Json& item) {
+    auto taken = inbox_.page(context.userId, context.installationId, bounds, [&](const Json& item) {
         auto fit = page.add(item);
         refused = refused || fit == Page::Fit::refused;
         return fit == Page::Fit::taken;
@@ -224,6 +281,7 @@ Answer MessagingHandler::pendingPage(const std::string& clientId, const Json& bo
     if (!taken.value.missed.empty()) answer["missed"] = Json(std::move(taken.value.missed));
     if (taken.value.more) answer["more"] = true;
     else answer["through"] = taken.value.through;
+    if (!opening) noteSent(context.userId, context.installationId, newestIn(answer));
     return page.answer(std::move(answer));
 }
 
@@ -232,8 +290,7 @@ Answer MessagingHandler::received(const Json& body, const Context& context) {
     std::vector<MessagingInbox::ReadBack> read;
     if (auto refused = acknowledgement(body, upTo, read)) return *refused;
     Transaction tx(service_.db());
-    if (auto e = writePlace(context.userId)) return failed(*e);
-    if (auto e = inbox_.acknowledge(context.userId, upTo, read)) return failed(*e);
+    if (auto e = acknowledge(context, upTo, read)) return failed(*e);
     if (auto e = tx.commit()) return failed(*e);
     return Answer::success();
 }
@@ -442,21 +499,21 @@ std::vector<std::string> MessagingHandler::linesOf(const std::string& clientId) 
     std::lock_guard lock(connectionsMutex_);
     auto it = connections_.find(clientId);
     if (it == connections_.end()) return out;
-    for (const auto& installationId : it->second)
-        if (service_.hasPushReceiver(receiverKey(installationId))) out.push_back(receiverKey(installationId));
+    for (const auto& [installationId, sent] : it->second)
+        if (service_.hasPushReceiver(receiverKey(installationId))) out.push_back(installationId);
     return out;
 }
 
 fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& clientIds, const std::string& type,
                                           const Json& message, int64_t deliveredAt) {
-    // Every event is kept in its client's inbox until the client acknowledges it; should the
-    // store fail one, nothing has gone out yet and the caller takes its write back. An open
-    // client's lines get a copy (after the commit), numbered with the event before it.
+    // Every event is kept in its user's inbox until each of her installations acknowledges it;
+    // should the store fail one, nothing has gone out yet and the caller takes its write back.
+    // Her open clients' lines get a copy (after the commit), numbered with the event before it.
     std::vector<std::pair<std::string, MessagingInbox::Numbered>> queued;
     for (const auto& clientId : clientIds) {
         MessagingInbox::Numbered numbered;
-        // Its bound counts only what the client has not said it stored.
-        if (auto e = writePlace(clientId)) return e;
+        // Its bound counts only what her installations have not said they stored.
+        if (auto e = writePlaces(clientId)) return e;
         if (auto e = inbox_.queue(clientId, type, message["id"].get<std::string>(), deliveredAt,
                                   limits_.inboxEventsPerClient, numbered))
             return e;
@@ -469,7 +526,10 @@ fnd::MaybeError MessagingHandler::deliver(const std::vector<std::string>& client
         Json event{{"type", type}, {"message", message}, {"conv", message["conv"]}, {"seq", numbered.seq},
                    {"prev", numbered.prev}};
         if (type == "receipt") event["deliveredAt"] = deliveredAt;
-        for (const auto& line : lines) service_.deliverPush(line, event);
+        for (const auto& installationId : lines) {
+            noteSent(clientId, installationId, numbered.seq);
+            service_.deliverPush(receiverKey(installationId), event);
+        }
     }
     return std::nullopt;
 }

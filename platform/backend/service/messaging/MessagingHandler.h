@@ -3,7 +3,6 @@
 #include <map>
 #include <optional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,10 @@ class Service;
 
 // The messaging area ("messaging.<operation>"). A device's messaging client opens for the
 // signed-in user only (client id = the session's user); only members read, update or send
-// in a conversation. Every event for a client waits in its inbox (MessagingInbox), numbered,
-// until the client acknowledges it stored; an open client's devices get a copy at once on
-// their receiver "im:<installation id>" (the push line: the fast path, never the only copy).
+// in a conversation. Every event for a user waits in her inbox (MessagingInbox), numbered,
+// until each of her installations that opened a client acknowledges it stored (places per
+// installation, from the request's installation); an open client's devices get a copy at once
+// on their receiver "im:<installation id>" (the push line: the fast path, never the only copy).
 //
 // open {"clientId", "upTo"?, "read"?} → the first page: {"pending": [events], "missed"?, "more"?, "through"?}
 // pending {"upTo"?, "read"?} → the page after "upTo", as open answers it
@@ -35,11 +35,13 @@ class Service;
 // history {"conv", "beforeTimestamp", "beforeId"?, "limit"} → {"messages": [...], "more"?}
 // Events: {"type":"message","message","conv": id,"seq"} and {"type":"receipt","message","conv","deliveredAt","seq"};
 // on a line they also carry "prev", the number of the client's event before it.
-// "upTo" acknowledges every event numbered up to it, "read" [{"conv","through"}] the missed
-// conversations read back, on every path alike. "missed": conversations whose events the
-// inbox let go, each with its newest let-go messages ("messages", oldest first; "older": more
-// were let go, in its history). "more": the page stopped at its size; ask again after its
-// last event. "through": the client's newest event when the page was read (its place after it).
+// "upTo" acknowledges every event numbered up to it (refused with 230, nothing let go, past the
+// newest event), "read" [{"conv","through","kind"?}] the missed conversations read back, on
+// every path alike. "missed": conversations whose events the inbox let go, each with the next
+// of its let-go messages ("messages", oldest first; "kind":"receipt": its own messages whose
+// receipts were let go, each with "deliveredAt"; "more": read through "through", the rest comes
+// with the next page). "more": the page stopped at its size; ask again after its last event.
+// "through": the user's newest event when the page was read (the installation's place after it).
 // A "received" that only moves the client's place is answered at once, beside the writer: the
 // place is written before the next group of writes commits, and before anything else touches
 // that client's inbox (InboxPlaces).
@@ -71,7 +73,7 @@ private:
     Answer close(const Context& context);
     // Acknowledges what `body` says the client has, then answers the next page (`opening`: an
     // open, which opens even when the answer budget cannot hold its page now).
-    Answer pendingPage(const std::string& clientId, const Json& body, bool opening);
+    Answer pendingPage(const Context& context, const Json& body, bool opening);
     Answer received(const Json& body, const Context& context);
     // The acknowledgement in `body` ("upTo", "read"); the refusal when it is not one.
     std::optional<Answer> acknowledgement(const Json& body, std::optional<int64_t>& upTo,
@@ -91,13 +93,24 @@ private:
     bool isOpen(const Context& context) const;
     // The refusal when the caller is not signed in or has not opened this device's client.
     std::optional<Answer> withoutClient(const Context& context) const;
-    // The client's place noted beside the writer, written into its inbox (under the write lock).
-    fnd::MaybeError writePlace(const std::string& clientId);
+    // The caller's installation's place entered (or seen), the places noted beside the writer
+    // for its user written, then the acknowledgement (under the write lock).
+    fnd::MaybeError acknowledge(const Context& context, std::optional<int64_t> upTo,
+                                const std::vector<MessagingInbox::ReadBack>& read);
+    // The places noted beside the writer for the user's installations, written into her inbox
+    // (under the write lock); kept noted when the store cannot take them.
+    fnd::MaybeError writePlaces(const std::string& clientId);
+    fnd::MaybeError writePlace(const std::string& clientId, const std::string& installationId, int64_t upTo);
+    // The newest number sent to the caller's open client (none: not open).
+    std::optional<int64_t> sentTo(const Context& context) const;
+    void noteSent(const std::string& clientId, const std::string& installationId, int64_t seq);
+    // The newest number a page names.
+    static int64_t newestIn(const Json& page);
     // Into each client's inbox, and a copy to its open devices' lines; the store's error when
     // an event could not be queued.
     fnd::MaybeError deliver(const std::vector<std::string>& clientIds, const std::string& type, const Json& message,
                             int64_t deliveredAt);
-    // The receivers of the client's open devices that have one.
+    // The installations of the client's open devices that have a line.
     std::vector<std::string> linesOf(const std::string& clientId) const;
     int64_t nowMillis() const;
 
@@ -108,7 +121,8 @@ private:
     const MessagingLimits limits_;
     random::Pool ids_;  // messages' and conversations' ids
     mutable std::mutex connectionsMutex_;  // readers look too
-    std::map<std::string, std::set<std::string>> connections_;  // client id → installation ids
+    // client id → open installations → the newest event number sent to each
+    std::map<std::string, std::map<std::string, int64_t>> connections_;
 };
 
 }  // namespace backend

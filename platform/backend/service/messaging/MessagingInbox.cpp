@@ -15,8 +15,17 @@ const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS im_pending (seq INTEGER PRIMARY KEY AUTOINCREMENT, clientId TEXT NOT NULL, type TEXT NOT NULL, messageId TEXT NOT NULL, deliveredAt INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS im_pending_client ON im_pending (clientId, seq);
 CREATE TABLE IF NOT EXISTS im_pending_sizes (clientId TEXT PRIMARY KEY, events INTEGER NOT NULL, last INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS im_missed (clientId TEXT NOT NULL, convId TEXT NOT NULL, since INTEGER NOT NULL, lastId TEXT, PRIMARY KEY (clientId, convId));
+CREATE TABLE IF NOT EXISTS im_places (clientId TEXT NOT NULL, installationId TEXT NOT NULL, position INTEGER NOT NULL, seen INTEGER NOT NULL, PRIMARY KEY (clientId, installationId));
+CREATE INDEX IF NOT EXISTS im_places_installation ON im_places (installationId);
 )SQL";
+
+// What a place missed, per conversation and kind: "message" (others' messages, by time) or
+// "receipt" (receipts of its own, by the time they were delivered); from (since, fromSeq)
+// through the message lastId. Places of no installation ('') are the user's first one's.
+const char* kMissed =
+    "CREATE TABLE IF NOT EXISTS im_missed (clientId TEXT NOT NULL, installationId TEXT NOT NULL DEFAULT '', convId TEXT "
+    "NOT NULL, kind TEXT NOT NULL DEFAULT 'message', since INTEGER NOT NULL, fromSeq INTEGER NOT NULL DEFAULT 0, lastId "
+    "TEXT, PRIMARY KEY (clientId, installationId, convId, kind))";
 
 Json messageFrom(Statement& st, int first) {
     return Json{{"id", st.columnText(first)},          {"conv", st.columnText(first + 1)},
@@ -31,7 +40,12 @@ std::string conversationOf(const Json& event) {
     return conv.is_object() ? conv.value("objectId", "") : std::string();
 }
 
-SqlValue optionalText(const std::optional<std::string>& text) { return text ? SqlValue(*text) : SqlValue(nullptr); }
+// A message's place in the order its read-back walks: (time, seq).
+struct Mark {
+    int64_t at = INT64_MAX;
+    int64_t seq = INT64_MAX;
+    bool operator<(const Mark& o) const { return at != o.at ? at < o.at : seq < o.seq; }
+};
 
 }  // namespace
 
@@ -39,7 +53,8 @@ fnd::Error MessagingInbox::storeError() const { return fnd::Error(errc::kInterna
 
 fnd::MaybeError MessagingInbox::createSchema() {
     if (auto e = db_.exec(kSchema)) return e;
-    return bringOlderStore();
+    if (auto e = bringOlderStore()) return e;
+    return db_.exec(kMissed);
 }
 
 // An older store numbered no client's events, named no let-go message, and may still hold
@@ -57,12 +72,25 @@ fnd::MaybeError MessagingInbox::bringOlderStore() {
                               "p.clientId = im_pending_sizes.clientId), 0)"))
             return e;
     }
-    if (!hasColumn("im_missed", "lastId"))
-        if (auto e = db_.exec("ALTER TABLE im_missed ADD COLUMN lastId TEXT")) return e;
-    {
-        auto st = db_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'im_inbox'");
-        if (!st.step()) return std::nullopt;
+    auto hasTable = [&](const char* table) {
+        auto st = db_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        st.bindAll({std::string(table)});
+        return st.step();
+    };
+    // What an older store let go was noted per user: it becomes her first installation's.
+    if (hasTable("im_missed") && !hasColumn("im_missed", "installationId")) {
+        Transaction tx(db_);
+        if (!hasColumn("im_missed", "lastId"))
+            if (auto e = db_.exec("ALTER TABLE im_missed ADD COLUMN lastId TEXT")) return e;
+        if (auto e = db_.exec("ALTER TABLE im_missed RENAME TO im_missed_before")) return e;
+        if (auto e = db_.exec(kMissed)) return e;
+        if (auto e = db_.exec("INSERT INTO im_missed (clientId, installationId, convId, kind, since, fromSeq, lastId) "
+                              "SELECT clientId, '', convId, 'message', since, 0, lastId FROM im_missed_before"))
+            return e;
+        if (auto e = db_.exec("DROP TABLE im_missed_before")) return e;
+        if (auto e = tx.commit()) return e;
     }
+    if (!hasTable("im_inbox")) return std::nullopt;
     Transaction tx(db_);
     struct Whole {
         std::string clientId;
@@ -134,94 +162,253 @@ fnd::MaybeError MessagingInbox::queue(const std::string& clientId, const std::st
 }
 
 fnd::MaybeError MessagingInbox::letOldestGo(const std::string& clientId) {
-    int64_t seq = 0;
+    int64_t seq = 0, deliveredAt = 0, timestamp = 0, messageSeq = 0;
     std::string type, messageId, convId;
-    int64_t since = 0;
     {
         auto st = db_.prepare(
-            "SELECT p.seq, p.type, p.messageId, m.convId, m.timestamp FROM im_pending p LEFT JOIN im_messages m ON "
-            "m.id = p.messageId WHERE p.clientId = ? ORDER BY p.seq LIMIT 1");
+            "SELECT p.seq, p.type, p.messageId, p.deliveredAt, m.convId, m.timestamp, m.seq FROM im_pending p LEFT JOIN "
+            "im_messages m ON m.id = p.messageId WHERE p.clientId = ? ORDER BY p.seq LIMIT 1");
         st.bindAll({clientId});
         if (!st.step()) return storeError();
         seq = st.columnInt(0);
         type = st.columnText(1);
         messageId = st.columnText(2);
-        convId = st.columnIsNull(3) ? std::string() : st.columnText(3);
-        since = st.columnInt(4);
+        deliveredAt = st.columnInt(3);
+        convId = st.columnIsNull(4) ? std::string() : st.columnText(4);
+        timestamp = st.columnInt(5);
+        messageSeq = st.columnInt(6);
     }
     if (auto e = db_.exec("DELETE FROM im_pending WHERE seq = ?", {seq})) return e;
     if (auto e = db_.exec("UPDATE im_pending_sizes SET events = events - 1 WHERE clientId = ?", {clientId})) return e;
-    // A receipt is about the client's own message, which no read-back brings.
-    if (convId.empty() || type != "message") return std::nullopt;
+    if (convId.empty() || (type != "message" && type != "receipt")) return std::nullopt;
+    // Each place behind it reads it back later (a user with no place yet: her first one).
     // Let go oldest first: each is the newest of its conversation let go so far.
-    return db_.exec("INSERT INTO im_missed (clientId, convId, since, lastId) VALUES (?, ?, ?, ?) ON CONFLICT "
-                    "(clientId, convId) DO UPDATE SET since = min(since, excluded.since), lastId = excluded.lastId",
-                    {clientId, convId, since, messageId});
+    const std::string kind = type == "receipt" ? "receipt" : "message";
+    const int64_t since = kind == "receipt" ? deliveredAt : timestamp;
+    const char* upsert =
+        " ON CONFLICT (clientId, installationId, convId, kind) DO UPDATE SET lastId = excluded.lastId, "
+        "since = CASE WHEN (excluded.since, excluded.fromSeq) < (since, fromSeq) THEN excluded.since ELSE since END, "
+        "fromSeq = CASE WHEN (excluded.since, excluded.fromSeq) < (since, fromSeq) THEN excluded.fromSeq ELSE fromSeq END";
+    if (auto e = db_.exec(std::string("INSERT INTO im_missed (clientId, installationId, convId, kind, since, fromSeq, lastId) "
+                                      "SELECT ?, installationId, ?, ?, ?, ?, ? FROM im_places WHERE clientId = ? AND "
+                                      "position < ?") +
+                              upsert,
+                          {clientId, convId, kind, since, messageSeq, messageId, clientId, seq}))
+        return e;
+    if (db_.changes() > 0) return std::nullopt;
+    auto st = db_.prepare("SELECT 1 FROM im_places WHERE clientId = ?");
+    st.bindAll({clientId});
+    if (st.step()) return std::nullopt;
+    if (st.failed()) return storeError();
+    return db_.exec(std::string("INSERT INTO im_missed (clientId, installationId, convId, kind, since, fromSeq, lastId) "
+                                "VALUES (?, '', ?, ?, ?, ?, ?)") +
+                        upsert,
+                    {clientId, convId, kind, since, messageSeq, messageId});
 }
 
-fnd::MaybeError MessagingInbox::acknowledge(const std::string& clientId, std::optional<int64_t> upTo,
-                                            const std::vector<ReadBack>& read) {
+Result<bool> MessagingInbox::seen(const std::string& clientId, const std::string& installationId, int64_t now) {
+    Result<bool> out;
+    out.error = db_.exec("UPDATE im_places SET seen = ? WHERE clientId = ? AND installationId = ?",
+                         {now, clientId, installationId});
+    out.value = !out.error && db_.changes() > 0;
+    return out;
+}
+
+fnd::MaybeError MessagingInbox::enter(const std::string& clientId, const std::string& installationId, int64_t now,
+                                      int64_t installations) {
+    auto known = seen(clientId, installationId, now);
+    if (known.error) return known.error;
+    if (known.value) return std::nullopt;
+    // An installation has one messaging user: its place for anyone else goes.
+    std::vector<std::string> others;
+    {
+        auto st = db_.prepare("SELECT clientId FROM im_places WHERE installationId = ?");
+        st.bindAll({installationId});
+        while (st.step()) others.push_back(st.columnText(0));
+        if (st.failed()) return storeError();
+    }
+    for (const auto& other : others)
+        if (auto e = drop(other, installationId)) return e;
+    // A new place starts at the first event kept.
+    if (auto e = db_.exec("INSERT INTO im_places (clientId, installationId, position, seen) VALUES (?, ?, coalesce((SELECT "
+                          "min(seq) - 1 FROM im_pending WHERE clientId = ?), (SELECT last FROM im_pending_sizes WHERE "
+                          "clientId = ?), 0), ?)",
+                          {clientId, installationId, clientId, clientId, now}))
+        return e;
+    if (auto e = db_.exec("UPDATE im_missed SET installationId = ? WHERE clientId = ? AND installationId = ''",
+                          {installationId, clientId}))
+        return e;
+    for (;;) {
+        std::optional<std::string> idlest;
+        {
+            auto st = db_.prepare(
+                "SELECT installationId FROM im_places WHERE clientId = ? AND installationId != ? AND (SELECT count(*) "
+                "FROM im_places WHERE clientId = ?) > ? ORDER BY seen, rowid LIMIT 1");
+            st.bindAll({clientId, installationId, clientId, installations});
+            if (st.step()) idlest = st.columnText(0);
+            if (st.failed()) return storeError();
+        }
+        if (!idlest) return std::nullopt;
+        if (auto e = drop(clientId, *idlest)) return e;
+    }
+}
+
+fnd::MaybeError MessagingInbox::drop(const std::string& clientId, const std::string& installationId) {
+    if (auto e = db_.exec("DELETE FROM im_places WHERE clientId = ? AND installationId = ?", {clientId, installationId}))
+        return e;
+    if (auto e = db_.exec("DELETE FROM im_missed WHERE clientId = ? AND installationId = ?", {clientId, installationId}))
+        return e;
+    return trim(clientId);
+}
+
+fnd::MaybeError MessagingInbox::trim(const std::string& clientId) {
+    if (auto e = db_.exec("DELETE FROM im_pending WHERE clientId = ? AND seq <= (SELECT min(position) FROM im_places WHERE "
+                          "clientId = ?)",
+                          {clientId, clientId}))
+        return e;
+    const int64_t gone = db_.changes();
+    if (gone <= 0) return std::nullopt;
+    return db_.exec("UPDATE im_pending_sizes SET events = max(0, events - ?) WHERE clientId = ?", {gone, clientId});
+}
+
+Result<int64_t> MessagingInbox::newest(const std::string& clientId) {
+    Result<int64_t> out{0, std::nullopt};
+    auto st = db_.prepare("SELECT last FROM im_pending_sizes WHERE clientId = ?");
+    st.bindAll({clientId});
+    if (st.step()) out.value = st.columnInt(0);
+    if (st.failed()) out.error = storeError();
+    return out;
+}
+
+fnd::MaybeError MessagingInbox::acknowledge(const std::string& clientId, const std::string& installationId,
+                                            std::optional<int64_t> upTo, const std::vector<ReadBack>& read) {
     if (upTo) {
-        if (auto e = db_.exec("DELETE FROM im_pending WHERE clientId = ? AND seq <= ?", {clientId, *upTo})) return e;
-        if (const int64_t gone = db_.changes(); gone > 0)
-            if (auto e = db_.exec("UPDATE im_pending_sizes SET events = max(0, events - ?) WHERE clientId = ?",
-                                  {gone, clientId}))
-                return e;
-    }
-    for (const auto& r : read) {
-        if (auto e = db_.exec("DELETE FROM im_missed WHERE clientId = ? AND convId = ? AND lastId IS ?",
-                              {clientId, r.convId, optionalText(r.through)}))
+        // A number never sent (a client's fault, an older store's number) lets nothing go.
+        auto last = newest(clientId);
+        if (last.error) return last.error;
+        if (*upTo > last.value)
+            return fnd::Error(errc::kAcknowledgementAhead, kBackendErrorDomain,
+                              "acknowledged event " + std::to_string(*upTo) + " was never sent (the newest is " +
+                                  std::to_string(last.value) + "): nothing was let go");
+        if (auto e = db_.exec("UPDATE im_places SET position = max(position, ?) WHERE clientId = ? AND installationId = ?",
+                              {*upTo, clientId, installationId}))
             return e;
-        if (db_.changes() > 0 || !r.through) continue;
-        // More of it was let go since the page was read: what is left starts at the one read.
-        if (auto e = db_.exec("UPDATE im_missed SET since = max(since, coalesce((SELECT timestamp FROM im_messages WHERE "
-                              "id = ?), since)) WHERE clientId = ? AND convId = ?",
-                              {*r.through, clientId, r.convId}))
-            return e;
+        if (db_.changes() > 0)
+            if (auto e = trim(clientId)) return e;
     }
+    for (const auto& r : read)
+        if (auto e = readBackDone(clientId, installationId, r)) return e;
     return std::nullopt;
 }
 
-fnd::MaybeError MessagingInbox::readBack(const std::string& clientId, const std::string& convId, int64_t since,
-                                         const std::optional<std::string>& through, const PageBounds& bounds,
-                                         Json& entry) {
-    int64_t untilTimestamp = INT64_MAX, untilSeq = INT64_MAX;
-    if (through) {
-        auto st = db_.prepare("SELECT timestamp, seq FROM im_messages WHERE id = ? AND convId = ?");
-        st.bindAll({*through, convId});
+struct MessagingInbox::Missed {
+    std::string installationId;
+    std::string convId;
+    bool receipts = false;
+    Mark from;
+    std::optional<std::string> lastId;
+};
+
+namespace {
+
+// Where a message stands in a read-back of `receipts` or of messages, when it is of `convId`.
+std::optional<Mark> markOf(Database& db, const std::string& id, const std::string& convId, bool receipts, bool& failed) {
+    auto st = db.prepare(receipts ? "SELECT deliveredAt, seq FROM im_messages WHERE id = ? AND convId = ?"
+                                  : "SELECT timestamp, seq FROM im_messages WHERE id = ? AND convId = ?");
+    st.bindAll({id, convId});
+    if (st.step()) return Mark{st.columnInt(0), st.columnInt(1)};
+    failed = st.failed();
+    return std::nullopt;
+}
+
+}  // namespace
+
+fnd::MaybeError MessagingInbox::readBackDone(const std::string& clientId, const std::string& installationId,
+                                             const ReadBack& r) {
+    const char* kind = r.receipts ? "receipt" : "message";
+    std::optional<std::string> lastId;
+    bool noted = false;
+    {
+        auto st = db_.prepare(
+            "SELECT lastId FROM im_missed WHERE clientId = ? AND installationId = ? AND convId = ? AND kind = ?");
+        st.bindAll({clientId, installationId, r.convId, std::string(kind)});
         if (st.step()) {
-            untilTimestamp = st.columnInt(0);
-            untilSeq = st.columnInt(1);
+            noted = true;
+            if (!st.columnIsNull(0)) lastId = st.columnText(0);
         }
         if (st.failed()) return storeError();
     }
-    std::vector<Json> newestFirst;
-    bool older = false;
-    size_t bytes = 0;
+    bool failed = false;
+    std::optional<Mark> through;
+    if (r.through) {
+        through = markOf(db_, *r.through, r.convId, r.receipts, failed);
+        if (failed) return storeError();
+        // Only a message of the conversation read back moves its read-back.
+        if (!through)
+            return fnd::Error(errc::kInvalidJson, kBackendErrorDomain, "a read-back names no message of its conversation");
+    }
+    // Told again (its answer was lost): read already.
+    if (!noted || !through) {
+        if (noted && !lastId)
+            return db_.exec("DELETE FROM im_missed WHERE clientId = ? AND installationId = ? AND convId = ? AND kind = ?",
+                            {clientId, installationId, r.convId, std::string(kind)});
+        return std::nullopt;
+    }
+    std::optional<Mark> last = lastId ? markOf(db_, *lastId, r.convId, r.receipts, failed) : std::nullopt;
+    if (failed) return storeError();
+    // Read through its last: let go. Read part way: the rest starts after the one read.
+    if (lastId == r.through || (last && !(*through < *last)))
+        return db_.exec("DELETE FROM im_missed WHERE clientId = ? AND installationId = ? AND convId = ? AND kind = ?",
+                        {clientId, installationId, r.convId, std::string(kind)});
+    return db_.exec(
+        "UPDATE im_missed SET since = ?, fromSeq = ? WHERE clientId = ? AND installationId = ? AND convId = ? AND kind = ? "
+        "AND (since, fromSeq) < (?, ?)",
+        {through->at, through->seq + 1, clientId, installationId, r.convId, std::string(kind), through->at,
+         through->seq + 1});
+}
+
+fnd::MaybeError MessagingInbox::readBack(const std::string& clientId, const Missed& missed, const PageBounds& bounds,
+                                         Json& entry, bool& whole) {
+    bool failed = false;
+    Mark until;
+    if (missed.lastId)
+        if (auto last = markOf(db_, *missed.lastId, missed.convId, missed.receipts, failed)) until = *last;
+    if (failed) return storeError();
+    // Others' messages by their time; receipts of her own by the time they were delivered.
     auto st = db_.prepare(
-        "SELECT id, convId, fromId, content, timestamp, receipt FROM im_messages WHERE convId = ? AND timestamp >= ? AND "
-        "(timestamp, seq) <= (?, ?) AND fromId != ? ORDER BY timestamp DESC, seq DESC LIMIT ?");
-    st.bindAll({convId, since, untilTimestamp, untilSeq, clientId, bounds.readBack + 1});
+        missed.receipts
+            ? "SELECT id, convId, fromId, content, timestamp, receipt, deliveredAt FROM im_messages WHERE convId = ? AND "
+              "fromId = ? AND deliveredAt > 0 AND (deliveredAt, seq) >= (?, ?) AND (deliveredAt, seq) <= (?, ?) ORDER BY "
+              "deliveredAt, seq LIMIT ?"
+            : "SELECT id, convId, fromId, content, timestamp, receipt, 0 FROM im_messages WHERE convId = ? AND fromId != ? "
+              "AND (timestamp, seq) >= (?, ?) AND (timestamp, seq) <= (?, ?) ORDER BY timestamp, seq LIMIT ?");
+    st.bindAll({missed.convId, clientId, missed.from.at, missed.from.seq, until.at, until.seq, bounds.readBack + 1});
+    Json messages = Json::array();
+    size_t bytes = 0;
+    whole = true;
     while (st.step()) {
         Json m = messageFrom(st, 0);
+        if (missed.receipts) m["deliveredAt"] = st.columnInt(6);
         const size_t size = writtenBytes(m) + 1;
-        if (int64_t(newestFirst.size()) >= bounds.readBack ||
-            (!newestFirst.empty() && bounds.bytes > 0 && bytes + size > size_t(bounds.bytes))) {
-            older = true;
+        if (int64_t(messages.size()) >= bounds.readBack ||
+            (!messages.empty() && bounds.bytes > 0 && bytes + size > size_t(bounds.bytes))) {
+            whole = false;
             break;
         }
         bytes += size;
-        newestFirst.push_back(std::move(m));
+        messages.push_back(std::move(m));
     }
     if (st.failed()) return storeError();
-    Json messages = Json::array();
-    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) messages.push_back(std::move(*it));
+    // Part of it: read through the last one given, the rest comes after it.
+    if (!whole) {
+        entry["through"] = messages.back()["id"];
+        entry["more"] = true;
+    }
     entry["messages"] = std::move(messages);
-    if (older) entry["older"] = true;
     return std::nullopt;
 }
 
-Result<MessagingInbox::Page> MessagingInbox::page(const std::string& clientId, std::optional<int64_t> after,
+Result<MessagingInbox::Page> MessagingInbox::page(const std::string& clientId, const std::string& installationId,
                                                   const PageBounds& bounds, const std::function<bool(const Json&)>& take) {
     Result<Page> out;
     Page& page = out.value;
@@ -231,36 +418,45 @@ Result<MessagingInbox::Page> MessagingInbox::page(const std::string& clientId, s
     };
     // Read first: events numbered up to it were committed before it, the later ones come after.
     {
-        auto st = db_.prepare("SELECT last FROM im_pending_sizes WHERE clientId = ?");
-        st.bindAll({clientId});
-        if (st.step()) page.through = st.columnInt(0);
+        auto last = newest(clientId);
+        if (last.error) return failed(*last.error);
+        page.through = last.value;
+    }
+    int64_t position = INT64_MIN;
+    {
+        auto st = db_.prepare("SELECT position FROM im_places WHERE clientId = ? AND installationId = ?");
+        st.bindAll({clientId, installationId});
+        if (st.step()) position = st.columnInt(0);
         if (st.failed()) return failed(storeError());
     }
     // What was let go is older than what is kept: read back first.
-    struct Missed {
-        std::string convId;
-        int64_t since;
-        std::optional<std::string> through;
-    };
     std::vector<Missed> missed;
     {
-        auto st = db_.prepare("SELECT convId, since, lastId FROM im_missed WHERE clientId = ? ORDER BY convId LIMIT ?");
-        st.bindAll({clientId, bounds.events});
+        auto st = db_.prepare(
+            "SELECT convId, kind, since, fromSeq, lastId FROM im_missed WHERE clientId = ? AND installationId = ? ORDER "
+            "BY convId, kind LIMIT ?");
+        st.bindAll({clientId, installationId, bounds.events});
         while (st.step())
-            missed.push_back({st.columnText(0), st.columnInt(1),
-                              st.columnIsNull(2) ? std::nullopt : std::optional<std::string>(st.columnText(2))});
+            missed.push_back({installationId, st.columnText(0), st.columnText(1) == "receipt",
+                              Mark{st.columnInt(2), st.columnInt(3)},
+                              st.columnIsNull(4) ? std::nullopt : std::optional<std::string>(st.columnText(4))});
         if (st.failed()) return failed(storeError());
     }
+    bool partly = false;
     for (const auto& m : missed) {
-        Json entry{{"conv", m.convId}, {"since", m.since}, {"through", m.through ? Json(*m.through) : Json(nullptr)}};
-        if (auto e = readBack(clientId, m.convId, m.since, m.through, bounds, entry)) return failed(*e);
+        Json entry{{"conv", m.convId}, {"since", m.from.at}, {"through", m.lastId ? Json(*m.lastId) : Json(nullptr)}};
+        if (m.receipts) entry["kind"] = "receipt";
+        bool whole = true;
+        if (auto e = readBack(clientId, m, bounds, entry, whole)) return failed(*e);
         if (!take(entry)) {
             page.more = true;
             return out;
         }
+        partly = partly || !whole;
         page.missed.push_back(std::move(entry));
     }
-    if (int64_t(missed.size()) >= bounds.events) {
+    // A conversation's kept events follow its read-back.
+    if (partly || int64_t(missed.size()) >= bounds.events) {
         page.more = true;
         return out;
     }
@@ -269,7 +465,7 @@ Result<MessagingInbox::Page> MessagingInbox::page(const std::string& clientId, s
         "FROM im_pending p JOIN im_messages m ON m.id = p.messageId WHERE p.clientId = ? AND p.seq > ? AND p.seq <= ? "
         "ORDER BY p.seq LIMIT ?");
     const int64_t room = bounds.events - int64_t(missed.size());
-    st.bindAll({clientId, after.value_or(INT64_MIN), page.through, room + 1});
+    st.bindAll({clientId, position, page.through, room + 1});
     while (st.step()) {
         if (int64_t(page.events.size()) >= room) {
             page.more = true;

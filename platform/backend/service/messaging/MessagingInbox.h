@@ -14,18 +14,21 @@ namespace backend {
 
 class Database;
 
-// Each messaging client's inbox: every event for it (a message, a receipt) is written here in
-// the transaction that makes it, numbered in the order the service made them (`seq`, growing),
-// and stays until the client acknowledges it stored; a push line only carries a copy. An event
-// names its message; its copy on a line also names the client's event before it (`prev`), so
-// the client sees at once whether one is missing.
+// Each messaging user's inbox: every event for her (a message, a receipt) is written into one
+// log in the transaction that makes it, numbered in the order the service made them (`seq`,
+// growing). Each of her installations that opened a client has its own place in the log (how
+// far it acknowledged it stored): an event stays until every place is past it, so one phone's
+// acknowledgements never take what another has not stored. An event names its message; its
+// copy on a line also names the user's event before it (`prev`), so the client sees at once
+// whether one is missing.
 //
-// An inbox keeps at most `bound` events: past it the oldest goes, and the inbox remembers per
-// conversation which of its messages were let go (since when, through which message). A page
-// gives each such conversation's newest let-go messages (at most `readBack`, within the page's
-// size, "older" when more were let go), then the events after the client's acknowledged place.
-// A conversation read back and acknowledged is let go; one that lost more meanwhile stays
-// for the rest.
+// A log keeps at most `bound` events: past it the oldest goes, and each place still behind it
+// remembers per conversation which of its messages (or receipts of its own messages) were let
+// go (since which, through which). A page reads those back first, oldest first, as many as fit
+// ("more": the rest comes with the next page, after the client acknowledged what it read), then
+// the events after the installation's place. At most `installations` places per user: the one
+// seen longest ago goes first; an installation has one user (opened by another, its place for
+// the one before goes).
 class MessagingInbox {
 public:
     explicit MessagingInbox(Database& db) : db_(db) {}
@@ -34,47 +37,64 @@ public:
 
     struct Numbered {
         int64_t seq = 0;
-        int64_t prev = 0;  // the client's event before this one (0: none ever)
+        int64_t prev = 0;  // the user's event before this one (0: none ever)
     };
     fnd::MaybeError queue(const std::string& clientId, const std::string& type, const std::string& messageId,
                           int64_t deliveredAt, int64_t bound, Numbered& numbered);
 
-    // A conversation the client read back, through the let-go message the page named (none
-    // for an entry of an older store).
+    // The installation's place in its user's log, made when it has none (from the first event
+    // kept) and marked seen `now`.
+    fnd::MaybeError enter(const std::string& clientId, const std::string& installationId, int64_t now,
+                          int64_t installations);
+    // The installation's place marked seen `now`; false when it has none.
+    Result<bool> seen(const std::string& clientId, const std::string& installationId, int64_t now);
+
+    // A conversation the installation read back, through the message the page named (none for
+    // an entry of an older store); `receipts`: the read-back of its own messages' receipts.
     struct ReadBack {
         std::string convId;
         std::optional<std::string> through;
+        bool receipts = false;
     };
-    // Lets go of the client's events numbered up to `upTo` (when given) and of the conversations
-    // read back.
-    fnd::MaybeError acknowledge(const std::string& clientId, std::optional<int64_t> upTo,
-                                const std::vector<ReadBack>& read);
+    // Moves the installation's place up to `upTo` (when given), lets go of what every place
+    // passed, and moves on the conversations read back. Refused with nothing changed
+    // (errc::kAcknowledgementAhead) when `upTo` is past the user's newest event, and
+    // (errc::kInvalidJson) when a read-back names a message of another conversation.
+    fnd::MaybeError acknowledge(const std::string& clientId, const std::string& installationId,
+                                std::optional<int64_t> upTo, const std::vector<ReadBack>& read);
+    // The user's newest event (0: none ever).
+    Result<int64_t> newest(const std::string& clientId);
 
     struct Page {
-        // {"conv","since","through","messages": [oldest first],"older"?}
+        // {"conv","kind"?,"since","through","messages": [oldest first],"more"?}
         std::vector<Json> missed;
         // {"type","message","conv","seq","deliveredAt"?}, in order
         std::vector<Json> events;
-        int64_t through = 0;  // the client's newest event when the page was read
+        int64_t through = 0;  // the user's newest event when the page was read
         bool more = false;    // the page stopped at its size: ask again after its last event
     };
     struct PageBounds {
         int64_t events = 500;
-        int64_t readBack = 100;  // messages of one let-go conversation
+        int64_t readBack = 100;  // messages of one let-go conversation in one page
         int64_t bytes = 0;       // of one conversation's read-back as written (0: no bound)
     };
-    // The page after `after` (nothing: from the first kept). `take` is handed each missed
-    // conversation's entry and each event, in order, and answers whether it fits in the page.
-    Result<Page> page(const std::string& clientId, std::optional<int64_t> after, const PageBounds& bounds,
+    // The page after the installation's place. `take` is handed each missed conversation's
+    // entry and each event, in order, and answers whether it fits in the page.
+    Result<Page> page(const std::string& clientId, const std::string& installationId, const PageBounds& bounds,
                       const std::function<bool(const Json& item)>& take);
 
 private:
     fnd::MaybeError letOldestGo(const std::string& clientId);
     fnd::MaybeError bringOlderStore();
-    // The newest let-go messages of a conversation for `clientId` (oldest first), and whether
-    // older ones were let go too.
-    fnd::MaybeError readBack(const std::string& clientId, const std::string& convId, int64_t since,
-                             const std::optional<std::string>& through, const PageBounds& bounds, Json& entry);
+    // The place goes, with what it remembers; the events only it held go too.
+    fnd::MaybeError drop(const std::string& clientId, const std::string& installationId);
+    // Lets go of the events every place of the user passed.
+    fnd::MaybeError trim(const std::string& clientId);
+    fnd::MaybeError readBackDone(const std::string& clientId, const std::string& installationId, const ReadBack& r);
+    struct Missed;
+    // The next let-go messages (or receipts) of a conversation, oldest first, within the bounds.
+    fnd::MaybeError readBack(const std::string& clientId, const Missed& missed, const PageBounds& bounds, Json& entry,
+                             bool& whole);
     fnd::Error storeError() const;
     Database& db_;
 };
