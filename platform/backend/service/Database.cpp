@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/backend/service/WalAppendVfs.h"
 #include "platform/backend/service/WindowCounts.h"
 #include "platform/foundation/Log.h"
 
@@ -85,23 +86,25 @@ void configureOnce() {
 }  // namespace
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
-                                                                       bool gathersLog) {
+                                                                       bool gathersLog, const char* baseVfs) {
     configureOnce();
     // Made after the configuration: registering it starts SQLite.
-    auto vfs = gathersLog ? WalAppendVfs::make() : nullptr;
+    auto vfs = gathersLog ? WalAppendVfs::make(baseVfs) : nullptr;
+    if (gathersLog && baseVfs && !vfs)
+        return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, std::string("no file system ") + baseVfs)};
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : baseVfs) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return {std::unique_ptr<Database>(new Database(db, std::move(vfs))), std::nullopt};
 }
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path, const char* baseVfs) {
     // The writing connection gathers each commit's appends to the log into one write.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, baseVfs);
     if (error) return {nullptr, error};
     out->writer_ = true;
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
@@ -115,7 +118,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false, nullptr);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};
@@ -136,7 +139,9 @@ Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::m
 Database::~Database() {
     if (auto e = writeHeldCounts()) fnd::Log::line("window counts not written: " + e->description);
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+    // A statement or a blob someone still holds keeps the connection (and its VFS) open until
+    // it is finalized or closed; the connection closes then.
+    if (sqlite3_close_v2(db_) != SQLITE_OK) fnd::Log::line("database not closed: " + lastError());
 }
 
 Statement Database::prepare(std::string_view sql) {
