@@ -1,8 +1,12 @@
 // The one remote fetcher's promises on in-process URLs: caps per kind and what their settings
 // mean, failures remembered per URL and kind, pictures kept so that each is fetched once, the
-// owner's filter, and one request for many waiters. The real network (time limit, a line that
-// darkens or resets) is tried in tests/chatscreens/room/RemoteFetchLineTest.
+// owner's filter, one request for many waiters, and a cancelled request answered off the
+// caller's stack. The real network (time limit, a line that darkens or resets) is tried in
+// tests/chatscreens/room/RemoteFetchLineTest.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UrlSession.h"
@@ -233,6 +237,48 @@ TEST_F(RemoteFetcherTest, ManyWaitersOneRequest) {
     EXPECT_EQ(calls[1].load(), 0);
     EXPECT_EQ(calls[2].load(), 1);
     EXPECT_EQ(calls[3].load(), 1);
+}
+
+// A request still in line that is cancelled hears so later, from another thread: never inside
+// cancel(), where its caller may hold what the completion takes.
+TEST_F(RemoteFetcherTest, ACancelledWaitingRequestHearsSoLaterOnAnotherThread) {
+    kinds::ImageCache::shared()->clearDisk();  // the slow pictures are asked for, not kept ones
+    testenv::PictureServer other("https://img-other.test");
+    other.install();
+    auto fetcher = RemoteFetcher::shared();
+    std::atomic<int> slowAnswers{0};
+    for (auto* base : {&server, &other})
+        for (auto kind : {RemoteKind::Image, RemoteKind::Voice})
+            fetcher->fetch({base->at("/slow.png"), kind}, [&](const kinds::RemoteAnswer&, fnd::MaybeError) { ++slowAnswers; });
+    static_assert(RemoteFetcher::kConcurrentFetches == 4);
+    ASSERT_TRUE(runUntil([&] { return server.requests + other.requests == 4; }));  // every fetch busy
+
+    std::atomic<bool> cancelling{false};
+    std::atomic<bool> insideCancel{false};
+    std::atomic<bool> onCallersThread{false};
+    std::atomic<int64_t> code{0};
+    std::atomic<int> calls{0};
+    const auto caller = std::this_thread::get_id();
+    const uint64_t id = fetcher->fetch({url("/red.png")}, [&](const kinds::RemoteAnswer&, fnd::MaybeError e) {
+        insideCancel = cancelling.load();
+        onCallersThread = std::this_thread::get_id() == caller;
+        code = e ? e->code : 0;
+        ++calls;
+    });
+    cancelling = true;
+    fetcher->cancel(id);
+    cancelling = false;
+    EXPECT_TRUE(runUntil([&] { return calls > 0; }));
+    EXPECT_FALSE(insideCancel.load());
+    EXPECT_FALSE(onCallersThread.load());
+    EXPECT_EQ(code.load(), RemoteFetcher::kCancelled);
+
+    server.release();
+    other.release();
+    EXPECT_TRUE(runUntil([&] { return slowAnswers == 4; }));
+    fnd::UrlSession::shared()->unregisterHandler(other.at(""));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(server.requests.load(), 2);  // the cancelled one was never asked for
 }
 
 }  // namespace
