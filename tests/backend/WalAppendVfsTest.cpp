@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,22 +33,24 @@ using backend::Transaction;
 
 constexpr int kPageBytes = 4096;
 
-// A VFS over the default one that counts the writes made to write-ahead logs, and fails those it
-// is told to: what the writer's VFS hands on, seen from below. The base's own file is used as it
-// is, its methods copied with the write replaced; the probe is found after the file's bytes.
+// A VFS over the system's that counts the writes made to write-ahead logs, and fails those it is
+// told to: what the writer's VFS hands on, seen from below. It is the default while it lives, so
+// a writer opened meanwhile goes over it. The base's own file is used as it is, its methods
+// copied with the write replaced; the probe is found after the file's bytes.
 class LogWriteProbe {
 public:
-    static constexpr const char* kName = "log-write-probe";
-
     LogWriteProbe() : base_(sqlite3_vfs_find(nullptr)) {
         vfs_ = *base_;
-        vfs_.zName = kName;
+        vfs_.zName = "log-write-probe";
         vfs_.szOsFile = trailerOffset() + int(sizeof(LogWriteProbe*));
         vfs_.pAppData = this;
         vfs_.xOpen = open;
-        sqlite3_vfs_register(&vfs_, 0);
+        sqlite3_vfs_register(&vfs_, 1);
     }
-    ~LogWriteProbe() { sqlite3_vfs_unregister(&vfs_); }
+    ~LogWriteProbe() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);  // the system's is the default again, whatever came after it
+    }
     LogWriteProbe(const LogWriteProbe&) = delete;
     LogWriteProbe& operator=(const LogWriteProbe&) = delete;
 
@@ -119,8 +122,8 @@ class WalAppendVfsTest : public testenv::Test {
 protected:
     void SetUp() override { path = fnd::paths::join(env.root(), "log.sqlite"); }
 
-    std::unique_ptr<Database> openWriter(const char* baseVfs = nullptr) {
-        auto [db, error] = Database::open(path, baseVfs);
+    std::unique_ptr<Database> openWriter() {
+        auto [db, error] = Database::open(path);
         if (error || db->exec("CREATE TABLE IF NOT EXISTS t (n INTEGER PRIMARY KEY, bytes BLOB NOT NULL)")) return nullptr;
         return std::move(db);
     }
@@ -274,7 +277,7 @@ TEST_F(WalAppendVfsTest, AWriteTheSystemRefusesFailsTheCommitAndTheLogGoesOn) {
 // SQLite's) in as few writes as it takes, whatever the commit's size.
 TEST_F(WalAppendVfsTest, ACommitReachesTheBaseInFewLargeWrites) {
     LogWriteProbe probe;
-    auto writer = openWriter(LogWriteProbe::kName);
+    auto writer = openWriter();
     ASSERT_TRUE(writer);
     ASSERT_FALSE(commitRows(*writer, 0, 1));  // the log and its header are there
     int committed = 1;
@@ -306,7 +309,7 @@ class WalAppendRefusalTest : public WalAppendVfsTest, public ::testing::WithPara
 TEST_P(WalAppendRefusalTest, ARefusedWriteFailsItsCommitAndTheNextGoesThrough) {
     const Refusal refusal = GetParam();
     LogWriteProbe probe;
-    auto writer = openWriter(LogWriteProbe::kName);
+    auto writer = openWriter();
     ASSERT_TRUE(writer);
     ASSERT_FALSE(commitRows(*writer, 0, 10));
     if (refusal.afterARolledBackSpill) {
@@ -342,7 +345,7 @@ TEST_F(WalAppendVfsTest, AReaderOnAnotherThreadSeesOnlyWholeCommits) {
     constexpr int kRows = 40;
     constexpr int kGenerations = 120;
     LogWriteProbe probe;
-    auto writer = openWriter(LogWriteProbe::kName);
+    auto writer = openWriter();
     ASSERT_TRUE(writer);
     {
         Transaction tx(*writer);
@@ -352,47 +355,56 @@ TEST_F(WalAppendVfsTest, AReaderOnAnotherThreadSeesOnlyWholeCommits) {
         ASSERT_FALSE(tx.commit());
     }
     std::atomic<bool> writing{true};
+    std::atomic<bool> readerEnded{false};
     std::atomic<int> reads{0};
     std::vector<int64_t> seen;  // the reader's, read after it ends
     std::string broken;
     std::thread reader([&] {
         auto [db, error] = Database::openReader(path);
-        if (error) {
-            broken = error->description;
-            return;
-        }
-        while (writing || reads == 0) {
+        if (error) broken = error->description;
+        while (db && (writing || reads == 0)) {
             auto stmt = db->prepare("SELECT min(gen), max(gen), count(*) FROM g");
             if (!stmt.step()) {
                 broken = db->lastError();
-                return;
+                break;
             }
             if (stmt.columnInt(0) != stmt.columnInt(1) || stmt.columnInt(2) != kRows) {
                 broken = "generations " + std::to_string(stmt.columnInt(0)) + " to " + std::to_string(stmt.columnInt(1)) +
                          " in " + std::to_string(stmt.columnInt(2)) + " rows";
-                return;
+                break;
             }
             seen.push_back(stmt.columnInt(0));
             ++reads;
         }
+        readerEnded = true;
     });
-    ASSERT_TRUE(runUntil([&] { return reads > 0; }));
     std::vector<int64_t> refused;
-    for (int gen = 1; gen <= kGenerations; ++gen) {
-        Transaction tx(*writer);
-        ASSERT_FALSE(writer->exec("UPDATE g SET gen = ?, pad = randomblob(3000)", {int64_t(gen)}));
-        const bool refuse = gen % 5 == 0;
-        if (refuse) probe.failLogWrites(1);
-        const auto error = tx.commit();
-        EXPECT_EQ(bool(error), refuse) << "generation " << gen;
-        if (refuse) refused.push_back(gen);
+    // The reader is under way before the first commit (a deadline in real time: it is a thread).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reads == 0 && !readerEnded && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (reads > 0 && !readerEnded) {
+        for (int gen = 1; gen <= kGenerations; ++gen) {
+            Transaction tx(*writer);
+            if (auto e = writer->exec("UPDATE g SET gen = ?, pad = randomblob(3000)", {int64_t(gen)})) {
+                ADD_FAILURE() << e->description;
+                break;
+            }
+            const bool refuse = gen % 5 == 0;
+            if (refuse) probe.failLogWrites(1);
+            const auto error = tx.commit();
+            EXPECT_EQ(bool(error), refuse) << "generation " << gen;
+            if (refuse) refused.push_back(gen);
+        }
     }
     writing = false;
     reader.join();
+    EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(broken, "");
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(std::count(refused.begin(), refused.end(), seen[i]), 0) << "a refused generation: " << seen[i];
-        if (i > 0) EXPECT_GE(seen[i], seen[i - 1]);
+        if (i > 0) {
+            EXPECT_GE(seen[i], seen[i - 1]);
+        }
     }
     auto stmt = writer->prepare("SELECT min(gen), max(gen) FROM g");
     ASSERT_TRUE(stmt.step());

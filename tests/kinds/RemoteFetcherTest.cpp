@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/Settings.h"
@@ -253,23 +254,32 @@ TEST_F(RemoteFetcherTest, ACancelledWaitingRequestHearsSoLaterOnAnotherThread) {
     static_assert(RemoteFetcher::kConcurrentFetches == 4);
     ASSERT_TRUE(runUntil([&] { return server.requests + other.requests == 4; }));  // every fetch busy
 
-    std::atomic<bool> cancelling{false};
-    std::atomic<bool> insideCancel{false};
+    // The caller holds its own lock around cancel(), as an owner does; a completion run inside
+    // cancel() takes it on the same thread (recursively) before cancel() has returned.
+    std::recursive_mutex callerLock;
+    bool cancelReturned = false;
+    bool heardBeforeReturn = false;
     std::atomic<bool> onCallersThread{false};
     std::atomic<int64_t> code{0};
     std::atomic<int> calls{0};
     const auto caller = std::this_thread::get_id();
     const uint64_t id = fetcher->fetch({url("/red.png")}, [&](const kinds::RemoteAnswer&, fnd::MaybeError e) {
-        insideCancel = cancelling.load();
+        std::lock_guard lock(callerLock);
+        heardBeforeReturn = !cancelReturned;
         onCallersThread = std::this_thread::get_id() == caller;
         code = e ? e->code : 0;
         ++calls;
     });
-    cancelling = true;
-    fetcher->cancel(id);
-    cancelling = false;
+    {
+        std::lock_guard lock(callerLock);
+        fetcher->cancel(id);
+        cancelReturned = true;
+    }
     EXPECT_TRUE(runUntil([&] { return calls > 0; }));
-    EXPECT_FALSE(insideCancel.load());
+    {
+        std::lock_guard lock(callerLock);
+        EXPECT_FALSE(heardBeforeReturn);
+    }
     EXPECT_FALSE(onCallersThread.load());
     EXPECT_EQ(code.load(), RemoteFetcher::kCancelled);
 

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/WalAppendVfs.h"
 #include "platform/backend/service/WindowCounts.h"
 #include "platform/foundation/Log.h"
 
@@ -86,14 +85,12 @@ void configureOnce() {
 }  // namespace
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const std::string& path, int flags,
-                                                                       bool gathersLog, const char* baseVfs) {
+                                                                       bool gathersLog) {
     configureOnce();
     // Made after the configuration: registering it starts SQLite.
-    auto vfs = gathersLog ? WalAppendVfs::make(baseVfs) : nullptr;
-    if (gathersLog && baseVfs && !vfs)
-        return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, std::string("no file system ") + baseVfs)};
+    auto vfs = gathersLog ? WalAppendVfs::make() : nullptr;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : baseVfs) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close_v2(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
@@ -102,9 +99,9 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const st
     return {std::unique_ptr<Database>(new Database(db, std::move(vfs))), std::nullopt};
 }
 
-std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path, const char* baseVfs) {
+std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::string& path) {
     // The writing connection gathers each commit's appends to the log into one write.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true, baseVfs);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     if (error) return {nullptr, error};
     out->writer_ = true;
     if (auto e = out->exec("PRAGMA journal_mode=WAL")) return {nullptr, e};
@@ -118,7 +115,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::open(const std::
 
 std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::openReader(const std::string& path) {
     // Opened for writing only so that it shares the writer's WAL index; a write through it fails.
-    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false, nullptr);
+    auto [out, error] = connect(path, SQLITE_OPEN_READWRITE, false);
     if (error) return {nullptr, error};
     if (auto e = out->exec("PRAGMA query_only=ON")) return {nullptr, e};
     return {std::move(out), std::nullopt};

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/backend/service/WalAppendVfs.h"
 #include "platform/backend/service/WindowTotals.h"
 #include "platform/foundation/Error.h"
 
@@ -18,8 +19,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace backend {
-
-class WalAppendVfs;
 
 // A value bound to a statement parameter. Values always travel as parameters.
 using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string, std::vector<uint8_t>>;
@@ -63,10 +62,7 @@ private:
 class Database {
 public:
     static constexpr int kBusyTimeoutMs = 5000;
-    // `baseVfs`: the VFS the writer's appends end up in (the system's default when null; tests
-    // count or fail the writes there).
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> open(const std::string& path,
-                                                                      const char* baseVfs = nullptr);
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> open(const std::string& path);
     // A connection that only reads an existing database (queries beside the writer's).
     static std::pair<std::unique_ptr<Database>, fnd::MaybeError> openReader(const std::string& path);
     ~Database();
@@ -99,12 +95,9 @@ private:
     // The writer's COMMIT, after writing the held window counts that are due (`allHeld`: all).
     fnd::MaybeError commitWithCounts(bool allHeld);
     // One connection opened with `flags` (no mutex of its own) and the busy timeout; one that
-    // `gathersLog` writes its log through a WalAppendVfs of its own (over `baseVfs`).
-    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags,
-                                                                         bool gathersLog, const char* baseVfs);
-    // Unregistered after the connection is closed; kept in memory by the connection's files
-    // while a statement or a blob left open keeps it.
-    std::unique_ptr<WalAppendVfs> vfs_;
+    // `gathersLog` writes its log through a WalAppendVfs of its own.
+    static std::pair<std::unique_ptr<Database>, fnd::MaybeError> connect(const std::string& path, int flags, bool gathersLog);
+    std::unique_ptr<WalAppendVfs> vfs_;  // goes after the connection
     sqlite3* db_;
     // Statement text → its statement, found by hashing the text once (texts share long
     // beginnings, which an ordered map compares again at every step) without copying it.

@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// How a commit reaches the log: its frames are gathered while SQLite writes them, and the write
+// of its last page (the page after a header that names the database's size) sends all of them,
+// in as few writes as the base VFS takes. That write's failure is the commit's: SQLite fails the
+// commit before it publishes it in the index, so every frame a reader or a checkpoint can see is
+// in the file, and the next commit writes its frames again from where the last good one ended.
+// Nothing is written while SQLite publishes (its barrier on the shared memory). Frames still
+// gathered when the write lock goes belong to a transaction that did not commit (spilled, then
+// rolled back): past the last commit, nobody reads them, and they are dropped.
+
 namespace backend {
 
 namespace {
@@ -26,12 +35,22 @@ struct File;
 
 }  // namespace
 
-struct WalAppendVfs::State : std::enable_shared_from_this<State> {
+namespace {
+
+// The registered VFS, kept by its handle and by every file open through it: a connection closed
+// after its handle went (a statement or a blob still open then) still finds it.
+struct Registration : std::enable_shared_from_this<Registration> {
     sqlite3_vfs vfs{};
     sqlite3_vfs* base = nullptr;
     std::string name;
     File* main = nullptr;  // the connection's database file, while open
     File* log = nullptr;   // its write-ahead log, while open
+};
+
+}  // namespace
+
+struct WalAppendVfs::State {
+    std::shared_ptr<Registration> registration;
 };
 
 namespace {
@@ -40,7 +59,7 @@ struct File {
     sqlite3_file base{};  // first: what SQLite holds
     sqlite3_io_methods methods{};
     sqlite3_file* real = nullptr;  // the base VFS's file, in the same block after this
-    std::shared_ptr<WalAppendVfs::State> state;  // kept while the file is open
+    std::shared_ptr<Registration> state;  // kept while the file is open
     bool gathers = false;  // the connection's log
     // Appends gathered for the file from `gatheredAt` on.
     std::vector<char> gathered;
@@ -196,7 +215,7 @@ constexpr sqlite3_io_methods kMethods = {
     fileShmMap,  fileShmLock,  fileShmBarrier,    fileShmUnmap,   fileFetch,    fileUnfetch,
 };
 
-WalAppendVfs::State* stateOf(sqlite3_vfs* vfs) { return static_cast<WalAppendVfs::State*>(vfs->pAppData); }
+Registration* stateOf(sqlite3_vfs* vfs) { return static_cast<Registration*>(vfs->pAppData); }
 sqlite3_vfs* baseOf(sqlite3_vfs* vfs) { return stateOf(vfs)->base; }
 
 int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -256,20 +275,21 @@ const char* vfsNextSystemCall(sqlite3_vfs* vfs, const char* name) {
 
 }  // namespace
 
-std::unique_ptr<WalAppendVfs> WalAppendVfs::make(const char* baseName) {
-    sqlite3_vfs* base = sqlite3_vfs_find(baseName);
+// Over the default VFS: the system's (a test may put one of its own in its place first).
+std::unique_ptr<WalAppendVfs> WalAppendVfs::make() {
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     // The methods past the first version are forwarded as they are; a base without them is
     // not wrapped.
     if (!base || base->iVersion < 3) return nullptr;
-    auto state = std::make_shared<State>();
-    state->base = base;
-    state->name = "walappend-" + std::to_string(reinterpret_cast<uintptr_t>(state.get()));
-    sqlite3_vfs& vfs = state->vfs;
+    auto registration = std::make_shared<Registration>();
+    registration->base = base;
+    registration->name = "walappend-" + std::to_string(reinterpret_cast<uintptr_t>(registration.get()));
+    sqlite3_vfs& vfs = registration->vfs;
     vfs.iVersion = 3;
     vfs.szOsFile = int(realOffset()) + base->szOsFile;
     vfs.mxPathname = base->mxPathname;
-    vfs.zName = state->name.c_str();
-    vfs.pAppData = state.get();
+    vfs.zName = registration->name.c_str();
+    vfs.pAppData = registration.get();
     vfs.xOpen = vfsOpen;
     vfs.xDelete = vfsDelete;
     vfs.xAccess = vfsAccess;
@@ -287,12 +307,15 @@ std::unique_ptr<WalAppendVfs> WalAppendVfs::make(const char* baseName) {
     vfs.xGetSystemCall = vfsGetSystemCall;
     vfs.xNextSystemCall = vfsNextSystemCall;
     if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) return nullptr;
-    return std::unique_ptr<WalAppendVfs>(new WalAppendVfs(std::move(state)));
+    std::unique_ptr<WalAppendVfs> out(new WalAppendVfs());
+    out->name_ = registration->name;
+    out->state_ = std::make_unique<State>(State{std::move(registration)});
+    return out;
 }
 
 // No new connection finds it from now on; the ones still open keep it until they close.
-WalAppendVfs::~WalAppendVfs() { sqlite3_vfs_unregister(&state_->vfs); }
-
-const char* WalAppendVfs::name() const { return state_->name.c_str(); }
+WalAppendVfs::~WalAppendVfs() {
+    if (state_) sqlite3_vfs_unregister(&state_->registration->vfs);
+}
 
 }  // namespace backend
