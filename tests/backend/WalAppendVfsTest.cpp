@@ -4,8 +4,8 @@
 // goes out in parts and still commits whole, a process that dies midway leaves the store at its
 // last commit, and a write refused (by the system, or by the VFS below at any of the points a
 // commit writes) fails that commit and leaves the store as it was, the next commit going through.
-// A statement or a blob still open when the store's connection goes keeps it usable, and it
-// closes when they do. Making the writer's VFS does not start SQLite before its allocation counts
+// Nothing is written inside the index's barrier. A statement or a blob still open when the
+// store's connection goes keeps it usable, and it closes when they do. Making the writer's VFS does not start SQLite before its allocation counts
 // (a process-wide lock on every allocation) are turned off.
 #include <signal.h>
 #include <sqlite3.h>
@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/service/Database.h"
+#include "platform/backend/service/WalAppendVfs.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -443,6 +446,50 @@ TEST_F(WalAppendVfsTest, AStatementOrBlobLeftOpenKeepsTheConnectionUntilDone) {
         EXPECT_EQ(rowsSeen(), 5);
         fnd::paths::removeFile(path);
     }
+}
+
+// The VFS driven by hand, in an order SQLite's own writes do not take today: a frame still
+// gathered when SQLite publishes (the barrier of the database file). Nothing is written inside
+// the barrier, and a refused write fails its own operation only: the log's next ones go through.
+TEST_F(WalAppendVfsTest, NothingIsWrittenInsideTheBarrierAndARefusalDoesNotLast) {
+    LogWriteProbe probe;
+    auto walAppend = backend::WalAppendVfs::make();
+    ASSERT_TRUE(walAppend);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(walAppend->name());
+    ASSERT_TRUE(vfs);
+    sqlite3_filename name = sqlite3_create_filename(path.c_str(), (path + "-journal").c_str(), (path + "-wal").c_str(), 0, nullptr);
+    auto block = [&] { return std::make_unique<std::max_align_t[]>(size_t(vfs->szOsFile) / sizeof(std::max_align_t) + 1); };
+    auto mainBlock = block();
+    auto logBlock = block();
+    auto* main = reinterpret_cast<sqlite3_file*>(mainBlock.get());
+    auto* log = reinterpret_cast<sqlite3_file*>(logBlock.get());
+    int flags = 0;
+    ASSERT_EQ(vfs->xOpen(vfs, name, main, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &flags), SQLITE_OK);
+    ASSERT_EQ(vfs->xOpen(vfs, sqlite3_filename_wal(name), log, SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &flags),
+              SQLITE_OK);
+    const std::string header(24, '\0');  // not a commit's: its size in pages is 0
+    const std::string page = rowBytes(1);
+    auto writeFrame = [&](sqlite3_int64 at) {
+        return log->pMethods->xWrite(log, header.data(), int(header.size()), at) == SQLITE_OK &&
+               log->pMethods->xWrite(log, page.data(), int(page.size()), at + 24) == SQLITE_OK;
+    };
+    ASSERT_TRUE(writeFrame(32));
+    EXPECT_EQ(probe.writes(), 0);  // gathered
+    probe.failLogWrites(1);
+    main->pMethods->xShmBarrier(main);
+    EXPECT_EQ(probe.writes() + probe.failed(), 0) << "written inside the barrier";
+    // The sync sends what is gathered: refused once, then the log goes on.
+    EXPECT_NE(log->pMethods->xSync(log, SQLITE_SYNC_NORMAL), SQLITE_OK);
+    EXPECT_EQ(probe.failed(), 1);
+    EXPECT_TRUE(writeFrame(32));
+    EXPECT_EQ(log->pMethods->xSync(log, SQLITE_SYNC_NORMAL), SQLITE_OK);
+    EXPECT_EQ(probe.writes(), 1);
+    sqlite3_int64 size = 0;
+    EXPECT_EQ(log->pMethods->xFileSize(log, &size), SQLITE_OK);
+    EXPECT_EQ(size, 32 + 24 + kPageBytes);
+    log->pMethods->xClose(log);
+    main->pMethods->xClose(main);
+    sqlite3_free_filename(name);
 }
 
 }  // namespace
