@@ -305,11 +305,11 @@ struct Refusal {
     bool afterARolledBackSpill;  // a transaction larger than the cache was rolled back before it
 };
 
-class WalAppendRefusalTest : public WalAppendVfsTest, public ::testing::WithParamInterface<Refusal> {};
+class WalRefusalTest : public WalAppendVfsTest, public ::testing::WithParamInterface<Refusal> {};
 
 // A write refused wherever a commit writes fails that commit with an error; readers never see
 // its rows, the next commit goes through, and the store is whole when opened again.
-TEST_P(WalAppendRefusalTest, ARefusedWriteFailsItsCommitAndTheNextGoesThrough) {
+TEST_P(WalRefusalTest, FailsOnlyItsCommit) {
     const Refusal refusal = GetParam();
     LogWriteProbe probe;
     auto writer = openWriter();
@@ -336,10 +336,10 @@ TEST_P(WalAppendRefusalTest, ARefusedWriteFailsItsCommitAndTheNextGoesThrough) {
     EXPECT_EQ(rowsSeen(), 15 + refusal.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, WalAppendRefusalTest,
-                         ::testing::Values(Refusal{"the_commits_one_write", 20, 0, false},
-                                           Refusal{"a_later_write_of_the_commit", 300, 2, false},
-                                           Refusal{"after_a_rolled_back_spill", 20, 0, true}),
+INSTANTIATE_TEST_SUITE_P(Refused, WalRefusalTest,
+                         ::testing::Values(Refusal{"its_one_write", 20, 0, false},
+                                           Refusal{"a_later_write", 300, 2, false},
+                                           Refusal{"after_a_rollback", 20, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A reader on its own thread, all along a run of commits (some refused), sees only whole
