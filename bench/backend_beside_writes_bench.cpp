@@ -15,6 +15,7 @@
 
 #include "bench/Percentile.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 #include "servercode/AppServerCode.h"
 
@@ -76,7 +77,7 @@ void BM_PostsBeside(benchmark::State& state) {
         }
         tokens.push_back(made.body["sessionToken"]);
     }
-    Request upload = requestOf("files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data(200 * 1024, 7))}},
+    Request upload = requestOf("files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64::encode(fnd::Data(200 * 1024, 7))}},
                                tokens.front());
     auto uploaded = service->handle(upload);
     if (!uploaded.ok()) {

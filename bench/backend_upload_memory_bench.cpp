@@ -27,6 +27,7 @@
 #include "bench/LoopbackPost.h"
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 #include "servercode/AppServerCode.h"
 
@@ -104,7 +105,7 @@ void BM_ThirtyTwoUploadsInFlight(benchmark::State& state) {
     }
     const uint16_t port = child.port();
     const std::vector<std::string>& tokens = child.tokens();
-    const std::string data = fnd::base64Encode(fnd::Data(kFileBytes, 0x5a));
+    const std::string data = fnd::base64::encode(fnd::Data(kFileBytes, 0x5a));
     benchserver::MemoryFigures memory;
     std::atomic<int> stored{0}, refused{0};
     for (auto _ : state) {

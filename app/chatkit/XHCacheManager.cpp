@@ -1,16 +1,11 @@
 #include "app/chatkit/XHCacheManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/chatkit/XHImageUtility.h"
 #include "app/chatkit/XHMD5.h"
-#include "platform/foundation/Clock.h"
+#include "app/service/chat/CDFileUrls.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Singletons.h"
@@ -20,38 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SharedCache {
-    std::shared_ptr<XHCacheManager> cache = std::make_shared<XHCacheManager>("XHCacheManager");
+    std::shared_ptr<XHCacheManager> cache = std::make_shared<XHCacheManager>("XHCacheManager", CDFileUrls::pictureFolder());
 };
-
-std::string bucketName(int i, int j) {
-    char name[3];
-    std::snprintf(name, sizeof name, "%X%X", i, j);
-    return name;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Sets a file's modification date (and access date) to the clock's now.
-void touch(const std::string& path) {
-    double now = fnd::Clock::shared().now();
-    struct timespec times[2];
-    times[0].tv_sec = static_cast<time_t>(std::floor(now));
-    times[0].tv_nsec = static_cast<long>((now - std::floor(now)) * 1e9);
-    times[1] = times[0];
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-std::optional<XHFileAttributes> attributesOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    XHFileAttributes a;
-    a.modificationDate = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-    a.size = static_cast<uint64_t>(st.st_size);
-    return a;
-}
 
 }  // namespace
 
@@ -62,7 +27,10 @@ std::shared_ptr<XHCacheManager> XHCacheManager::cacheManagerWithIdentifier(const
     return std::make_shared<XHCacheManager>(identifier);
 }
 
-XHCacheManager::XHCacheManager(std::string identifier) : identifier_(std::move(identifier)) {}
+XHCacheManager::XHCacheManager(std::string identifier, std::shared_ptr<kinds::PictureFolder> folder)
+    : identifier_(std::move(identifier)),
+      folder_(folder ? std::move(folder)
+                     : std::make_shared<kinds::PictureFolder>(fnd::paths::caches() + "/" + XHMD5Hash(identifier_).value_or(""))) {}
 
 XHCacheManager::~XHCacheManager() {
     std::lock_guard lock(memoryMutex_);
@@ -70,38 +38,12 @@ XHCacheManager::~XHCacheManager() {
     order_.clear();
 }
 
-void XHCacheManager::checkWorkspace(const std::string& root) {
-    std::error_code ignored;
-    if (!isFolder(root)) fs::create_directories(root, ignored);
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            std::string bucket = root + "/" + bucketName(i, j);
-            if (!isFolder(bucket)) fs::create_directories(bucket, ignored);
-        }
-}
-
 std::string XHCacheManager::cacheDirectory() {
-    std::lock_guard lock(rootMutex_);
-    if (root_.empty()) {
-        root_ = fnd::paths::caches() + "/" + XHMD5Hash(identifier_).value_or("");
-        checkWorkspace(root_);
-    }
-    return root_;
+    folder_->makeBuckets();
+    return folder_->root();
 }
 
-std::string XHCacheManager::pathForHash(const std::string& hash) {
-    return cacheDirectory() + "/" + hash.substr(0, 2) + "/" + hash;
-}
-
-std::string XHCacheManager::pathForURL(const std::string& url) {
-    auto hash = XHMD5Hash(url);
-    return hash ? pathForHash(*hash) : std::string();
-}
-
-void XHCacheManager::didAccessToDataForHash(const std::string& hash) {
-    std::string path = pathForHash(hash);
-    if (attributesOf(path)) touch(path);
-}
+std::string XHCacheManager::pathForURL(const std::string& url) { return folder_->pathFor(url); }
 
 void XHCacheManager::memoryPut(const std::string& hash, Entry entry) {
     std::lock_guard lock(memoryMutex_);
@@ -142,28 +84,21 @@ size_t XHCacheManager::memoryCount() const {
 void XHCacheManager::storeData(const fnd::Data& data, const std::string& url, bool storeMemoryCache) {
     auto hash = XHMD5Hash(url);
     if (!hash || data.empty()) return;
-    didAccessToDataForHash(*hash);
+    folder_->touch(url);
     if (storeMemoryCache) memoryPut(*hash, Entry{data, nullptr});
-    // Written whole or not at all: a reader never sees half a picture.
-    std::string path = pathForHash(*hash);
-    if (fnd::paths::writeFileAtomically(path, data)) return;  // errors are ignored
-    touch(path);
+    folder_->write(url, data);  // errors are ignored
 }
 
 std::optional<fnd::Data> XHCacheManager::localCachedDataWithURL(const std::string& url) {
-    auto hash = XHMD5Hash(url);
-    if (!hash) return std::nullopt;
-    didAccessToDataForHash(*hash);
-    std::string path = pathForHash(*hash);
-    if (isFolder(path)) return std::nullopt;
-    return fnd::paths::readFile(path);
+    if (!XHMD5Hash(url)) return std::nullopt;
+    return folder_->read(url);
 }
 
 XHCacheManager::Entry XHCacheManager::dataWithURL(const std::string& url, bool storeMemoryCache) {
     auto hash = XHMD5Hash(url);
     if (!hash) return {};
     if (auto entry = memoryGet(*hash)) {
-        didAccessToDataForHash(*hash);
+        folder_->touch(url);
         return *entry;
     }
     auto bytes = localCachedDataWithURL(url);
@@ -172,12 +107,7 @@ XHCacheManager::Entry XHCacheManager::dataWithURL(const std::string& url, bool s
     return Entry{std::move(bytes), nullptr};
 }
 
-bool XHCacheManager::existsDataForURL(const std::string& url) {
-    auto hash = XHMD5Hash(url);
-    if (!hash) return false;
-    std::string path = pathForHash(*hash);
-    return fnd::paths::fileExists(path) && !isFolder(path);
-}
+bool XHCacheManager::existsDataForURL(const std::string& url) { return XHMD5Hash(url) && folder_->contains(url); }
 
 void XHCacheManager::storeMemoryCacheWithImage(const ui::ImagePtr& image, const std::string& url) {
     auto hash = XHMD5Hash(url);
@@ -196,8 +126,7 @@ void XHCacheManager::removeCacheForURL(const std::string& url) {
     auto hash = XHMD5Hash(url);
     if (!hash) return;
     memoryRemove(*hash);
-    std::string path = pathForHash(*hash);
-    if (!isFolder(path)) fnd::paths::removeFile(path);
+    folder_->remove(url);
 }
 
 void XHCacheManager::removeCacheDirectory() {
@@ -206,41 +135,30 @@ void XHCacheManager::removeCacheDirectory() {
         memory_.clear();
         order_.clear();
     }
-    std::lock_guard lock(rootMutex_);
-    std::string root = root_.empty() ? fnd::paths::caches() + "/" + XHMD5Hash(identifier_).value_or("") : root_;
-    std::error_code ignored;
-    if (!root.empty() && XHMD5Hash(identifier_)) fs::remove_all(root, ignored);
-    root_.clear();
+    if (XHMD5Hash(identifier_)) folder_->removeAll();
 }
 
 std::vector<XHFileAttribute> XHCacheManager::fileAttributesInWorkSpace() {
     std::vector<XHFileAttribute> out;
-    std::string root = cacheDirectory();
-    for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j) {
-            std::string bucket = root + "/" + bucketName(i, j);
-            std::error_code error;
-            std::vector<std::string> names;
-            for (fs::directory_iterator it(bucket, error), end; !error && it != end; it.increment(error))
-                names.push_back(it->path().filename().string());
-            std::sort(names.begin(), names.end());
-            for (const auto& name : names) {
-                std::string path = bucket + "/" + name;
-                if (auto a = attributesOf(path)) out.emplace_back(path, *a);
-            }
-        }
+    for (const auto& file : folder_->files()) {
+        XHFileAttributes attributes;
+        attributes.modificationDate = file.modified;
+        attributes.size = file.size;
+        attributes.folder = file.folder;
+        out.emplace_back(file.path, attributes);
+    }
     return out;
 }
 
 uint64_t XHCacheManager::diskSize() {
-    std::string root = cacheDirectory();
-    if (!isFolder(root)) {
+    const std::string root = cacheDirectory();
+    if (!folder_->listable()) {
         fnd::Log::line("Failed to list directory with error " + root);
         return 0;
     }
     uint64_t total = 0;
     for (const auto& f : fileAttributesInWorkSpace())
-        if (!isFolder(f.filePath())) total += f.fileAttributes().size;
+        if (!f.fileAttributes().folder) total += f.fileAttributes().size;
     return total;
 }
 

@@ -11,11 +11,14 @@
 
 #include "app/chatkit/XHFileAttribute.h"
 #include "platform/foundation/Value.h"
+#include "platform/kinds/image/PictureFolder.h"
 #include "platform/ui/image/Image.h"
 
-// The kit's picture cache: downloaded bytes on disk under Caches/<MD5 of the identifier>/
-// in 256 buckets ("00" … "FF", by the first two digits of the URL's MD5 text), and up to 50
-// entries (bytes or decoded pictures) in memory. A file's modification date is its last use.
+// The kit's picture cache: downloaded bytes on disk in a picture folder, Caches/<MD5 of the
+// identifier>/ in 256 buckets ("00" … "FF", by the first two digits of the URL's MD5 text), and
+// up to 50 entries (bytes or decoded pictures) in memory. A file's modification date is its last
+// use. The shared cache's folder is the app's one folder of pictures (CDFileUrls), where the one
+// fetcher keeps every picture it fetched: a picture is on disk once, whoever asked for it.
 class XHCacheManager {
 public:
     static constexpr size_t kMemoryCountLimit = 50;
@@ -26,7 +29,7 @@ public:
     // A separate cache with its own folder; the shared one for an empty identifier.
     static std::shared_ptr<XHCacheManager> cacheManagerWithIdentifier(const std::string& identifier);
 
-    explicit XHCacheManager(std::string identifier);
+    explicit XHCacheManager(std::string identifier, std::shared_ptr<kinds::PictureFolder> folder = nullptr);
     ~XHCacheManager();
     XHCacheManager(const XHCacheManager&) = delete;
     XHCacheManager& operator=(const XHCacheManager&) = delete;
@@ -55,17 +58,13 @@ public:
     size_t memoryCount() const;
 
 private:
-    static void checkWorkspace(const std::string& root);
-    std::string pathForHash(const std::string& hash);
     std::vector<XHFileAttribute> fileAttributesInWorkSpace();
-    void didAccessToDataForHash(const std::string& hash);
     void memoryPut(const std::string& hash, Entry entry);
     std::optional<Entry> memoryGet(const std::string& hash);
     void memoryRemove(const std::string& hash);
 
     std::string identifier_;
-    std::mutex rootMutex_;
-    std::string root_;
+    std::shared_ptr<kinds::PictureFolder> folder_;
     mutable std::mutex memoryMutex_;
     std::list<std::string> order_;  // most recently used first
     std::unordered_map<std::string, std::pair<Entry, std::list<std::string>::iterator>> memory_;

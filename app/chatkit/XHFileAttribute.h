@@ -7,6 +7,7 @@
 struct XHFileAttributes {
     double modificationDate = 0;  // seconds since 1970
     uint64_t size = 0;
+    bool folder = false;
 };
 
 class XHFileAttribute {

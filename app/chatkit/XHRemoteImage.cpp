@@ -182,7 +182,7 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
     std::weak_ptr<ui::View> weak = view;
     std::string u = *url;
     int64_t shape = s.messageAvatorType;
-    q->caching->async([weak, u, shape, completion, q, fetcher] {
+    q->caching->async([weak, u, shape, completion, fetcher] {
         auto cache = XHCacheManager::manager();
         if (auto image = cache->imageWithURL(u, true)) {
             image = shaped(image, shape);
@@ -191,19 +191,13 @@ void XHRemoteImage::load(const ui::ViewPtr& view, Completion completion) {
             return;
         }
         // One request however many views wait; a URL that failed lately fails again at once.
-        fetcher->fetch({u, kinds::RemoteKind::Image}, [weak, u, shape, completion, q](const kinds::RemoteAnswer& answer,
-                                                                                       fnd::MaybeError error) {
+        fetcher->fetch({u, kinds::RemoteKind::Image}, [weak, u, shape, completion](const kinds::RemoteAnswer& answer,
+                                                                                    fnd::MaybeError error) {
             ui::ImagePtr image = error ? nullptr : XHImageUtility::decode(answer.image);
-            if (image) {
-                // The decoded picture in memory now (so a load that comes after this one finds
-                // it), the bytes on disk from the cache queue, once for all the views that waited.
-                auto manager = XHCacheManager::manager();
-                manager->storeMemoryCacheWithImage(image, u);
-                q->caching->async([bytes = answer.bytes, u] {
-                    auto manager = XHCacheManager::manager();
-                    if (!manager->existsDataForURL(u)) manager->storeData(bytes, u, false);
-                });
-            }
+            // The decoded picture in memory now, so that a load that comes after this one finds
+            // it; its bytes are on disk already, in the cache's folder, where the fetcher kept
+            // them before answering.
+            if (image) XHCacheManager::manager()->storeMemoryCacheWithImage(image, u);
             ui::ImagePtr mine = image ? shaped(image, shape) : nullptr;
             finish(weak, u, mine, error.has_value());
             if (completion) completion(mine, u, error);

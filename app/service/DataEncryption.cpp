@@ -1,5 +1,6 @@
 #include "app/service/DataEncryption.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Crypto.h"
 
 namespace tq::encryption {
@@ -17,14 +18,14 @@ std::optional<fnd::Data> AES256DecryptWithKey(const fnd::Data& data, const std::
 }
 
 std::string newStringInBase64FromData(const fnd::Data& data) {
-    std::string text = fnd::base64Encode(data);
+    std::string text = fnd::base64::encode(data);
     while (!text.empty() && text.back() == '=') text.pop_back();
     return text;
 }
 
 std::string base64encode(const std::string& text) {
     if (text.empty()) return {};
-    return fnd::base64Encode(fnd::Data(text.begin(), text.end()));
+    return fnd::base64::encode(fnd::Data(text.begin(), text.end()));
 }
 
 }  // namespace tq::encryption

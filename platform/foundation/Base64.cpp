@@ -44,6 +44,14 @@ std::optional<size_t> decodedSize(std::string_view text) {
     return digits * 6 / 8;
 }
 
+std::optional<std::vector<uint8_t>> decode(std::string_view text) {
+    const auto size = decodedSize(text);
+    if (!size) return std::nullopt;
+    std::vector<uint8_t> out(*size);
+    decodeInto(text, out.data());
+    return out;
+}
+
 size_t decodeInto(std::string_view text, uint8_t* out) {
     uint32_t buffer = 0;
     int bits = 0;

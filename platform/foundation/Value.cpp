@@ -236,7 +236,7 @@ nlohmann::ordered_json Value::toJson() const {
         case Kind::Double: return std::get<double>(v_);
         case Kind::String: return std::get<std::string>(v_);
         case Kind::Date: return J{{"__type", "Date"}, {"iso", isoString(std::get<Date>(v_))}};
-        case Kind::Data: return J{{"__type", "Bytes"}, {"base64", base64Encode(asData())}};
+        case Kind::Data: return J{{"__type", "Bytes"}, {"base64", base64::encode(asData())}};
         case Kind::Array: {
             J out = J::array();
             for (const auto& v : asArray()) out.push_back(v.toJson());
@@ -284,7 +284,7 @@ Value valueOfCheckedJson(const OrderedJson& json) {
                 if (*type == "Date" && json.contains("iso") && json["iso"].is_string()) {
                     if (auto d = parseIsoString(json["iso"].get<std::string>())) return Value(*d);
                 } else if (*type == "Bytes" && json.contains("base64") && json["base64"].is_string()) {
-                    if (auto d = base64Decode(json["base64"].get<std::string>())) return Value(std::move(*d));
+                    if (auto d = base64::decode(json["base64"].get<std::string>())) return Value(std::move(*d));
                 }
             }
             Dictionary d;
@@ -339,16 +339,6 @@ std::optional<Date> parseIsoString(const std::string& text) {
     tm.tm_sec = 0;
     time_t t = timegm(&tm);
     return Date{static_cast<double>(t) + s};
-}
-
-std::string base64Encode(const Data& data) { return base64::encode(data); }
-
-std::optional<Data> base64Decode(const std::string& text) {
-    auto size = base64::decodedSize(text);
-    if (!size) return std::nullopt;
-    Data out(*size);
-    base64::decodeInto(text, out.data());
-    return out;
 }
 
 }  // namespace fnd

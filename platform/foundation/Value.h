@@ -153,7 +153,4 @@ inline void Dictionary::clear() {
 std::string isoString(Date d);
 std::optional<Date> parseIsoString(const std::string& text);
 
-std::string base64Encode(const Data& data);
-std::optional<Data> base64Decode(const std::string& text);
-
 }  // namespace fnd

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 #include "servercode/AppServerCode.h"
@@ -32,7 +33,7 @@ protected:
         backend::Request upload;
         upload.kind = "files.upload";
         upload.sessionToken = made.body["sessionToken"];
-        upload.body = {{"name", "photo.jpg"}, {"data", fnd::base64Encode(photo)}};
+        upload.body = {{"name", "photo.jpg"}, {"data", fnd::base64::encode(photo)}};
         auto uploaded = service->handle(upload);
         ASSERT_TRUE(uploaded.ok()) << uploaded.message;
         url = uploaded.body["url"];

@@ -8,6 +8,7 @@
 
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -129,8 +130,8 @@ Json message(const std::string& conv, size_t bytes) {
 }
 
 TEST_F(QuotaFloodTest, EachFloodStopsAtItsQuotaTheGenuineUsersAreServed) {
-    const std::string file4k = fnd::base64Encode(fnd::Data(4000, 1));
-    const std::string file12k = fnd::base64Encode(fnd::Data(12000, 2));
+    const std::string file4k = fnd::base64::encode(fnd::Data(4000, 1));
+    const std::string file12k = fnd::base64::encode(fnd::Data(12000, 2));
     const Json attributes{{"type", 0}, {"special", 0}, {"isNew", true}, {"aContent", std::string(1000, 'a')}};
     const Flood floods[] = {
         {"chat messages of one account", 1, 5, errc::kChatQuotaExceeded, "an account stores at most 5 messages",

@@ -3,6 +3,7 @@
 // only the uploader (or the operator) deletes one.
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 #include "tests/backend/BackendFixture.h"
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(activity.ok()) << activity.message;
         aliceActivity = activity.body["record"].value("objectId", "");
         auto file = a->send(a->makeRequest(
-            "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data{1, 2, 3})}}));
+            "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64::encode(fnd::Data{1, 2, 3})}}));
         ASSERT_TRUE(file.ok()) << file.message;
         aliceFile = file.body.value("id", "");
     }
@@ -104,7 +105,7 @@ protected:
             return {{"where", {{"owner", alicePointer()}}}, {"data", {{"alert", "hi"}}}};
         if (name == "delete Alice's file") return {{"id", aliceFile}};
         if (name == "upload without a session")
-            return {{"name", "a.jpg"}, {"data", fnd::base64Encode(fnd::Data{1})}};
+            return {{"name", "a.jpg"}, {"data", fnd::base64::encode(fnd::Data{1})}};
         if (name == "save with a bad key") return {{"className", "TQActivity"}, {"changes", {{"$bad", 1}}}};
         return Json::object();
     }
@@ -149,7 +150,7 @@ class FileOwnerTest : public TwoUserTest {
 protected:
     std::string upload(const std::shared_ptr<backend::Client>& client, int64_t expected) {
         auto answer = client->send(client->makeRequest(
-            "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data{1, 2, 3})}}));
+            "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64::encode(fnd::Data{1, 2, 3})}}));
         EXPECT_EQ(answer.code, expected) << answer.message;
         return answer.body.value("id", "");
     }

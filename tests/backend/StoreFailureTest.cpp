@@ -5,6 +5,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/DatabaseSnapshot.h"
@@ -89,7 +90,7 @@ std::vector<StoreFailure> failures() {
             {"file", "DELETE ON files",
              [](StoreFailureTest& t) {
                  auto uploaded = t.a->send(
-                     t.a->makeRequest("files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(fnd::Data{1, 2, 3})}}));
+                     t.a->makeRequest("files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64::encode(fnd::Data{1, 2, 3})}}));
                  EXPECT_TRUE(uploaded.ok()) << uploaded.message;
                  t.refuse();
                  return t.a->send(t.a->makeRequest("files.delete", {{"id", uploaded.body.value("id", "")}}));

@@ -7,6 +7,7 @@
 
 #include "platform/backend/sdk/BackendFile.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -35,7 +36,7 @@ protected:
     static std::string bytes(size_t n) {
         fnd::Data data(n);
         for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 7);
-        return fnd::base64Encode(data);
+        return fnd::base64::encode(data);
     }
     static backend::Answer upload(const std::shared_ptr<backend::Client>& client, size_t size) {
         return client->send(client->makeRequest("files.upload", {{"name", "photo.jpg"}, {"data", bytes(size)}}));
@@ -104,7 +105,7 @@ TEST_F(BodiesInFlightTest, ABigBodyPastTheBudgetIsRefusedSmallRequestsAreNot) {
     backend::Request request = uploader->makeRequest("files.upload", {{"name", "big.jpg"}, {"data", std::string()}});
 
     auto bigRequest = [&](size_t size) {
-        request.body["data"] = fnd::base64Encode(fnd::Data(size * 3 / 4, 1));
+        request.body["data"] = fnd::base64::encode(fnd::Data(size * 3 / 4, 1));
         return post("/api", request.toJson().dump());
     };
     // A body of 2 MB, three quarters of it sent: the server holds what has arrived.

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/chatkit/XHCacheManager.h"
 #include "app/chatkit/XHMessageAvatorFactory.h"
 #include "app/chatkit/XHRemoteImage.h"
 #include "app/service/chat/CDFileUrls.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UrlSession.h"
+#include "platform/kinds/image/ImageCache.h"
+#include "platform/kinds/image/RemoteImageView.h"
 #include "platform/ui/control/ActivityIndicatorView.h"
 #include "platform/ui/control/Button.h"
 #include "platform/ui/widgets/ImageView.h"
@@ -196,6 +201,42 @@ TEST_F(XHRemoteImageTest, OneRequestPerURLAndFailuresAreRemembered) {
         runFor(61);  // the next case starts with nothing remembered
     }
     EXPECT_EQ(outside.requests.load(), 0);
+}
+
+// A picture is kept on disk once, in the kit's cache folder, whichever of its users fetched it:
+// the kit's views, the platform's image views, the fetcher's own callers.
+TEST_F(XHRemoteImageTest, AReceivedPictureIsKeptOnDiskOnce) {
+    auto filesHolding = [](const fnd::Data& bytes) {
+        int count = 0;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(fnd::paths::caches(), error), end; !error && it != end;
+             it.increment(error))
+            if (it->is_regular_file() && fnd::paths::readFile(it->path().string()) == bytes) ++count;
+        return count;
+    };
+    auto kitView = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 40, 40));
+    std::atomic<bool> loaded{false};
+    XHRemoteImage::setImageWithURL(kitView, url("/red.png"), placeholder, false,
+                                   [&](ui::ImagePtr, std::optional<std::string>, fnd::MaybeError) { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded.load(); }));
+    auto platformView = std::make_shared<ui::ImageView>();
+    kinds::RemoteImageView::setImageWithURL(platformView, url("/blue.png"));
+    ASSERT_TRUE(runUntil([&] { return isColour(platformView->image(), ui::Color::blue()); }));
+    runFor(1);  // anything written after the answers
+
+    EXPECT_EQ(filesHolding(png(ui::Color::red())), 1);
+    EXPECT_EQ(filesHolding(png(ui::Color::blue())), 1);
+    auto cache = XHCacheManager::manager();
+    EXPECT_TRUE(cache->existsDataForURL(url("/red.png")));
+    EXPECT_TRUE(cache->existsDataForURL(url("/blue.png")));
+    EXPECT_EQ(cache->diskSize(), png(ui::Color::red()).size() + png(ui::Color::blue()).size());
+    // Known to the kit, the platform's loader shows it from there without asking again.
+    server.requests = 0;
+    kinds::ImageCache::shared()->clearMemory();
+    auto again = std::make_shared<ui::ImageView>();
+    kinds::RemoteImageView::setImageWithURL(again, url("/red.png"));
+    ASSERT_TRUE(runUntil([&] { return isColour(again->image(), ui::Color::red()); }));
+    EXPECT_EQ(server.requests.load(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Value.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -49,8 +50,8 @@ TEST(ValueTest, LenientReadersAndMalformedJson) {
     EXPECT_EQ(fnd::Value("x").asDouble(), 0);
     EXPECT_TRUE(fnd::Value(3).asArray().empty());
     EXPECT_FALSE(fnd::Value::parseJson("{\"a\":"));
-    EXPECT_FALSE(fnd::base64Decode("ab$c"));
-    EXPECT_EQ(fnd::base64Encode(*fnd::base64Decode("aGVsbG8=")), "aGVsbG8=");
+    EXPECT_FALSE(fnd::base64::decode("ab$c"));
+    EXPECT_EQ(fnd::base64::encode(*fnd::base64::decode("aGVsbG8=")), "aGVsbG8=");
 }
 
 TEST(ValueTest, Base64OfEveryTailLength) {
@@ -58,8 +59,8 @@ TEST(ValueTest, Base64OfEveryTailLength) {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
         {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
     for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(fnd::base64Encode(fnd::Data(bytes.begin(), bytes.end())), text) << text;
-        EXPECT_EQ(fnd::base64Decode(text), fnd::Data(bytes.begin(), bytes.end())) << text;
+        EXPECT_EQ(fnd::base64::encode(fnd::Data(bytes.begin(), bytes.end())), text) << text;
+        EXPECT_EQ(fnd::base64::decode(text), fnd::Data(bytes.begin(), bytes.end())) << text;
     }
 }
 

@@ -1,8 +1,13 @@
 // The one remote fetcher's promises on in-process URLs: caps per kind and what their settings
 // mean, failures remembered per URL and kind, pictures kept so that each is fetched once, the
-// owner's filter, and one request for many waiters. The real network (time limit, a line that
-// darkens or resets) is tried in tests/chatscreens/room/RemoteFetchLineTest.
+// owner's filter, one request for many waiters, and a cancelled request answered off the
+// caller's stack. The real network (time limit, a line that darkens or resets) is tried in
+// tests/chatscreens/room/RemoteFetchLineTest.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UrlSession.h"
@@ -233,6 +238,57 @@ TEST_F(RemoteFetcherTest, ManyWaitersOneRequest) {
     EXPECT_EQ(calls[1].load(), 0);
     EXPECT_EQ(calls[2].load(), 1);
     EXPECT_EQ(calls[3].load(), 1);
+}
+
+// A request still in line that is cancelled hears so later, from another thread: never inside
+// cancel(), where its caller may hold what the completion takes.
+TEST_F(RemoteFetcherTest, ACancelledWaitingRequestHearsSoLaterOnAnotherThread) {
+    kinds::ImageCache::shared()->clearDisk();  // the slow pictures are asked for, not kept ones
+    testenv::PictureServer other("https://img-other.test");
+    other.install();
+    auto fetcher = RemoteFetcher::shared();
+    std::atomic<int> slowAnswers{0};
+    for (auto* base : {&server, &other})
+        for (auto kind : {RemoteKind::Image, RemoteKind::Voice})
+            fetcher->fetch({base->at("/slow.png"), kind}, [&](const kinds::RemoteAnswer&, fnd::MaybeError) { ++slowAnswers; });
+    static_assert(RemoteFetcher::kConcurrentFetches == 4);
+    ASSERT_TRUE(runUntil([&] { return server.requests + other.requests == 4; }));  // every fetch busy
+
+    // The caller holds its own lock around cancel(), as an owner does; a completion run inside
+    // cancel() takes it on the same thread (recursively) before cancel() has returned.
+    std::recursive_mutex callerLock;
+    bool cancelReturned = false;
+    bool heardBeforeReturn = false;
+    std::atomic<bool> onCallersThread{false};
+    std::atomic<int64_t> code{0};
+    std::atomic<int> calls{0};
+    const auto caller = std::this_thread::get_id();
+    const uint64_t id = fetcher->fetch({url("/red.png")}, [&](const kinds::RemoteAnswer&, fnd::MaybeError e) {
+        std::lock_guard lock(callerLock);
+        heardBeforeReturn = !cancelReturned;
+        onCallersThread = std::this_thread::get_id() == caller;
+        code = e ? e->code : 0;
+        ++calls;
+    });
+    {
+        std::lock_guard lock(callerLock);
+        fetcher->cancel(id);
+        cancelReturned = true;
+    }
+    EXPECT_TRUE(runUntil([&] { return calls > 0; }));
+    {
+        std::lock_guard lock(callerLock);
+        EXPECT_FALSE(heardBeforeReturn);
+    }
+    EXPECT_FALSE(onCallersThread.load());
+    EXPECT_EQ(code.load(), RemoteFetcher::kCancelled);
+
+    server.release();
+    other.release();
+    EXPECT_TRUE(runUntil([&] { return slowAnswers == 4; }));
+    fnd::UrlSession::shared()->unregisterHandler(other.at(""));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(server.requests.load(), 2);  // the cancelled one was never asked for
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -74,7 +73,7 @@ TEST_F(RemoteImageViewTest, TheDiskCacheSurvivesARestartAndShowsAtOnce) {
     ASSERT_TRUE(runUntil([&] { return done; }));
     std::string file = kinds::ImageCache::shared()->diskPath(url("/red.png"));
     EXPECT_TRUE(fnd::paths::fileExists(file));
-    EXPECT_NE(file.find(fnd::crypto::md5Hex(url("/red.png"))), std::string::npos);
+    EXPECT_NE(file.find(*kinds::PictureFolder::nameOf(url("/red.png"))), std::string::npos);
 
     // A new start: memory cache, downloader and URL handlers are gone.
     fnd::Singletons::reset();

@@ -5,6 +5,7 @@
 
 #include "platform/backend/service/Seeder.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Paths.h"
 #include "servercode/CardCatalogue.h"
 #include "tools/backend/InputChecks.h"
@@ -270,7 +271,7 @@ int addChannelEntry(const Call& c, const std::string& className) {
         auto slash = image.rfind('/');
         auto upload = c.service.handleAsOperator(
             "files.upload", Json{{"name", slash == std::string::npos ? image : image.substr(slash + 1)},
-                                 {"data", fnd::base64Encode(picture)}});
+                                 {"data", fnd::base64::encode(picture)}});
         if (!upload.ok()) return c.failWith(upload);
         changes["rankImage"] = upload.body;
     }

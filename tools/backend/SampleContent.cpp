@@ -9,6 +9,7 @@
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/image/Image.h"
@@ -283,7 +284,7 @@ fnd::MaybeError makeSampleContent(const std::shared_ptr<backend::Service>& servi
             changes["rankIndex"] = static_cast<int64_t>(i);
             if (auto bytes = photoBytes(static_cast<int>(i) + 1)) {
                 auto upload = service->handleAsOperator(
-                    "files.upload", backend::Json{{"name", "rank.jpg"}, {"data", fnd::base64Encode(*bytes)}});
+                    "files.upload", backend::Json{{"name", "rank.jpg"}, {"data", fnd::base64::encode(*bytes)}});
                 if (!upload.ok()) return sampleError("rank picture upload failed");
                 changes["rankImage"] = upload.body;
             }

@@ -3,6 +3,16 @@
 #include <algorithm>
 
 #include "platform/backend/sdk/Client.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/kinds/image/ImageCache.h"
+
+namespace {
+struct PictureFolderOfTheApp {
+    std::shared_ptr<kinds::PictureFolder> folder = std::make_shared<kinds::PictureFolder>(
+        fnd::paths::caches() + "/" + kinds::PictureFolder::nameOf("XHCacheManager").value_or(""));
+};
+}  // namespace
 
 std::string CDFileUrls::filesPrefix() {
     auto client = backend::Client::defaultClient();
@@ -26,5 +36,11 @@ bool CDFileUrls::isBackendFileUrl(const std::string& url) {
 std::shared_ptr<kinds::RemoteFetcher> CDFileUrls::fetcher() {
     auto fetcher = kinds::RemoteFetcher::shared();
     if (!fetcher->hasUrlFilter()) fetcher->setUrlFilter(isBackendFileUrl);
+    auto pictures = kinds::ImageCache::shared();
+    if (auto folder = pictureFolder(); pictures->folder() != folder) pictures->setFolder(folder);
     return fetcher;
+}
+
+std::shared_ptr<kinds::PictureFolder> CDFileUrls::pictureFolder() {
+    return fnd::Singletons::shared<PictureFolderOfTheApp>()->folder;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kinds/fetch/RemoteFetcher.h"
+#include "platform/kinds/image/PictureFolder.h"
 
 // Chat attachments and avatars come from the backend's own file store only: a URL that names
 // any other place is never fetched, so a stranger's message cannot make this device fetch
@@ -15,6 +16,10 @@ public:
     static std::string filesPrefix();
     // Whether the URL names a file of that store (and nothing that could read as more).
     static bool isBackendFileUrl(const std::string& url);
-    // The one remote fetcher, with this filter on it: every fetch of the app goes through it.
+    // The one remote fetcher, with this filter on it and pictureFolder() as the folder it keeps
+    // pictures in: every fetch of the app goes through it.
     static std::shared_ptr<kinds::RemoteFetcher> fetcher();
+    // The app's one folder of downloaded pictures, whoever asked for them: the chat kit's
+    // shared picture cache's (Caches/<MD5 of its identifier "XHCacheManager">).
+    static std::shared_ptr<kinds::PictureFolder> pictureFolder();
 };

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdk/Client.h"
 #include "platform/backend/sdk/ErrorCodes.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace backend {
@@ -35,7 +36,7 @@ void BackendFile::applyUpload(const Json& body) {
 Result<bool> BackendFile::save() {
     if (!isDirty()) return {true, std::nullopt};
     auto c = client();
-    auto answer = c->send(c->makeRequest("files.upload", Json{{"name", name_}, {"data", fnd::base64Encode(data_)}}));
+    auto answer = c->send(c->makeRequest("files.upload", Json{{"name", name_}, {"data", fnd::base64::encode(data_)}}));
     if (!answer.ok()) return {false, Client::errorFrom(answer)};
     applyUpload(answer.body);
     return {true, std::nullopt};
@@ -50,7 +51,7 @@ void BackendFile::saveInBackground(BoolCallback callback) {
         return;
     }
     auto c = client();
-    c->sendAsync(c->makeRequest("files.upload", Json{{"name", name_}, {"data", fnd::base64Encode(data_)}}),
+    c->sendAsync(c->makeRequest("files.upload", Json{{"name", name_}, {"data", fnd::base64::encode(data_)}}),
                  [self, callback](Answer answer) {
                      if (answer.ok()) self->applyUpload(answer.body);
                      if (!callback) return;
@@ -65,7 +66,7 @@ Result<fnd::Data> BackendFile::getData() {
     auto c = client();
     auto answer = c->send(c->makeRequest("files.get", Json{{"id", id_}}));
     if (!answer.ok()) return {{}, Client::errorFrom(answer)};
-    auto data = fnd::base64Decode(answer.body.value("data", std::string()));
+    auto data = fnd::base64::decode(answer.body.value("data", std::string()));
     if (!data) return {{}, fnd::Error(errc::kInvalidJson, kBackendErrorDomain, "malformed file data")};
     data_ = *data;
     hasData_ = true;

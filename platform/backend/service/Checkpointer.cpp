@@ -2,7 +2,19 @@
 
 #include <sqlite3.h>
 
+#include "platform/foundation/Log.h"
+
 namespace backend {
+
+namespace {
+// A copy that cannot be made now (readers or the writer in the way) is made by a later one; any
+// other failure is said, though the log stays whole and is copied again by the next one.
+void checkpoint(sqlite3* db, int mode, int* logPages) {
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, logPages, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        fnd::Log::line(std::string("checkpoint failed: ") + sqlite3_errmsg(db));
+}
+}  // namespace
 
 Checkpointer::Checkpointer(Database& writer, WriterMutex& writerLock, std::string path, Schedule schedule,
                            Thresholds thresholds)
@@ -41,7 +53,7 @@ int Checkpointer::committed(void* context, sqlite3* db, const char*, int pages) 
         })) {
         // Nowhere to run it (the service stopped): copied here, as SQLite would.
         self->pending_ = false;
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        checkpoint(db, SQLITE_CHECKPOINT_PASSIVE, nullptr);
     }
     return SQLITE_OK;
 }
@@ -49,18 +61,19 @@ int Checkpointer::committed(void* context, sqlite3* db, const char*, int pages) 
 void Checkpointer::run() {
     if (!db_) {
         auto [db, error] = Database::open(path_);
-        if (!error) db_ = std::move(db);
+        if (error) fnd::Log::line("checkpoints cannot open the store: " + error->description);
+        else db_ = std::move(db);
     }
     // Passive: copies what no reader still needs, never waits for readers or the writer.
     int logPages = 0;
-    if (db_) sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+    if (db_) checkpoint(db_->handle(), SQLITE_CHECKPOINT_PASSIVE, &logPages);
     if (logPages >= thresholds_.restartPages) {
         std::lock_guard lock(writerLock_);
         if (writer_) {
             // No write can start meanwhile. Readers still on the log are waited for a little
             // (new ones read the copied file); a long query only puts the start-over off.
             sqlite3_busy_timeout(writer_->handle(), thresholds_.restartWaitMs);
-            sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            checkpoint(writer_->handle(), SQLITE_CHECKPOINT_RESTART, nullptr);
             sqlite3_busy_timeout(writer_->handle(), Database::kBusyTimeoutMs);
         }
     }

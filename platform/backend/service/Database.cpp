@@ -92,7 +92,7 @@ std::pair<std::unique_ptr<Database>, fnd::MaybeError> Database::connect(const st
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs ? vfs->name() : nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return {nullptr, fnd::Error(errc::kInternal, kBackendErrorDomain, message)};
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -137,7 +137,9 @@ Database::Database(sqlite3* db, std::unique_ptr<WalAppendVfs> vfs) : vfs_(std::m
 Database::~Database() {
     if (auto e = writeHeldCounts()) fnd::Log::line("window counts not written: " + e->description);
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
+    // A statement or a blob someone still holds keeps the connection (and its VFS) open until
+    // it is finalized or closed; the connection closes then.
+    if (sqlite3_close_v2(db_) != SQLITE_OK) fnd::Log::line("database not closed: " + lastError());
 }
 
 Statement Database::prepare(std::string_view sql) {

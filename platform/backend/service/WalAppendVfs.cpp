@@ -5,7 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
+
+// How a commit reaches the log: its frames are gathered while SQLite writes them, and the write
+// of its last page (the page after a header that names the database's size) sends all of them,
+// in as few writes as the base VFS takes. That write's failure is the commit's: SQLite fails the
+// commit before it publishes it in the index, so every frame a reader or a checkpoint can see is
+// in the file, and the next commit writes its frames again from where the last good one ended.
+// Nothing is written while SQLite publishes (its barrier on the shared memory). Frames still
+// gathered when the write lock goes belong to a transaction that did not commit (spilled, then
+// rolled back): past the last commit, nobody reads them, and they are dropped.
 
 namespace backend {
 
@@ -14,20 +24,33 @@ namespace {
 // A log frame's header, written on its own before its page; a commit's last frame names the
 // database's size in pages there (big-endian, bytes 4 to 7), every other frame 0.
 constexpr int kFrameHeaderBytes = 24;
-// Held appends past this go out before the commit does (a transaction of many pages).
-constexpr size_t kMostHeld = size_t(8) << 20;
+// Gathered appends past this go out before the commit does (a transaction of many pages).
+constexpr size_t kMostGathered = size_t(8) << 20;
 // The most the default VFS writes in one call (it writes at most 128 KiB less a byte at once).
 constexpr size_t kMostPerWrite = size_t(124) << 10;
+// The index's lock a writer holds from its first frame to its commit or rollback.
+constexpr int kWriteLockSlot = 0;
 
 struct File;
 
 }  // namespace
 
-struct WalAppendVfs::State {
+namespace {
+
+// The registered VFS, kept by its handle and by every file open through it: a connection closed
+// after its handle went (a statement or a blob still open then) still finds it.
+struct Registration : std::enable_shared_from_this<Registration> {
     sqlite3_vfs vfs{};
     sqlite3_vfs* base = nullptr;
+    std::string name;
     File* main = nullptr;  // the connection's database file, while open
     File* log = nullptr;   // its write-ahead log, while open
+};
+
+}  // namespace
+
+struct WalAppendVfs::State {
+    std::shared_ptr<Registration> registration;
 };
 
 namespace {
@@ -35,16 +58,15 @@ namespace {
 struct File {
     sqlite3_file base{};  // first: what SQLite holds
     sqlite3_io_methods methods{};
-    sqlite3_file* real = nullptr;  // the default VFS's file, in the same block after this
-    WalAppendVfs::State* state = nullptr;
+    sqlite3_file* real = nullptr;  // the base VFS's file, in the same block after this
+    std::shared_ptr<Registration> state;  // kept while the file is open
     bool gathers = false;  // the connection's log
-    // Appends held for the file from `heldAt` on.
-    std::vector<char> held;
-    sqlite3_int64 heldAt = 0;
-    bool commitFrame = false;  // the header held last is a commit's; its page ends the commit
-    int failed = SQLITE_OK;    // a write of held appends that could not report its failure
+    // Appends gathered for the file from `gatheredAt` on.
+    std::vector<char> gathered;
+    sqlite3_int64 gatheredAt = 0;
+    bool commitFrame = false;  // the header gathered last is a commit's; its page ends the commit
 
-    sqlite3_int64 heldEnd() const { return heldAt + sqlite3_int64(held.size()); }
+    sqlite3_int64 gatheredEnd() const { return gatheredAt + sqlite3_int64(gathered.size()); }
 };
 
 constexpr size_t realOffset() { return (sizeof(File) + 15) / 16 * 16; }
@@ -54,24 +76,22 @@ sqlite3_file* realOf(sqlite3_file* file) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + realOffset());
 }
 
-int writeHeld(File* f) {
+// Writes what is gathered, in as few writes as the base takes; it is gone either way (a commit
+// that failed is written again whole by the next one).
+int sendGathered(File* f) {
     int rc = SQLITE_OK;
-    for (size_t done = 0; done < f->held.size() && rc == SQLITE_OK; done += kMostPerWrite) {
-        const size_t part = std::min(kMostPerWrite, f->held.size() - done);
-        rc = f->real->pMethods->xWrite(f->real, f->held.data() + done, int(part), f->heldAt + sqlite3_int64(done));
+    for (size_t done = 0; done < f->gathered.size() && rc == SQLITE_OK; done += kMostPerWrite) {
+        const size_t part = std::min(kMostPerWrite, f->gathered.size() - done);
+        rc = f->real->pMethods->xWrite(f->real, f->gathered.data() + done, int(part),
+                                       f->gatheredAt + sqlite3_int64(done));
     }
-    f->held.clear();
+    f->gathered.clear();
     f->commitFrame = false;
     return rc;
 }
 
-// Before anything else is done to the log: what is held goes out, and a failure kept from
-// a moment that could not report it is reported now.
-int settle(File* f) {
-    const int rc = writeHeld(f);
-    if (f->failed != SQLITE_OK) return f->failed;
-    return rc;
-}
+// Before anything else is done to the log, what is gathered goes out.
+int settle(File* f) { return f->gathers ? sendGathered(f) : SQLITE_OK; }
 
 bool isCommitHeader(const void* data, int amount) {
     if (amount != kFrameHeaderBytes) return false;
@@ -81,69 +101,63 @@ bool isCommitHeader(const void* data, int amount) {
 
 int fileClose(sqlite3_file* file) {
     File* f = fileOf(file);
-    const int held = f->gathers ? settle(f) : SQLITE_OK;
+    const int sent = settle(f);
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
     if (f->state->main == f) f->state->main = nullptr;
     if (f->state->log == f) f->state->log = nullptr;
-    f->~File();
-    return held != SQLITE_OK ? held : rc;
+    f->~File();  // the VFS goes with its last file once its handle is gone
+    return sent != SQLITE_OK ? sent : rc;
 }
 
 int fileRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     File* f = fileOf(file);
-    if (f->gathers)
-        if (int rc = settle(f); rc != SQLITE_OK) return rc;
+    if (int rc = settle(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xRead(f->real, out, amount, offset);
 }
 
 int fileWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     File* f = fileOf(file);
-    if (!f->gathers || f->failed != SQLITE_OK) {
-        if (f->gathers) return f->failed;
-        return f->real->pMethods->xWrite(f->real, data, amount, offset);
-    }
-    const bool appends = !f->held.empty() && offset == f->heldEnd();
+    if (!f->gathers) return f->real->pMethods->xWrite(f->real, data, amount, offset);
+    const bool appends = !f->gathered.empty() && offset == f->gatheredEnd();
     if (amount == kFrameHeaderBytes && !f->commitFrame) {
-        // A frame begins: held, after what came before it when that ends where it starts.
+        // A frame begins: gathered, after what came before it when that ends where it starts.
         if (!appends)
-            if (int rc = writeHeld(f); rc != SQLITE_OK) return rc;
-        if (f->held.empty()) f->heldAt = offset;
+            if (int rc = sendGathered(f); rc != SQLITE_OK) return rc;
+        if (f->gathered.empty()) f->gatheredAt = offset;
         const auto* bytes = static_cast<const char*>(data);
-        f->held.insert(f->held.end(), bytes, bytes + amount);
+        f->gathered.insert(f->gathered.end(), bytes, bytes + amount);
         f->commitFrame = isCommitHeader(data, amount);
         return SQLITE_OK;
     }
     if (!appends) {
-        // Anything but the page of the frame held last (the log's own header, a page written
-        // again in place) goes straight through, after what is held.
-        if (int rc = writeHeld(f); rc != SQLITE_OK) return rc;
+        // Anything but the page of the frame gathered last (the log's own header, a page
+        // written again in place) goes straight through, after what is gathered.
+        if (int rc = sendGathered(f); rc != SQLITE_OK) return rc;
         return f->real->pMethods->xWrite(f->real, data, amount, offset);
     }
     const auto* bytes = static_cast<const char*>(data);
-    f->held.insert(f->held.end(), bytes, bytes + amount);
-    // The commit's last page is in: the commit goes out now, so that its failure is the write's.
-    if (f->commitFrame || f->held.size() >= kMostHeld) return writeHeld(f);
+    f->gathered.insert(f->gathered.end(), bytes, bytes + amount);
+    // The commit's last page is in: the commit goes out now, within SQLite's own write, so that
+    // a failure fails the commit before SQLite publishes it.
+    if (f->commitFrame || f->gathered.size() >= kMostGathered) return sendGathered(f);
     return SQLITE_OK;
 }
 
 int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
     File* f = fileOf(file);
-    if (f->gathers)
-        if (int rc = settle(f); rc != SQLITE_OK) return rc;
+    if (int rc = settle(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xTruncate(f->real, size);
 }
 
 int fileSync(sqlite3_file* file, int flags) {
     File* f = fileOf(file);
-    if (f->gathers)
-        if (int rc = settle(f); rc != SQLITE_OK) return rc;
+    if (int rc = settle(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xSync(f->real, flags);
 }
 
 int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     File* f = fileOf(file);
-    if (f->gathers)
-        if (int rc = settle(f); rc != SQLITE_OK) return rc;
+    if (int rc = settle(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xFileSize(f->real, size);
 }
 
@@ -155,8 +169,7 @@ int fileCheckReservedLock(sqlite3_file* file, int* out) {
 
 int fileControl(sqlite3_file* file, int op, void* arg) {
     File* f = fileOf(file);
-    if (f->gathers)
-        if (int rc = settle(f); rc != SQLITE_OK) return rc;
+    if (int rc = settle(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xFileControl(f->real, op, arg);
 }
 
@@ -168,20 +181,23 @@ int fileDeviceCharacteristics(sqlite3_file* file) {
 int fileShmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile** out) {
     return fileOf(file)->real->pMethods->xShmMap(fileOf(file)->real, page, pageSize, extend, out);
 }
+
 int fileShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    return fileOf(file)->real->pMethods->xShmLock(fileOf(file)->real, offset, n, flags);
+    File* f = fileOf(file);
+    // The write lock goes at the end of every write transaction. A committed one sent its frames
+    // with its last page; what is still gathered belongs to one that did not commit and that no
+    // one will read.
+    if (offset == kWriteLockSlot && (flags & SQLITE_SHM_UNLOCK) && f->state->main == f)
+        if (File* log = f->state->log) {
+            log->gathered.clear();
+            log->commitFrame = false;
+        }
+    return f->real->pMethods->xShmLock(f->real, offset, n, flags);
 }
 
-void fileShmBarrier(sqlite3_file* file) {
-    File* f = fileOf(file);
-    // SQLite publishes a commit in the index around this barrier of the database's file: its
-    // log's frames must be in the file by then. A commit's own last write has sent them, so
-    // this finds nothing held unless SQLite wrote its frames otherwise; a failure here cannot
-    // be reported, and fails the log's next operation instead.
-    if (File* log = f->state->main == f ? f->state->log : nullptr; log && !log->held.empty())
-        if (int rc = writeHeld(log); rc != SQLITE_OK && log->failed == SQLITE_OK) log->failed = rc;
-    f->real->pMethods->xShmBarrier(f->real);
-}
+// No I/O here: SQLite publishes a commit around this barrier, after its last write sent the
+// commit's frames (and failed the commit if it could not).
+void fileShmBarrier(sqlite3_file* file) { fileOf(file)->real->pMethods->xShmBarrier(fileOf(file)->real); }
 
 int fileShmUnmap(sqlite3_file* file, int deleteFlag) {
     return fileOf(file)->real->pMethods->xShmUnmap(fileOf(file)->real, deleteFlag);
@@ -199,14 +215,14 @@ constexpr sqlite3_io_methods kMethods = {
     fileShmMap,  fileShmLock,  fileShmBarrier,    fileShmUnmap,   fileFetch,    fileUnfetch,
 };
 
-WalAppendVfs::State* stateOf(sqlite3_vfs* vfs) { return static_cast<WalAppendVfs::State*>(vfs->pAppData); }
+Registration* stateOf(sqlite3_vfs* vfs) { return static_cast<Registration*>(vfs->pAppData); }
 sqlite3_vfs* baseOf(sqlite3_vfs* vfs) { return stateOf(vfs)->base; }
 
 int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     auto* state = stateOf(vfs);
     File* f = new (file) File();
     f->real = realOf(file);
-    f->state = state;
+    f->state = state->shared_from_this();
     const int rc = state->base->xOpen(state->base, name, f->real, flags, outFlags);
     if (!f->real->pMethods) {
         f->~File();
@@ -259,22 +275,21 @@ const char* vfsNextSystemCall(sqlite3_vfs* vfs, const char* name) {
 
 }  // namespace
 
+// Over the default VFS: the system's (a test may put one of its own in its place first).
 std::unique_ptr<WalAppendVfs> WalAppendVfs::make() {
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     // The methods past the first version are forwarded as they are; a base without them is
     // not wrapped.
     if (!base || base->iVersion < 3) return nullptr;
-    std::unique_ptr<WalAppendVfs> out(new WalAppendVfs());
-    out->state_ = std::make_unique<State>();
-    State& state = *out->state_;
-    state.base = base;
-    out->name_ = "walappend-" + std::to_string(reinterpret_cast<uintptr_t>(&state));
-    sqlite3_vfs& vfs = state.vfs;
+    auto registration = std::make_shared<Registration>();
+    registration->base = base;
+    registration->name = "walappend-" + std::to_string(reinterpret_cast<uintptr_t>(registration.get()));
+    sqlite3_vfs& vfs = registration->vfs;
     vfs.iVersion = 3;
     vfs.szOsFile = int(realOffset()) + base->szOsFile;
     vfs.mxPathname = base->mxPathname;
-    vfs.zName = out->name_.c_str();
-    vfs.pAppData = &state;
+    vfs.zName = registration->name.c_str();
+    vfs.pAppData = registration.get();
     vfs.xOpen = vfsOpen;
     vfs.xDelete = vfsDelete;
     vfs.xAccess = vfsAccess;
@@ -292,11 +307,15 @@ std::unique_ptr<WalAppendVfs> WalAppendVfs::make() {
     vfs.xGetSystemCall = vfsGetSystemCall;
     vfs.xNextSystemCall = vfsNextSystemCall;
     if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) return nullptr;
+    std::unique_ptr<WalAppendVfs> out(new WalAppendVfs());
+    out->name_ = registration->name;
+    out->state_ = std::make_unique<State>(State{std::move(registration)});
     return out;
 }
 
+// No new connection finds it from now on; the ones still open keep it until they close.
 WalAppendVfs::~WalAppendVfs() {
-    if (state_) sqlite3_vfs_unregister(&state_->vfs);
+    if (state_) sqlite3_vfs_unregister(&state_->registration->vfs);
 }
 
 }  // namespace backend

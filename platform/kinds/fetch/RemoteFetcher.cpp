@@ -247,7 +247,8 @@ void RemoteFetcher::cancel(uint64_t id) {
             break;
         }
     }
-    if (dropped) dropped({}, fetchError(kCancelled, "cancelled"));
+    // Answered later, from another thread: the caller may hold its own locks around cancel().
+    failSoon(std::move(dropped), fetchError(kCancelled, "cancelled"));
 }
 
 }  // namespace kinds

@@ -1,22 +1,27 @@
 #include "platform/kinds/image/ImageCache.h"
 
-#include <filesystem>
-
-#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Singletons.h"
 
 namespace kinds {
 
-namespace {
-std::string cacheFolder() { return fnd::paths::join(fnd::paths::caches(), "RemoteImages"); }
-}  // namespace
-
 std::shared_ptr<ImageCache> ImageCache::shared() { return fnd::Singletons::shared<ImageCache>(); }
 
-std::string ImageCache::diskPath(const std::string& key) const {
-    return fnd::paths::join(cacheFolder(), fnd::crypto::md5Hex(key));
+ImageCache::ImageCache()
+    : folder_(std::make_shared<PictureFolder>(fnd::paths::join(fnd::paths::caches(), "RemoteImages"))) {}
+
+std::shared_ptr<PictureFolder> ImageCache::folder() const {
+    std::lock_guard lock(mutex_);
+    return folder_;
 }
+
+void ImageCache::setFolder(std::shared_ptr<PictureFolder> folder) {
+    if (!folder) return;
+    std::lock_guard lock(mutex_);
+    folder_ = std::move(folder);
+}
+
+std::string ImageCache::diskPath(const std::string& key) const { return folder()->pathFor(key); }
 
 size_t ImageCache::costOf(const ui::ImagePtr& image) {
     if (!image) return 0;
@@ -44,7 +49,7 @@ ui::ImagePtr ImageCache::imageFromCache(const std::string& key) {
     return image;
 }
 
-std::optional<fnd::Data> ImageCache::dataFromDisk(const std::string& key) const { return fnd::paths::readFile(diskPath(key)); }
+std::optional<fnd::Data> ImageCache::dataFromDisk(const std::string& key) const { return folder()->read(key); }
 
 void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const fnd::Data& bytes) {
     if (!image) return;
@@ -53,11 +58,8 @@ void ImageCache::store(const std::string& key, const ui::ImagePtr& image, const 
 }
 
 void ImageCache::storeOnDisk(const std::string& key, const fnd::Data& bytes) {
-    if (bytes.empty()) return;
-    if (!fnd::paths::ensureDirectory(cacheFolder())) {
-        // A cache that cannot be written only costs a later download.
-        (void)fnd::paths::writeFileAtomically(diskPath(key), bytes);
-    }
+    // A cache that cannot be written only costs a later download.
+    (void)folder()->write(key, bytes);
 }
 
 void ImageCache::storeInMemory(const std::string& key, const ui::ImagePtr& image) {
@@ -89,7 +91,7 @@ void ImageCache::removeImage(const std::string& key) {
         std::lock_guard lock(mutex_);
         forgetLocked(key);
     }
-    fnd::paths::removeFile(diskPath(key));
+    folder()->remove(key);
 }
 
 void ImageCache::clearMemory() {
@@ -99,10 +101,7 @@ void ImageCache::clearMemory() {
     cost_ = 0;
 }
 
-void ImageCache::clearDisk() {
-    std::error_code ec;
-    std::filesystem::remove_all(cacheFolder(), ec);
-}
+void ImageCache::clearDisk() { folder()->removeAll(); }
 
 size_t ImageCache::memoryCost() const {
     std::lock_guard lock(mutex_);

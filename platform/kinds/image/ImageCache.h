@@ -8,19 +8,25 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/kinds/image/PictureFolder.h"
 #include "platform/ui/image/Image.h"
 
 namespace kinds {
 
-// Pictures by URL: in memory (least recently used go first beyond the budget) and on disk
-// under Library/Caches/RemoteImages, one file per URL named by the MD5 of the URL, holding
-// the bytes as downloaded (the remote fetcher keeps every picture it fetched there). Safe from
-// any thread.
+// Pictures by URL: in memory (least recently used go first beyond the budget) and on disk in
+// a PictureFolder, with the bytes as downloaded (the remote fetcher keeps every picture it
+// fetched there). The folder is Library/Caches/RemoteImages unless the app names its own: the
+// app's one folder of pictures, whoever fetched them. Safe from any thread.
 class ImageCache {
 public:
     static constexpr size_t kDefaultMemoryBudget = 48u << 20;  // bytes of decoded pixels
 
     static std::shared_ptr<ImageCache> shared();
+    ImageCache();
+
+    std::shared_ptr<PictureFolder> folder() const;
+    // Pictures kept from now on go there (and are looked for there).
+    void setFolder(std::shared_ptr<PictureFolder> folder);
 
     ui::ImagePtr imageFromMemory(const std::string& key);
     // Memory first, then disk (a disk hit is kept in memory).
@@ -47,6 +53,7 @@ private:
     std::map<std::string, std::list<std::pair<std::string, ui::ImagePtr>>::iterator> index_;
     size_t cost_ = 0;
     size_t budget_ = kDefaultMemoryBudget;
+    std::shared_ptr<PictureFolder> folder_;
 };
 
 }  // namespace kinds
