@@ -145,7 +145,7 @@ void BM_UploadRoundsInARow(benchmark::State& state) {
     }
     const uint16_t port = child.port();
     const std::vector<std::string>& tokens = child.tokens();
-    const std::string data = fnd::base64Encode(fnd::Data(kFileBytes, 0x5a));
+    const std::string data = fnd::base64::encode(fnd::Data(kFileBytes, 0x5a));
     double idle = 0, lastPeak = 0, firstPeak = 0;
     std::atomic<int> stored{0}, refused{0};
     for (auto _ : state) {

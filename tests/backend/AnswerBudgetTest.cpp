@@ -11,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
+#include "platform/foundation/Base64.h"
 #include "platform/backend/sdk/BackendQuery.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
@@ -194,7 +195,7 @@ protected:
     std::string uploaded(const std::string& name, size_t bytes) {
         fnd::Data data(bytes);
         for (size_t i = 0; i < bytes; ++i) data[i] = uint8_t(i * 131 + 7);
-        auto answer = service()->handleAsOperator("files.upload", {{"name", name}, {"data", fnd::base64Encode(data)}});
+        auto answer = service()->handleAsOperator("files.upload", {{"name", name}, {"data", fnd::base64::encode(data)}});
         EXPECT_TRUE(answer.ok()) << answer.message;
         const std::string url = answer.body.value("url", "");
         return url.substr(url.find("/files/"));

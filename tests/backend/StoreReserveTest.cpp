@@ -13,6 +13,7 @@
 
 #include <boost/beast/http.hpp>
 
+#include "platform/foundation/Base64.h"
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/server/Server.h"
 #include "platform/backend/service/Service.h"
@@ -131,7 +132,7 @@ protected:
         fnd::Data bytes;
     };
     backend::Answer upload(const Account& who, const fnd::Data& bytes, std::vector<Stored>* stored = nullptr) {
-        auto answer = send(who, "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64Encode(bytes)}});
+        auto answer = send(who, "files.upload", {{"name", "photo.jpg"}, {"data", fnd::base64::encode(bytes)}});
         if (answer.ok() && stored) stored->push_back({answer.body.value("id", ""), answer.body.value("url", ""), bytes});
         return answer;
     }

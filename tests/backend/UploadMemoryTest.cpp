@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "tests/backend/RawConnection.h"
@@ -55,7 +56,7 @@ TEST_F(UploadMemoryTest, RoundsOfLargeUploadsKeepNoBodiesBehind) {
         std::string upload;  // the request's text, made once
     };
     std::vector<Device> devices;
-    const std::string data = fnd::base64Encode(fnd::Data(kFileBytes, 0x5a));
+    const std::string data = fnd::base64::encode(fnd::Data(kFileBytes, 0x5a));
     for (int i = 0; i < kAtOnce; ++i) {
         const std::string name = "uploader" + std::to_string(i);
         const std::string from = "127.0.3." + std::to_string(i + 1);
