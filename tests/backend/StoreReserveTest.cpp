@@ -173,7 +173,7 @@ protected:
     std::shared_ptr<backend::Service> service;
 };
 
-TEST_F(StoreReserveTest, UploadsFromManyAddressesStopBeforeTheReserveWhatIsStoredIsServed) {
+TEST_F(StoreReserveTest, UploadsFromManyAddressesStopBeforeTheReserve) {
     Account alice = account("127.0.0.2", "alice");
     Account bob = account("127.0.0.3", "bob");
     std::vector<Stored> stored;

@@ -373,7 +373,7 @@ TEST_F(WindowCountsTest, TheWritersTotalsStayBoundedAndAreReadBack) {
     EXPECT_EQ(totals->entries(), most);
 }
 
-TEST_F(WindowCountsTest, HeldCountsComeOfAgeByTheClockAndAreWrittenWithoutACommit) {
+TEST_F(WindowCountsTest, HeldCountsOfAgeByTheClockAreWrittenWithoutACommit) {
     const std::string path = env.root() + "/held.sqlite";
     auto [writer, error] = backend::Database::open(path);
     ASSERT_FALSE(error);
