@@ -19,6 +19,7 @@
 #include "platform/foundation/Settings.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
+#include "tests/support/Settles.h"
 
 namespace backendtest {
 namespace {
@@ -110,23 +111,8 @@ protected:
         EXPECT_TRUE(settles([&] { return closed; }));
         phone->im.reset();
     }
-    // Runs the main loop until `done`, waiting (boundedly) for what the network brings, the
-    // manual clock moving on meanwhile so the clients' gathered acknowledgements go.
     bool settles(const std::function<bool()>& done, double seconds = 20) {
-        using Steady = std::chrono::steady_clock;
-        auto& loop = fnd::RunLoop::main();
-        const auto end = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-        auto tick = Steady::now();
-        while (Steady::now() < end) {
-            loop.runOnce();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (Steady::now() - tick > std::chrono::milliseconds(50)) {
-                fnd::Clock::shared().advance(0.25);
-                tick = Steady::now();
-            }
-        }
-        return done();
+        return testsupport::settles(done, seconds);
     }
     // How far the service holds that an installation stored its user's events (-1: no place).
     int64_t placeOf(const std::string& installationId) {

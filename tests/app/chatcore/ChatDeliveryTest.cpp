@@ -21,6 +21,7 @@
 #include "tests/app/AppTest.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/support/LineProxy.h"
+#include "tests/support/Settles.h"
 
 namespace {
 
@@ -102,22 +103,8 @@ protected:
             if (auto text = std::dynamic_pointer_cast<backend::TextMessage>(m)) texts.push_back(text->text());
         return texts;
     }
-    // Runs the main loop until `done`: real time for the network (at most `seconds`), the
-    // manual clock moved on meanwhile so that pauses before asking again pass.
     bool settles(const std::function<bool()>& done, double seconds = 15) {
-        auto& loop = fnd::RunLoop::main();
-        const auto end = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-        auto tick = Steady::now();
-        while (Steady::now() < end) {
-            loop.runOnce();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (Steady::now() - tick > std::chrono::milliseconds(50)) {
-                fnd::Clock::shared().advance(0.25);
-                tick = Steady::now();
-            }
-        }
-        return done();
+        return testsupport::settles(done, seconds);
     }
     static std::vector<std::string> numbered(const std::string& head, int from, int to) {
         std::vector<std::string> out;
