@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/Service.h"
 
 namespace benchload {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/LoadFeed.h"
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Settings.h"
 #include "servercode/AppServerCode.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 
 namespace {

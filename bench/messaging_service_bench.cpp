@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/Service.h"
 #include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingStore.h"

@@ -20,7 +20,7 @@
 #include "platform/backend/server/ServerState.h"
 #include "platform/backend/server/WorkerPool.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "servercode/AppServerCode.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "servercode/AppAccess.h"
 
-#include "platform/backend/service/ClientPush.h"
+#include "platform/backend/service/push/ClientPush.h"
 
 namespace servercode {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/FieldSchema.h"
-#include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/StorePass.h"
+#include "platform/backend/service/records/FieldSchema.h"
+#include "platform/backend/service/records/RecordArrays.h"
+#include "platform/backend/service/store/StorePass.h"
 #include "platform/backend/service/hooks/Schema.h"
 #include "servercode/RecordCounters.h"
 

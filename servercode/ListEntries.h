@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/foundation/Error.h"
 
 namespace servercode::listentries {

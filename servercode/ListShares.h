@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/foundation/Error.h"
 
 namespace servercode::listshares {

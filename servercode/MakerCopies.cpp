@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/QueryCompiler.h"
-#include "platform/backend/service/StoredFiles.h"
+#include "platform/backend/service/records/FieldOps.h"
+#include "platform/backend/service/records/QueryCompiler.h"
+#include "platform/backend/service/files/StoredFiles.h"
 
 namespace servercode::makercopies {
 

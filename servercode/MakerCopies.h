@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/backend/protocol/Message.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "servercode/EffectTimes.h"
 
 namespace servercode::makercopies {

@@ -1,7 +1,7 @@
 #include "servercode/RecordCounters.h"
 
-#include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/StorePass.h"
+#include "platform/backend/service/records/FieldOps.h"
+#include "platform/backend/service/store/StorePass.h"
 
 namespace servercode::counters {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/records/FieldOps.h"
 
 namespace servercode::ownership {
 

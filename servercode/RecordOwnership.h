@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/foundation/Error.h"
 
 namespace servercode::ownership {

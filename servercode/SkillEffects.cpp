@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/records/FieldOps.h"
+#include "platform/backend/service/records/QueryCompiler.h"
 
 namespace servercode::skilleffects {
 

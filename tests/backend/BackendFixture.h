@@ -5,7 +5,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/backend/service/Service.h"
 #include "servercode/AppServerCode.h"
 #include "tests/support/TestEnvironment.h"

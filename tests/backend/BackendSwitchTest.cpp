@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend/server/Server.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/foundation/Settings.h"
 #include "tests/backend/BackendFixture.h"
 

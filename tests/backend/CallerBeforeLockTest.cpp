@@ -7,7 +7,7 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"
 

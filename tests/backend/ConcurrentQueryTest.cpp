@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Checkpointer.h"
-#include "platform/backend/service/ReaderPool.h"
+#include "platform/backend/service/store/Checkpointer.h"
+#include "platform/backend/service/store/ReaderPool.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"

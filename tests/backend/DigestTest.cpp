@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/backend/service/Digest.h"
+#include "platform/backend/service/store/Digest.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // index that takes all its conditions and gives its order: no scan, no sort of the matches.
 #include <sqlite3.h>
 
-#include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordPlan.h"
+#include "platform/backend/service/records/RecordArrays.h"
+#include "platform/backend/service/records/RecordPlan.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

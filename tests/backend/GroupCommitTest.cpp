@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/GroupCommit.h"
-#include "platform/backend/service/InstallationSecrets.h"
+#include "platform/backend/service/store/GroupCommit.h"
+#include "platform/backend/service/users/InstallationSecrets.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 #include "tests/support/TestEnvironment.h"

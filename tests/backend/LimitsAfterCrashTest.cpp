@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/ServerProcess.h"

@@ -3,7 +3,7 @@
 // together is refused with a clear error, in every form a client can write it; the form the app
 // sends (does this list hold that user) is answered, and read through the rows' index.
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/RecordPlan.h"
+#include "platform/backend/service/records/RecordPlan.h"
 #include "platform/backend/service/Service.h"
 #include "tests/backend/ServedFixture.h"
 #include "tests/backend/WireJson.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/records/RecordArrays.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend/protocol/SharedRecords.h"
-#include "platform/backend/service/ListRows.h"
+#include "platform/backend/service/records/ListRows.h"
 
 namespace backendtest {
 namespace {

@@ -3,7 +3,7 @@
 // refused until the window has passed, and a restart of the service forgets nothing.
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/LoginServiceFixture.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <tuple>
 
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/messaging/MessagingStore.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestEnvironment.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/ListRows.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/records/ListRows.h"
 
 namespace backendtest {
 

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordArrays.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/PasswordHasher.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/PasswordHasher.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/PointerNumbers.h"
+#include "platform/backend/service/records/PointerNumbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/backend/service/PushDelivery.h"
+#include "platform/backend/service/push/PushDelivery.h"
 
 namespace {
 

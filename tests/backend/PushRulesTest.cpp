@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/ClientPush.h"
+#include "platform/backend/service/push/ClientPush.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"
 #include "tests/backend/DatabaseSnapshot.h"

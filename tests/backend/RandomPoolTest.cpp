@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend/service/Random.h"
+#include "platform/backend/service/store/Random.h"
 
 namespace backendtest {
 namespace {

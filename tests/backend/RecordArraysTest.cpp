@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/backend/service/FieldOps.h"
-#include "platform/backend/service/QueryCompiler.h"
-#include "platform/backend/service/RecordArrays.h"
+#include "platform/backend/service/records/FieldOps.h"
+#include "platform/backend/service/records/QueryCompiler.h"
+#include "platform/backend/service/records/RecordArrays.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

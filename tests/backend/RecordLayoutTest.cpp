@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/backend/service/RecordColumns.h"
+#include "platform/backend/service/records/RecordColumns.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/Paths.h"
 #include "tests/backend/BackendFixture.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/FieldSchema.h"
+#include "platform/backend/service/records/FieldSchema.h"
 #include "servercode/AppServerCode.h"
 #include "tests/backend/BackendFixture.h"
 #include "tests/backend/WireJson.h"

@@ -2,8 +2,8 @@
 // text kept must be the one built afresh for that call, whatever was asked before it.
 #include <gtest/gtest.h>
 
-#include "platform/backend/service/RecordArrays.h"
-#include "platform/backend/service/RecordPlan.h"
+#include "platform/backend/service/records/RecordArrays.h"
+#include "platform/backend/service/records/RecordPlan.h"
 #include "servercode/AppServerCode.h"
 #include "tests/backend/WireJson.h"
 

@@ -1,4 +1,4 @@
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "platform/foundation/Singletons.h"
 #include "tests/backend/BackendFixture.h"
 

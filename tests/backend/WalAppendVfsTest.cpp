@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/WalAppendVfs.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/store/WalAppendVfs.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -16,9 +16,9 @@
 #include <random>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/HeldCountsWriter.h"
-#include "platform/backend/service/WindowCounts.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/bounds/HeldCountsWriter.h"
+#include "platform/backend/service/bounds/WindowCounts.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

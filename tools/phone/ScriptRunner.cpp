@@ -5,7 +5,7 @@
 
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/Client.h"
-#include "platform/backend/service/PushDelivery.h"
+#include "platform/backend/service/push/PushDelivery.h"
 #include "platform/backend/service/Service.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"

@@ -9,7 +9,7 @@
 #include "platform/backend/network/NetworkTransport.h"
 #include "platform/backend/service/InProcessTransport.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/service/PasswordHasher.h"
+#include "platform/backend/service/users/PasswordHasher.h"
 
 namespace backend {
 

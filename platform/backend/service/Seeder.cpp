@@ -1,9 +1,9 @@
 #include "platform/backend/service/Seeder.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Random.h"
+#include "platform/backend/service/store/Random.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/UserAccounts.h"
+#include "platform/backend/service/users/UserAccounts.h"
 #include "platform/foundation/Paths.h"
 
 namespace backend {

@@ -15,7 +15,7 @@
 #include "platform/backend/messaging/TextMessage.h"
 #include "platform/backend/network/NetworkTransport.h"
 #include "platform/backend/server/Server.h"
-#include "platform/backend/service/AnswerBudget.h"
+#include "platform/backend/service/bounds/AnswerBudget.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/app/AppTest.h"

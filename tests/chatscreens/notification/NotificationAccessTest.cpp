@@ -6,7 +6,7 @@
 #include "app/chat/notification/TQNotificationLogQuery.h"
 #include "platform/backend/embedded/EmbeddedBackend.h"
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/RecordStore.h"
+#include "platform/backend/service/records/RecordStore.h"
 #include "platform/backend/service/Service.h"
 #include "tests/chatscreens/notification/NotificationFixture.h"
 

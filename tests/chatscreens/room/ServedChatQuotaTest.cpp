@@ -13,7 +13,7 @@
 #include "app/shell/ShellStoryboards.h"
 #include "app/shell/TQChat.h"
 #include "platform/backend/server/Server.h"
-#include "platform/backend/service/WindowCounts.h"
+#include "platform/backend/service/bounds/WindowCounts.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/render/Renderer.h"

@@ -1,6 +1,6 @@
 #include "platform/backend/service/hooks/AccessSettings.h"
 
-#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/records/FieldOps.h"
 
 namespace backend {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/backend/service/QueryCompiler.h"
+#include "platform/backend/service/records/QueryCompiler.h"
 #include "platform/backend/service/hooks/WriteScope.h"
 #include "platform/foundation/Error.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/backend/service/FieldOps.h"
+#include "platform/backend/service/records/FieldOps.h"
 
 namespace backend {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/service/FieldSchema.h"
-#include "platform/backend/service/RecordColumns.h"
+#include "platform/backend/service/records/FieldSchema.h"
+#include "platform/backend/service/records/RecordColumns.h"
 
 namespace backend {
 

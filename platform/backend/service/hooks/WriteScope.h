@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/backend/service/Context.h"
-#include "platform/backend/service/Database.h"
-#include "platform/backend/service/RecordStore.h"
-#include "platform/backend/service/ServiceLimits.h"
+#include "platform/backend/service/store/Database.h"
+#include "platform/backend/service/records/RecordStore.h"
+#include "platform/backend/service/bounds/ServiceLimits.h"
 
 namespace backend {
 

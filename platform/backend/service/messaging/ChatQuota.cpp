@@ -5,9 +5,9 @@
 
 #include "platform/backend/sdk/ErrorCodes.h"
 #include "platform/backend/service/Context.h"
-#include "platform/backend/service/LimitSetting.h"
+#include "platform/backend/service/bounds/LimitSetting.h"
 #include "platform/backend/service/Service.h"
-#include "platform/backend/service/WindowCounts.h"
+#include "platform/backend/service/bounds/WindowCounts.h"
 
 namespace backend {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/backend/protocol/Message.h"
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 
 namespace backend {
 

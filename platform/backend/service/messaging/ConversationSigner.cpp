@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Random.h"
+#include "platform/backend/service/store/Random.h"
 #include "platform/backend/service/Service.h"
 
 namespace backend {

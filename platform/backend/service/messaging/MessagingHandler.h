@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/backend/service/Handler.h"
-#include "platform/backend/service/Random.h"
+#include "platform/backend/service/store/Random.h"
 #include "platform/backend/service/messaging/InboxPlaces.h"
 #include "platform/backend/service/messaging/MessagingInbox.h"
 #include "platform/backend/service/messaging/MessagingLimits.h"

@@ -5,7 +5,7 @@
 
 #include "platform/backend/protocol/JsonBytes.h"
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 
 namespace backend {
 

@@ -1,6 +1,6 @@
 #include "platform/backend/service/messaging/MessagingLimits.h"
 
-#include "platform/backend/service/LimitSetting.h"
+#include "platform/backend/service/bounds/LimitSetting.h"
 
 namespace backend {
 

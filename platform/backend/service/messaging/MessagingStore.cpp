@@ -1,7 +1,7 @@
 #include "platform/backend/service/messaging/MessagingStore.h"
 
 #include "platform/backend/sdk/ErrorCodes.h"
-#include "platform/backend/service/Database.h"
+#include "platform/backend/service/store/Database.h"
 #include "platform/backend/service/messaging/ConversationFilter.h"
 
 namespace backend {
