@@ -60,12 +60,4 @@ size_t BodiesBudget::inFlight() const {
     return pool_->inFlight;
 }
 
-size_t BodiesBudget::heldBy(const std::string& address) const {
-    std::lock_guard lock(pool_->mutex);
-    auto it = pool_->byAddress.find(address);
-    return it == pool_->byAddress.end() ? 0 : it->second;
-}
-
-const BodiesBudget::Limits& BodiesBudget::limits() const { return pool_->limits; }
-
 }  // namespace backend

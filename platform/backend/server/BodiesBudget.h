@@ -54,8 +54,6 @@ public:
     // A body from `address` announced as `announced` bytes long, holding nothing yet.
     Hold open(const std::string& address, size_t announced) const;
     size_t inFlight() const;
-    size_t heldBy(const std::string& address) const;
-    const Limits& limits() const;
 
 private:
     std::shared_ptr<Hold::Pool> pool_;

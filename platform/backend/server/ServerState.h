@@ -114,7 +114,6 @@ public:
         return bodies_.open(prefix, announced);
     }
     size_t bodyBytesInFlight() const { return bodies_.inFlight(); }
-    size_t bodyBytesFrom(const std::string& prefix) const { return bodies_.heldBy(prefix); }
 
     // Listed connections hear shutdown() when the server stops.
     uint64_t enlist(std::weak_ptr<Connection> connection);
