@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/foundation/Settings.h"
 #include "tests/backend/DatabaseSnapshot.h"
 #include "tests/backend/ServedFixture.h"
+#include "tests/support/LineProxy.h"
 #include "tests/support/Settles.h"
 
 namespace backendtest {
@@ -213,6 +215,57 @@ TEST_F(ChatAwayTest, APhoneAwayPastTheBoundGetsEveryMessageOnce) {
         EXPECT_EQ(phone->texts[fromMallory], numbered(head, 0, c.perConversation));
         closes(phone);
     }
+}
+
+// A mobile line: her second phone sits behind a proxy that goes dark and resets its lines while
+// Bob sends, and it stays away while far more than her inbox keeps arrive; her first phone takes
+// and acknowledges them all meanwhile. Both phones end with every accepted message, once each,
+// in the order sent, in their stores.
+TEST_F(ChatAwayTest, TwoPhonesOneAwayPastTheBoundBehindAFlakyLineGetEveryMessage) {
+    testenv::LineProxy proxy("127.0.0.1", server->port());
+    const std::string chat = conversation(bob, alice);
+    auto first = firstPhone();
+    auto second = std::make_shared<Phone>();
+    {
+        auto [transport, error] = backend::NetworkTransport::make(proxy.url(), 2);
+        ASSERT_FALSE(error);
+        second->client = backend::Client::make(transport, "alice-flaky.json");
+        auto login = backend::BackendUser::logInWithMobilePhoneNumber("13800000001", "secret-alice", second->client);
+        ASSERT_TRUE(login.ok()) << (login.error ? login.error->description : "");
+    }
+    opens(first, 0);
+    opens(second, 0);
+    std::vector<std::string> accepted;
+    auto sendOne = [&](const std::string& text) {
+        if (send(bob, chat, text).ok()) accepted.push_back(text);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 5; ++i) sendOne("lit" + std::to_string(round * 5 + i));
+        settles([] { return false; }, 0.1);
+        proxy.setDark(true);
+        for (int i = 0; i < 5; ++i) sendOne("dark" + std::to_string(round * 5 + i));
+        settles([] { return false; }, 0.2);
+        proxy.resetAll();
+        proxy.setDark(false);
+    }
+    closes(second);
+    for (int i = 0; i < 100; ++i) sendOne("away" + std::to_string(i));
+    EXPECT_TRUE(settles([&] { return first->count >= accepted.size(); }));
+    opens(second, accepted.size());
+    EXPECT_TRUE(settles([&] { return second->count >= accepted.size(); }));
+    // What each phone's store keeps: a copy handed on again after a reset (at least once on the
+    // line) is dropped there, as the app's store drops a message id it has.
+    auto joined = [](const std::vector<std::string>& texts) {
+        std::string out;
+        std::set<std::string> kept;
+        for (const auto& text : texts)
+            if (kept.insert(text).second) out += text + " ";
+        return out;
+    };
+    EXPECT_EQ(joined(first->texts[chat]), joined(accepted));
+    EXPECT_EQ(joined(second->texts[chat]), joined(accepted));
+    EXPECT_GT(proxy.resets(), 0);
+    EXPECT_TRUE(settles([&] { return inboxEvents(*service(), alice.id) == 0; })) << "both acknowledged them";
 }
 
 // Receipts of her own messages let go past the bound are read back too: every message she
